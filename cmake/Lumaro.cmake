@@ -1,0 +1,52 @@
+# Helpers shared by every component's CMakeLists.txt.
+
+# lumaro_library(name [SHARED|MODULE] SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# A library whose include root is the repository root, so headers are
+# included by their path ("platform/log/Log.h").
+function(lumaro_library name)
+  cmake_parse_arguments(ARG "SHARED;MODULE" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  set(kind STATIC)
+  if(ARG_SHARED)
+    set(kind SHARED)
+  elseif(ARG_MODULE)
+    set(kind MODULE)
+  endif()
+  add_library(${name} ${kind} ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# lumaro_executable(name SOURCES ... [DEPS ...]) -> build/bin/name
+function(lumaro_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# lumaro_test(name LABEL label SOURCES ... [DEPS ...])
+# A GoogleTest executable whose tests run in ctest under the given label.
+# Tests find the build's executables through LUMARO_BIN_DIR.
+function(lumaro_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS "${ARG_LABEL}"
+               ENVIRONMENT "LUMARO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LUMARO_LIB_DIR=${CMAKE_BINARY_DIR}/lib;LUMARO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# lumaro_benchmark(name SOURCES ... [DEPS ...]) -> build/bench/name (not run by ctest)
+function(lumaro_benchmark name)
+  if(NOT LUMARO_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

@@ -1,0 +1,382 @@
+#include "platform/log/Log.h"
+
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace platform::log {
+namespace {
+
+bool envFlag(const char* name, bool fallback) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return fallback;
+  return std::strcmp(value, "0") != 0 && std::strcmp(value, "false") != 0;
+}
+
+// Everything the sinks share, behind one mutex so lines never interleave.
+struct Sinks {
+  std::mutex mutex;
+  bool privateData = envFlag("LUMARO_LOG_PRIVATE", false);
+  bool toStderr = envFlag("LUMARO_LOG_STDERR", true);
+  bool stderrDebug = envFlag("LUMARO_LOG_DEBUG", false);
+  int fileFd = -1;
+  std::vector<Capture*> captures;
+
+  Sinks() {
+    if (const char* path = std::getenv("LUMARO_LOG_FILE"); path && *path) {
+      fileFd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }
+  }
+};
+
+Sinks& sinks() {
+  static Sinks* instance = new Sinks();  // never destroyed: logging works during exit
+  return *instance;
+}
+
+void writeAll(int fd, const std::string& text) {
+  const char* data = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+}
+
+std::string timestamp() {
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  tm parts{};
+  localtime_r(&now.tv_sec, &parts);
+  char buffer[64];
+  size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &parts);
+  std::snprintf(buffer + n, sizeof buffer - n, ".%06ld", static_cast<long>(now.tv_usec));
+  return buffer;
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
+  for (unsigned char c : text) {
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char hex[5];
+          std::snprintf(hex, sizeof hex, "\\x%02x", c);
+          out += hex;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+}
+
+enum class Privacy { Unspecified, Public, Private };
+
+struct Annotation {
+  Privacy privacy = Privacy::Unspecified;
+  bool boolWords = false;  // {bool}: true/false
+  bool objcBool = false;   // {BOOL}: YES/NO
+};
+
+Annotation parseAnnotation(std::string_view text) {
+  Annotation annotation;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(start, end - start);
+    while (!word.empty() && word.front() == ' ') word.remove_prefix(1);
+    while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
+    if (word == "public") annotation.privacy = Privacy::Public;
+    else if (word == "private" || word == "sensitive") annotation.privacy = Privacy::Private;
+    else if (word == "bool") annotation.boolWords = true;
+    else if (word == "BOOL") annotation.objcBool = true;
+    start = end + 1;
+  }
+  return annotation;
+}
+
+}  // namespace
+
+const char* levelName(Level level) {
+  switch (level) {
+    case Level::Default: return "Default";
+    case Level::Info: return "Info";
+    case Level::Debug: return "Debug";
+    case Level::Error: return "Error";
+    case Level::Fault: return "Fault";
+  }
+  return "Default";
+}
+
+std::string vformat(const char* format, va_list args) {
+  std::string out;
+  if (format == nullptr) return out;
+  const bool showPrivate = privateDataEnabled();
+  const char* p = format;
+  while (*p) {
+    if (*p != '%') {
+      out += *p++;
+      continue;
+    }
+    const char* specStart = p++;
+    if (*p == '%') {
+      out += '%';
+      ++p;
+      continue;
+    }
+    Annotation annotation;
+    if (*p == '{') {
+      const char* close = std::strchr(p, '}');
+      if (close == nullptr) {  // malformed: show the rest literally
+        out += specStart;
+        break;
+      }
+      annotation = parseAnnotation(std::string_view(p + 1, static_cast<size_t>(close - p - 1)));
+      p = close + 1;
+    }
+    // Rebuild the conversion without the annotation for snprintf.
+    std::string spec = "%";
+    while (*p && std::strchr("-+ #0'", *p)) spec += *p++;
+    int width = -1;
+    bool hasWidth = false;
+    if (*p == '*') {
+      width = va_arg(args, int);
+      hasWidth = true;
+      ++p;
+    } else {
+      while (std::isdigit(static_cast<unsigned char>(*p))) spec += *p++;
+    }
+    int precision = -1;
+    bool hasPrecision = false;
+    if (*p == '.') {
+      ++p;
+      if (*p == '*') {
+        precision = va_arg(args, int);
+        hasPrecision = true;
+        ++p;
+      } else {
+        spec += '.';
+        while (std::isdigit(static_cast<unsigned char>(*p))) spec += *p++;
+      }
+    }
+    if (hasWidth) spec += std::to_string(width);
+    if (hasPrecision) spec += "." + std::to_string(precision < 0 ? 0 : precision);
+    std::string length;
+    while (*p && std::strchr("hljztLq", *p)) length += *p++;
+    const char conversion = *p;
+    if (conversion == '\0') break;
+    ++p;
+
+    auto emit = [&](std::string text, bool privateByDefault) {
+      const bool isPrivate = annotation.privacy == Privacy::Private ||
+                             (annotation.privacy == Privacy::Unspecified && privateByDefault);
+      if (isPrivate && !showPrivate) {
+        out += "<private>";
+      } else {
+        appendEscaped(out, text);
+      }
+    };
+    auto printed = [&](auto value) {
+      char buffer[512];
+      std::string full = spec + (length == "q" || length == "j" ? "ll" : length) + conversion;
+      std::snprintf(buffer, sizeof buffer, full.c_str(), value);
+      return std::string(buffer);
+    };
+
+    switch (conversion) {
+      case 'd': case 'i': {
+        long long value;
+        if (length == "ll" || length == "q" || length == "j") value = va_arg(args, long long);
+        else if (length == "l" || length == "z" || length == "t") value = va_arg(args, long);
+        else value = va_arg(args, int);
+        if (annotation.boolWords) emit(value ? "true" : "false", false);
+        else if (annotation.objcBool) emit(value ? "YES" : "NO", false);
+        else if (length == "ll" || length == "q" || length == "j") emit(printed(value), false);
+        else if (length == "l" || length == "z" || length == "t") emit(printed(static_cast<long>(value)), false);
+        else emit(printed(static_cast<int>(value)), false);
+        break;
+      }
+      case 'u': case 'o': case 'x': case 'X': {
+        if (length == "ll" || length == "q" || length == "j") emit(printed(va_arg(args, unsigned long long)), false);
+        else if (length == "l" || length == "z" || length == "t") emit(printed(va_arg(args, unsigned long)), false);
+        else emit(printed(va_arg(args, unsigned int)), false);
+        break;
+      }
+      case 'c':
+        emit(std::string(1, static_cast<char>(va_arg(args, int))), false);
+        break;
+      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
+        if (length == "L") emit(printed(va_arg(args, long double)), false);
+        else emit(printed(va_arg(args, double)), false);
+        break;
+      case 'p':
+        emit(printed(va_arg(args, void*)), false);
+        break;
+      case 's': case '@': {
+        const char* text = va_arg(args, const char*);
+        std::string value = text ? text : "(null)";
+        if (conversion == 's' && hasPrecision && precision >= 0 && value.size() > static_cast<size_t>(precision)) {
+          value.resize(static_cast<size_t>(precision));
+        }
+        emit(std::move(value), true);
+        break;
+      }
+      case 'P': {
+        const auto* bytes = static_cast<const unsigned char*>(va_arg(args, const void*));
+        std::string hex;
+        for (int i = 0; bytes && i < (hasPrecision ? precision : 0); ++i) {
+          char pair[3];
+          std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
+          hex += pair;
+        }
+        emit(std::move(hex), true);
+        break;
+      }
+      default:  // unknown conversion: keep it literally, consume nothing
+        out.append(specStart, static_cast<size_t>(p - specStart));
+        break;
+    }
+  }
+  return out;
+}
+
+std::string format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string text = vformat(fmt, args);
+  va_end(args);
+  return text;
+}
+
+Handle::Handle(std::string subsystem, std::string category)
+    : fSubsystem(std::move(subsystem)), fCategory(std::move(category)) {}
+
+void Handle::vlog(Level level, const char* fmt, va_list args) const {
+  Record record{fSubsystem, fCategory, level, vformat(fmt, args)};
+  Sinks& s = sinks();
+  std::lock_guard lock(s.mutex);
+  if ((s.toStderr && (level != Level::Debug || s.stderrDebug)) || s.fileFd >= 0) {
+    std::string line = timestamp() + " " + std::to_string(getpid()) + " " + fSubsystem + ":" +
+                       fCategory + " <" + levelName(level) + "> " + record.message + "\n";
+    if (s.toStderr && (level != Level::Debug || s.stderrDebug)) writeAll(STDERR_FILENO, line);
+    if (s.fileFd >= 0) writeAll(s.fileFd, line);
+  }
+  for (Capture* capture : s.captures) capture->add(record);
+}
+
+void Handle::log(Level level, const char* fmt, ...) const {
+  va_list args;
+  va_start(args, fmt);
+  vlog(level, fmt, args);
+  va_end(args);
+}
+
+#define PLATFORM_LOG_SHORTHAND(name, level)           \
+  void Handle::name(const char* fmt, ...) const {     \
+    va_list args;                                     \
+    va_start(args, fmt);                              \
+    vlog(level, fmt, args);                           \
+    va_end(args);                                     \
+  }
+PLATFORM_LOG_SHORTHAND(notice, Level::Default)
+PLATFORM_LOG_SHORTHAND(info, Level::Info)
+PLATFORM_LOG_SHORTHAND(debug, Level::Debug)
+PLATFORM_LOG_SHORTHAND(error, Level::Error)
+PLATFORM_LOG_SHORTHAND(fault, Level::Fault)
+#undef PLATFORM_LOG_SHORTHAND
+
+const Handle& handle(std::string_view subsystem, std::string_view category) {
+  static std::mutex mutex;
+  static auto* handles = new std::map<std::pair<std::string, std::string>, std::unique_ptr<Handle>>();
+  std::lock_guard lock(mutex);
+  auto key = std::make_pair(std::string(subsystem), std::string(category));
+  auto it = handles->find(key);
+  if (it == handles->end()) {
+    it = handles->emplace(key, std::make_unique<Handle>(key.first, key.second)).first;
+  }
+  return *it->second;
+}
+
+void setPrivateDataEnabled(bool enabled) {
+  std::lock_guard lock(sinks().mutex);
+  sinks().privateData = enabled;
+}
+
+bool privateDataEnabled() {
+  std::lock_guard lock(sinks().mutex);
+  return sinks().privateData;
+}
+
+void setFileSink(const std::filesystem::path& path) {
+  Sinks& s = sinks();
+  std::lock_guard lock(s.mutex);
+  if (s.fileFd >= 0) ::close(s.fileFd);
+  s.fileFd = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
+void setStderrEnabled(bool enabled) {
+  std::lock_guard lock(sinks().mutex);
+  sinks().toStderr = enabled;
+}
+
+Capture::Capture() {
+  std::lock_guard lock(sinks().mutex);
+  sinks().captures.push_back(this);
+}
+
+Capture::~Capture() {
+  std::lock_guard lock(sinks().mutex);
+  auto& list = sinks().captures;
+  std::erase(list, this);
+}
+
+// add() runs under the sinks mutex; the readers take the same mutex.
+void Capture::add(const Record& record) { fRecords.push_back(record); }
+
+std::vector<Record> Capture::records() const {
+  std::lock_guard lock(sinks().mutex);
+  return fRecords;
+}
+
+std::vector<std::string> Capture::messages() const {
+  std::lock_guard lock(sinks().mutex);
+  std::vector<std::string> out;
+  for (const Record& r : fRecords) out.push_back(r.message);
+  return out;
+}
+
+size_t Capture::count(std::string_view text) const {
+  std::lock_guard lock(sinks().mutex);
+  size_t n = 0;
+  for (const Record& r : fRecords) n += r.message.find(text) != std::string::npos;
+  return n;
+}
+
+void Capture::clear() {
+  std::lock_guard lock(sinks().mutex);
+  fRecords.clear();
+}
+
+void assertionFailure(const Handle& handle, const char* file, int line, const char* function) {
+  handle.fault("%{public}s:%{public}d: assertion failure in %{public}s", file, line, function);
+  std::abort();
+}
+
+}  // namespace platform::log

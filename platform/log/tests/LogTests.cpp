@@ -1,0 +1,104 @@
+#include "platform/log/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace lg = platform::log;
+
+namespace {
+
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { lg::setPrivateDataEnabled(false); }
+  void TearDown() override { lg::setPrivateDataEnabled(false); }
+};
+
+TEST_F(LogTest, AnnotationsDecideWhatIsRedacted) {
+  struct Case { std::string got; const char* expected; };
+  const Case cases[] = {
+      {lg::format("#gdm,start,%{public}s,%d", "gnss", 42), "#gdm,start,gnss,42"},
+      {lg::format("user,%s", "alice"), "user,<private>"},
+      {lg::format("user,%{private}s", "alice"), "user,<private>"},
+      {lg::format("obj,%@", "name"), "obj,<private>"},
+      {lg::format("obj,%{public}@", "name"), "obj,name"},
+      {lg::format("n,%{private}d", 7), "n,<private>"},
+      {lg::format("t,%{public}.3f", 1.23456), "t,1.235"},
+      {lg::format("%{public}s:%{public}d: assertion failure in %{public}s", "a.cpp", 3, "f"),
+       "a.cpp:3: assertion failure in f"},
+      {lg::format("w,%{public}5d|%-3u|%x", 12, 4u, 255u), "w,   12|4  |ff"},
+      {lg::format("ll,%lld,%llu,%zu", -5LL, 18446744073709551615ULL, size_t{9}),
+       "ll,-5,18446744073709551615,9"},
+      {lg::format("b,%{bool}d,%{BOOL}d", 1, 0), "b,true,NO"},
+      {lg::format("p,%{public}.*P", 3, "\x01\xab\xff"), "p,01abff"},
+      {lg::format("pct,100%%"), "pct,100%"},
+      {lg::format("null,%{public}s", static_cast<const char*>(nullptr)), "null,(null)"},
+      {lg::format("star,%{public}*d,%.*f", 4, 7, 1, 2.25), "star,   7,2.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(c.got, c.expected);
+  }
+}
+
+TEST_F(LogTest, PrivateDataShownWhenEnabled) {
+  lg::setPrivateDataEnabled(true);
+  EXPECT_EQ(lg::format("user,%s,%{private}d", "alice", 5), "user,alice,5");
+}
+
+TEST_F(LogTest, ControlCharactersInArgumentsAreEscaped) {
+  const std::string forged = lg::format("name,%{public}s", "x\nFAKE <Fault> line\t\x1b[31m");
+  EXPECT_EQ(forged, "name,x\\nFAKE <Fault> line\\t\\x1b[31m");
+  EXPECT_EQ(forged.find('\n'), std::string::npos);
+}
+
+TEST_F(LogTest, MalformedFormatsDoNotReadArguments) {
+  EXPECT_EQ(lg::format("open,%{public"), "open,%{public");
+  EXPECT_EQ(lg::format("trail,%"), "trail,");
+  EXPECT_EQ(lg::format("odd,%k,%{public}d", 3), "odd,%k,3");
+}
+
+TEST_F(LogTest, CaptureSeesMessagesFromEveryThreadWithCategoryAndLevel) {
+  lg::Capture capture;
+  const lg::Handle& general = lg::handle("com.orvane.orbitd", "general");
+  EXPECT_EQ(&general, &lg::handle("com.orvane.orbitd", "general"));
+  std::thread a([&] { for (int i = 0; i < 100; ++i) general.notice("#a,%d", i); });
+  std::thread b([&] { for (int i = 0; i < 100; ++i) lg::handle("com.orvane.orbitd", "Warning").error("#b,%d", i); });
+  a.join();
+  b.join();
+  EXPECT_EQ(capture.count("#a,"), 100u);
+  EXPECT_EQ(capture.count("#b,"), 100u);
+  for (const lg::Record& r : capture.records()) {
+    if (r.message.starts_with("#b,")) {
+      EXPECT_EQ(r.category, "Warning");
+      EXPECT_EQ(r.level, lg::Level::Error);
+    }
+  }
+}
+
+TEST_F(LogTest, FileSinkHoldsOneLinePerMessage) {
+  const auto path = std::filesystem::temp_directory_path() / ("log-sink-" + std::to_string(getpid()));
+  std::filesystem::remove(path);
+  lg::setFileSink(path);
+  lg::handle("com.orvane.test", "general").fault("#x,first,%{public}s", "a\nb");
+  lg::handle("com.orvane.test", "general").info("#x,second");
+  lg::setFileSink({});
+  std::ifstream in(path);
+  std::string line1, line2, extra;
+  ASSERT_TRUE(std::getline(in, line1));
+  ASSERT_TRUE(std::getline(in, line2));
+  EXPECT_FALSE(std::getline(in, extra));
+  EXPECT_NE(line1.find("com.orvane.test:general <Fault> #x,first,a\\nb"), std::string::npos) << line1;
+  EXPECT_NE(line2.find("<Info> #x,second"), std::string::npos) << line2;
+  std::filesystem::remove(path);
+}
+
+TEST(LogDeathTest, AssertionFailureLogsAndEnds) {
+  EXPECT_DEATH(PLATFORM_ASSERT(lg::handle("com.orvane.test", "general"), 1 + 1 == 3),
+               "LogTests.cpp:[0-9]+: assertion failure in TestBody");
+}
+
+}  // namespace
