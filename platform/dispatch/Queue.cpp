@@ -1,0 +1,240 @@
+#include "platform/dispatch/Queue.h"
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <thread>
+
+#include "platform/dispatch/QueueCore.h"
+
+namespace platform::dispatch {
+namespace {
+
+// The queue whose task the calling thread runs, or none.
+thread_local const Queue::Core* tCurrent = nullptr;
+
+// Lowers (or, with the privilege, raises) the calling thread's priority.
+// Linux keeps a niceness per thread; a refusal leaves it as it is.
+void applyNice(int nice) {
+  if (getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())) == nice) return;
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice) != 0) {
+    dispatchLog().debug("Queue,renice refused,nice,%d,errno,%d", nice, errno);
+  }
+}
+
+void nameThread(const std::string& label) {
+  // The kernel keeps 15 characters; the end of a reverse-DNS label says more.
+  std::string name = label.size() > 15 ? label.substr(label.size() - 15) : label;
+  pthread_setname_np(pthread_self(), name.c_str());
+}
+
+// A serial queue with a thread of its own, so that its niceness is its own.
+class SerialCore final : public Queue::Core {
+ public:
+  SerialCore(std::string label, int nice) : Core(std::move(label), true), fWorker(std::make_shared<Worker>()) {
+    fThread = std::thread(&SerialCore::run, fWorker, this, this->label, nice);
+  }
+
+  ~SerialCore() override {
+    {
+      std::lock_guard lock(fWorker->mutex);
+      fWorker->closed = true;
+    }
+    fWorker->condition.notify_one();
+    // The last reference can go inside a task of this queue; the thread then
+    // finishes on its own (it holds the worker state, not this object).
+    if (fThread.get_id() == std::this_thread::get_id()) {
+      fThread.detach();
+    } else {
+      fThread.join();
+    }
+  }
+
+  void enqueue(Task task) override {
+    {
+      std::lock_guard lock(fWorker->mutex);
+      fWorker->items.push_back(Item{shared_from_this(), std::move(task)});
+    }
+    fWorker->condition.notify_one();
+  }
+
+ private:
+  struct Item {
+    std::shared_ptr<Queue::Core> keep;  // destroyed after the task
+    Task task;
+  };
+  struct Worker {
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::deque<Item> items;
+    bool closed = false;
+  };
+
+  // Every task holds the queue, so the queue is closed only once nothing is
+  // queued; the loop still drains before it ends.
+  static void run(std::shared_ptr<Worker> worker, const Queue::Core* identity, std::string label, int nice) {
+    nameThread(label);
+    applyNice(nice);
+    tCurrent = identity;
+    for (;;) {
+      Item item;
+      {
+        std::unique_lock lock(worker->mutex);
+        worker->condition.wait(lock, [&] { return worker->closed || !worker->items.empty(); });
+        if (worker->items.empty()) return;
+        item = std::move(worker->items.front());
+        worker->items.pop_front();
+      }
+      item.task();
+      item.task = nullptr;
+      item.keep.reset();  // may destroy the queue object (see ~SerialCore)
+    }
+  }
+
+  std::shared_ptr<Worker> fWorker;
+  std::thread fThread;
+};
+
+// A process-wide concurrent queue: a pool that grows up to a limit while
+// tasks wait and no worker is idle. Never destroyed.
+class GlobalCore final : public Queue::Core {
+ public:
+  GlobalCore(Qos qos, int nice)
+      : Core(std::string("com.lumaro.global.") + qosName(qos), false),
+        fNice(nice),
+        fMaxThreads(std::max(4u, std::thread::hardware_concurrency())) {}
+
+  void enqueue(Task task) override {
+    bool spawn = false;
+    {
+      std::lock_guard lock(fMutex);
+      fTasks.push_back(std::move(task));
+      if (fTasks.size() > fIdle && fThreads < fMaxThreads) {
+        ++fThreads;
+        spawn = true;
+      }
+    }
+    fCondition.notify_one();
+    if (spawn) std::thread(&GlobalCore::run, this).detach();
+  }
+
+  // Runs on the caller's thread: no pool thread is needed, so a sync from
+  // a pool thread cannot starve.
+  void sync(Task task) override { runAsCurrent(this, task); }
+
+ private:
+  void run() {
+    nameThread(label);
+    applyNice(fNice);
+    tCurrent = this;
+    for (;;) {
+      Task task;
+      {
+        std::unique_lock lock(fMutex);
+        ++fIdle;
+        fCondition.wait(lock, [&] { return !fTasks.empty(); });
+        --fIdle;
+        task = std::move(fTasks.front());
+        fTasks.pop_front();
+      }
+      task();
+    }
+  }
+
+  const int fNice;
+  const unsigned fMaxThreads;
+  std::mutex fMutex;
+  std::condition_variable fCondition;
+  std::deque<Task> fTasks;
+  unsigned fThreads = 0;
+  size_t fIdle = 0;
+};
+
+}  // namespace
+
+const log::Handle& dispatchLog() { return log::handle("com.lumaro.platform", "dispatch"); }
+
+bool isMainThread() { return gettid() == getpid(); }
+
+void runAsCurrent(const Queue::Core* core, const Task& task) {
+  const Queue::Core* previous = tCurrent;
+  tCurrent = core;
+  task();
+  tCurrent = previous;
+}
+
+bool Queue::Core::isCurrent() const { return tCurrent == this; }
+
+void Queue::Core::sync(Task task) {
+  PLATFORM_ASSERT(dispatchLog(), !isCurrent());
+  std::mutex mutex;
+  std::condition_variable condition;
+  bool done = false;
+  enqueue([&] {
+    task();
+    // Notify under the lock: the waiter may destroy these as soon as it
+    // sees done.
+    std::lock_guard lock(mutex);
+    done = true;
+    condition.notify_one();
+  });
+  std::unique_lock lock(mutex);
+  condition.wait(lock, [&] { return done; });
+}
+
+bool MainCore::isCurrent() const { return tCurrent == this || (tCurrent == nullptr && isMainThread()); }
+
+const char* qosName(Qos qos) {
+  switch (qos) {
+    case Qos::kBackground: return "background";
+    case Qos::kUtility: return "utility";
+    case Qos::kDefault: return "default";
+    case Qos::kUserInitiated: return "user-initiated";
+    case Qos::kUserInteractive: return "user-interactive";
+  }
+  return "default";
+}
+
+int niceFor(Qos qos, int relativePriority) {
+  static constexpr std::array<int, 5> kBase = {10, 5, 0, -5, -10};
+  int lower = std::clamp(-relativePriority, 0, 15);
+  return kBase[static_cast<size_t>(qos)] + (lower * 4 + 14) / 15;
+}
+
+std::optional<QueueAttributes> QueueAttributes::make(Qos qos, int relativePriority) {
+  if (relativePriority < -15 || relativePriority > 0) return std::nullopt;
+  return QueueAttributes{qos, relativePriority};
+}
+
+Queue Queue::serial(std::string label, std::optional<QueueAttributes> attributes) {
+  QueueAttributes a = attributes.value_or(QueueAttributes{});
+  return Queue(std::make_shared<SerialCore>(std::move(label), niceFor(a.qos, a.relativePriority)));
+}
+
+Queue Queue::global(Qos qos) {
+  static const std::array<Queue, 5>* queues = new std::array<Queue, 5>{
+      Queue(std::make_shared<GlobalCore>(Qos::kBackground, niceFor(Qos::kBackground, 0))),
+      Queue(std::make_shared<GlobalCore>(Qos::kUtility, niceFor(Qos::kUtility, 0))),
+      Queue(std::make_shared<GlobalCore>(Qos::kDefault, niceFor(Qos::kDefault, 0))),
+      Queue(std::make_shared<GlobalCore>(Qos::kUserInitiated, niceFor(Qos::kUserInitiated, 0))),
+      Queue(std::make_shared<GlobalCore>(Qos::kUserInteractive, niceFor(Qos::kUserInteractive, 0))),
+  };
+  return (*queues)[static_cast<size_t>(qos)];
+}
+
+Queue Queue::main() {
+  // The main queue lives for the whole process; it is never destroyed.
+  static const Queue* queue = new Queue(std::shared_ptr<Core>(&MainCore::instance(), [](Core*) {}));
+  return *queue;
+}
+
+const std::string& Queue::label() const { return fCore->label; }
+bool Queue::isSerial() const { return fCore->serial; }
+void Queue::async(Task task) const { fCore->enqueue(std::move(task)); }
+void Queue::sync(Task task) const { fCore->sync(std::move(task)); }
+bool Queue::isCurrent() const { return fCore->isCurrent(); }
+
+}  // namespace platform::dispatch

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+// Task queues.
+//
+// A Queue runs tasks (function objects) one after another (serial queues and
+// the main queue) or several at a time (the global concurrent queues). Queue
+// is a cheap handle: copies refer to the same queue, and the queue lives as
+// long as a handle, a pending task, a timer or a group notification refers
+// to it. Dropping the last handle never blocks; tasks already queued still
+// run, in order.
+//
+// Every member of Queue is safe to call from any thread.
+namespace platform::dispatch {
+
+using Task = std::function<void()>;
+
+// Waits without a limit (timeouts of Group::wait and Semaphore::wait).
+inline constexpr uint64_t kForever = UINT64_MAX;
+
+// Quality-of-service classes, from the least to the most urgent. A queue's
+// class and relative priority decide the niceness of the thread that runs
+// it: kDefault with relative priority 0 is nice 0, each class above is 5
+// lower, each below 5 higher, and a relative priority of -1 to -15 adds 1 to
+// 4 (a lower priority within the class). Raising the priority needs the
+// privilege to renice; without it the thread keeps the niceness it has,
+// which is not an error.
+enum class Qos : uint8_t { kBackground, kUtility, kDefault, kUserInitiated, kUserInteractive };
+
+const char* qosName(Qos qos);
+
+// The niceness a class and relative priority map to (see Qos).
+int niceFor(Qos qos, int relativePriority);
+
+struct QueueAttributes {
+  Qos qos = Qos::kDefault;
+  int relativePriority = 0;  // -15 (lowest) to 0
+
+  // Attributes with the class and relative priority, or none when the
+  // relative priority lies outside -15 to 0.
+  static std::optional<QueueAttributes> make(Qos qos, int relativePriority);
+};
+
+class Queue {
+ public:
+  struct Core;  // implementation, see Queue.cpp
+
+  // A new serial queue with its own thread, named after the label (the
+  // thread name is cut to the 15 characters the system allows). With no
+  // attributes, the queue has the default class and relative priority 0.
+  static Queue serial(std::string label, std::optional<QueueAttributes> attributes = {});
+
+  // The process-wide concurrent queue of a class. Its tasks run on a pool of
+  // threads and may run at the same time as each other.
+  static Queue global(Qos qos = Qos::kDefault);
+
+  // The queue of the main thread, serviced by RunLoop (RunLoop.h). Its tasks
+  // run only while the main thread runs the run loop.
+  static Queue main();
+
+  const std::string& label() const;
+  bool isSerial() const;
+
+  // Queues the task and returns at once. Tasks of a serial queue run in the
+  // order in which they were queued.
+  void async(Task task) const;
+
+  // Queues the task and waits until it has run. Called from another queue
+  // or thread this cannot deadlock by itself; on a serial queue the task runs
+  // after the tasks queued before it. On a global queue the task runs at once
+  // on the calling thread. Calling sync onto the queue that runs the caller
+  // (directly, or through a chain of syncs that comes back to it) is a
+  // programming error: the direct case ends the process with an assertion
+  // failure, the indirect case deadlocks.
+  void sync(Task task) const;
+
+  // Queues the task once delayNs nanoseconds have passed on the continuous
+  // clock (platform/clock). A VirtualClock moves this time in tests.
+  void after(uint64_t delayNs, Task task) const;
+
+  // True while the calling thread runs a task of this queue. For the main
+  // queue, also true on the main thread outside any other queue's task.
+  // Meant for assertions.
+  bool isCurrent() const;
+
+  friend bool operator==(const Queue& a, const Queue& b) { return a.fCore == b.fCore; }
+
+  explicit Queue(std::shared_ptr<Core> core) : fCore(std::move(core)) {}
+  const std::shared_ptr<Core>& core() const { return fCore; }
+
+ private:
+  std::shared_ptr<Core> fCore;
+};
+
+}  // namespace platform::dispatch

@@ -1,0 +1,241 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/Once.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/dispatch/Semaphore.h"
+#include "platform/dispatch/VirtualClock.h"
+
+namespace platform::dispatch {
+namespace {
+
+constexpr uint64_t kMs = 1'000'000;
+constexpr uint64_t kSecond = 1'000'000'000;
+constexpr uint64_t kPatience = 30 * kSecond;  // a wait that only a fault can exhaust
+
+TEST(Queue, SerialQueueRunsAsyncAndSyncInSubmissionOrder) {
+  Queue queue = Queue::serial("com.lumaro.test.order");
+  std::vector<int> seen;  // touched only on the queue, read after sync
+  for (int i = 0; i < 100; ++i) queue.async([&seen, i] { seen.push_back(i); });
+  queue.sync([&seen] { seen.push_back(100); });
+  for (int i = 101; i < 200; ++i) queue.async([&seen, i] { seen.push_back(i); });
+  queue.sync([] {});
+  ASSERT_EQ(seen.size(), 200u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[i], i);
+}
+
+TEST(Queue, SerialQueueNeverRunsTwoTasksAtOnce) {
+  Queue queue = Queue::serial("com.lumaro.test.exclusive");
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  std::vector<std::thread> submitters;
+  for (int t = 0; t < 4; ++t) {
+    submitters.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        queue.async([&] {
+          if (inside.fetch_add(1) != 0) ++overlaps;
+          inside.fetch_sub(1);
+        });
+      }
+    });
+  }
+  for (auto& t : submitters) t.join();
+  queue.sync([] {});
+  EXPECT_EQ(overlaps.load(), 0);
+}
+
+TEST(Queue, SyncFromAnotherQueueCompletes) {
+  Queue a = Queue::serial("com.lumaro.test.a");
+  Queue b = Queue::serial("com.lumaro.test.b");
+  int value = 0;
+  // a waits for b, which itself waits for the global queue.
+  a.sync([&] {
+    b.sync([&] { Queue::global().sync([&] { value = 7; }); });
+    EXPECT_EQ(value, 7);
+  });
+  EXPECT_EQ(value, 7);
+}
+
+TEST(QueueDeathTest, SyncOntoTheCurrentQueueIsAnAssertionFailure) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Queue queue = Queue::serial("com.lumaro.test.self");
+  EXPECT_DEATH(queue.sync([&] { queue.sync([] {}); }), "assertion failure in sync");
+}
+
+TEST(Queue, IsCurrentNamesTheQueueRunningTheCaller) {
+  Queue a = Queue::serial("com.lumaro.test.current-a");
+  Queue b = Queue::serial("com.lumaro.test.current-b");
+  EXPECT_FALSE(a.isCurrent());
+  EXPECT_TRUE(Queue::main().isCurrent());  // the test body runs on the main thread
+  a.sync([&] {
+    EXPECT_TRUE(a.isCurrent());
+    EXPECT_FALSE(b.isCurrent());
+    EXPECT_FALSE(Queue::main().isCurrent());
+    b.sync([&] {
+      EXPECT_TRUE(b.isCurrent());
+      EXPECT_FALSE(a.isCurrent());
+    });
+  });
+  Queue::global().sync([&] {
+    EXPECT_TRUE(Queue::global().isCurrent());
+    EXPECT_FALSE(Queue::main().isCurrent());
+    EXPECT_FALSE(Queue::global(Qos::kUtility).isCurrent());
+  });
+  EXPECT_EQ(a, Queue(a));
+  EXPECT_FALSE(a == b);
+  EXPECT_EQ(a.label(), "com.lumaro.test.current-a");
+  EXPECT_TRUE(a.isSerial());
+  EXPECT_FALSE(Queue::global().isSerial());
+}
+
+TEST(Queue, GlobalQueueRunsTasksAtTheSameTime) {
+  // Each task waits for the other: only concurrent tasks can both finish.
+  Semaphore first, second, done;
+  Queue global = Queue::global();
+  global.async([&] {
+    first.signal();
+    EXPECT_TRUE(second.wait(kPatience));
+    done.signal();
+  });
+  global.async([&] {
+    second.signal();
+    EXPECT_TRUE(first.wait(kPatience));
+    done.signal();
+  });
+  EXPECT_TRUE(done.wait(kPatience));
+  EXPECT_TRUE(done.wait(kPatience));
+}
+
+TEST(Queue, QueueOutlivesItsLastHandleUntilItsTasksHaveRun) {
+  Semaphore release, finished;
+  std::atomic<int> ran{0};
+  {
+    Queue queue = Queue::serial("com.lumaro.test.orphan");
+    queue.async([&] { release.wait(); ++ran; });
+    queue.async([&] { ++ran; finished.signal(); });
+  }
+  release.signal();
+  ASSERT_TRUE(finished.wait(kPatience));
+  EXPECT_EQ(ran.load(), 2);
+
+  // The last handle may also go inside one of the queue's own tasks.
+  std::optional<Queue> holder = Queue::serial("com.lumaro.test.self-release");
+  Queue& inner = *holder;
+  inner.async([&holder, &finished] {
+    holder.reset();
+    finished.signal();
+  });
+  EXPECT_TRUE(finished.wait(kPatience));
+}
+
+TEST(Queue, AttributesAcceptRelativePrioritiesFromMinus15To0) {
+  struct Case {
+    int relativePriority;
+    bool valid;
+  };
+  for (const Case& c : std::vector<Case>{{0, true}, {-1, true}, {-15, true}, {1, false}, {-16, false}}) {
+    SCOPED_TRACE(c.relativePriority);
+    auto attributes = QueueAttributes::make(Qos::kUserInitiated, c.relativePriority);
+    ASSERT_EQ(attributes.has_value(), c.valid);
+    if (c.valid) {
+      EXPECT_EQ(attributes->relativePriority, c.relativePriority);
+    }
+  }
+}
+
+TEST(Queue, NicenessFollowsClassAndRelativePriority) {
+  struct Case {
+    Qos qos;
+    int relativePriority;
+    int nice;
+  };
+  for (const Case& c : std::vector<Case>{{Qos::kDefault, 0, 0},
+                                         {Qos::kDefault, -1, 1},
+                                         {Qos::kDefault, -15, 4},
+                                         {Qos::kUserInteractive, 0, -10},
+                                         {Qos::kUserInitiated, -1, -4},
+                                         {Qos::kUtility, 0, 5},
+                                         {Qos::kBackground, -15, 14}}) {
+    SCOPED_TRACE(qosName(c.qos));
+    SCOPED_TRACE(c.relativePriority);
+    EXPECT_EQ(niceFor(c.qos, c.relativePriority), c.nice);
+  }
+
+  // Lowering a thread's priority is always allowed; raising it may be
+  // refused, and the queue then runs at the niceness it inherited.
+  const int inherited = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  int observed = 100;
+  Queue::serial("com.lumaro.test.nice", QueueAttributes::make(Qos::kUtility, -15)).sync([&] {
+    observed = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  });
+  EXPECT_EQ(observed, std::max(inherited, 9));
+  int interactive = 100;
+  Queue::serial("com.lumaro.test.urgent", QueueAttributes::make(Qos::kUserInteractive, 0)).sync([&] {
+    interactive = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  });
+  EXPECT_LE(interactive, inherited);
+}
+
+TEST(Queue, AfterRunsTheTaskOnceItsDelayHasPassed) {
+  VirtualClock clock;
+  Queue queue = Queue::serial("com.lumaro.test.after");
+  std::vector<uint64_t> at;  // continuous time seen by each task
+  const uint64_t start = clock.now();
+  queue.after(5 * kSecond, [&] { at.push_back(clock.now() - start); });
+  queue.after(2 * kSecond, [&] { at.push_back(clock.now() - start); });
+  queue.after(0, [&] { at.push_back(clock.now() - start); });
+
+  EXPECT_EQ(clock.advance(0), 1u);
+  EXPECT_EQ(clock.advance(2 * kSecond - 1), 0u);
+  EXPECT_EQ(clock.advance(1), 1u);
+  EXPECT_EQ(clock.advance(10 * kSecond), 1u);
+  queue.sync([] {});
+  EXPECT_EQ(at, (std::vector<uint64_t>{0, 2 * kSecond, 5 * kSecond}));
+}
+
+TEST(Queue, AfterInRealTime) {
+  Semaphore ran;
+  Queue::serial("com.lumaro.test.after-real").after(1 * kMs, [&] { ran.signal(); });
+  EXPECT_TRUE(ran.wait(kPatience));
+}
+
+TEST(Semaphore, WaitTakesWhatSignalGaveAndTimesOutOtherwise) {
+  Semaphore semaphore(1);
+  EXPECT_TRUE(semaphore.wait(0));
+  EXPECT_FALSE(semaphore.wait(0));
+  EXPECT_FALSE(semaphore.wait(1 * kMs));
+  semaphore.signal();
+  semaphore.signal();
+  EXPECT_TRUE(semaphore.wait());
+  EXPECT_TRUE(semaphore.wait(0));
+  EXPECT_FALSE(semaphore.wait(0));
+
+  std::thread signaller([&] { semaphore.signal(); });
+  EXPECT_TRUE(semaphore.wait(kPatience));
+  signaller.join();
+}
+
+TEST(Once, RunsTheFunctionOnceAcrossThreads) {
+  Once once;
+  std::atomic<int> runs{0};
+  std::atomic<int> sawDone{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      once.run([&] { ++runs; });
+      if (runs.load() == 1) ++sawDone;  // every caller returns after the run
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(sawDone.load(), 8);
+}
+
+}  // namespace
+}  // namespace platform::dispatch
