@@ -18,7 +18,8 @@
 // SA_RESTART, so interrupted system calls of other threads resume.
 //
 // Signals that arrive faster than the thread runs may be coalesced, as the
-// kernel coalesces pending signals.
+// kernel coalesces pending signals. In a child forked without exec there is
+// no signal thread: an installed signal takes its default action there.
 namespace platform::system {
 
 class SignalThread {

@@ -62,7 +62,8 @@ TEST(Transaction, CountsAcrossThreads) {
   std::vector<Transaction> held[4];
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&held, t] {
-      for (int i = 0; i < 50; ++i) held[t].emplace_back("T" + std::to_string(t));
+      const std::string name = std::to_string(t);
+      for (int i = 0; i < 50; ++i) held[t].emplace_back(name);
       for (int i = 0; i < 25; ++i) held[t].pop_back();
     });
   }
