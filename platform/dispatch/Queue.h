@@ -12,8 +12,8 @@
 // the main queue) or several at a time (the global concurrent queues). Queue
 // is a cheap handle: copies refer to the same queue, and the queue lives as
 // long as a handle, a pending task, a timer or a group notification refers
-// to it. Dropping the last handle never blocks; tasks already queued still
-// run, in order.
+// to it. Dropping the last handle never waits for tasks; tasks already
+// queued still run, in order.
 //
 // Every member of Queue is safe to call from any thread.
 namespace platform::dispatch {
@@ -27,9 +27,11 @@ inline constexpr uint64_t kForever = UINT64_MAX;
 // class and relative priority decide the niceness of the thread that runs
 // it: kDefault with relative priority 0 is nice 0, each class above is 5
 // lower, each below 5 higher, and a relative priority of -1 to -15 adds 1 to
-// 4 (a lower priority within the class). Raising the priority needs the
-// privilege to renice; without it the thread keeps the niceness it has,
-// which is not an error.
+// 4 (a lower priority within the class). A new thread starts with the
+// niceness of the thread that made it (the caller of serial(), or the first
+// caller of async() on a global queue); lowering the niceness below that
+// needs the privilege to renice, and without it the thread keeps what it
+// has, which is not an error.
 enum class Qos : uint8_t { kBackground, kUtility, kDefault, kUserInitiated, kUserInteractive };
 
 const char* qosName(Qos qos);

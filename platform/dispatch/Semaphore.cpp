@@ -4,11 +4,11 @@
 
 namespace platform::dispatch {
 
+// Notifies under the lock: a waiter may destroy the semaphore as soon as
+// its wait returns (the usual completion pattern).
 void Semaphore::signal() {
-  {
-    std::lock_guard lock(fMutex);
-    ++fValue;
-  }
+  std::lock_guard lock(fMutex);
+  ++fValue;
   fCondition.notify_one();
 }
 

@@ -8,8 +8,9 @@
 
 namespace platform::dispatch {
 
-// A counting semaphore. Safe to use from any thread; it must outlive every
-// thread that waits on it or signals it.
+// A counting semaphore. Safe to use from any thread. It may be destroyed
+// as soon as the last wait returns, also while the signal that ended that
+// wait is still returning (a completion signalled from another queue).
 class Semaphore {
  public:
   explicit Semaphore(int64_t value = 0) : fValue(value) {}

@@ -44,8 +44,9 @@ class Timer {
   // The timer fires first at startNs on the continuous clock (see fromNow),
   // then every intervalNs; an interval of 0 makes it fire once. leewayNs is
   // how much later than its time the system may fire it; it never fires
-  // earlier. Calling it again replaces the schedule at once. No effect on a
-  // cancelled timer.
+  // earlier (this implementation fires as soon as the time has come, so the
+  // leeway is only an allowance). Calling it again replaces the schedule at
+  // once. No effect on a cancelled timer.
   void setTimer(uint64_t startNs, uint64_t intervalNs, uint64_t leewayNs);
 
   // Starts delivery. Before the first resume no handler runs; calling it

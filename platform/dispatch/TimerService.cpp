@@ -1,5 +1,7 @@
 #include "platform/dispatch/TimerService.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -149,6 +151,7 @@ void TimerService::fire(const std::shared_ptr<Timer::State>& state) {
 }
 
 void TimerService::loop() {
+  pthread_setname_np(pthread_self(), "dispatch.timers");
   std::unique_lock lock(fMutex);
   for (;;) {
     if (fVirtualOn || fReal.empty()) {
