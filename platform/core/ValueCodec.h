@@ -48,7 +48,8 @@
 namespace platform {
 
 struct CodecLimits {
-  // Containers nested deeper than this are rejected (the top value is depth 1).
+  // Values nested deeper than this are rejected (the top value is at depth 1,
+  // the elements of a top-level array at depth 2).
   size_t maxDepth = 128;
   // Values in all (the top value, each element, each dictionary value).
   size_t maxElements = 1u << 20;

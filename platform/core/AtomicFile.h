@@ -1,0 +1,31 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// Crash-safe replacement of a file's content.
+namespace platform {
+
+struct AtomicWriteOptions {
+  // Permission bits of the new file (the umask does not apply).
+  mode_t mode = 0644;
+  // The temporary file to write, beside the target. Empty: a unique name
+  // "<target>.tmp.<pid>.<random>", so concurrent writers never share one.
+  // A fixed name is for formats whose readers know it; the caller then
+  // guarantees one writer at a time (a stale file of that name is replaced).
+  std::filesystem::path temporary;
+};
+
+// Writes `bytes` to a temporary file beside `target`, fsyncs it, renames it
+// over `target` and fsyncs the directory, so after a crash at any point
+// `target` holds either its old content or the new one, never a mix. The
+// directory must exist. Symbolic links are not followed for the temporary.
+// On failure the temporary file is removed, `target` is untouched, and the
+// result says why (empty on success). Safe to call from any thread.
+std::string writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                const AtomicWriteOptions& options = {});
+
+}  // namespace platform
