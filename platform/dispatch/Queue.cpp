@@ -15,6 +15,8 @@ namespace {
 
 // The queue whose task the calling thread runs, or none.
 thread_local const Queue::Core* tCurrent = nullptr;
+// The serial queue whose thread this is, or none.
+thread_local const Queue::Core* tOwner = nullptr;
 
 // Lowers (or, with the privilege, raises) the calling thread's priority.
 // Linux keeps a niceness per thread; a refusal leaves it as it is.
@@ -53,6 +55,8 @@ class SerialCore final : public Queue::Core {
     }
   }
 
+  bool ownsCallingThread() const override { return tOwner == this; }
+
   void enqueue(Task task) override {
     {
       std::lock_guard lock(fWorker->mutex);
@@ -78,6 +82,7 @@ class SerialCore final : public Queue::Core {
   static void run(std::shared_ptr<Worker> worker, const Queue::Core* identity, std::string label, int nice) {
     nameThread(label);
     applyNice(nice);
+    tOwner = identity;
     tCurrent = identity;
     for (;;) {
       Item item;
@@ -169,7 +174,7 @@ void runAsCurrent(const Queue::Core* core, const Task& task) {
 bool Queue::Core::isCurrent() const { return tCurrent == this; }
 
 void Queue::Core::sync(Task task) {
-  PLATFORM_ASSERT(dispatchLog(), !isCurrent());
+  PLATFORM_ASSERT(dispatchLog(), !ownsCallingThread());
   std::mutex mutex;
   std::condition_variable condition;
   bool done = false;

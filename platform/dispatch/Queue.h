@@ -76,9 +76,10 @@ class Queue {
   // or thread this cannot deadlock by itself; on a serial queue the task runs
   // after the tasks queued before it. On a global queue the task runs at once
   // on the calling thread. Calling sync onto the queue that runs the caller
-  // (directly, or through a chain of syncs that comes back to it) is a
-  // programming error: the direct case ends the process with an assertion
-  // failure, the indirect case deadlocks.
+  // is a programming error that ends the process with an assertion failure
+  // (also from the main thread onto the main queue, and through a sync onto
+  // a global queue in between); a chain of syncs through other serial
+  // queues that comes back to the caller's queue deadlocks.
   void sync(Task task) const;
 
   // Queues the task once delayNs nanoseconds have passed on the continuous

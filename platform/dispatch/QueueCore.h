@@ -30,6 +30,9 @@ struct Queue::Core : std::enable_shared_from_this<Queue::Core> {
   // Runs the task on this queue and waits for it (see Queue::sync).
   virtual void sync(Task task);
   virtual bool isCurrent() const;
+  // True when only the calling thread could run this queue's tasks, so
+  // that a sync from it could never finish.
+  virtual bool ownsCallingThread() const { return false; }
 
   const std::string label;
   const bool serial;
@@ -47,6 +50,7 @@ class MainCore final : public Queue::Core {
 
   void enqueue(Task task) override;
   bool isCurrent() const override;
+  bool ownsCallingThread() const override { return isMainThread(); }
 
   // Runs tasks until the deadline (steady-clock ns; none: no limit) or a
   // stop. Main thread only.

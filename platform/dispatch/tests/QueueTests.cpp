@@ -66,6 +66,9 @@ TEST(QueueDeathTest, SyncOntoTheCurrentQueueIsAnAssertionFailure) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Queue queue = Queue::serial("com.lumaro.test.self");
   EXPECT_DEATH(queue.sync([&] { queue.sync([] {}); }), "assertion failure in sync");
+  // A global queue's sync runs on the caller's thread, so this is the same.
+  EXPECT_DEATH(queue.sync([&] { Queue::global().sync([&] { queue.sync([] {}); }); }),
+               "assertion failure in sync");
 }
 
 TEST(Queue, IsCurrentNamesTheQueueRunningTheCaller) {

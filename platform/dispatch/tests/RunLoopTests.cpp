@@ -93,6 +93,7 @@ TEST(RunLoop, RealTimeTimerOnTheMainQueue) {
 TEST(RunLoopDeathTest, SyncOntoTheMainQueueFromTheMainThreadIsAnAssertionFailure) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(Queue::main().sync([] {}), "assertion failure in sync");
+  EXPECT_DEATH(Queue::global().sync([] { Queue::main().sync([] {}); }), "assertion failure in sync");
 }
 
 }  // namespace

@@ -69,6 +69,23 @@ TEST(Timer, RepeatingTimersFireAtEveryPeriodInOrder) {
                                                       "fast@40000", "slow@50000", "fast@50000"}));
 }
 
+TEST(Timer, WhatHandlersSetWithinTheSpanFiresInTheSameAdvance) {
+  VirtualClock clock;
+  Recorder recorder(clock);
+  Queue queue = Queue::serial("com.lumaro.test.chain");
+  Timer timer(queue, [&] {
+    recorder.mark("timer")();
+    queue.after(0, recorder.mark("now"));
+    queue.after(2 * kSecond, recorder.mark("later"));
+  });
+  timer.setTimer(fromNow(kSecond), 0, 0);
+  timer.resume();
+  EXPECT_EQ(clock.advance(5 * kSecond), 3u);
+  EXPECT_EQ(clock.now() - recorder.start, 5 * kSecond);
+  queue.sync([] {});
+  EXPECT_EQ(recorder.fires, (std::vector<std::string>{"timer@1000", "now@1000", "later@3000"}));
+}
+
 TEST(Timer, FiresMissedDuringAJumpAreMergedAndThePhaseIsKept) {
   VirtualClock clock;
   Recorder recorder(clock);
