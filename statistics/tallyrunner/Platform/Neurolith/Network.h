@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "statistics/tallyrunner/Platform/PropertyList.h"
+
+// The neural-network runtime's engine: a feed-forward stack of dense layers
+// with per-layer activations, trained by mini-batch gradient descent.
+//
+// Network file (JSON):
+//   {"format": "neurolith.net", "inputSize": N,
+//    "layers": [{"name": "...", "outputs": M, "activation": "linear"|"relu"|
+//                "sigmoid"|"tanh", "weights": [M*K floats, row-major by output],
+//                "biases": [M floats]}, ...]}
+// K is the previous layer's outputs (N for the first layer). The last layer's
+// outputs are the logits of the classifier.
+//
+// A Network is a plain value; it is not safe to use one from two threads at once.
+namespace neurolith {
+
+enum class Activation { Linear, Relu, Sigmoid, Tanh };
+
+struct DenseLayer {
+  std::string name;
+  size_t inputs = 0;
+  size_t outputs = 0;
+  Activation activation = Activation::Linear;
+  std::vector<float> weights;  // outputs x inputs, weights[o * inputs + i]
+  std::vector<float> biases;   // outputs
+};
+
+// The loss a training step minimises over the last layer's outputs.
+enum class Objective {
+  // Softmax over the outputs, cross-entropy -sum(t_k log p_k) against a target
+  // vector (soft targets allowed).
+  SoftmaxCrossEntropy,
+  // 0.5 * sum((y_k - t_k)^2).
+  SquaredError,
+};
+
+struct Example {
+  std::vector<float> input;
+  std::vector<float> target;
+};
+
+class Network {
+ public:
+  // Networks above these sizes are refused when loading.
+  static constexpr size_t kMaxFileBytes = 64u << 20;
+  static constexpr size_t kMaxParameters = 16u << 20;
+  static constexpr size_t kMaxLayers = 1024;
+
+  // Parses and validates a network description; nullopt with the reason.
+  static std::optional<Network> fromJson(const tallyrunner::Value& json, std::string* why);
+  // Reads a network file; nullopt with the reason.
+  static std::optional<Network> load(const std::filesystem::path& path, std::string* why);
+  tallyrunner::Value toJson() const;
+
+  size_t inputSize() const { return fInputSize; }
+  size_t outputSize() const { return fLayers.empty() ? fInputSize : fLayers.back().outputs; }
+  std::vector<DenseLayer>& layers() { return fLayers; }
+  const std::vector<DenseLayer>& layers() const { return fLayers; }
+  // Index of the named layer, or nullopt.
+  std::optional<size_t> layerIndex(const std::string& name) const;
+
+  // Outputs of the last layer for one input of inputSize() values.
+  std::vector<float> forward(const std::vector<float>& input) const;
+
+  // Loss of one example (the example's sizes must match the network).
+  double loss(const Example& example, Objective objective) const;
+
+  // One gradient-descent step over a batch: gradients are averaged over the
+  // batch, optionally scaled down so that their global L2 norm is at most
+  // clipNorm (clipNorm <= 0: no clipping), and applied with the learning rate
+  // to the layers whose flag in `trainable` is true. Returns the batch's mean
+  // loss before the update. Every example must match the network's sizes.
+  double sgdStep(const std::vector<const Example*>& batch, Objective objective, float learningRate,
+                 const std::vector<bool>& trainable, float clipNorm = 0);
+
+  // Fills every layer's weights with a seeded uniform Xavier draw and its biases with 0.
+  void reinitialize(size_t layer, uint64_t seed);
+
+ private:
+  struct Trace {
+    std::vector<std::vector<float>> outputs;  // outputs[0] = input, [l + 1] = output of layer l
+    std::vector<std::vector<float>> pre;      // pre-activation of layer l
+  };
+  void forwardTrace(const std::vector<float>& input, Trace& trace) const;
+  // Loss and the gradient with respect to the last layer's outputs.
+  static double lossAndGradient(const std::vector<float>& out, const std::vector<float>& target,
+                                Objective objective, std::vector<float>* grad);
+
+  size_t fInputSize = 0;
+  std::vector<DenseLayer> fLayers;
+};
+
+const char* activationName(Activation activation);
+
+}  // namespace neurolith
