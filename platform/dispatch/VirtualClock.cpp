@@ -1,5 +1,6 @@
 #include "platform/dispatch/VirtualClock.h"
 
+#include "platform/dispatch/Timer.h"
 #include "platform/dispatch/TimerService.h"
 
 namespace platform::dispatch {
@@ -11,7 +12,7 @@ VirtualClock::~VirtualClock() { TimerService::instance().setVirtual(false); }
 size_t VirtualClock::advance(uint64_t ns) {
   TimerService& service = TimerService::instance();
   const size_t before = service.runs();
-  const uint64_t target = now() + ns;
+  const uint64_t target = fromNow(ns);
   for (;;) {
     std::optional<uint64_t> next = service.nextVirtualDeadline();
     if (!next || *next > target) break;
