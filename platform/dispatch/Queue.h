@@ -50,7 +50,7 @@ struct QueueAttributes {
 
 class Queue {
  public:
-  struct Core;  // implementation, see Queue.cpp
+  struct Core;  // implementation (QueueCore.h, internal)
 
   // A new serial queue with its own thread, named after the label (the
   // thread name is cut to the 15 characters the system allows). With no

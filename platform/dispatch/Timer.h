@@ -31,7 +31,7 @@ uint64_t fromNow(uint64_t delayNs);
 // setTimer and cancel on its own timer.
 class Timer {
  public:
-  struct State;  // implementation, see TimerService.cpp
+  struct State;  // implementation (TimerService.h, internal)
 
   // An idle timer whose handler will run on the target queue.
   Timer(Queue target, Task handler);
