@@ -10,8 +10,10 @@ constexpr std::string_view kBinaryMagic{"\0LV1", 4};
 PropertyListRead readPropertyList(const std::filesystem::path& file, FileTrustPolicy trust,
                                   const CodecLimits& limits) {
   const size_t maxBytes = std::min(limits.maxBytes, kMaxPropertyListFileBytes);
-  FileRead read = trust == FileTrustPolicy::RequireTrusted ? readTrustedFile(file, maxBytes)
-                                                           : readFile(file, maxBytes);
+  FileRead read = trust == FileTrustPolicy::Any ? readFile(file, maxBytes)
+                  : readTrustedFile(file, maxBytes,
+                                    trust == FileTrustPolicy::RequireTrusted ? TrustFailureLog::Error
+                                                                             : TrustFailureLog::Silent);
   PropertyListRead result;
   result.status = read.status;
   if (!read.ok()) {

@@ -29,6 +29,7 @@ inline constexpr size_t kMaxPropertyListFileBytes = 16u << 20;
 enum class FileTrustPolicy {
   Any,             // read whatever the process may read
   RequireTrusted,  // the trust check of TrustedFile.h (configuration of root daemons)
+  RequireTrustedSilently,  // the same, without its log line (the caller logs)
 };
 
 struct PropertyListRead {

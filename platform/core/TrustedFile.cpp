@@ -95,13 +95,14 @@ FileRead readFile(const std::filesystem::path& file, size_t maxBytes) {
   return readOpen(fd.get(), maxBytes);
 }
 
-FileRead readTrustedFile(const std::filesystem::path& file, size_t maxBytes) {
+FileRead readTrustedFile(const std::filesystem::path& file, size_t maxBytes, TrustFailureLog log) {
   FileRead failed;
   Fd fd(openForReading(file, failed));
   if (fd.get() < 0) return failed;
   std::string problem = trustProblem(fd.get());
   if (!problem.empty()) {
-    filesLog().error("Ignoring untrusted file %{public}s: %{public}s", file.c_str(), problem.c_str());
+    if (log == TrustFailureLog::Error)
+      filesLog().error("Ignoring untrusted file %{public}s: %{public}s", file.c_str(), problem.c_str());
     return failure(ReadStatus::Untrusted, problem);
   }
   return readOpen(fd.get(), maxBytes);

@@ -35,11 +35,17 @@ struct FileRead {
 // Reads a whole regular file of at most `maxBytes`. Safe from any thread.
 FileRead readFile(const std::filesystem::path& file, size_t maxBytes);
 
+enum class TrustFailureLog {
+  Error,   // log "Ignoring untrusted file <path>: <reason>" at error level
+  Silent,  // the caller logs (for example only when the file changed)
+};
+
 // Reads a configuration file only when it passes the trust check. An
-// untrusted file is not read; this logs "Ignoring untrusted file <path>:
-// <reason>" at error level (subsystem "com.lumaro.platform", category
-// "files") and answers Untrusted. Safe from any thread.
-FileRead readTrustedFile(const std::filesystem::path& file, size_t maxBytes);
+// untrusted file is not read: the result is Untrusted with the reason, and
+// the log line goes to subsystem "com.lumaro.platform", category "files",
+// unless silenced. Safe from any thread.
+FileRead readTrustedFile(const std::filesystem::path& file, size_t maxBytes,
+                         TrustFailureLog log = TrustFailureLog::Error);
 
 // The trust check alone, on an open descriptor: empty when trusted, else the
 // reason ("owner 1000 is not root", "writable by group or others", ...).

@@ -1,0 +1,26 @@
+#include "platform/prefs/Domains.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/root/Root.h"
+
+namespace platform::prefs {
+
+std::filesystem::path preferencesDirectory() {
+  return rootPath(::geteuid() == 0 ? "/var/root/Library/Preferences" : "/var/user/Library/Preferences");
+}
+
+bool isValidDomainName(std::string_view domain) {
+  return !domain.empty() && domain != "." && domain != ".." &&
+         domain.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+std::filesystem::path domainFile(const std::filesystem::path& directory, std::string_view domain) {
+  return directory / (std::string(domain) + ".plist");
+}
+
+std::filesystem::path domainFile(std::string_view domain) { return domainFile(preferencesDirectory(), domain); }
+
+}  // namespace platform::prefs
