@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/axruntime/Object.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+
+// The host's main queue as the plug-ins see it: blocks run in order on the
+// main thread, delayed blocks when their time on the system's continuous
+// clock (platform/clock, so a test's ManualClock drives it) has come.
+//
+// The host's main thread drains the queue (runDue). Enqueuing is safe from
+// any thread; running happens on the draining thread only.
+namespace ax {
+
+class Runtime;
+
+class AX_EXPORT MainQueue {
+ public:
+  explicit MainQueue(Runtime&) {}
+  using Token = uint64_t;
+
+  static MainQueue& shared();
+
+  Token async(std::function<void()> block);
+  Token after(double seconds, std::function<void()> block);
+  // Cancels a block that has not run; false when it ran or was cancelled.
+  bool cancel(Token token);
+
+  // Runs every block that is due now, including due blocks that those blocks
+  // enqueue; answers how many ran.
+  size_t runDue();
+  size_t pending() const;
+  // Nanoseconds on the continuous clock until the next delayed block, or -1.
+  int64_t nanosecondsToNext() const;
+
+ private:
+  mutable std::mutex fMutex;
+  struct Entry {
+    uint64_t due;
+    Token token;
+  };
+  // Ordered by due time, then by order of enqueueing.
+  std::multimap<std::pair<uint64_t, Token>, std::function<void()>> fBlocks;
+  Token fNext = 1;
+};
+
+AX_EXPORT void AXPerformBlockAsynchronouslyOnMainThread(std::function<void()> block);
+AX_EXPORT void AXPerformBlockOnMainThreadAfterDelay(double seconds, std::function<void()> block);
+
+// A timer with at most one pending block, kept as an object so it can live
+// in a host object's storage ("AXDispatchTimer"). afterDelay replaces a
+// pending block; cancel drops it. Main thread.
+class AX_EXPORT AXDispatchTimer : public Object {
+ public:
+  explicit AXDispatchTimer(Class* cls) : Object(cls) {}
+  ~AXDispatchTimer() override;
+
+  static std::shared_ptr<AXDispatchTimer> initWithTargetSerialQueue(MainQueue& queue);
+  void afterDelay(double seconds, std::function<void()> processBlock);
+  void cancel();
+  bool isPending() const { return fToken != 0; }
+
+ private:
+  MainQueue* fQueue = nullptr;
+  MainQueue::Token fToken = 0;
+};
+
+}  // namespace ax

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/axruntime/Object.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The default in-process notification centre ("QNNotificationCenter"):
+// notifications by name, delivered at once, in order of registration, on the
+// posting thread (the main thread in every host). Observers are held weakly;
+// an observer that is gone receives nothing.
+namespace ax {
+
+class AX_EXPORT QNNotificationCenter {
+ public:
+  explicit QNNotificationCenter(class Runtime&) {}
+  static QNNotificationCenter& defaultCenter();
+
+  // Sends the selector to the observer for each notification of that name
+  // (from that object, or any object when nil). A selector with an argument
+  // receives a "QNNotification" with name, object and userInfo.
+  void addObserver(const Value& observer, std::string_view selector, std::string_view name, const Value& object);
+  // A block observer; answers a token for removeObserver.
+  Value addObserverForName(std::string_view name, const Value& object,
+                           std::function<void(const Value& notification)> block);
+  void removeObserver(const Value& observer);
+
+  void postNotificationName(std::string_view name, const Value& object, const Value& userInfo = {});
+
+ private:
+  struct Entry {
+    WeakRef observer;
+    std::string selector;
+    std::string name;
+    WeakRef object;
+    bool anyObject = true;
+    std::function<void(const Value&)> block;
+  };
+  std::vector<Entry> fEntries;
+};
+
+}  // namespace ax

@@ -1,0 +1,397 @@
+#include "platform/axruntime/Object.h"
+
+#include "platform/axruntime/Runtime.h"
+#include "platform/axruntime/Storage.h"
+#include "platform/log/Log.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace ax {
+
+Exception::~Exception() = default;
+UnrecognizedSelector::~UnrecognizedSelector() = default;
+
+namespace {
+
+const platform::log::Handle& runtimeLog() { return platform::log::handle("com.orvane.accessibility", "runtime"); }
+
+bool isEncodingToken(std::string_view type) {
+  static const char* kTokens[] = {"@", "@?", "#", ":", "v", "B", "c", "C", "s", "S", "i", "I", "l", "L", "q",
+                                  "Q", "f", "d", "*", "^v"};
+  for (const char* t : kTokens)
+    if (type == t) return true;
+  return !type.empty() && type.front() == '{';
+}
+
+// A property or ivar type given as a class name is an object.
+std::string methodEncoding(std::string_view type) { return isEncodingToken(type) ? std::string(type) : "@"; }
+
+Value unrecognized(const Value& receiver, std::string_view selector) {
+  const Class* cls = receiver.classObject();
+  const bool isClass = cls != nullptr;
+  if (!cls) cls = receiver.valueClass();
+  char text[512];
+  std::snprintf(text, sizeof text, "%c[%s %.*s]: unrecognized selector sent to %s", isClass ? '+' : '-',
+                cls ? cls->name().c_str() : "?", static_cast<int>(selector.size()), selector.data(),
+                isClass ? "class" : "instance");
+  if (Runtime::current().strict()) throw UnrecognizedSelector(text);
+  runtimeLog().error("%{public}s", text);
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> parseSignature(std::string_view compact) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < compact.size()) {
+    const char c = compact[i];
+    if (c == ' ') {
+      ++i;
+      continue;
+    }
+    if (c == '{') {
+      size_t depth = 0, j = i;
+      for (; j < compact.size(); ++j) {
+        if (compact[j] == '{') ++depth;
+        if (compact[j] == '}' && --depth == 0) break;
+      }
+      out.emplace_back(compact.substr(i, j - i + 1));
+      i = j + 1;
+    } else if (c == '@' && i + 1 < compact.size() && compact[i + 1] == '?') {
+      out.emplace_back("@?");
+      i += 2;
+    } else if (c == '^' && i + 1 < compact.size()) {
+      out.emplace_back(compact.substr(i, 2));
+      i += 2;
+    } else {
+      out.emplace_back(1, c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+size_t selectorArgumentCount(std::string_view selector) {
+  return static_cast<size_t>(std::count(selector.begin(), selector.end(), ':'));
+}
+
+// --- Object ---------------------------------------------------------------
+
+Object::Object(Class* cls) : fClass(cls) {}
+Object::~Object() = default;
+
+Object::Storage& Object::storage() {
+  if (!fStorage) fStorage = std::make_unique<Storage>();
+  return *fStorage;
+}
+
+bool Object::hasIvar(std::string_view name) const { return fClass && fClass->findIvar(name); }
+
+Value Object::ivar(std::string_view name) const {
+  const Ivar* iv = fClass ? fClass->findIvar(name) : nullptr;
+  if (!iv) return {};
+  if (iv->weak) {
+    auto it = fWeakValues.find(name);
+    return it == fWeakValues.end() ? Value() : Value(it->second.lock());
+  }
+  auto it = fValues.find(name);
+  return it == fValues.end() ? Value() : it->second;
+}
+
+void Object::setIvar(std::string_view name, const Value& value) {
+  const Ivar* iv = fClass ? fClass->findIvar(name) : nullptr;
+  if (!iv)
+    throw Exception("no instance variable " + std::string(name) + " in " + (fClass ? fClass->name() : "?"));
+  if (iv->weak) {
+    if (value.isObject()) fWeakValues[std::string(name)] = WeakRef(value.object());
+    else fWeakValues.erase(std::string(name));
+    return;
+  }
+  if (value.isNil()) fValues.erase(std::string(name));
+  else fValues[std::string(name)] = value;
+}
+
+std::string Object::description() const {
+  char text[64];
+  std::snprintf(text, sizeof text, "%p", static_cast<const void*>(this));
+  return "<" + (fClass ? fClass->name() : std::string("?")) + ": " + text + ">";
+}
+
+// --- Class ------------------------------------------------------------------
+
+Class::Class(std::string name, Class* superclass) : Object(nullptr), fName(std::move(name)), fSuperclass(superclass) {}
+Class::~Class() = default;
+
+bool Class::isSubclassOf(const Class* other) const {
+  for (const Class* c = this; c; c = c->fSuperclass)
+    if (c == other) return true;
+  return false;
+}
+
+bool Class::isSubclassOf(std::string_view name) const {
+  for (const Class* c = this; c; c = c->fSuperclass)
+    if (c->fName == name) return true;
+  return false;
+}
+
+Ref Class::allocate() {
+  Ref object;
+  for (const Class* c = this; c; c = c->fSuperclass) {
+    if (c->fFactory) {
+      object = c->fFactory(this);
+      break;
+    }
+  }
+  if (!object) object = std::make_shared<Object>(this);
+  Runtime::current().noteObject(object);
+  return object;
+}
+
+const Ivar* Class::findIvar(std::string_view name) const {
+  for (const Class* c = this; c; c = c->fSuperclass)
+    for (const Ivar& iv : c->fIvars)
+      if (iv.name == name) return &iv;
+  return nullptr;
+}
+
+const Property* Class::findProperty(std::string_view name) const {
+  for (const Class* c = this; c; c = c->fSuperclass)
+    for (const Property& p : c->fProperties)
+      if (p.name == name) return &p;
+  return nullptr;
+}
+
+const MethodEntry* Class::findInstanceMethod(std::string_view selector, const Class** owner) const {
+  const std::string key(selector);
+  for (const Class* c = this; c; c = c->fSuperclass) {
+    auto it = c->fInstanceMethods.find(key);
+    if (it != c->fInstanceMethods.end()) {
+      if (owner) *owner = c;
+      return &it->second;
+    }
+  }
+  return nullptr;
+}
+
+const MethodEntry* Class::findClassMethod(std::string_view selector, const Class** owner) const {
+  const std::string key(selector);
+  for (const Class* c = this; c; c = c->fSuperclass) {
+    auto it = c->fClassMethods.find(key);
+    if (it != c->fClassMethods.end()) {
+      if (owner) *owner = c;
+      return &it->second;
+    }
+  }
+  return nullptr;
+}
+
+bool Class::conformsTo(std::string_view protocol) const {
+  for (const Class* c = this; c; c = c->fSuperclass)
+    for (const std::string& p : c->fProtocols)
+      if (p == protocol) return true;
+  return false;
+}
+
+void Class::addIvar(Ivar ivar) {
+  for (Ivar& existing : fIvars)
+    if (existing.name == ivar.name) {
+      existing = std::move(ivar);
+      return;
+    }
+  fIvars.push_back(std::move(ivar));
+}
+
+void Class::addProperty(Property property) {
+  for (Property& existing : fProperties)
+    if (existing.name == property.name) {
+      existing = std::move(property);
+      return;
+    }
+  fProperties.push_back(std::move(property));
+}
+
+void Class::defineMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature, Imp imp) {
+  auto& table = classMethod ? fClassMethods : fInstanceMethods;
+  auto shared = std::make_shared<const Imp>(std::move(imp));
+  auto [it, inserted] = table.try_emplace(std::string(selector));
+  MethodEntry& entry = it->second;
+  entry.signature = std::move(signature);
+  if (inserted) {
+    entry.layers.push_back(std::move(shared));
+    entry.ownIsFirst = true;
+  } else if (entry.ownIsFirst) {
+    entry.layers.front() = std::move(shared);
+  } else {
+    entry.layers.insert(entry.layers.begin(), std::move(shared));
+    entry.ownIsFirst = true;
+  }
+}
+
+void Class::overrideMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature,
+                           std::shared_ptr<const Imp> imp) {
+  auto& table = classMethod ? fClassMethods : fInstanceMethods;
+  auto [it, inserted] = table.try_emplace(std::string(selector));
+  MethodEntry& entry = it->second;
+  if (entry.signature.empty()) entry.signature = std::move(signature);
+  entry.layers.push_back(std::move(imp));
+}
+
+std::string Class::description() const { return fName; }
+
+// --- Messaging ----------------------------------------------------------------
+
+Value Value::sendv(std::string_view selector, const Args& args) const {
+  if (isNil()) return {};
+  Runtime& rt = Runtime::current();
+  const Class* owner = nullptr;
+  const MethodEntry* entry = nullptr;
+  bool classMethod = false;
+  if (Class* cls = classObject()) {
+    classMethod = true;
+    entry = cls->findClassMethod(selector, &owner);
+    if (!entry && rt.rootClass()) {  // class objects answer the root class's instance methods
+      entry = rt.rootClass()->findInstanceMethod(selector, &owner);
+      classMethod = false;
+    }
+  } else if (const Class* cls = valueClass()) {
+    entry = cls->findInstanceMethod(selector, &owner);
+  }
+  if (!entry || entry->layers.empty()) return unrecognized(*this, selector);
+  if (args.size() != selectorArgumentCount(selector) && rt.strict())
+    throw Exception("wrong number of arguments for " + std::string(selector));
+  const std::shared_ptr<const Imp> imp = entry->layers.back();
+  Call call(*this, selector, args, owner, entry, entry->layers.size() - 1, classMethod);
+  return (*imp)(call);
+}
+
+Call::Call(const Value& self, std::string_view selector, const Args& args, const Class* owner,
+           const MethodEntry* entry, size_t layer, bool classMethod)
+    : fSelf(self), fSelector(selector), fArgs(args), fOwner(owner), fEntry(entry), fLayer(layer),
+      fClassMethod(classMethod) {}
+
+const Value& Call::arg(size_t index) const {
+  static const Value kNil;
+  return index < fArgs.size() ? fArgs[index] : kNil;
+}
+
+Value Call::super(const Args& args) const {
+  if (fLayer > 0) {
+    const std::shared_ptr<const Imp> imp = fEntry->layers[fLayer - 1];
+    Call call(fSelf, fSelector, args, fOwner, fEntry, fLayer - 1, fClassMethod);
+    return (*imp)(call);
+  }
+  const Class* superclass = fOwner ? fOwner->superclass() : nullptr;
+  const Class* owner = nullptr;
+  const MethodEntry* entry = nullptr;
+  if (superclass)
+    entry = fClassMethod ? superclass->findClassMethod(fSelector, &owner)
+                         : superclass->findInstanceMethod(fSelector, &owner);
+  if (!entry || entry->layers.empty()) return unrecognized(fSelf, fSelector);
+  const std::shared_ptr<const Imp> imp = entry->layers.back();
+  Call call(fSelf, fSelector, args, owner, entry, entry->layers.size() - 1, fClassMethod);
+  return (*imp)(call);
+}
+
+// --- ClassBuilder ---------------------------------------------------------------
+
+ClassBuilder::ClassBuilder(std::string_view name, std::string_view superclass)
+    : fClass(Runtime::current().defineClass(name, superclass)) {}
+
+ClassBuilder& ClassBuilder::ivar(std::string_view name, std::string_view type) {
+  fClass->addIvar({std::string(name), std::string(type), false});
+  return *this;
+}
+
+ClassBuilder& ClassBuilder::weakIvar(std::string_view name, std::string_view type) {
+  fClass->addIvar({std::string(name), std::string(type), true});
+  return *this;
+}
+
+namespace {
+
+void addAccessors(Class* cls, std::string_view name, std::string_view type, std::string_view getter,
+                  bool readOnly) {
+  const std::string ivarName = "_" + std::string(name);
+  const std::string enc = methodEncoding(type);
+  const std::string get = getter.empty() ? std::string(name) : std::string(getter);
+  std::string set;
+  if (!readOnly) {
+    set = "set" + std::string(name) + ":";
+    set[3] = static_cast<char>(std::toupper(static_cast<unsigned char>(set[3])));
+  }
+  cls->addProperty({std::string(name), std::string(type), get, set});
+  cls->defineMethod(false, get, {enc}, [ivarName](Call& c) -> Value {
+    const Ref& self = c.selfObject();
+    return self ? self->ivar(ivarName) : Value();
+  });
+  if (!readOnly)
+    cls->defineMethod(false, set, {"v", enc}, [ivarName](Call& c) -> Value {
+      if (const Ref& self = c.selfObject()) self->setIvar(ivarName, c.arg(0));
+      return {};
+    });
+}
+
+}  // namespace
+
+ClassBuilder& ClassBuilder::property(std::string_view name, std::string_view type, std::string_view getter,
+                                     bool readOnly) {
+  fClass->addIvar({"_" + std::string(name), std::string(type), false});
+  addAccessors(fClass, name, type, getter, readOnly);
+  return *this;
+}
+
+ClassBuilder& ClassBuilder::weakProperty(std::string_view name, std::string_view type) {
+  fClass->addIvar({"_" + std::string(name), std::string(type), true});
+  addAccessors(fClass, name, type, {}, false);
+  return *this;
+}
+
+ClassBuilder& ClassBuilder::protocol(std::string_view name) {
+  fClass->addProtocol(std::string(name));
+  return *this;
+}
+
+namespace {
+
+std::vector<std::string> checkedSignature(std::string_view selector, std::string_view compact) {
+  std::vector<std::string> signature = parseSignature(compact);
+  if (signature.size() != selectorArgumentCount(selector) + 1)
+    throw Exception("signature \"" + std::string(compact) + "\" does not fit " + std::string(selector));
+  return signature;
+}
+
+}  // namespace
+
+ClassBuilder& ClassBuilder::method(std::string_view selector, std::string_view signature, Imp imp) {
+  fClass->defineMethod(false, selector, checkedSignature(selector, signature), std::move(imp));
+  return *this;
+}
+
+ClassBuilder& ClassBuilder::classMethod(std::string_view selector, std::string_view signature, Imp imp) {
+  fClass->defineMethod(true, selector, checkedSignature(selector, signature), std::move(imp));
+  return *this;
+}
+
+ClassBuilder& ClassBuilder::factory(Class::Factory factory) {
+  fClass->setFactory(std::move(factory));
+  return *this;
+}
+
+Value alloc(std::string_view className) {
+  Class* cls = Runtime::current().findClass(className);
+  if (!cls) return {};
+  return Value(cls->allocate());
+}
+
+Value make(std::string_view className) { return make(className, "init", {}); }
+
+Value make(std::string_view className, std::string_view initializer, const Args& args) {
+  Value object = alloc(className);
+  if (object.isNil()) return {};
+  return object.sendv(initializer, args);
+}
+
+}  // namespace ax

@@ -1,0 +1,263 @@
+#pragma once
+
+#include "platform/axruntime/Value.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The dynamic object model: reference-counted objects of classes that are
+// registered by name, with instance variables and properties readable by key,
+// and instance and class method tables keyed by selector strings whose
+// entries safe categories can override while keeping the earlier answer
+// reachable as super.
+//
+// Objects are owned through Ref (shared ownership) and observed through
+// WeakRef. Class tables are changed and read on the host's main thread; the
+// reference counts are thread-safe.
+namespace ax {
+
+class Call;
+class Runtime;
+class Bundle;
+
+// A failure raised inside the runtime or by a host method; AXPerformSafeBlock
+// keeps it inside.
+class AX_EXPORT Exception : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+  ~Exception() override;
+};
+
+// Raised in strict mode when a message finds no method.
+class AX_EXPORT UnrecognizedSelector : public Exception {
+ public:
+  using Exception::Exception;
+  ~UnrecognizedSelector() override;
+};
+
+using Imp = std::function<Value(Call&)>;
+
+// Type encodings: a method's signature is its result type followed by the
+// types of its arguments, each one of these tokens.
+namespace enc {
+inline constexpr const char* kObject = "@";
+inline constexpr const char* kBlock = "@?";
+inline constexpr const char* kClass = "#";
+inline constexpr const char* kSelector = ":";
+inline constexpr const char* kVoid = "v";
+inline constexpr const char* kBool = "B";
+inline constexpr const char* kInt32 = "i";
+inline constexpr const char* kUInt32 = "I";
+inline constexpr const char* kInt64 = "q";
+inline constexpr const char* kUInt64 = "Q";
+inline constexpr const char* kFloat = "f";
+inline constexpr const char* kDouble = "d";
+inline constexpr const char* kZRFloat = "d";
+inline constexpr const char* kRect = "{ZRRect}";
+inline constexpr const char* kPoint = "{ZRPoint}";
+inline constexpr const char* kSize = "{ZRSize}";
+inline constexpr const char* kRange = "{_QNRange}";
+inline constexpr const char* kInsets = "{VLEdgeInsets}";
+}  // namespace enc
+
+// Splits a compact encoding ("v@BB", "@{ZRRect}@?") into its tokens.
+AX_EXPORT std::vector<std::string> parseSignature(std::string_view compact);
+// Number of arguments a selector takes (its colons).
+AX_EXPORT size_t selectorArgumentCount(std::string_view selector);
+
+struct AX_EXPORT MethodEntry {
+  std::vector<std::string> signature;
+  // Implementations, oldest first; the last one answers. The first is the
+  // class's own when ownIsFirst, otherwise every layer came from a category.
+  std::vector<std::shared_ptr<const Imp>> layers;
+  bool ownIsFirst = false;
+};
+
+struct AX_EXPORT Ivar {
+  std::string name;
+  std::string type;  // an encoding, or a class name for a typed object
+  bool weak = false;
+};
+
+struct AX_EXPORT Property {
+  std::string name;
+  std::string type;
+  std::string getter;
+  std::string setter;  // empty when read-only
+};
+
+struct AX_EXPORT Protocol {
+  std::string name;
+  std::vector<std::string> required;
+  std::vector<std::string> optional;
+};
+
+class AX_EXPORT Object : public std::enable_shared_from_this<Object> {
+ public:
+  explicit Object(Class* cls);
+  virtual ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  Class* objectClass() const { return fClass; }
+  Ref ref() { return shared_from_this(); }
+
+  // Instance variables by name. Reading an undeclared one answers nil;
+  // writing one throws Exception (a fake host declared it wrong). A weak
+  // instance variable reads nil once its object is gone.
+  Value ivar(std::string_view name) const;
+  void setIvar(std::string_view name, const Value& value);
+  bool hasIvar(std::string_view name) const;
+
+  // Per-object storage of the accessibility runtime (Storage.h).
+  struct Storage;
+  Storage& storage();
+  bool hasStorage() const { return fStorage != nullptr; }
+
+  virtual bool isEqualTo(const Object& other) const { return this == &other; }
+  virtual std::string description() const;
+
+ protected:
+  // For classes whose instances are created before their class exists.
+  void setObjectClass(Class* cls) { fClass = cls; }
+
+ private:
+  Class* fClass;
+  std::map<std::string, Value, std::less<>> fValues;
+  std::map<std::string, WeakRef, std::less<>> fWeakValues;
+  std::unique_ptr<Storage> fStorage;
+};
+
+class AX_EXPORT Class : public Object {
+ public:
+  using Factory = std::function<Ref(Class*)>;
+
+  Class(std::string name, Class* superclass);
+  ~Class() override;
+
+  const std::string& name() const { return fName; }
+  Class* superclass() const { return fSuperclass; }
+  bool isSubclassOf(const Class* other) const;  // also true for itself
+  bool isSubclassOf(std::string_view name) const;
+
+  // The bundle that registered the class, or nullptr.
+  Bundle* bundle() const { return fBundle; }
+  void setBundle(Bundle* bundle) { fBundle = bundle; }
+
+  // Creates an instance (not initialized): the nearest factory up the chain
+  // makes it, a plain Object otherwise.
+  Ref allocate();
+  void setFactory(Factory factory) { fFactory = std::move(factory); }
+
+  // Members, searched up the superclass chain.
+  const Ivar* findIvar(std::string_view name) const;
+  const Property* findProperty(std::string_view name) const;
+  const MethodEntry* findInstanceMethod(std::string_view selector, const Class** owner = nullptr) const;
+  const MethodEntry* findClassMethod(std::string_view selector, const Class** owner = nullptr) const;
+  bool conformsTo(std::string_view protocol) const;
+
+  // This class's own tables.
+  const std::unordered_map<std::string, MethodEntry>& ownInstanceMethods() const { return fInstanceMethods; }
+  const std::unordered_map<std::string, MethodEntry>& ownClassMethods() const { return fClassMethods; }
+  const std::vector<Ivar>& ownIvars() const { return fIvars; }
+
+  void addIvar(Ivar ivar);
+  void addProperty(Property property);
+  void addProtocol(std::string name) { fProtocols.push_back(std::move(name)); }
+  // Defines the class's own implementation of a selector (replacing an
+  // earlier own one; category layers stay on top).
+  void defineMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature, Imp imp);
+  // Puts an implementation on top of the selector's entry (a category
+  // override); an earlier answer stays reachable through Call::super.
+  void overrideMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature,
+                      std::shared_ptr<const Imp> imp);
+
+  std::string description() const override;
+
+ private:
+  std::string fName;
+  Class* fSuperclass;
+  Bundle* fBundle = nullptr;
+  Factory fFactory;
+  std::vector<Ivar> fIvars;
+  std::vector<Property> fProperties;
+  std::vector<std::string> fProtocols;
+  std::unordered_map<std::string, MethodEntry> fInstanceMethods;
+  std::unordered_map<std::string, MethodEntry> fClassMethods;
+};
+
+// The context of one method invocation.
+class AX_EXPORT Call {
+ public:
+  Call(const Value& self, std::string_view selector, const Args& args, const Class* owner,
+       const MethodEntry* entry, size_t layer, bool classMethod);
+
+  const Value& self() const { return fSelf; }
+  const Ref& selfObject() const { return fSelf.object(); }
+  std::string_view selector() const { return fSelector; }
+  const Args& args() const { return fArgs; }
+  // The argument, or nil past the end.
+  const Value& arg(size_t index) const;
+  // The implementation that answered before this one: an earlier layer of
+  // the same class (the host's own method or an earlier category), else the
+  // inherited method. With no such method it behaves like an unknown
+  // selector.
+  Value super() const { return super(fArgs); }
+  Value super(const Args& args) const;
+  template <class... A>
+  Value superWith(A&&... args) const {
+    return super(Args{Value(std::forward<A>(args))...});
+  }
+
+ private:
+  const Value& fSelf;
+  std::string fSelector;
+  const Args& fArgs;
+  const Class* fOwner;
+  const MethodEntry* fEntry;
+  size_t fLayer;
+  bool fClassMethod;
+};
+
+// Declares a class in the current runtime in a few lines:
+//   ClassBuilder("JYResultView", "VLView").ivar("_nameLabel", "_ZNUILabel");
+// A class that exists already is extended. Registration marks the class with
+// the bundle being registered, if any.
+class AX_EXPORT ClassBuilder {
+ public:
+  explicit ClassBuilder(std::string_view name, std::string_view superclass = "QNObject");
+  explicit ClassBuilder(Class* cls) : fClass(cls) {}
+
+  ClassBuilder& ivar(std::string_view name, std::string_view type);
+  ClassBuilder& weakIvar(std::string_view name, std::string_view type = enc::kObject);
+  // A property with a backing instance variable "_name", a getter (name,
+  // or the given one) and, unless readOnly, a setter "setName:".
+  ClassBuilder& property(std::string_view name, std::string_view type, std::string_view getter = {},
+                         bool readOnly = false);
+  ClassBuilder& weakProperty(std::string_view name, std::string_view type = enc::kObject);
+  ClassBuilder& protocol(std::string_view name);
+  // signature: compact encoding, result first ("v@BB").
+  ClassBuilder& method(std::string_view selector, std::string_view signature, Imp imp);
+  ClassBuilder& classMethod(std::string_view selector, std::string_view signature, Imp imp);
+  ClassBuilder& factory(Class::Factory factory);
+
+  Class* cls() const { return fClass; }
+
+ private:
+  Class* fClass;
+};
+
+// Creates an instance of the named class and sends it init (or the given
+// initializer); nil when the class does not exist.
+AX_EXPORT Value make(std::string_view className);
+AX_EXPORT Value make(std::string_view className, std::string_view initializer, const Args& args);
+// Creates an instance without sending any initializer.
+AX_EXPORT Value alloc(std::string_view className);
+
+}  // namespace ax

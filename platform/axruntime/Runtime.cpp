@@ -1,0 +1,242 @@
+#include "platform/axruntime/Runtime.h"
+
+#include "platform/axruntime/Bundle.h"
+#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/MainQueue.h"
+#include "platform/axruntime/Strings.h"
+#include "platform/axruntime/ValidationManager.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace ax {
+
+namespace {
+
+std::atomic<Runtime*> gInstalled{nullptr};
+
+std::vector<Runtime::ClassProvider>& providers() {
+  static std::vector<Runtime::ClassProvider> list;
+  return list;
+}
+
+Runtime& defaultRuntime() {
+  // Kept for the life of the process (plug-in code may run at exit).
+  static Runtime* runtime = new Runtime();
+  return *runtime;
+}
+
+}  // namespace
+
+Runtime::Runtime() {
+  // Registration builds classes in the current runtime: this one.
+  Runtime* previous = install(this);
+  registerFoundation();
+  for (ClassProvider provider : providers()) provider(*this);
+  install(previous);
+}
+
+Runtime::~Runtime() {
+  Runtime* self = this;
+  gInstalled.compare_exchange_strong(self, nullptr);
+  fProcessValues.clear();
+  for (auto it = fServiceOrder.rbegin(); it != fServiceOrder.rend(); ++it) fServices.erase(*it);
+  fLive.clear();
+  fClasses.clear();
+}
+
+Runtime& Runtime::current() {
+  Runtime* rt = gInstalled.load();
+  return rt ? *rt : defaultRuntime();
+}
+
+Runtime* Runtime::install(Runtime* runtime) { return gInstalled.exchange(runtime); }
+
+void Runtime::addClassProvider(ClassProvider provider) {
+  auto& list = providers();
+  if (std::find(list.begin(), list.end(), provider) != list.end()) return;
+  list.push_back(provider);
+  if (Runtime* rt = gInstalled.load()) provider(*rt);
+}
+
+Class* Runtime::findClass(std::string_view name) const {
+  auto it = fClasses.find(name);
+  return it == fClasses.end() ? nullptr : it->second.get();
+}
+
+Class* Runtime::defineClass(std::string_view name, std::string_view superclass) {
+  if (Class* existing = findClass(name)) return existing;
+  Class* super = nullptr;
+  if (!superclass.empty()) {
+    super = findClass(superclass);
+    if (!super) throw Exception("superclass " + std::string(superclass) + " of " + std::string(name) + " is unknown");
+  }
+  auto cls = std::make_shared<Class>(std::string(name), super);
+  cls->setBundle(fRegisteringBundle);
+  Class* raw = cls.get();
+  fClasses.emplace(std::string(name), std::move(cls));
+  return raw;
+}
+
+Protocol* Runtime::findProtocol(std::string_view name) {
+  auto it = fProtocols.find(name);
+  return it == fProtocols.end() ? nullptr : &it->second;
+}
+
+Protocol& Runtime::defineProtocol(std::string_view name) {
+  auto [it, inserted] = fProtocols.try_emplace(std::string(name));
+  if (inserted) it->second.name = std::string(name);
+  return it->second;
+}
+
+void Runtime::noteObject(const Ref& object) {
+  if (fLive.size() > 256 && fLive.size() % 256 == 0)
+    std::erase_if(fLive, [](const WeakRef& w) { return w.expired(); });
+  fLive.emplace_back(object);
+}
+
+std::vector<Ref> Runtime::liveObjects() {
+  std::erase_if(fLive, [](const WeakRef& w) { return w.expired(); });
+  std::vector<Ref> out;
+  for (const WeakRef& w : fLive)
+    if (Ref r = w.lock()) out.push_back(std::move(r));
+  return out;
+}
+
+Value Runtime::processValue(const void* key) {
+  std::lock_guard lock(fProcessMutex);
+  auto it = fProcessValues.find(key);
+  return it == fProcessValues.end() ? Value() : it->second;
+}
+
+void Runtime::setProcessValue(const void* key, const Value& value) {
+  std::lock_guard lock(fProcessMutex);
+  if (value.isNil()) fProcessValues.erase(key);
+  else fProcessValues[key] = value;
+}
+
+Value ProcessValue::get() const { return Runtime::current().processValue(this); }
+void ProcessValue::set(const Value& value) const { Runtime::current().setProcessValue(this, value); }
+
+ScopedRuntime::ScopedRuntime(bool strict) : fRuntime(std::make_unique<Runtime>()) {
+  fRuntime->setStrict(strict);
+  fPrevious = Runtime::install(fRuntime.get());
+}
+
+ScopedRuntime::~ScopedRuntime() {
+  Runtime::install(fPrevious);
+  // Plug-in code that runs while the runtime is torn down still finds it.
+  Runtime* outer = Runtime::install(fRuntime.get());
+  fRuntime.reset();
+  Runtime::install(outer);
+}
+
+// --- Foundation classes ------------------------------------------------------
+
+namespace {
+
+Value selfOf(Call& c) { return c.self(); }
+
+std::string nameArgument(const Value& v) {
+  if (Class* cls = v.classObject()) return cls->name();
+  if (v.isString()) return *v.string();
+  return v.selectorName();
+}
+
+Array* arrayOf(Call& c) { return dynamic_cast<Array*>(c.selfObject().get()); }
+Dictionary* dictionaryOf(Call& c) { return dynamic_cast<Dictionary*>(c.selfObject().get()); }
+
+}  // namespace
+
+void Runtime::registerFoundation() {
+  ClassBuilder root("QNObject", "");
+  fRoot = root.cls();
+  root.method("init", "@", selfOf)
+      .method("self", "@", selfOf)
+      .method("class", "#", [](Call& c) -> Value { return Value(c.self().valueClass()); })
+      .method("isKindOfClass:", "B#", [](Call& c) -> Value { return c.self().isKindOfClass(nameArgument(c.arg(0))); })
+      .method("isMemberOfClass:", "B#",
+              [](Call& c) -> Value { return c.self().isMemberOfClass(nameArgument(c.arg(0))); })
+      .method("respondsToSelector:", "B:",
+              [](Call& c) -> Value { return c.self().respondsToSelector(nameArgument(c.arg(0))); })
+      .method("isEqual:", "B@", [](Call& c) -> Value { return c.self().isEqual(c.arg(0)); })
+      .method("description", "@", [](Call& c) -> Value { return c.self().description(); })
+      .method("copy", "@", selfOf)
+      .classMethod("alloc", "@", [](Call& c) -> Value { return Value(c.self().classObject()->allocate()); })
+      .classMethod("new", "@", [](Call& c) -> Value {
+        return Value(c.self().classObject()->allocate()).send("init");
+      });
+
+  ClassBuilder("QNString")
+      .method("length", "Q", [](Call& c) -> Value { return static_cast<uint64_t>(c.self().stringOr().size()); })
+      .method("isEqualToString:", "B@", [](Call& c) -> Value { return c.self().isEqual(c.arg(0)); });
+  ClassBuilder("QNValue")
+      .method("rectValue", enc::kRect, [](Call& c) -> Value { return c.self().rectValue(); })
+      .method("pointValue", enc::kPoint, [](Call& c) -> Value { return c.self().pointValue(); })
+      .method("sizeValue", enc::kSize, [](Call& c) -> Value { return c.self().sizeValue(); })
+      .method("rangeValue", enc::kRange, [](Call& c) -> Value { return c.self().rangeValue(); });
+  ClassBuilder("QNNumber", "QNValue")
+      .method("boolValue", "B", [](Call& c) -> Value { return c.self().boolValue(); })
+      .method("integerValue", "q", [](Call& c) -> Value { return c.self().integerValue(); })
+      .method("unsignedIntegerValue", "Q", [](Call& c) -> Value { return c.self().unsignedValue(); })
+      .method("floatValue", "f", [](Call& c) -> Value { return c.self().floatValue(); })
+      .method("doubleValue", "d", [](Call& c) -> Value { return c.self().doubleValue(); });
+
+  ClassBuilder("QNArray")
+      .factory([](Class* cls) -> Ref { return std::make_shared<Array>(cls); })
+      .method("count", "Q", [](Call& c) -> Value { return static_cast<uint64_t>(arrayOf(c)->items.size()); })
+      .method("objectAtIndex:", "@Q", [](Call& c) -> Value {
+        const auto& items = arrayOf(c)->items;
+        const uint64_t i = c.arg(0).unsignedValue();
+        if (i >= items.size()) throw Exception("index beyond bounds");
+        return items[i];
+      })
+      .method("firstObject", "@", [](Call& c) -> Value {
+        const auto& items = arrayOf(c)->items;
+        return items.empty() ? Value() : items.front();
+      })
+      .method("lastObject", "@", [](Call& c) -> Value {
+        const auto& items = arrayOf(c)->items;
+        return items.empty() ? Value() : items.back();
+      })
+      .method("containsObject:", "B@", [](Call& c) -> Value {
+        for (const Value& v : arrayOf(c)->items)
+          if (v.isEqual(c.arg(0))) return true;
+        return false;
+      })
+      .method("isEqualToArray:", "B@", [](Call& c) -> Value { return c.self().isEqual(c.arg(0)); })
+      .method("copy", "@", [](Call& c) -> Value { return makeArray(arrayOf(c)->items); })
+      .method("mutableCopy", "@", [](Call& c) -> Value { return makeMutableArray(arrayOf(c)->items); });
+  ClassBuilder("QNMutableArray", "QNArray")
+      .method("addObject:", "v@", [](Call& c) -> Value {
+        if (c.arg(0).isNil()) throw Exception("attempt to insert nil");
+        arrayOf(c)->items.push_back(c.arg(0));
+        return {};
+      })
+      .method("removeObject:", "v@", [](Call& c) -> Value {
+        std::erase_if(arrayOf(c)->items, [&](const Value& v) { return v.isEqual(c.arg(0)); });
+        return {};
+      })
+      .method("removeAllObjects", "v", [](Call& c) -> Value {
+        arrayOf(c)->items.clear();
+        return {};
+      });
+  ClassBuilder("QNDictionary")
+      .factory([](Class* cls) -> Ref { return std::make_shared<Dictionary>(cls); })
+      .method("objectForKey:", "@@", [](Call& c) -> Value { return dictionaryOf(c)->valueFor(c.arg(0).stringOr()); })
+      .method("count", "Q", [](Call& c) -> Value { return static_cast<uint64_t>(dictionaryOf(c)->items.size()); });
+  ClassBuilder("QNMutableDictionary", "QNDictionary")
+      .method("setObject:forKey:", "v@@", [](Call& c) -> Value {
+        dictionaryOf(c)->items[c.arg(1).stringOr()] = c.arg(0);
+        return {};
+      });
+  ClassBuilder("QNBlock").method("invoke", "@", [](Call& c) -> Value { return invokeBlock(c.self()); });
+  ClassBuilder("QNNotification").property("name", "@").property("object", "@").property("userInfo", "@");
+  ClassBuilder("QNBundle").factory([](Class* cls) -> Ref { return std::make_shared<Bundle>(cls); });
+  ClassBuilder("AXAttributedString").factory([](Class* cls) -> Ref { return std::make_shared<AXAttributedString>(cls); });
+  ClassBuilder("AXDispatchTimer").factory([](Class* cls) -> Ref { return std::make_shared<AXDispatchTimer>(cls); });
+  ClassBuilder("AXValidationManager").factory([](Class* cls) -> Ref { return std::make_shared<ValidationManager>(cls); });
+  ClassBuilder("VLAccessibilitySafeCategory");
+}
+
+}  // namespace ax

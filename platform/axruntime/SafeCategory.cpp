@@ -1,0 +1,87 @@
+#include "platform/axruntime/SafeCategory.h"
+
+#include "platform/axruntime/Runtime.h"
+
+#include <vector>
+
+namespace ax {
+
+namespace {
+
+const char* const kBaseName = "VLAccessibilitySafeCategory";
+
+bool isCategoryMetadata(std::string_view selector) {
+  return selector == "safeCategoryTargetClassName" || selector == "safeCategoryBaseClass" ||
+         selector == "_accessibilityPerformValidations:";
+}
+
+Class* makeTriple(std::string_view categoryName, std::string_view baseClass) {
+  Runtime& rt = Runtime::current();
+  const std::string superName = "__" + std::string(categoryName) + "_super";
+  rt.defineClass(superName, baseClass.empty() ? kBaseName : baseClass);
+  return rt.defineClass(categoryName, superName);
+}
+
+}  // namespace
+
+SafeCategoryBuilder::SafeCategoryBuilder(std::string_view categoryName, std::string_view targetClassName,
+                                         std::string_view baseClass)
+    : fBuilder(makeTriple(categoryName, baseClass)) {
+  const std::string target(targetClassName);
+  const std::string base = baseClass.empty() ? kBaseName : std::string(baseClass);
+  fBuilder.classMethod("safeCategoryTargetClassName", "@", [target](Call&) -> Value { return target; });
+  fBuilder.classMethod("safeCategoryBaseClass", "#",
+                       [base](Call&) -> Value { return Value(Runtime::current().findClass(base)); });
+}
+
+SafeCategoryBuilder& SafeCategoryBuilder::validations(std::function<void(ValidationManager&)> checks) {
+  fBuilder.classMethod("_accessibilityPerformValidations:", "v@", [checks](Call& c) -> Value {
+    if (auto manager = c.arg(0).as<ValidationManager>()) checks(*manager);
+    return {};
+  });
+  return *this;
+}
+
+SafeCategoryBuilder& SafeCategoryBuilder::method(std::string_view selector, std::string_view signature, Imp imp) {
+  fBuilder.method(selector, signature, std::move(imp));
+  return *this;
+}
+
+SafeCategoryBuilder& SafeCategoryBuilder::classMethod(std::string_view selector, std::string_view signature,
+                                                      Imp imp) {
+  fBuilder.classMethod(selector, signature, std::move(imp));
+  return *this;
+}
+
+PlainCategory::PlainCategory(std::string_view className) : fClass(Runtime::current().findClass(className)) {
+  if (!fClass) throw Exception("plain category on unknown class " + std::string(className));
+}
+
+PlainCategory& PlainCategory::method(std::string_view selector, std::string_view signature, Imp imp) {
+  fClass->overrideMethod(false, selector, parseSignature(signature), std::make_shared<const Imp>(std::move(imp)));
+  return *this;
+}
+
+PlainCategory& PlainCategory::classMethod(std::string_view selector, std::string_view signature, Imp imp) {
+  fClass->overrideMethod(true, selector, parseSignature(signature), std::make_shared<const Imp>(std::move(imp)));
+  return *this;
+}
+
+bool installCategoryMethods(Class* category, Class* target) {
+  if (!category || !target) return false;
+  // The category's own methods and those of the category classes it derives
+  // from, base first, so the most specific answer ends on top.
+  std::vector<const Class*> chain;
+  for (const Class* c = category; c && c->name() != kBaseName; c = c->superclass()) chain.push_back(c);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    for (const auto& [selector, entry] : (*it)->ownInstanceMethods())
+      for (const auto& imp : entry.layers) target->overrideMethod(false, selector, entry.signature, imp);
+    for (const auto& [selector, entry] : (*it)->ownClassMethods()) {
+      if (isCategoryMetadata(selector)) continue;
+      for (const auto& imp : entry.layers) target->overrideMethod(true, selector, entry.signature, imp);
+    }
+  }
+  return true;
+}
+
+}  // namespace ax

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/axruntime/Object.h"
+#include "platform/axruntime/ValidationManager.h"
+
+#include <functional>
+#include <string_view>
+
+// Safe categories: a set of method overrides for one host class, kept in a
+// category class until the validation manager installs it.
+//
+//   SafeCategoryBuilder("JYResultViewAccessibility", "JYResultView")
+//       .validations([](ValidationManager& m) { m.validateClass...; })
+//       .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; });
+//
+// The builder makes the triple of classes: the category class, its empty
+// superclass "__<category>_super" and, above it, "VLAccessibilitySafeCategory"
+// (or another category class given as base, whose overrides the category
+// then carries too). The category class answers the class methods
+// safeCategoryTargetClassName, safeCategoryBaseClass and, when validations
+// are given, _accessibilityPerformValidations:. Instance methods and class
+// methods added to the builder are what installation puts on the target
+// class. Main thread.
+namespace ax {
+
+class AX_EXPORT SafeCategoryBuilder {
+ public:
+  SafeCategoryBuilder(std::string_view categoryName, std::string_view targetClassName,
+                      std::string_view baseClass = "VLAccessibilitySafeCategory");
+
+  SafeCategoryBuilder& validations(std::function<void(ValidationManager&)> checks);
+  SafeCategoryBuilder& method(std::string_view selector, std::string_view signature, Imp imp);
+  SafeCategoryBuilder& classMethod(std::string_view selector, std::string_view signature, Imp imp);
+
+  Class* cls() const { return fBuilder.cls(); }
+
+ private:
+  ClassBuilder fBuilder;
+};
+
+// A plain category: methods put on an existing class at once, without
+// validation (for bundle load). Throws Exception when the class is absent.
+class AX_EXPORT PlainCategory {
+ public:
+  explicit PlainCategory(std::string_view className);
+  PlainCategory& method(std::string_view selector, std::string_view signature, Imp imp);
+  PlainCategory& classMethod(std::string_view selector, std::string_view signature, Imp imp);
+
+ private:
+  Class* fClass;
+};
+
+// Puts the category's methods on its target class (the manager's part of
+// installation); answers false when the target class is absent.
+AX_EXPORT bool installCategoryMethods(Class* category, Class* target);
+
+}  // namespace ax

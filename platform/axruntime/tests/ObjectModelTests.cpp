@@ -1,0 +1,201 @@
+#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Runtime.h"
+#include "platform/axruntime/Safe.h"
+#include "platform/axruntime/SafeCategory.h"
+#include "platform/axruntime/Storage.h"
+#include "platform/axruntime/ValidationManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ax;
+
+// A small host: Base answers "name" and "greeting"; Host derives from it and
+// answers "name" itself.
+void defineHost() {
+  ClassBuilder("Base")
+      .ivar("_count", enc::kInt64)
+      .property("title", "@")
+      .method("name", "@", [](Call&) -> Value { return "base"; })
+      .method("greeting", "@", [](Call&) -> Value { return "hello"; });
+  ClassBuilder("Host", "Base")
+      .ivar("_label", "QNString")
+      .ivar("_flag", enc::kBool)
+      .ivar("_frame", enc::kRect)
+      .ivar("_child", "Host")
+      .method("name", "@", [](Call&) -> Value { return "host"; })
+      .method("sum:and:", "qqq", [](Call& c) -> Value { return c.arg(0).integerValue() + c.arg(1).integerValue(); });
+}
+
+TEST(ObjectModel, MessagesToNilAnswerNothingAndUnknownSelectorsFailOnlyWhenStrict) {
+  ScopedRuntime rt;
+  defineHost();
+  EXPECT_TRUE(Value().send("name").isNil());
+  EXPECT_EQ(Value().send("count").integerValue(), 0);
+  Value host = make("Host");
+  EXPECT_THROW(host.send("noSuchMethod"), UnrecognizedSelector);
+  rt->setStrict(false);
+  EXPECT_TRUE(host.send("noSuchMethod").isNil());
+  EXPECT_EQ(host.send("sum:and:", 2, 3).integerValue(), 5);
+}
+
+TEST(ObjectModel, SuperReachesEarlierCategoriesTheHostAndInheritedMethods) {
+  ScopedRuntime rt;
+  defineHost();
+  auto& manager = ValidationManager::sharedInstance();
+  SafeCategoryBuilder("HostFirstAccessibility", "Host")
+      .method("name", "@", [](Call& c) -> Value { return "first(" + c.super().stringOr() + ")"; })
+      .method("greeting", "@", [](Call& c) -> Value { return "first(" + c.super().stringOr() + ")"; });
+  SafeCategoryBuilder("HostSecondAccessibility", "Host")
+      .method("name", "@", [](Call& c) -> Value { return "second(" + c.super().stringOr() + ")"; });
+  manager.installSafeCategory("HostFirstAccessibility", true);
+  manager.installSafeCategory("HostSecondAccessibility", true);
+  Value host = make("Host");
+  EXPECT_EQ(host.send("name").stringOr(), "second(first(host))");
+  EXPECT_EQ(host.send("greeting").stringOr(), "first(hello)") << "an inherited host method answers super";
+  EXPECT_EQ(make("Base").send("name").stringOr(), "base") << "the superclass is not touched";
+
+  // A category on the base class reaches subclasses that inherit the method.
+  SafeCategoryBuilder("BaseAccessibility", "Base")
+      .method("greeting", "@", [](Call& c) -> Value { return "base(" + c.super().stringOr() + ")"; });
+  manager.installSafeCategory("BaseAccessibility", true);
+  EXPECT_EQ(host.send("greeting").stringOr(), "first(base(hello))");
+}
+
+TEST(ObjectModel, SecondInstallIsANoOpAndUninstalledCategoriesChangeNothing) {
+  ScopedRuntime rt;
+  defineHost();
+  auto& manager = ValidationManager::sharedInstance();
+  SafeCategoryBuilder("HostAccessibility", "Host")
+      .method("name", "@", [](Call& c) -> Value { return "ax(" + c.super().stringOr() + ")"; });
+  SafeCategoryBuilder("HostUnusedAccessibility", "Host").method("name", "@", [](Call&) -> Value { return "unused"; });
+  EXPECT_TRUE(manager.installSafeCategory("HostAccessibility", true));
+  EXPECT_TRUE(manager.installSafeCategory("HostAccessibility", true));
+  EXPECT_EQ(make("Host").send("name").stringOr(), "ax(host)");
+  EXPECT_FALSE(manager.isInstalled("HostUnusedAccessibility"));
+}
+
+TEST(ObjectModel, CategoriesAddClassMethodsAndModuleQualifiedTargets) {
+  ScopedRuntime rt;
+  ClassBuilder("Business.Bubble").classMethod("shared", "@", [](Call&) -> Value { return "host"; });
+  SafeCategoryBuilder("BubbleAccessibility", "Business.Bubble")
+      .classMethod("shared", "@", [](Call& c) -> Value { return "ax-" + c.super().stringOr(); })
+      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; });
+  EXPECT_TRUE(ValidationManager::sharedInstance().installSafeCategory("BubbleAccessibility", true));
+  EXPECT_EQ(AXSafeClassFromString("Business.Bubble").send("shared").stringOr(), "ax-host");
+  EXPECT_TRUE(make("Business.Bubble").send("isAccessibilityElement").boolValue());
+  EXPECT_EQ(__VLAccessibilityCastAsSafeCategory("BubbleAccessibility", make("Business.Bubble")).isNil(), false);
+  EXPECT_TRUE(__VLAccessibilityCastAsSafeCategory("BubbleAccessibility", make("QNObject")).isNil());
+}
+
+TEST(ObjectModel, SafeReadersAnswerZeroForMissingAndMistypedMembers) {
+  ScopedRuntime rt;
+  defineHost();
+  Value child = make("Host");
+  child.object()->setIvar("_label", "inner");
+  Value host = make("Host");
+  host.object()->setIvar("_label", "outer");
+  host.object()->setIvar("_flag", true);
+  host.object()->setIvar("_count", 7);
+  host.object()->setIvar("_frame", ZRRectMake(1, 2, 3, 4));
+  host.object()->setIvar("_child", child);
+  host.send("setTitle:", "T");
+
+  EXPECT_EQ(host.safeValueForKey("name").stringOr(), "host") << "a key naming a method runs it";
+  EXPECT_EQ(host.safeStringForKey("_label").stringOr(), "outer");
+  EXPECT_EQ(host.safeStringForKey("title").stringOr(), "T");
+  EXPECT_EQ(host.safeValueForKeyPath("_child._label").stringOr(), "inner");
+  EXPECT_TRUE(host.safeValueForKeyPath("_child._child._label").isNil());
+  EXPECT_TRUE(host.safeBoolForKey("_flag"));
+  EXPECT_EQ(host.safeIntegerForKey("count"), 7) << "the _key instance variable answers for key";
+  EXPECT_EQ(host.safeZRRectForKey("_frame"), ZRRectMake(1, 2, 3, 4));
+
+  // Missing or mistyped: nil, 0, NO or an empty record, never a failure.
+  EXPECT_TRUE(host.safeValueForKey("missing").isNil());
+  EXPECT_EQ(host.safeIntegerForKey("_label"), 0);
+  EXPECT_FALSE(host.safeBoolForKey("_label"));
+  EXPECT_TRUE(host.safeStringForKey("_count").isNil());
+  EXPECT_TRUE(host.safeArrayForKey("_label").isNil());
+  EXPECT_EQ(host.safeZRRectForKey("_count"), ZRRect{});
+  EXPECT_TRUE(host.safeValueForKey("sum:and:").isNil());
+  EXPECT_TRUE(Value().safeValueForKeyPath("a.b").isNil());
+}
+
+TEST(ObjectModel, SafeReadersAndSafeBlocksKeepHostFailuresInside) {
+  ScopedRuntime rt;
+  ClassBuilder("Thrower").method("boom", "@", [](Call&) -> Value { throw Exception("host failure"); });
+  Value thrower = make("Thrower");
+  EXPECT_TRUE(thrower.safeValueForKey("boom").isNil());
+  EXPECT_FALSE(AXPerformSafeBlock([&] { thrower.send("boom"); }));
+  EXPECT_FALSE(AXPerformSafeBlock([&] { thrower.send("absent"); }));
+  EXPECT_TRUE(AXPerformSafeBlock([] {}));
+}
+
+TEST(ObjectModel, CastsAnswerTheObjectOnlyWhenOfTheExpectedKind) {
+  ScopedRuntime rt;
+  defineHost();
+  rt->defineProtocol("Greeter");
+  ClassBuilder("Polite", "Base").protocol("Greeter");
+  Value host = make("Host");
+  EXPECT_FALSE(__VLAccessibilityCastAsClass("Base", host).isNil());
+  EXPECT_TRUE(__VLAccessibilityCastAsClass("Polite", host).isNil());
+  EXPECT_TRUE(__VLAccessibilityCastAsClass("QNArray", Value("text")).isNil());
+  EXPECT_FALSE(__VLAccessibilityCastAsClass("QNString", Value("text")).isNil());
+  EXPECT_FALSE(__VLAccessibilitySafeClass("QNMutableArray", makeMutableArray()).isNil());
+  EXPECT_FALSE(__VLAccessibilityCastAsProtocol("Greeter", make("Polite")).isNil());
+  EXPECT_TRUE(__VLAccessibilityCastAsProtocol("Greeter", host).isNil());
+  EXPECT_TRUE(AXSafeClassFromString("Nowhere").isNil());
+}
+
+TEST(ObjectModel, AssignedValuesReadNilOnceTheirObjectIsGone) {
+  ScopedRuntime rt;
+  defineHost();
+  Value host = make("Host");
+  Value target = make("Base");
+  _accessibilitySetAssignedValue(host, target, "AXDelegate");
+  _accessibilitySetRetainedValue(host, make("Base"), "AXKept");
+  _accessibilitySetBoolValue(host, true, "AXFlag");
+  EXPECT_TRUE(_accessibilityValueForKey(host, "AXDelegate").isEqual(target));
+  target = Value();
+  EXPECT_TRUE(_accessibilityValueForKey(host, "AXDelegate").isNil());
+  EXPECT_FALSE(_accessibilityValueForKey(host, "AXKept").isNil()) << "retained values keep their object";
+  EXPECT_TRUE(_accessibilityBoolValueForKey(host, "AXFlag"));
+  _accessibilityRemoveValueForKey(host, "AXFlag");
+  EXPECT_FALSE(_accessibilityBoolValueForKey(host, "AXFlag"));
+
+  static const char kKey = 0;
+  __VLAccessibilitySetAssociatedZRFloat(host, &kKey, 2.5);
+  EXPECT_EQ(__VLAccessibilityGetAssociatedZRFloat(host, &kKey), 2.5);
+  EXPECT_EQ(__VLAccessibilityGetAssociatedInteger(make("Host"), &kKey), 0);
+}
+
+TEST(ObjectModel, WeakInstanceVariablesAndBlocksDoNotKeepObjects) {
+  ScopedRuntime rt;
+  ClassBuilder("Node").weakIvar("_parent").ivar("_children", "QNMutableArray");
+  Value parent = make("Node");
+  Value child = make("Node");
+  child.object()->setIvar("_parent", parent);
+  std::weak_ptr<Object> watch = parent.object();
+  Value block = makeBlock([weak = WeakRef(parent.object())](const Args&) -> Value { return Value(weak.lock()); });
+  EXPECT_TRUE(invokeBlock(block).isEqual(parent));
+  parent = Value();
+  EXPECT_TRUE(watch.expired());
+  EXPECT_TRUE(child.object()->ivar("_parent").isNil());
+  EXPECT_TRUE(invokeBlock(block).isNil());
+}
+
+TEST(ObjectModel, ValuesCompareAndConvertLikeTheRuntimesValueClasses) {
+  ScopedRuntime rt;
+  EXPECT_TRUE(Value(3).isEqual(Value(3.0)));
+  EXPECT_TRUE(Value("a").isKindOfClass("QNString"));
+  EXPECT_TRUE(Value(true).isKindOfClass("QNNumber"));
+  EXPECT_TRUE(Value(ZRRectMake(0, 0, 1, 1)).isKindOfClass("QNValue"));
+  EXPECT_EQ(Value(ZRRectMake(1, 2, 3, 4)).send("rectValue").rectValue(), ZRRectMake(1, 2, 3, 4));
+  EXPECT_TRUE(makeArray({1, "x"}).isEqual(makeMutableArray({1, "x"})));
+  EXPECT_FALSE(makeArray({1}).isEqual(makeArray({2})));
+  EXPECT_EQ(makeArray({1, 2}).send("count").unsignedValue(), 2u);
+  EXPECT_EQ(ZRRectInset(ZRRectMake(0, 0, 100, 50), -10, -5), ZRRectMake(-10, -5, 120, 60));
+}
+
+}  // namespace

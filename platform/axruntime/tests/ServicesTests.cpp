@@ -1,0 +1,168 @@
+#include "platform/axruntime/Bundle.h"
+#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Locale.h"
+#include "platform/axruntime/MainQueue.h"
+#include "platform/axruntime/NotificationCenter.h"
+#include "platform/axruntime/Runtime.h"
+#include "platform/axruntime/Strings.h"
+#include "platform/clock/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace ax;
+
+TEST(Services, TimerReplacesAPendingBlockAndRunsOnTheVirtualClock) {
+  platform::clock::ScopedManualClock clock;
+  ScopedRuntime rt;
+  auto timer = AXDispatchTimer::initWithTargetSerialQueue(MainQueue::shared());
+  std::vector<std::string> fired;
+  timer->afterDelay(1.0, [&] { fired.push_back("first"); });
+  timer->afterDelay(2.0, [&] { fired.push_back("second"); });
+  clock->advance(1'500'000'000);
+  EXPECT_EQ(MainQueue::shared().runDue(), 0u) << "the first block was replaced";
+  clock->advance(500'000'000);
+  MainQueue::shared().runDue();
+  EXPECT_EQ(fired, std::vector<std::string>{"second"});
+  EXPECT_FALSE(timer->isPending());
+
+  timer->afterDelay(1.0, [&] { fired.push_back("cancelled"); });
+  timer->cancel();
+  clock->advance(2'000'000'000);
+  MainQueue::shared().runDue();
+  EXPECT_EQ(fired.size(), 1u);
+
+  // Main-queue blocks run in order; delayed ones when due.
+  AXPerformBlockOnMainThreadAfterDelay(0.25, [&] { fired.push_back("delayed"); });
+  AXPerformBlockAsynchronouslyOnMainThread([&] { fired.push_back("async"); });
+  MainQueue::shared().runDue();
+  EXPECT_EQ(fired.back(), "async");
+  EXPECT_EQ(MainQueue::shared().nanosecondsToNext(), 250'000'000);
+  clock->advance(250'000'000);
+  MainQueue::shared().runDue();
+  EXPECT_EQ(fired.back(), "delayed");
+}
+
+TEST(Services, JoinerSkipsEmptyPartsAndAsksObjectsForTheirLabel) {
+  ScopedRuntime rt;
+  ClassBuilder("Labelled").method("accessibilityLabel", "@", [](Call&) -> Value { return "from view"; });
+  ClassBuilder("Silent");
+  EXPECT_EQ(__VLAXStringForVariables({"a", Value(), "", "b"}).stringOr(), "a, b");
+  EXPECT_TRUE(__VLAXStringForVariables({Value(), ""}).isNil());
+  EXPECT_EQ(__VLAXStringForVariables({make("Labelled"), make("Silent"), "c"}).stringOr(), "from view, c");
+
+  auto time = AXAttributedString::make("10:30");
+  time->setAttribute(kAXSpeechTokenTime, true);
+  Value joined = __VLAXStringForVariables({"Alarm", Value(time)});
+  auto attributed = joined.as<AXAttributedString>();
+  ASSERT_TRUE(attributed);
+  EXPECT_EQ(attributed->string(), "Alarm, 10:30");
+  ASSERT_EQ(attributed->runs().size(), 1u);
+  EXPECT_EQ(attributed->runs()[0].range, (QNRange{7, 5}));
+}
+
+TEST(Services, FormattersFollowTheLocale) {
+  ScopedRuntime rt;
+  EXPECT_EQ(AXFormatInteger(12345), "12,345");
+  EXPECT_EQ(AXFormatFloatWithPercentage(0.5f, 0), "50%");
+  EXPECT_EQ(AXFormatFloatWithPercentage(9.5f, 0), "950%");
+  EXPECT_EQ(VLAXTimeStringForDuration(3903), "1 hour, 5 minutes, 3 seconds");
+  EXPECT_EQ(VLAXTimeStringForDuration(-4), "0 seconds");
+  LocaleSettings::shared().locale = "de_DE";
+  EXPECT_EQ(AXFormatInteger(12345), "12.345");
+  EXPECT_EQ(localizedStringWithFormat("Page %@ of %d (%.1f)", {"2", 9, 1.25}), "Page 2 of 9 (1.2)");
+  EXPECT_EQ(localizedStringWithFormat("%2$@ %1$@", {"a", "b"}), "b a");
+}
+
+TEST(Services, NotificationsReachLiveObserversByName) {
+  ScopedRuntime rt;
+  int calls = 0;
+  Value seenObject;
+  ClassBuilder("Observer").method("changed:", "v@", [&](Call& c) -> Value {
+    ++calls;
+    seenObject = c.arg(0).send("object");
+    return {};
+  });
+  Value observer = make("Observer");
+  Value sender = make("QNObject");
+  auto& center = QNNotificationCenter::defaultCenter();
+  center.addObserver(observer, "changed:", "AXSomething", Value());
+  Value blockToken = center.addObserverForName("AXSomething", sender, [&](const Value&) { ++calls; });
+  center.postNotificationName("AXSomething", sender);
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(seenObject.isEqual(sender));
+  center.postNotificationName("AXSomething", make("QNObject"));
+  EXPECT_EQ(calls, 3) << "the block observer watches one object";
+  observer = Value();
+  center.postNotificationName("AXOther", sender);
+  center.postNotificationName("AXSomething", sender);
+  EXPECT_EQ(calls, 4) << "a released observer receives nothing";
+}
+
+class BundleFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fDir = std::filesystem::temp_directory_path() /
+           ("axbundle-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(fDir / "Tables.axbundle" / "en.lproj");
+    std::filesystem::create_directories(fDir / "Tables.axbundle" / "fr.lproj");
+    std::ofstream(fDir / "Tables.axbundle" / "Info.json") << R"({"QNBundleIdentifier": "com.orvane.Tables.axbundle"})";
+    std::ofstream(fDir / "Tables.axbundle" / "en.lproj" / "Accessibility.json") << R"({"page.x.of.y": "Page %@ of %@"})";
+    std::ofstream(fDir / "Tables.axbundle" / "fr.lproj" / "Accessibility.json") << R"({"page.x.of.y": "Page %@ sur %@"})";
+    std::ofstream(fDir / "Tables.axbundle" / "en.lproj" / "Broken.json") << "{not json";
+  }
+  void TearDown() override { std::filesystem::remove_all(fDir); }
+  std::filesystem::path fDir;
+};
+
+TEST_F(BundleFolder, StringTablesAnswerByLanguageAndKey) {
+  ScopedRuntime rt;
+  auto bundle = Bundle::bundleWithPath((fDir / "Tables.axbundle").string()).as<Bundle>();
+  ASSERT_TRUE(bundle);
+  EXPECT_EQ(bundle->bundleIdentifier(), "com.orvane.Tables.axbundle");
+  EXPECT_EQ(bundle->localizedStringForKey("page.x.of.y", "", "Accessibility"), "Page %@ of %@");
+  EXPECT_EQ(bundle->localizedStringForKey("missing.key", "", "Accessibility"), "missing.key");
+  EXPECT_EQ(bundle->localizedStringForKey("missing.key", "fallback", "Accessibility"), "fallback");
+  EXPECT_EQ(bundle->localizedStringForKey("page.x.of.y", "", "Broken"), "page.x.of.y");
+  LocaleSettings::shared().languages = {"fr"};
+  EXPECT_EQ(bundle->localizedStringForKey("page.x.of.y", "", "Accessibility"), "Page %@ sur %@");
+  EXPECT_TRUE(Bundle::bundleWithPath((fDir / "Nothing.axbundle").string()).isNil());
+  EXPECT_TRUE(Bundle::bundleWithIdentifier("com.orvane.Tables.axbundle").isNil()) << "not loaded";
+  EXPECT_TRUE(loadAccessibilityBundle((fDir / "Tables.axbundle").string()).isNil()) << "a bundle without code";
+}
+
+TEST(Services, BinaryMonitorRunsHandlersWhenTheBinaryLoads) {
+  ScopedRuntime rt;
+  int runs = 0;
+  auto& monitor = AXBinaryMonitor::shared();
+  monitor.addHandlerForBundleName([&] { ++runs; }, "SleepModule");
+  EXPECT_EQ(runs, 0);
+  monitor.noteBinaryLoaded("SleepModule");
+  monitor.noteBinaryLoaded("SleepModule");
+  EXPECT_EQ(runs, 1);
+  monitor.addHandlerForFramework([&] { ++runs; }, "SleepModule");
+  EXPECT_EQ(runs, 2) << "a binary already loaded runs the handler at once";
+}
+
+TEST(Services, InformationLoaderReloadsLiveObjects) {
+  platform::clock::ScopedManualClock clock;
+  ScopedRuntime rt;
+  int loads = 0;
+  ClassBuilder("Loading").method("_accessibilityLoadAccessibilityInformation", "v", [&](Call&) -> Value {
+    ++loads;
+    return {};
+  });
+  Value a = make("Loading"), b = make("Loading");
+  { Value gone = make("Loading"); }
+  VLAccessibilityInformationLoader::shared().setNeedsLoadAccessibilityInformation();
+  VLAccessibilityInformationLoader::shared().setNeedsLoadAccessibilityInformation();
+  EXPECT_EQ(loads, 0);
+  MainQueue::shared().runDue();
+  EXPECT_EQ(loads, 2);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include "platform/axruntime/MainQueue.h"
+#include "platform/axruntime/Runtime.h"
+#include "platform/axruntime/SafeCategory.h"
+#include "platform/axruntime/ValidationManager.h"
+#include "platform/clock/Clock.h"
+#include "platform/log/Log.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ax;
+
+void defineHost() {
+  Runtime::current().defineProtocol("Cellish").required.push_back("tableView:cellForRowAtIndexPath:");
+  Runtime::current().defineProtocol("Cellish").optional.push_back("reload");
+  ClassBuilder("ListView")
+      .protocol("Cellish")
+      .ivar("_items", "QNMutableArray")
+      .ivar("_count", enc::kInt64)
+      .property("title", "@")
+      .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call&) -> Value { return "cell"; })
+      .method("reload", "v", [](Call&) -> Value { return {}; })
+      .classMethod("sharedList", "@", [](Call&) -> Value { return {}; });
+  ClassBuilder("FancyListView", "ListView");
+}
+
+struct Check {
+  const char* name;
+  std::function<bool(ValidationManager&)> run;
+  bool expected;
+};
+
+TEST(Validation, EveryCheckFormAnswersAndIsRecorded) {
+  ScopedRuntime rt;
+  defineHost();
+  auto& m = ValidationManager::sharedInstance();
+  const std::vector<Check> checks = {
+      {"class", [](auto& m) { return m.validateClass("ListView"); }, true},
+      {"missing class", [](auto& m) { return m.validateClass("Nowhere"); }, false},
+      {"kind", [](auto& m) { return m.validateClassIsKindOfClass("FancyListView", "ListView"); }, true},
+      {"wrong kind", [](auto& m) { return m.validateClassIsKindOfClass("ListView", "FancyListView"); }, false},
+      {"protocol", [](auto& m) { return m.validateClassConformsToProtocol("FancyListView", "Cellish"); }, true},
+      {"method with blanks",
+       [](auto& m) { return m.validateClassHasInstanceMethod("ListView", "tableView: cellForRowAtIndexPath:", {"@", "@", "@", nullptr}); },
+       true},
+      {"inherited method", [](auto& m) { return m.validateClassHasInstanceMethod("FancyListView", "reload", {"v"}); }, true},
+      {"wrong signature",
+       [](auto& m) { return m.validateClassHasInstanceMethod("ListView", "tableView:cellForRowAtIndexPath:", {"v", "@", "@"}); },
+       false},
+      {"class method", [](auto& m) { return m.validateClassHasClassMethod("ListView", "sharedList", {"@"}); }, true},
+      {"instance method is no class method", [](auto& m) { return m.validateClassHasClassMethod("ListView", "reload"); }, false},
+      {"ivar of class", [](auto& m) { return m.validateClassHasInstanceVariable("ListView", "_items", "QNMutableArray"); }, true},
+      {"ivar of encoding", [](auto& m) { return m.validateClassHasInstanceVariable("ListView", "_count", "q"); }, true},
+      {"ivar of wrong type", [](auto& m) { return m.validateClassHasInstanceVariable("ListView", "_items", "QNArray"); }, false},
+      {"property", [](auto& m) { return m.validateClassHasProperty("ListView", "title", "@"); }, true},
+      {"property accessors",
+       [](auto& m) { return m.validateClassHasProperty("ListView", "title", "title", "setTitle:", "@"); }, true},
+      {"wrong getter", [](auto& m) { return m.validateClassHasProperty("ListView", "title", "isTitle", "", "@"); }, false},
+      {"required", [](auto& m) { return m.validateProtocolHasRequiredInstanceMethod("Cellish", "tableView: cellForRowAtIndexPath:"); }, true},
+      {"optional", [](auto& m) { return m.validateProtocolHasOptionalInstanceMethod("Cellish", "reload"); }, true},
+      {"optional is not required", [](auto& m) { return m.validateProtocolHasRequiredInstanceMethod("Cellish", "reload"); }, false},
+  };
+  for (const Check& check : checks) {
+    SCOPED_TRACE(check.name);
+    EXPECT_EQ(check.run(m), check.expected);
+    ASSERT_FALSE(m.records().empty());
+    EXPECT_EQ(m.records().back().passed, check.expected);
+  }
+}
+
+TEST(Validation, FailedChecksAreRecordedAndEveryOtherOverrideStillInstalls) {
+  ScopedRuntime rt;
+  defineHost();
+  platform::log::Capture capture;
+  SafeCategoryBuilder("ListViewAccessibility", "ListView")
+      .validations([](ValidationManager& m) {
+        m.validateClassHasInstanceVariable("ListView", "_missing", "QNArray");
+        m.validateClassHasInstanceMethod("ListView", "reload", {"v"});
+      })
+      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; });
+  SafeCategoryBuilder("GhostAccessibility", "GhostView").method("reload", "v", [](Call&) -> Value { return {}; });
+
+  auto& m = ValidationManager::sharedInstance();
+  m.performValidations(
+      [](ValidationManager& m) {
+        m.validateClass("GhostView");
+        return true;
+      },
+      [](ValidationManager& m) {
+        m.setValidationTargetName("List AX");
+        m.setOverrideProcessName("List");
+        m.setDebugBuild(false);
+        return AXPerformValidationChecks();
+      },
+      {},
+      [](ValidationManager& m) {
+        m.installSafeCategory("GhostAccessibility", true);
+        m.installSafeCategory("ListViewAccessibility", true);
+        return true;
+      });
+
+  EXPECT_TRUE(make("ListView").send("isAccessibilityElement").boolValue());
+  EXPECT_TRUE(m.isInstalled("ListViewAccessibility"));
+  EXPECT_FALSE(m.isInstalled("GhostAccessibility"));
+  const auto failures = m.failures();
+  ASSERT_EQ(failures.size(), 3u);
+  EXPECT_EQ(failures[0].check, "class GhostView exists");
+  EXPECT_EQ(failures[1].check, "target class GhostView of GhostAccessibility exists");
+  EXPECT_EQ(failures[2].declarer, "ListViewAccessibility");
+  EXPECT_EQ(failures[2].target, "List AX");
+  EXPECT_TRUE(capture.contains("List AX: validation failed: ListView has instance variable _missing"));
+  ASSERT_EQ(m.passes().size(), 1u);
+  EXPECT_EQ(m.passes()[0].overrideProcessName, "List");
+  EXPECT_EQ(m.passes()[0].installed, std::vector<std::string>{"ListViewAccessibility"});
+}
+
+TEST(Validation, ChecksAreSkippedWhenPreValidationSaysNoButInstallationRuns) {
+  ScopedRuntime rt;
+  defineHost();
+  bool validationRan = false;
+  SafeCategoryBuilder("ListViewAccessibility", "ListView")
+      .validations([](ValidationManager& m) { m.validateClass("Nowhere"); })
+      .method("reload", "v", [](Call&) -> Value { return {}; });
+  auto& m = ValidationManager::sharedInstance();
+  m.performValidations([&](ValidationManager&) { return validationRan = true; },
+                       [](ValidationManager&) { return false; }, {},
+                       [](ValidationManager& m) { return m.installSafeCategory("ListViewAccessibility", true); });
+  EXPECT_FALSE(validationRan);
+  EXPECT_TRUE(m.records().empty());
+  EXPECT_TRUE(m.isInstalled("ListViewAccessibility"));
+  EXPECT_EQ(m.performValidationsCount(), 1u);
+}
+
+TEST(Validation, DelayedInstallationRunsAsItsOwnPassOnTheMainQueue) {
+  platform::clock::ScopedManualClock clock;
+  ScopedRuntime rt;
+  defineHost();
+  SafeCategoryBuilder("ListViewAccessibility", "ListView")
+      .method("title", "@", [](Call&) -> Value { return "late"; });
+  auto& m = ValidationManager::sharedInstance();
+  m.installSafeCategories([](ValidationManager& m) { return m.installSafeCategory("ListViewAccessibility", true); },
+                          0.5, "List Late", "List");
+  MainQueue::shared().runDue();
+  EXPECT_FALSE(m.isInstalled("ListViewAccessibility"));
+  clock->advance(500'000'000);
+  MainQueue::shared().runDue();
+  EXPECT_EQ(make("ListView").send("title").stringOr(), "late");
+  ASSERT_EQ(m.passes().size(), 1u);
+  EXPECT_EQ(m.passes()[0].target, "List Late");
+}
+
+}  // namespace
