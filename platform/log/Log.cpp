@@ -169,15 +169,18 @@ std::string vformat(const char* format, va_list args) {
       ++p;
       if (*p == '*') {
         precision = va_arg(args, int);
-        hasPrecision = true;
         ++p;
       } else {
-        spec += '.';
-        while (std::isdigit(static_cast<unsigned char>(*p))) spec += *p++;
+        precision = 0;
+        while (std::isdigit(static_cast<unsigned char>(*p))) precision = precision * 10 + (*p++ - '0');
       }
+      hasPrecision = true;
     }
     if (hasWidth) spec += std::to_string(width);
-    if (hasPrecision) spec += "." + std::to_string(precision < 0 ? 0 : precision);
+    if (hasPrecision) {
+      spec += '.';
+      spec += std::to_string(precision < 0 ? 0 : precision);
+    }
     std::string length;
     while (*p && std::strchr("hljztLq", *p)) length += *p++;
     const char conversion = *p;

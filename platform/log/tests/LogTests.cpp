@@ -37,6 +37,7 @@ TEST_F(LogTest, AnnotationsDecideWhatIsRedacted) {
       {lg::format("pct,100%%"), "pct,100%"},
       {lg::format("null,%{public}s", static_cast<const char*>(nullptr)), "null,(null)"},
       {lg::format("star,%{public}*d,%.*f", 4, 7, 1, 2.25), "star,   7,2.2"},
+      {lg::format("cut,%{public}.3s,%.2s", "abcdef", "xyz"), "cut,abc,<private>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
