@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/TrustedFile.h"
 #include "platform/root/Root.h"
-#include "platform/system/Files.h"
 #include "platform/system/SystemLog.h"
 
 namespace platform::system {
@@ -81,10 +81,11 @@ const char* identityErrorName(IdentityError error) {
 
 IdentityResult loadDeviceIdentity(const std::filesystem::path& file) {
   IdentityResult result;
-  std::string content;
-  switch (detail::readTrustedFile(file, kMaxIdentityBytes, content, result.message)) {
-    case detail::ReadStatus::kOk: {
-      nlohmann::json document = nlohmann::json::parse(content, nullptr, /*allow_exceptions=*/false);
+  platform::FileRead read = platform::readTrustedFile(file, kMaxIdentityBytes);
+  result.message = read.error;
+  switch (read.status) {
+    case platform::ReadStatus::Ok: {
+      nlohmann::json document = nlohmann::json::parse(read.bytes, nullptr, /*allow_exceptions=*/false);
       if (document.is_discarded()) {
         result.error = IdentityError::kMalformed;
         result.message = "not valid JSON";
@@ -93,16 +94,15 @@ IdentityResult loadDeviceIdentity(const std::filesystem::path& file) {
       }
       break;
     }
-    case detail::ReadStatus::kMissing:
-      result.error = IdentityError::kMissing;
-      break;
-    case detail::ReadStatus::kUntrusted:
+    case platform::ReadStatus::Untrusted:
       result.error = IdentityError::kUntrusted;
       break;
-    case detail::ReadStatus::kTooLarge:
+    case platform::ReadStatus::TooLarge:
+    case platform::ReadStatus::Malformed:
       result.error = IdentityError::kMalformed;
       break;
-    case detail::ReadStatus::kFailed:
+    case platform::ReadStatus::Missing:
+    case platform::ReadStatus::Failed:
       result.error = IdentityError::kMissing;
       break;
   }

@@ -16,8 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/clock/Clock.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/root/Root.h"
-#include "platform/system/Files.h"
 #include "platform/system/SystemLog.h"
 
 namespace platform::system {
@@ -164,15 +164,14 @@ struct DiagnosticReporter::State {
         report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     const std::filesystem::path file =
         directory / (fileNamePart(signature.domain) + "_" + sessionId + ".json");
-    std::string error;
-    if (!detail::writeFileAtomically(file, text, error)) {
+    if (std::string error = platform::writeFileAtomically(file, text); !error.empty()) {
       answer.message = "cannot write " + file.string() + ": " + error;
       systemLog().error("diagnostic report,failed,%{public}s", answer.message.c_str());
       return answer;
     }
     char seconds[64];
     std::snprintf(seconds, sizeof seconds, "%.3f\n", now);
-    if (!detail::writeFileAtomically(stamp, seconds, error)) {
+    if (std::string error = platform::writeFileAtomically(stamp, seconds); !error.empty()) {
       systemLog().error("diagnostic report,cannot record for rate limit,%{public}s",
                         error.c_str());
     }
