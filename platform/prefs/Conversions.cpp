@@ -14,6 +14,14 @@ std::string_view skipBlanks(std::string_view text) {
   return text.substr(at);
 }
 
+// Removes a leading "+" or "-"; returns whether it was "-".
+bool takeSign(std::string_view& text) {
+  if (text.empty() || (text.front() != '+' && text.front() != '-')) return false;
+  const bool negative = text.front() == '-';
+  text.remove_prefix(1);
+  return negative;
+}
+
 int64_t saturate(double value) {
   if (std::isnan(value)) return 0;
   constexpr double kTwo63 = 9223372036854775808.0;
@@ -38,7 +46,7 @@ bool toBool(const Value& value) {
     }
     case Value::Kind::String: {
       std::string_view text = skipBlanks(value.stringValue());
-      if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+      takeSign(text);
       while (!text.empty() && text.front() == '0') text.remove_prefix(1);
       if (text.empty()) return false;
       char c = text.front();
@@ -64,11 +72,7 @@ int64_t toInteger(const Value& value) {
       return saturate(value.doubleValue());
     case Value::Kind::String: {
       std::string_view text = skipBlanks(value.stringValue());
-      bool negative = false;
-      if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-      }
+      const bool negative = takeSign(text);
       // Accumulate as a negative number so INT64_MIN is reachable.
       int64_t n = 0;
       constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
@@ -98,11 +102,7 @@ double toDouble(const Value& value) {
       return value.doubleValue();
     case Value::Kind::String: {
       std::string_view text = skipBlanks(value.stringValue());
-      bool negative = false;
-      if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-      }
+      const bool negative = takeSign(text);
       if (text.empty() || text.front() == '+' || text.front() == '-') return 0.0;
       double d = 0.0;
       auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), d, std::chars_format::general);
