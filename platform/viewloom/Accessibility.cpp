@@ -1,0 +1,202 @@
+// The accessibility attributes of every object, the accessibility element,
+// custom actions, notifications and assistive state.
+#include "platform/viewloom/Viewloom.h"
+
+#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Storage.h"
+#include "platform/axruntime/Strings.h"
+
+namespace vl {
+
+using ax::Attribute;
+using ax::Call;
+using ax::ClassBuilder;
+using ax::ZRRect;
+
+std::string traitNames(uint64_t traits) {
+  static const std::pair<uint64_t, const char*> kNames[] = {
+      {VLAccessibilityTraitButton, "button"},
+      {VLAccessibilityTraitLink, "link"},
+      {VLAccessibilityTraitImage, "image"},
+      {VLAccessibilityTraitSelected, "selected"},
+      {VLAccessibilityTraitPlaysSound, "playsSound"},
+      {VLAccessibilityTraitKeyboardKey, "keyboardKey"},
+      {VLAccessibilityTraitStaticText, "staticText"},
+      {VLAccessibilityTraitSummaryElement, "summaryElement"},
+      {VLAccessibilityTraitNotEnabled, "notEnabled"},
+      {VLAccessibilityTraitUpdatesFrequently, "updatesFrequently"},
+      {VLAccessibilityTraitSearchField, "searchField"},
+      {VLAccessibilityTraitStartsMediaSession, "startsMediaSession"},
+      {VLAccessibilityTraitAdjustable, "adjustable"},
+      {VLAccessibilityTraitAllowsDirectInteraction, "allowsDirectInteraction"},
+      {VLAccessibilityTraitCausesPageTurn, "causesPageTurn"},
+      {VLAccessibilityTraitTabBar, "tabBar"},
+      {VLAccessibilityTraitHeader, "header"},
+      {VLAccessibilityTraitToggle, "toggle"},
+      {VLAccessibilityTraitTextEntry, "textEntry"},
+      {VLAccessibilityTraitIsEditing, "isEditing"},
+      {VLAccessibilityTraitSpacer, "spacer"},
+      {kAXSupportsZoomTrait, "supportsZoom"},
+  };
+  std::string out;
+  for (const auto& [bit, name] : kNames)
+    if (traits & bit) out += (out.empty() ? "" : ",") + std::string(name);
+  return out.empty() ? "none" : out;
+}
+
+AccessibilityEvents& AccessibilityEvents::shared() { return ax::Runtime::current().service<AccessibilityEvents>(); }
+AssistiveState& AssistiveState::shared() { return ax::Runtime::current().service<AssistiveState>(); }
+bool VLAccessibilityIsReadwellRunning() { return AssistiveState::shared().readwellRunning; }
+bool VLAccessibilityIsSwitchControlRunning() { return AssistiveState::shared().switchControlRunning; }
+
+void VLAccessibilityPostNotification(VLAccessibilityNotifications notification, const Value& argument) {
+  AccessibilityEvents::shared().notifications.push_back({notification, argument});
+}
+
+void VLAccessibilitySpeak(const Value& text) { AccessibilityEvents::shared().speech.push_back(ax::plainText(text)); }
+
+namespace {
+
+struct AttributeSpec {
+  const char* getter;
+  const char* setter;
+  const char* blockSetter;
+  Attribute attribute;
+  const char* type;
+};
+
+const AttributeSpec kAttributes[] = {
+    {"isAccessibilityElement", "setIsAccessibilityElement:", "_setIsAccessibilityElementBlock:", Attribute::IsElement, "B"},
+    {"accessibilityLabel", "setAccessibilityLabel:", "_setAccessibilityLabelBlock:", Attribute::Label, "@"},
+    {"accessibilityValue", "setAccessibilityValue:", "_setAccessibilityValueBlock:", Attribute::Value, "@"},
+    {"accessibilityHint", "setAccessibilityHint:", "_setAccessibilityHintBlock:", Attribute::Hint, "@"},
+    {"accessibilityIdentifier", "setAccessibilityIdentifier:", "_setAccessibilityIdentifierBlock:",
+     Attribute::Identifier, "@"},
+    {"accessibilityTraits", "setAccessibilityTraits:", "_setAccessibilityTraitsBlock:", Attribute::Traits, "Q"},
+    {"accessibilityFrame", "setAccessibilityFrame:", "_setAccessibilityFrameBlock:", Attribute::Frame, "{ZRRect}"},
+    {"accessibilityActivationPoint", "setAccessibilityActivationPoint:", "_setAccessibilityActivationPointBlock:",
+     Attribute::ActivationPoint, "{ZRPoint}"},
+    {"accessibilityPath", "setAccessibilityPath:", "_setAccessibilityPathBlock:", Attribute::Path, "@"},
+    {"accessibilityElements", "setAccessibilityElements:", "_setAccessibilityElementsBlock:", Attribute::Elements,
+     "@"},
+    {"accessibilityContainerType", "setAccessibilityContainerType:", "_setAccessibilityContainerTypeBlock:",
+     Attribute::ContainerType, "q"},
+    {"accessibilityCustomActions", "setAccessibilityCustomActions:", "_setAccessibilityCustomActionsBlock:",
+     Attribute::CustomActions, "@"},
+    {"accessibilityCustomRotors", "setAccessibilityCustomRotors:", "_setAccessibilityCustomRotorsBlock:",
+     Attribute::CustomRotors, "@"},
+    {"accessibilityViewIsModal", "setAccessibilityViewIsModal:", "_setAccessibilityViewIsModalBlock:",
+     Attribute::ViewIsModal, "B"},
+    {"accessibilityElementsHidden", "setAccessibilityElementsHidden:", "_setAccessibilityElementsHiddenBlock:",
+     Attribute::ElementsHidden, "B"},
+    {"accessibilityLanguage", "setAccessibilityLanguage:", "_setAccessibilityLanguageBlock:", Attribute::Language,
+     "@"},
+};
+
+// The natural answer of a plain object for an attribute.
+Value plainDefault(Call& c, Attribute attribute) {
+  switch (attribute) {
+    case Attribute::IsElement:
+    case Attribute::ViewIsModal:
+    case Attribute::ElementsHidden: return false;
+    case Attribute::Traits: return uint64_t{0};
+    case Attribute::ContainerType: return int64_t{0};
+    case Attribute::Frame: return ZRRect{};
+    case Attribute::ActivationPoint: {
+      const ZRRect f = c.self().send("accessibilityFrame").rectValue();
+      return ax::ZRPoint{f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2};
+    }
+    default: return {};
+  }
+}
+
+}  // namespace
+
+// Answers the attribute set on self (block, then value), else the fallback.
+Value explicitOr(Call& c, Attribute attribute, const std::function<Value()>& fallback) {
+  Value v;
+  if (ax::explicitAccessibilityAttribute(c.self(), attribute, &v)) return v;
+  return fallback();
+}
+
+void registerAccessibilityClasses(ax::Runtime& rt) {
+  ClassBuilder root(rt.rootClass());
+  for (const AttributeSpec& spec : kAttributes) {
+    const Attribute attribute = spec.attribute;
+    root.method(spec.getter, spec.type, [attribute](Call& c) -> Value {
+      return explicitOr(c, attribute, [&] { return plainDefault(c, attribute); });
+    });
+    root.method(spec.setter, std::string("v") + spec.type, [attribute](Call& c) -> Value {
+      ax::setAccessibilityAttribute(c.self(), attribute, c.arg(0));
+      return {};
+    });
+    root.method(spec.blockSetter, "v@?", [attribute](Call& c) -> Value {
+      ax::setAccessibilityAttributeBlock(c.self(), attribute, c.arg(0));
+      return {};
+    });
+  }
+  root.method("accessibilityContainer", "@", [](Call& c) -> Value {
+        return explicitOr(c, Attribute::Container, [] { return Value(); });
+      })
+      .method("setAccessibilityContainer:", "v@", [](Call& c) -> Value {
+        ax::setAccessibilityAttributeWeak(c.self(), Attribute::Container, c.arg(0));
+        return {};
+      })
+      .method("accessibilityActivate", "B", [](Call&) -> Value { return false; })
+      .method("accessibilityIncrement", "v", [](Call&) -> Value { return {}; })
+      .method("accessibilityDecrement", "v", [](Call&) -> Value { return {}; })
+      .method("accessibilityPerformEscape", "B", [](Call&) -> Value { return false; })
+      .method("accessibilityScroll:", "Bq", [](Call&) -> Value { return false; })
+      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call&) -> Value { return {}; })
+      .method("storedAccessibilityTraits", "@", [](Call& c) -> Value {
+        Value v;
+        return ax::explicitAccessibilityAttribute(c.self(), Attribute::Traits, &v) ? v : Value();
+      })
+      .method("_accessibilityIsDescendantOfElement:", "B@", [](Call& c) -> Value {
+        for (Value v = c.self(); !v.isNil();) {
+          if (v.isEqual(c.arg(0))) return true;
+          Value next = v.respondsToSelector("superview") ? v.send("superview") : Value();
+          if (next.isNil()) next = v.send("accessibilityContainer");
+          v = next;
+        }
+        return false;
+      });
+
+  ClassBuilder("VLAccessibilityElement")
+      .method("initWithAccessibilityContainer:", "@@", [](Call& c) -> Value {
+        ax::setAccessibilityAttributeWeak(c.self(), Attribute::Container, c.arg(0));
+        return c.self();
+      })
+      .method("isAccessibilityElement", "B",
+              [](Call& c) -> Value { return explicitOr(c, Attribute::IsElement, [] { return Value(true); }); });
+  // Elements that only group others.
+  ClassBuilder("VLAccessibilityAggregateElement", "VLAccessibilityElement");
+
+  ClassBuilder("VLAccessibilityCustomAction")
+      .property("name", "@")
+      .weakProperty("target")
+      .property("selector", ":")
+      .property("actionHandler", "@?")
+      .method("initWithName:target:selector:", "@@@:", [](Call& c) -> Value {
+        c.self().send("setName:", c.arg(0));
+        c.self().send("setTarget:", c.arg(1));
+        c.self().send("setSelector:", c.arg(2));
+        return c.self();
+      })
+      .method("initWithName:actionHandler:", "@@@?", [](Call& c) -> Value {
+        c.self().send("setName:", c.arg(0));
+        c.self().send("setActionHandler:", c.arg(1));
+        return c.self();
+      })
+      // Performs the action as an assistive technology would; answers its result.
+      .method("perform", "B", [](Call& c) -> Value {
+        Value handler = c.self().send("actionHandler");
+        if (!handler.isNil()) return ax::invokeBlock(handler, {c.self()}).boolValue();
+        Value target = c.self().send("target");
+        const std::string sel = c.self().send("selector").selectorName();
+        if (target.isNil() || sel.empty()) return false;
+        return (ax::selectorArgumentCount(sel) ? target.send(sel, c.self()) : target.send(sel)).boolValue();
+      });
+}
+
+}  // namespace vl

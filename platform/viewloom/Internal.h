@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/axruntime/Object.h"
+#include "platform/axruntime/Storage.h"
+
+#include <functional>
+
+namespace vl {
+
+// The attribute set on the receiver (its block, then its value), else the
+// fallback: how the toolkit's classes answer an accessibility attribute.
+ax::Value explicitOr(ax::Call& c, ax::Attribute attribute, const std::function<ax::Value()>& fallback);
+void registerAccessibilityClasses(ax::Runtime& runtime);
+void registerViewClasses(ax::Runtime& runtime);
+
+}  // namespace vl

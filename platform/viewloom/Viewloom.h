@@ -1,0 +1,136 @@
+#pragma once
+
+#include "platform/axruntime/Object.h"
+#include "platform/axruntime/Runtime.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The UI toolkit stand-in ("Viewloom"): the base classes that the host views
+// derive from and that the plug-ins name, with a toolkit's default
+// accessibility behaviour, geometry, and a recorder of what assistive
+// technologies would hear.
+//
+// Classes (registered in every runtime):
+// - QNObject gains the accessibility attributes: isAccessibilityElement,
+//   accessibilityLabel, -Value, -Hint, -Identifier, -Traits, -Frame,
+//   -ActivationPoint, -Path, -Elements, -Container, -ContainerType,
+//   -CustomActions, -CustomRotors, -ViewIsModal, -ElementsHidden,
+//   -Language; their setters (setAccessibilityLabel: ...); the attribute
+//   blocks (_setAccessibilityLabelBlock: ...); the actions
+//   accessibilityActivate, -Increment, -Decrement, -PerformEscape,
+//   -Scroll:; and _accessibilityLoadAccessibilityInformation. Every
+//   default answer is the attribute's block when one is set, else the value
+//   set on the object, else the class's natural answer (nil, NO, 0 for a
+//   plain object). So an attribute set on an object is what super answers.
+// - VLView (frame, bounds, superview held weakly, subviews, hidden, alpha,
+//   tag; conversions to and from screen coordinates; the accessibility frame
+//   is the bounds on screen), VLLabel (text; an element whose label is its
+//   text, static-text trait), VLImage, VLImageView, VLControl (enabled,
+//   selected, highlighted; not-enabled and selected traits), VLButton
+//   (titleLabel, imageView; button trait, label from its title),
+//   VLScrollView, VLTableView and VLCollectionView (visibleCells),
+//   VLTableViewCell and VLCollectionViewCell, VLViewController and
+//   VLTableViewController (a view made on first use, then viewDidLoad),
+//   VLAccessibilityElement (initWithAccessibilityContainer:, container held
+//   weakly, an element by default), VLAccessibilityCustomAction,
+//   VLColor and VLFont.
+// Main thread.
+namespace vl {
+
+using ax::Value;
+
+// Traits.
+inline constexpr uint64_t VLAccessibilityTraitNone = 0;
+inline constexpr uint64_t VLAccessibilityTraitButton = 1ull << 0;
+inline constexpr uint64_t VLAccessibilityTraitLink = 1ull << 1;
+inline constexpr uint64_t VLAccessibilityTraitImage = 1ull << 2;
+inline constexpr uint64_t VLAccessibilityTraitSelected = 1ull << 3;
+inline constexpr uint64_t VLAccessibilityTraitPlaysSound = 1ull << 4;
+inline constexpr uint64_t VLAccessibilityTraitKeyboardKey = 1ull << 5;
+inline constexpr uint64_t VLAccessibilityTraitStaticText = 1ull << 6;
+inline constexpr uint64_t VLAccessibilityTraitSummaryElement = 1ull << 7;
+inline constexpr uint64_t VLAccessibilityTraitNotEnabled = 1ull << 8;
+inline constexpr uint64_t VLAccessibilityTraitUpdatesFrequently = 1ull << 9;
+inline constexpr uint64_t VLAccessibilityTraitSearchField = 1ull << 10;
+inline constexpr uint64_t VLAccessibilityTraitStartsMediaSession = 1ull << 11;
+inline constexpr uint64_t VLAccessibilityTraitAdjustable = 1ull << 12;
+inline constexpr uint64_t VLAccessibilityTraitAllowsDirectInteraction = 1ull << 13;
+inline constexpr uint64_t VLAccessibilityTraitCausesPageTurn = 1ull << 14;
+inline constexpr uint64_t VLAccessibilityTraitTabBar = 1ull << 15;
+inline constexpr uint64_t VLAccessibilityTraitHeader = 1ull << 16;
+inline constexpr uint64_t VLAccessibilityTraitToggle = 1ull << 17;
+inline constexpr uint64_t VLAccessibilityTraitTextEntry = 1ull << 18;
+inline constexpr uint64_t VLAccessibilityTraitIsEditing = 1ull << 19;
+inline constexpr uint64_t VLAccessibilityTraitSpacer = 1ull << 20;
+inline constexpr uint64_t kAXSupportsZoomTrait = 1ull << 21;
+
+// The names of the traits set in a mask ("button,selected"); "none" for 0.
+std::string traitNames(uint64_t traits);
+
+// Container types.
+inline constexpr int64_t VLAccessibilityContainerTypeNone = 0;
+inline constexpr int64_t VLAccessibilityContainerTypeDataTable = 1;
+inline constexpr int64_t VLAccessibilityContainerTypeList = 2;
+inline constexpr int64_t VLAccessibilityContainerTypeLandmark = 3;
+inline constexpr int64_t VLAccessibilityContainerTypeSemanticGroup = 4;
+
+// Notifications to assistive technologies.
+using VLAccessibilityNotifications = uint32_t;
+inline constexpr VLAccessibilityNotifications VLAccessibilityScreenChangedNotification = 1000;
+inline constexpr VLAccessibilityNotifications VLAccessibilityLayoutChangedNotification = 1001;
+inline constexpr VLAccessibilityNotifications VLAccessibilityAnnouncementNotification = 1008;
+inline constexpr VLAccessibilityNotifications VLAccessibilityPageScrolledNotification = 1009;
+inline constexpr VLAccessibilityNotifications VLAccessibilityElementFocusedNotification = 1050;
+
+// Posts a notification with its argument (an element, a text or nil).
+void VLAccessibilityPostNotification(VLAccessibilityNotifications notification, const Value& argument);
+// Speaks a text.
+void VLAccessibilitySpeak(const Value& text);
+
+// What was posted and spoken in the current runtime, in order.
+struct PostedNotification {
+  VLAccessibilityNotifications notification;
+  Value argument;
+};
+class AccessibilityEvents {
+ public:
+  explicit AccessibilityEvents(ax::Runtime&) {}
+  static AccessibilityEvents& shared();
+  std::vector<PostedNotification> notifications;
+  std::vector<std::string> speech;
+  void clear() {
+    notifications.clear();
+    speech.clear();
+  }
+};
+
+// Assistive technologies that are running (set by the host, or a test).
+class AssistiveState {
+ public:
+  explicit AssistiveState(ax::Runtime&) {}
+  static AssistiveState& shared();
+  bool readwellRunning = false;       // the screen reader
+  bool switchControlRunning = false;  // switch access
+};
+bool VLAccessibilityIsReadwellRunning();
+bool VLAccessibilityIsSwitchControlRunning();
+
+// Geometry: a rectangle in the view's bounds coordinates on screen, and
+// back. A view without superview is placed on screen at its frame.
+ax::ZRRect convertRectToScreen(const Value& view, const ax::ZRRect& rect);
+ax::ZRRect convertRectFromScreen(const Value& view, const ax::ZRRect& rect);
+ax::ZRRect VLAccessibilityConvertFrameToScreenCoordinates(const ax::ZRRect& rect, const Value& view);
+
+// Registers the toolkit's classes in a runtime; every runtime created after
+// this library is loaded gets them. Call ensureRegistered() once in a host
+// or test to be sure the library is linked and registered.
+void registerClasses(ax::Runtime& runtime);
+void ensureRegistered();
+
+// Makes a view of the class with the frame (initWithFrame:).
+Value makeView(std::string_view className, const ax::ZRRect& frame);
+void addSubview(const Value& superview, const Value& view);
+
+}  // namespace vl

@@ -1,0 +1,348 @@
+// The view classes of the toolkit and their geometry.
+#include "platform/viewloom/Internal.h"
+#include "platform/viewloom/Viewloom.h"
+
+#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Strings.h"
+
+namespace vl {
+
+using ax::Attribute;
+using ax::Call;
+using ax::ClassBuilder;
+using ax::ZRPoint;
+using ax::ZRRect;
+
+namespace {
+
+// The offset of the view's bounds origin on screen.
+ZRPoint screenOrigin(const Value& view) {
+  ZRPoint p{0, 0};
+  for (Value v = view; !v.isNil(); v = v.send("superview")) {
+    const ZRRect frame = v.send("frame").rectValue();
+    const ZRPoint bounds = v.send("bounds").rectValue().origin;
+    p.x += frame.origin.x - bounds.x;
+    p.y += frame.origin.y - bounds.y;
+  }
+  return p;
+}
+
+Value makeSubview(std::string_view className) { return makeView(className, {}); }
+
+}  // namespace
+
+ZRRect convertRectToScreen(const Value& view, const ZRRect& rect) {
+  if (view.isNil()) return rect;
+  const ZRPoint o = screenOrigin(view);
+  return ax::ZRRectMake(rect.origin.x + o.x, rect.origin.y + o.y, rect.size.width, rect.size.height);
+}
+
+ZRRect convertRectFromScreen(const Value& view, const ZRRect& rect) {
+  if (view.isNil()) return rect;
+  const ZRPoint o = screenOrigin(view);
+  return ax::ZRRectMake(rect.origin.x - o.x, rect.origin.y - o.y, rect.size.width, rect.size.height);
+}
+
+ZRRect VLAccessibilityConvertFrameToScreenCoordinates(const ZRRect& rect, const Value& view) {
+  return convertRectToScreen(view, rect);
+}
+
+Value makeView(std::string_view className, const ZRRect& frame) {
+  return ax::make(className, "initWithFrame:", {Value(frame)});
+}
+
+void addSubview(const Value& superview, const Value& view) { superview.send("addSubview:", view); }
+
+void registerViewClasses(ax::Runtime&) {
+  ClassBuilder("VLResponder");
+  ClassBuilder("VLView", "VLResponder")
+      .property("frame", ax::enc::kRect)
+      .property("boundsOrigin", ax::enc::kPoint)
+      .property("hidden", "B", "isHidden")
+      .property("alpha", "d")
+      .property("tag", "q")
+      .weakIvar("_superview", "VLView")
+      .ivar("_subviews", "QNMutableArray")
+      .weakIvar("_viewController", "VLViewController")
+      .method("init", "@", [](Call& c) -> Value { return c.self().send("initWithFrame:", ZRRect{}); })
+      .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+        c.self().send("setFrame:", c.arg(0));
+        c.self().send("setAlpha:", 1.0);
+        c.selfObject()->setIvar("_subviews", ax::makeMutableArray());
+        return c.self();
+      })
+      .method("bounds", ax::enc::kRect, [](Call& c) -> Value {
+        const ZRRect frame = c.self().send("frame").rectValue();
+        return ZRRect{c.self().send("boundsOrigin").pointValue(), frame.size};
+      })
+      .method("superview", "@", [](Call& c) -> Value { return c.selfObject()->ivar("_superview"); })
+      .method("subviews", "@", [](Call& c) -> Value {
+        return ax::makeArray(ax::arrayItems(c.selfObject()->ivar("_subviews")));
+      })
+      .method("addSubview:", "v@", [](Call& c) -> Value {
+        const Value view = c.arg(0);
+        if (view.isNil() || view.isEqual(c.self())) return {};
+        view.send("removeFromSuperview");
+        Value subviews = c.selfObject()->ivar("_subviews");
+        if (subviews.isNil()) {
+          subviews = ax::makeMutableArray();
+          c.selfObject()->setIvar("_subviews", subviews);
+        }
+        subviews.send("addObject:", view);
+        view.object()->setIvar("_superview", c.self());
+        return {};
+      })
+      .method("removeFromSuperview", "v", [](Call& c) -> Value {
+        const Value superview = c.selfObject()->ivar("_superview");
+        if (superview.isNil()) return {};
+        const Value keep = c.self();  // the array may hold the last reference
+        superview.object()->ivar("_subviews").send("removeObject:", keep);
+        keep.object()->setIvar("_superview", Value());
+        return {};
+      })
+      .method("window", "@", [](Call& c) -> Value {
+        Value v = c.self();
+        while (!v.send("superview").isNil()) v = v.send("superview");
+        return v;
+      })
+      .method("convertRect:toView:", "{ZRRect}{ZRRect}@", [](Call& c) -> Value {
+        return convertRectFromScreen(c.arg(1), convertRectToScreen(c.self(), c.arg(0).rectValue()));
+      })
+      .method("convertRect:fromView:", "{ZRRect}{ZRRect}@", [](Call& c) -> Value {
+        return convertRectFromScreen(c.self(), convertRectToScreen(c.arg(1), c.arg(0).rectValue()));
+      })
+      .method("layoutSubviews", "v", [](Call&) -> Value { return {}; })
+      .method("setNeedsLayout", "v", [](Call&) -> Value { return {}; })
+      .method("layoutIfNeeded", "v", [](Call& c) -> Value { return c.self().send("layoutSubviews"); })
+      .method("accessibilityFrame", ax::enc::kRect, [](Call& c) -> Value {
+        return explicitOr(c, Attribute::Frame,
+                          [&] { return Value(convertRectToScreen(c.self(), c.self().send("bounds").rectValue())); });
+      })
+      .method("_accessibilityViewIsVisible", "B", [](Call& c) -> Value {
+        for (Value v = c.self(); !v.isNil(); v = v.send("superview"))
+          if (v.send("isHidden").boolValue() || v.send("alpha").doubleValue() <= 0) return false;
+        return true;
+      })
+      .method("_accessibilityViewController", "@", [](Call& c) -> Value { return c.selfObject()->ivar("_viewController"); })
+      // The first of the view's ancestors (the view itself first when asked)
+      // for which the block answers YES.
+      .method("_accessibilityFindAncestor:startWithSelf:", "@@?B", [](Call& c) -> Value {
+        Value v = c.arg(1).boolValue() ? c.self() : c.self().send("superview");
+        for (; !v.isNil(); v = v.send("superview"))
+          if (ax::invokeBlock(c.arg(0), {v}).boolValue()) return v;
+        return {};
+      })
+      // The first descendant, depth first in subview order, for which the
+      // block answers YES.
+      .method("_accessibilityFindSubviewDescendant:", "@@?", [](Call& c) -> Value {
+        std::function<Value(const Value&)> search = [&](const Value& view) -> Value {
+          for (const Value& sub : ax::arrayItems(view.send("subviews"))) {
+            if (ax::invokeBlock(c.arg(0), {sub}).boolValue()) return sub;
+            if (Value found = search(sub); !found.isNil()) return found;
+          }
+          return {};
+        };
+        return search(c.self());
+      });
+
+  ClassBuilder("VLLabel", "VLView")
+      .property("text", "@")
+      .property("font", "@")
+      .property("textColor", "@")
+      .method("isAccessibilityElement", "B",
+              [](Call& c) -> Value { return explicitOr(c, Attribute::IsElement, [] { return Value(true); }); })
+      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+        return explicitOr(c, Attribute::Label, [&] { return c.self().send("text"); });
+      })
+      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+        return explicitOr(c, Attribute::Traits, [] { return Value(VLAccessibilityTraitStaticText); });
+      });
+
+  ClassBuilder("VLImage")
+      .property("size", ax::enc::kSize)
+      .property("name", "@")
+      .classMethod("imageNamed:", "@@", [](Call& c) -> Value {
+        Value image = ax::make("VLImage");
+        image.send("setName:", c.arg(0));
+        return image;
+      });
+  ClassBuilder("VLImageView", "VLView")
+      .property("image", "@")
+      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+        return explicitOr(c, Attribute::Traits, [] { return Value(VLAccessibilityTraitImage); });
+      });
+
+  auto controlTraits = [](const Value& self) -> uint64_t {
+    uint64_t traits = 0;
+    if (!self.send("isEnabled").boolValue()) traits |= VLAccessibilityTraitNotEnabled;
+    if (self.send("isSelected").boolValue()) traits |= VLAccessibilityTraitSelected;
+    return traits;
+  };
+  ClassBuilder("VLControl", "VLView")
+      .property("enabled", "B", "isEnabled")
+      .property("selected", "B", "isSelected")
+      .property("highlighted", "B", "isHighlighted")
+      .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+        Value self = c.super();
+        self.send("setEnabled:", true);
+        return self;
+      })
+      .method("isAccessibilityElement", "B",
+              [](Call& c) -> Value { return explicitOr(c, Attribute::IsElement, [] { return Value(true); }); })
+      .method("accessibilityTraits", "Q", [controlTraits](Call& c) -> Value {
+        return explicitOr(c, Attribute::Traits, [&] { return Value(controlTraits(c.self())); });
+      });
+
+  ClassBuilder("VLButton", "VLControl")
+      .property("titleLabel", "VLLabel", {}, true)
+      .property("imageView", "VLImageView", {}, true)
+      .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+        Value self = c.super();
+        Value title = makeSubview("VLLabel");
+        Value image = makeSubview("VLImageView");
+        self.object()->setIvar("_titleLabel", title);
+        self.object()->setIvar("_imageView", image);
+        self.send("addSubview:", image);
+        self.send("addSubview:", title);
+        return self;
+      })
+      .method("setTitle:forState:", "v@Q", [](Call& c) -> Value {
+        c.self().send("titleLabel").send("setText:", c.arg(0));
+        return {};
+      })
+      .method("currentTitle", "@", [](Call& c) -> Value { return c.self().send("titleLabel").send("text"); })
+      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+        return explicitOr(c, Attribute::Label, [&] { return c.self().send("currentTitle"); });
+      })
+      .method("accessibilityTraits", "Q", [controlTraits](Call& c) -> Value {
+        return explicitOr(c, Attribute::Traits,
+                          [&] { return Value(VLAccessibilityTraitButton | controlTraits(c.self())); });
+      });
+
+  ClassBuilder("VLScrollView", "VLView")
+      .property("contentSize", ax::enc::kSize)
+      .property("contentInset", ax::enc::kInsets)
+      .method("contentOffset", ax::enc::kPoint, [](Call& c) -> Value { return c.self().send("boundsOrigin"); })
+      .method("setContentOffset:", "v{ZRPoint}", [](Call& c) -> Value {
+        return c.self().send("setBoundsOrigin:", c.arg(0));
+      });
+  ClassBuilder("VLTableView", "VLScrollView")
+      .property("visibleCells", "QNArray")
+      .weakProperty("dataSource")
+      .weakProperty("delegate");
+  ClassBuilder("VLCollectionView", "VLScrollView")
+      .property("visibleCells", "QNArray")
+      .weakProperty("dataSource")
+      .weakProperty("delegate");
+
+  auto cellLabel = [](Call& c) -> Value {
+    return explicitOr(c, Attribute::Label, [&] {
+      return ax::__VLAXStringForVariables({c.self().send("textLabel").send("text"),
+                                           c.self().send("detailTextLabel").send("text")});
+    });
+  };
+  ClassBuilder("VLTableViewCell", "VLView")
+      .property("reuseIdentifier", "@")
+      .property("textLabel", "VLLabel", {}, true)
+      .property("detailTextLabel", "VLLabel", {}, true)
+      .property("imageView", "VLImageView", {}, true)
+      .property("contentView", "VLView", {}, true)
+      .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+        Value self = c.super();
+        Value content = makeSubview("VLView");
+        self.send("addSubview:", content);
+        self.object()->setIvar("_contentView", content);
+        for (const char* part : {"_imageView", "_textLabel", "_detailTextLabel"}) {
+          Value sub = makeSubview(std::string_view(part) == "_imageView" ? "VLImageView" : "VLLabel");
+          content.send("addSubview:", sub);
+          self.object()->setIvar(part, sub);
+        }
+        return self;
+      })
+      .method("initWithStyle:reuseIdentifier:", "@q@", [](Call& c) -> Value {
+        Value self = c.self().send("initWithFrame:", ZRRect{});
+        self.send("setReuseIdentifier:", c.arg(1));
+        return self;
+      })
+      .method("isAccessibilityElement", "B",
+              [](Call& c) -> Value { return explicitOr(c, Attribute::IsElement, [] { return Value(true); }); })
+      .method("accessibilityLabel", "@", cellLabel);
+  ClassBuilder("VLCollectionViewCell", "VLView")
+      .property("reuseIdentifier", "@")
+      .property("contentView", "VLView", {}, true)
+      .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+        Value self = c.super();
+        Value content = makeSubview("VLView");
+        self.send("addSubview:", content);
+        self.object()->setIvar("_contentView", content);
+        return self;
+      });
+
+  ClassBuilder("VLViewController", "VLResponder")
+      .property("title", "@")
+      .ivar("_view", "VLView")
+      .method("loadView", "v", [](Call& c) -> Value {
+        c.selfObject()->setIvar("_view", makeSubview("VLView"));
+        return {};
+      })
+      .method("isViewLoaded", "B", [](Call& c) -> Value { return !c.selfObject()->ivar("_view").isNil(); })
+      .method("view", "@", [](Call& c) -> Value {
+        if (c.selfObject()->ivar("_view").isNil()) {
+          c.self().send("loadView");
+          Value view = c.selfObject()->ivar("_view");
+          if (!view.isNil()) view.object()->setIvar("_viewController", c.self());
+          c.self().send("viewDidLoad");
+        }
+        return c.selfObject()->ivar("_view");
+      })
+      .method("setView:", "v@", [](Call& c) -> Value {
+        c.selfObject()->setIvar("_view", c.arg(0));
+        if (c.arg(0).isObject() && c.arg(0).object()->hasIvar("_viewController"))
+          c.arg(0).object()->setIvar("_viewController", c.self());
+        return {};
+      })
+      .method("viewDidLoad", "v", [](Call&) -> Value { return {}; })
+      .method("viewWillAppear:", "vB", [](Call&) -> Value { return {}; })
+      .method("viewDidAppear:", "vB", [](Call&) -> Value { return {}; });
+  ClassBuilder("VLTableViewController", "VLViewController")
+      .method("loadView", "v", [](Call& c) -> Value {
+        c.self().send("setView:", makeSubview("VLTableView"));
+        return {};
+      })
+      .method("tableView", "@", [](Call& c) -> Value {
+        Value view = c.self().send("view");
+        return view.isKindOfClass("VLTableView") ? view : Value();
+      });
+
+  ClassBuilder("VLColor")
+      .property("red", "d")
+      .property("green", "d")
+      .property("blue", "d")
+      .property("alpha", "d")
+      .classMethod("colorWithRed:green:blue:alpha:", "@dddd", [](Call& c) -> Value {
+        Value color = ax::make("VLColor");
+        color.send("setRed:", c.arg(0));
+        color.send("setGreen:", c.arg(1));
+        color.send("setBlue:", c.arg(2));
+        color.send("setAlpha:", c.arg(3));
+        return color;
+      });
+  ClassBuilder("VLFont").property("fontName", "@").property("pointSize", "d");
+}
+
+void registerClasses(ax::Runtime& runtime) {
+  if (runtime.findClass("VLView")) return;
+  ax::Runtime* previous = ax::Runtime::install(&runtime);
+  registerAccessibilityClasses(runtime);
+  registerViewClasses(runtime);
+  ax::Runtime::install(previous);
+}
+
+void ensureRegistered() { ax::Runtime::addClassProvider(&registerClasses); }
+
+namespace {
+// Every runtime made while this library is loaded has the toolkit.
+[[maybe_unused]] const bool kRegistered = (ax::Runtime::addClassProvider(&registerClasses), true);
+}  // namespace
+
+}  // namespace vl

@@ -1,0 +1,103 @@
+#include "platform/viewloom/Viewloom.h"
+
+#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/SafeCategory.h"
+#include "platform/axruntime/ValidationManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ax;
+using namespace vl;
+
+class ViewloomTest : public ::testing::Test {
+ protected:
+  void SetUp() override { vl::ensureRegistered(); }
+  ScopedRuntime fRuntime;
+};
+
+TEST_F(ViewloomTest, ToolkitDefaultsAndAttributesSetOnAnObject) {
+  Value label = makeView("VLLabel", {});
+  label.send("setText:", "Hello");
+  EXPECT_TRUE(label.send("isAccessibilityElement").boolValue());
+  EXPECT_EQ(label.send("accessibilityLabel").stringOr(), "Hello");
+  EXPECT_EQ(label.send("accessibilityTraits").unsignedValue(), VLAccessibilityTraitStaticText);
+  label.send("setAccessibilityLabel:", "Set");
+  EXPECT_EQ(label.send("accessibilityLabel").stringOr(), "Set");
+  label.send("_setAccessibilityLabelBlock:", makeBlock([](const Args&) -> Value { return "From block"; }));
+  EXPECT_EQ(label.send("accessibilityLabel").stringOr(), "From block");
+
+  Value button = makeView("VLButton", {});
+  button.send("setTitle:forState:", "Play", 0);
+  EXPECT_EQ(button.send("accessibilityLabel").stringOr(), "Play");
+  EXPECT_EQ(button.send("accessibilityTraits").unsignedValue(), VLAccessibilityTraitButton);
+  button.send("setSelected:", true);
+  button.send("setEnabled:", false);
+  EXPECT_EQ(traitNames(button.send("accessibilityTraits").unsignedValue()), "button,selected,notEnabled");
+
+  Value view = makeView("VLView", {});
+  EXPECT_FALSE(view.send("isAccessibilityElement").boolValue());
+  EXPECT_TRUE(view.send("accessibilityLabel").isNil());
+}
+
+TEST_F(ViewloomTest, SuperOfACategoryAnswersTheAttributeSetOnTheObject) {
+  SafeCategoryBuilder("VLViewTestAccessibility", "VLView")
+      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+        return c.super().unsignedValue() | VLAccessibilityTraitButton;
+      });
+  ValidationManager::sharedInstance().installSafeCategory("VLViewTestAccessibility", true);
+  Value view = makeView("VLView", {});
+  view.send("setAccessibilityTraits:", VLAccessibilityTraitHeader);
+  EXPECT_EQ(view.send("accessibilityTraits").unsignedValue(), VLAccessibilityTraitHeader | VLAccessibilityTraitButton);
+  Value image = makeView("VLImageView", {});
+  EXPECT_EQ(image.send("accessibilityTraits").unsignedValue(), VLAccessibilityTraitImage)
+      << "a subclass with its own answer is not affected";
+}
+
+TEST_F(ViewloomTest, FramesConvertToScreenThroughSuperviewsAndScrollOffsets) {
+  Value window = makeView("VLView", ZRRectMake(0, 20, 320, 480));
+  Value scroll = makeView("VLScrollView", ZRRectMake(10, 10, 300, 400));
+  Value child = makeView("VLLabel", ZRRectMake(5, 100, 50, 20));
+  addSubview(window, scroll);
+  addSubview(scroll, child);
+  scroll.send("setContentOffset:", ZRPoint{0, 40});
+  EXPECT_EQ(child.send("accessibilityFrame").rectValue(), ZRRectMake(15, 90, 50, 20));
+  EXPECT_EQ(child.send("convertRect:toView:", ZRRectMake(0, 0, 1, 1), window).rectValue(), ZRRectMake(15, 70, 1, 1));
+  EXPECT_TRUE(child.send("window").isEqual(window));
+  EXPECT_TRUE(child.send("_accessibilityIsDescendantOfElement:", scroll).boolValue());
+  child.send("removeFromSuperview");
+  EXPECT_TRUE(child.send("superview").isNil());
+  EXPECT_EQ(arrayItems(scroll.send("subviews")).size(), 0u);
+}
+
+TEST_F(ViewloomTest, ElementsHoldTheirContainerWeaklyAndViewControllersLoadOnce) {
+  Value container = makeView("VLView", {});
+  Value element = make("VLAccessibilityElement", "initWithAccessibilityContainer:", {container});
+  EXPECT_TRUE(element.send("isAccessibilityElement").boolValue());
+  EXPECT_TRUE(element.send("accessibilityContainer").isEqual(container));
+  container = Value();
+  EXPECT_TRUE(element.send("accessibilityContainer").isNil());
+
+  int loads = 0;
+  ClassBuilder("TestController", "VLTableViewController").method("viewDidLoad", "v", [&](Call&) -> Value {
+    ++loads;
+    return {};
+  });
+  Value controller = make("TestController");
+  Value table = controller.send("tableView");
+  EXPECT_TRUE(table.isKindOfClass("VLTableView"));
+  EXPECT_TRUE(controller.send("view").isEqual(table));
+  EXPECT_EQ(loads, 1);
+  EXPECT_TRUE(table.send("_accessibilityViewController").isEqual(controller));
+}
+
+TEST_F(ViewloomTest, NotificationsAndSpeechAreRecorded) {
+  VLAccessibilityPostNotification(VLAccessibilityAnnouncementNotification, "Done");
+  VLAccessibilitySpeak("Hello");
+  ASSERT_EQ(AccessibilityEvents::shared().notifications.size(), 1u);
+  EXPECT_EQ(AccessibilityEvents::shared().notifications[0].argument.stringOr(), "Done");
+  EXPECT_EQ(AccessibilityEvents::shared().speech, std::vector<std::string>{"Hello"});
+}
+
+}  // namespace
