@@ -1,0 +1,138 @@
+#include "services/hitchtrace/Platform/TraceFile.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "services/hitchtrace/Platform/Bytes.h"
+#include "services/hitchtrace/Platform/TraceFormat.h"
+
+namespace hitchtrace {
+
+bool Chunk::isHeader() const { return kind == format::kChunkKindHeader; }
+
+std::unique_ptr<TraceFile> TraceFile::open(const std::string& path, Mode mode, int& err) {
+  int flags = (mode == Mode::kAppend ? O_RDWR | O_NOFOLLOW : O_RDONLY) | O_CLOEXEC;
+  int fd = ::open(path.c_str(), flags);
+  if (fd < 0) {
+    err = errno;
+    return nullptr;
+  }
+  std::unique_ptr<TraceFile> file(new TraceFile());
+  err = file->load(fd, true, mode);
+  if (err != 0) return nullptr;
+  return file;
+}
+
+std::unique_ptr<TraceFile> TraceFile::openDescriptor(int fd, Mode mode, int& err) {
+  std::unique_ptr<TraceFile> file(new TraceFile());
+  err = file->load(fd, false, mode);
+  if (err != 0) return nullptr;
+  return file;
+}
+
+std::unique_ptr<TraceFile> TraceFile::fromBytes(std::string_view bytes, int& err) {
+  std::unique_ptr<TraceFile> file(new TraceFile());
+  file->fBytes = bytes;
+  err = file->parse();
+  if (err != 0) return nullptr;
+  return file;
+}
+
+TraceFile::~TraceFile() {
+  if (fMap) munmap(fMap, fMapSize);
+  if (fOwnsFd && fFd >= 0) ::close(fFd);
+}
+
+int TraceFile::load(int fd, bool ownsFd, Mode mode) {
+  fFd = fd;
+  fOwnsFd = ownsFd;
+  fMode = mode;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  if (uint64_t(st.st_size) < format::kFileHeaderSize) return EINVAL;
+  fMapSize = uint64_t(st.st_size);
+  void* map = mmap(nullptr, fMapSize, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (map == MAP_FAILED) return errno;
+  fMap = map;
+  fBytes = std::string_view(static_cast<const char*>(map), fMapSize);
+  return parse();
+}
+
+int TraceFile::parse() {
+  const auto* base = reinterpret_cast<const uint8_t*>(fBytes.data());
+  const uint64_t total = fBytes.size();
+  if (total < format::kFileHeaderSize) return EINVAL;
+  if (bytes::get32(base) != format::kFileMagic) return EINVAL;
+  if (bytes::get16(base + 4) != format::kFormatMajor) return EINVAL;
+  uint64_t offset = format::kFileHeaderSize;
+  while (offset < total) {
+    if (total - offset < format::kChunkHeaderSize) return EINVAL;
+    const uint8_t* p = base + offset;
+    Chunk chunk;
+    chunk.tag = bytes::get32(p);
+    chunk.kind = bytes::get16(p + 4);
+    chunk.version = bytes::get16(p + 6);
+    chunk.size = bytes::get64(p + 8);
+    chunk.offset = offset + format::kChunkHeaderSize;
+    if (chunk.kind != format::kChunkKindRegular && chunk.kind != format::kChunkKindHeader)
+      return EINVAL;
+    const uint64_t room = total - chunk.offset;
+    if (chunk.size > room) return EINVAL;
+    const uint64_t padding = (format::kChunkAlignment - chunk.size % format::kChunkAlignment) %
+                             format::kChunkAlignment;
+    if (padding > room - chunk.size) return EINVAL;
+    fChunks.push_back(chunk);
+    offset = chunk.offset + chunk.size + padding;
+  }
+  return 0;
+}
+
+std::string_view TraceFile::data(const Chunk& chunk) const {
+  return fBytes.substr(chunk.offset, chunk.size);
+}
+
+int TraceFile::append(uint32_t tag, uint16_t kind, std::string_view payload) {
+  if (fMode != Mode::kAppend || fFd < 0) return EBADF;
+  if (lseek(fFd, 0, SEEK_END) < 0) return errno;
+  return writeAll(fFd, encodeChunk(tag, kind, payload));
+}
+
+std::string encodeFileHeader() {
+  std::string out;
+  bytes::put32(out, format::kFileMagic);
+  bytes::put16(out, format::kFormatMajor);
+  bytes::put16(out, format::kFormatMinor);
+  bytes::put64(out, 0);
+  return out;
+}
+
+std::string encodeChunk(uint32_t tag, uint16_t kind, std::string_view payload) {
+  std::string out;
+  out.reserve(format::kChunkHeaderSize + payload.size() + format::kChunkAlignment);
+  bytes::put32(out, tag);
+  bytes::put16(out, kind);
+  bytes::put16(out, 1);
+  bytes::put64(out, payload.size());
+  out.append(payload);
+  while (out.size() % format::kChunkAlignment != 0) out.push_back('\0');
+  return out;
+}
+
+int writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(size_t(n));
+  }
+  return 0;
+}
+
+}  // namespace hitchtrace
