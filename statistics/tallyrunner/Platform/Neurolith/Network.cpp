@@ -74,11 +74,12 @@ std::optional<Network> Network::fromJson(const Value& json, std::string* why) {
   if (!json.is_object() || json.value("format", "") != "neurolith.net") return fail("not a network description");
   const Value* inputSize = tallyrunner::plist::find(json, "inputSize");
   const Value* layers = tallyrunner::plist::find(json, "layers");
-  if (!inputSize || !inputSize->is_number_unsigned() || !layers || !layers->is_array())
+  if (!inputSize || !inputSize->is_number_integer() || !layers || !layers->is_array())
     return fail("missing inputSize or layers");
   Network net;
+  if (inputSize->get<int64_t>() <= 0 || inputSize->get<int64_t>() > static_cast<int64_t>(kMaxParameters))
+    return fail("bad inputSize");
   net.fInputSize = inputSize->get<size_t>();
-  if (net.fInputSize == 0 || net.fInputSize > kMaxParameters) return fail("bad inputSize");
   if (layers->empty() || layers->size() > kMaxLayers) return fail("bad layer count");
   size_t inputs = net.fInputSize;
   size_t parameters = 0;
@@ -89,9 +90,10 @@ std::optional<Network> Network::fromJson(const Value& json, std::string* why) {
     if (layer.name.empty()) return fail("layer without name");
     if (net.layerIndex(layer.name)) return fail("duplicate layer name");
     const Value* outputs = tallyrunner::plist::find(l, "outputs");
-    if (!outputs || !outputs->is_number_unsigned()) return fail("layer without outputs");
+    if (!outputs || !outputs->is_number_integer()) return fail("layer without outputs");
+    if (outputs->get<int64_t>() <= 0 || outputs->get<int64_t>() > static_cast<int64_t>(kMaxParameters))
+      return fail("bad layer outputs");
     layer.outputs = outputs->get<size_t>();
-    if (layer.outputs == 0 || layer.outputs > kMaxParameters) return fail("bad layer outputs");
     layer.inputs = inputs;
     if (layer.outputs > (kMaxParameters - parameters) / (inputs + 1)) return fail("network too large");
     parameters += layer.outputs * (inputs + 1);

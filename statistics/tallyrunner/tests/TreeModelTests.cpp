@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "statistics/tallyrunner/Platform/Inferix/MDModel.h"
+#include "statistics/tallyrunner/tests/TestSupport.h"
+
+namespace inferix {
+namespace {
+
+using tallyrunner::Error;
+using tallyrunner::Value;
+using tallyrunner::testing::TempDir;
+
+// Root: f0 < 1 ? leaf -1 : (f1 < 0 ? leaf 0.25 : leaf 0.75); the second split
+// sends missing values right, the root sends them left.
+Value treeModel() {
+  Value tree = {{"tree_param", {{"num_nodes", "5"}}},
+                {"left_children", {1, -1, 3, -1, -1}},
+                {"right_children", {2, -1, 4, -1, -1}},
+                {"split_indices", {0, 0, 1, 0, 0}},
+                {"split_conditions", {1.0, -1.0, 0.0, 0.25, 0.75}},
+                {"default_left", {1, 0, 0, 0, 0}},
+                {"split_type", {0, 0, 0, 0, 0}}};
+  return {{"learner",
+           {{"learner_model_param", {{"base_score", "5E-1"}, {"num_feature", "2"}, {"num_class", "0"}}},
+            {"objective", {{"name", "reg:squarederror"}}},
+            {"gradient_booster", {{"name", "gbtree"}, {"model", {{"trees", {tree, tree}}}}}}}}};
+}
+
+std::optional<float> margin(const Value& model, std::vector<std::pair<std::string, double>> features,
+                            std::optional<Error>* error = nullptr) {
+  TempDir dir;
+  auto source = dir.write("m.json", model.dump());
+  auto compiled = MDModel::compileModelAtURL(source, error);
+  if (!compiled) return std::nullopt;
+  auto loaded = MDModel::modelWithContentsOfURL(*compiled, error);
+  std::filesystem::remove_all(*compiled);
+  if (!loaded) return std::nullopt;
+  auto prediction = loaded->predictionFromFeatures(MDDictionaryFeatureProvider(std::move(features)), error);
+  if (!prediction) return std::nullopt;
+  return static_cast<float>(*prediction->featureValueForName("predictedValue"));
+}
+
+TEST(TreeModelTest, MarginsWithBaseScoreAndMissingValues) {
+  struct Case {
+    std::vector<std::pair<std::string, double>> features;
+    float expected;
+  };
+  // Two equal trees over a base margin of 0.5 (squared error keeps the base score).
+  std::vector<Case> cases = {
+      {{{"0", 0.5}, {"1", 5}}, 0.5f - 2},
+      {{{"0", 1.0}, {"1", -1}}, 0.5f + 0.5f},  // 1.0 is not < 1.0
+      {{{"0", 3}, {"1", 0}}, 0.5f + 1.5f},
+      {{{"1", -1}}, 0.5f - 2},                  // f0 missing: default left
+      {{{"0", 3}}, 0.5f + 1.5f},                // f1 missing: default right
+      {{{"0", 3}, {"1", NAN}}, 0.5f + 1.5f},    // NaN is missing
+      {{{"0", 3}, {"1", -1}, {"7", 1}, {"x", 2}}, 0.5f + 0.5f},  // unknown names are ignored
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    auto m = margin(treeModel(), c.features);
+    ASSERT_TRUE(m);
+    EXPECT_FLOAT_EQ(*m, c.expected);
+  }
+  Value logistic = treeModel();
+  logistic["learner"]["objective"]["name"] = "binary:logistic";
+  logistic["learner"]["learner_model_param"]["base_score"] = "0.2";
+  EXPECT_NEAR(*margin(logistic, {{"0", 0}}), std::log(0.2 / 0.8) - 2, 1e-6);
+}
+
+TEST(TreeModelTest, InvalidModelsAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(Value&)> change;
+  };
+  auto tree = [](Value& m) -> Value& { return m["learner"]["gradient_booster"]["model"]["trees"][0]; };
+  std::vector<Case> cases = {
+      {"child beyond the tree", [&](Value& m) { tree(m)["right_children"][2] = 5; }},
+      {"negative child", [&](Value& m) { tree(m)["left_children"][0] = -2; }},
+      {"child pointing at the root", [&](Value& m) { tree(m)["left_children"][2] = 0; }},
+      {"cycle", [&](Value& m) { tree(m)["left_children"][2] = 2; }},
+      {"shared subtree", [&](Value& m) { tree(m)["right_children"][2] = 3; }},
+      {"one child", [&](Value& m) { tree(m)["right_children"][0] = -1; }},
+      {"feature beyond the count", [&](Value& m) { tree(m)["split_indices"][2] = 2; }},
+      {"arrays shorter than the node count", [&](Value& m) { tree(m)["tree_param"]["num_nodes"] = "6"; }},
+      {"oversized node count", [&](Value& m) { tree(m)["tree_param"]["num_nodes"] = "99999999999"; }},
+      {"categorical split", [&](Value& m) { tree(m)["split_type"][0] = 1; }},
+      {"non-numeric condition", [&](Value& m) { tree(m)["split_conditions"][0] = "x"; }},
+      {"other booster", [](Value& m) { m["learner"]["gradient_booster"]["name"] = "dart"; }},
+      {"several classes", [](Value& m) { m["learner"]["learner_model_param"]["num_class"] = "3"; }},
+      {"unknown objective", [](Value& m) { m["learner"]["objective"]["name"] = "rank:pairwise"; }},
+      {"logistic base score of 1", [](Value& m) {
+         m["learner"]["objective"]["name"] = "binary:logistic";
+         m["learner"]["learner_model_param"]["base_score"] = "1";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value model = treeModel();
+    c.change(model);
+    std::optional<Error> error;
+    EXPECT_FALSE(margin(model, {{"0", 1}}, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, "com.orvane.inferix");
+  }
+}
+
+TEST(TreeModelTest, DamagedCompiledModelsAreRefused) {
+  TempDir dir;
+  auto source = dir.write("m.json", treeModel().dump());
+  auto compiled = MDModel::compileModelAtURL(source, nullptr);
+  ASSERT_TRUE(compiled);
+  std::filesystem::path file = *compiled / "model.trees";
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::string cyclic = bytes;
+  // Header: magic 8, features 4, base 4, named 1, tree count 4, node count 4;
+  // then nodes of 17 bytes (left, right, feature, value, default). Node 2's left child := 2.
+  size_t node2 = 8 + 4 + 4 + 1 + 4 + 4 + 2 * 17;
+  int32_t self = 2;
+  std::memcpy(cyclic.data() + node2, &self, 4);
+  std::vector<Case> cases = {
+      {"truncated", bytes.substr(0, bytes.size() - 3)},
+      {"trailing bytes", bytes + "x"},
+      {"bad magic", "X" + bytes.substr(1)},
+      {"cycle", cyclic},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+    std::optional<Error> error;
+    EXPECT_FALSE(MDModel::modelWithContentsOfURL(*compiled, &error));
+    EXPECT_TRUE(error);
+  }
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  EXPECT_TRUE(MDModel::modelWithContentsOfURL(*compiled, nullptr));
+  std::filesystem::remove_all(*compiled);
+}
+
+}  // namespace
+}  // namespace inferix
