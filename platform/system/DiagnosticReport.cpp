@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -79,11 +80,21 @@ std::string isoTime(double calendarSeconds) {
   return text;
 }
 
-// The calendar time of the last accepted report of a signature, if recorded.
+// Stamps hold the calendar time of the last accepted report of a signature,
+// exactly (shortest round-trip form) and independent of the locale.
+std::string stampText(double seconds) {
+  char text[64];
+  auto result = std::to_chars(text, text + sizeof text, seconds);
+  return std::string(text, result.ptr) + "\n";
+}
+
 std::optional<double> lastAccepted(const std::filesystem::path& stamp) {
   std::ifstream in(stamp);
+  std::string text;
+  if (!std::getline(in, text)) return std::nullopt;
   double seconds = 0;
-  if (!(in >> seconds) || !std::isfinite(seconds)) return std::nullopt;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (result.ec != std::errc() || !std::isfinite(seconds)) return std::nullopt;
   return seconds;
 }
 
@@ -169,9 +180,7 @@ struct DiagnosticReporter::State {
       systemLog().error("diagnostic report,failed,%{public}s", answer.message.c_str());
       return answer;
     }
-    char seconds[64];
-    std::snprintf(seconds, sizeof seconds, "%.3f\n", now);
-    if (std::string error = platform::writeFileAtomically(stamp, seconds); !error.empty()) {
+    if (std::string error = platform::writeFileAtomically(stamp, stampText(now)); !error.empty()) {
       systemLog().error("diagnostic report,cannot record for rate limit,%{public}s",
                         error.c_str());
     }

@@ -95,6 +95,7 @@ TEST_F(DiagnosticReportTest, AcceptedReportIsOneCompleteJsonFile) {
 }
 
 TEST_F(DiagnosticReportTest, SameSignatureIsRateLimitedForTheInterval) {
+  clock->setCalendarSeconds(788918400.0006);  // the stamp must keep sub-millisecond times
   DiagnosticReporter reporter(options());
   ASSERT_TRUE(ask(reporter, signature()).accepted());
 
