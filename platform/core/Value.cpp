@@ -37,16 +37,23 @@ Dictionary::Dictionary() = default;
 Dictionary::Dictionary(std::initializer_list<Entry> entries) {
   for (const Entry& entry : entries) set(entry.first, entry.second);
 }
-Dictionary::Dictionary(const Dictionary&) = default;
+Dictionary::Dictionary(const Dictionary& other)
+    : fEntries(other.fEntries), fIndex(other.fIndex ? std::make_unique<Index>(*other.fIndex) : nullptr) {}
 Dictionary::Dictionary(Dictionary&&) noexcept = default;
-Dictionary& Dictionary::operator=(const Dictionary&) = default;
+Dictionary& Dictionary::operator=(const Dictionary& other) {
+  if (this != &other) {
+    fEntries = other.fEntries;
+    fIndex = other.fIndex ? std::make_unique<Index>(*other.fIndex) : nullptr;
+  }
+  return *this;
+}
 Dictionary& Dictionary::operator=(Dictionary&&) noexcept = default;
 Dictionary::~Dictionary() = default;
 
 std::optional<size_t> Dictionary::position(std::string_view key) const {
-  if (fEntries.size() > kIndexThreshold) {
-    auto it = fIndex.find(key);
-    if (it == fIndex.end()) return std::nullopt;
+  if (fIndex) {
+    auto it = fIndex->find(key);
+    if (it == fIndex->end()) return std::nullopt;
     return it->second;
   }
   for (size_t i = 0; i < fEntries.size(); ++i) {
@@ -71,12 +78,10 @@ Value& Dictionary::set(std::string key, Value value) {
     return fEntries[*at].second;
   }
   fEntries.emplace_back(std::move(key), std::move(value));
-  if (fEntries.size() > kIndexThreshold) {
-    if (fIndex.empty()) {
-      rebuildIndex();
-    } else {
-      fIndex.emplace(fEntries.back().first, fEntries.size() - 1);
-    }
+  if (fIndex) {
+    fIndex->emplace(fEntries.back().first, fEntries.size() - 1);
+  } else if (fEntries.size() > kIndexThreshold) {
+    rebuildIndex();
   }
   return fEntries.back().second;
 }
@@ -91,14 +96,15 @@ bool Dictionary::remove(std::string_view key) {
 
 void Dictionary::clear() {
   fEntries.clear();
-  fIndex.clear();
+  fIndex.reset();
 }
 
 void Dictionary::rebuildIndex() {
-  fIndex.clear();
+  fIndex.reset();
   if (fEntries.size() <= kIndexThreshold) return;
-  fIndex.reserve(fEntries.size());
-  for (size_t i = 0; i < fEntries.size(); ++i) fIndex.emplace(fEntries[i].first, i);
+  fIndex = std::make_unique<Index>();
+  fIndex->reserve(fEntries.size());
+  for (size_t i = 0; i < fEntries.size(); ++i) fIndex->emplace(fEntries[i].first, i);
 }
 
 bool Dictionary::operator==(const Dictionary& other) const { return fEntries == other.fEntries; }

@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,8 +85,9 @@ class Dictionary {
   void rebuildIndex();
   std::optional<size_t> position(std::string_view key) const;
 
+  using Index = std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>>;
   std::vector<Entry> fEntries;
-  std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> fIndex;
+  std::unique_ptr<Index> fIndex;  // null while small; keeps a Value small
 };
 
 class Value {
