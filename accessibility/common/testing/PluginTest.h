@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/axruntime/Bundle.h"
+#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/MainQueue.h"
+#include "platform/axruntime/Runtime.h"
+#include "platform/axruntime/Safe.h"
+#include "platform/axruntime/Storage.h"
+#include "platform/axruntime/ValidationManager.h"
+#include "platform/clock/Clock.h"
+#include "platform/viewloom/Viewloom.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+// Test support for plug-ins: each test gets a fresh strict runtime with the
+// toolkit, a manual clock for the main queue, and the build's bundles
+// directory; it declares its fake host classes with ax::ClassBuilder (from
+// the plug-in's host-interface table), loads the plug-in through the
+// runtime's loader and compares element trees (ElementTree.h).
+namespace ax::testkit {
+
+class PluginTest : public ::testing::Test {
+ protected:
+  PluginTest();
+  ~PluginTest() override;
+
+  // Loads "<name>.axbundle" from the build's bundles directory and fails the
+  // test when it does not load.
+  Value loadBundle(std::string_view name);
+
+  // Moves the manual clock and runs the main-queue blocks that are due.
+  void advance(double seconds);
+  void runMainQueue() { MainQueue::shared().runDue(); }
+
+  ValidationManager& manager() { return ValidationManager::sharedInstance(); }
+  vl::AccessibilityEvents& events() { return vl::AccessibilityEvents::shared(); }
+
+  // A localized string of a loaded bundle's table, for expectations.
+  std::string text(std::string_view bundleIdentifier, std::string_view key,
+                   std::string_view table = "Accessibility");
+
+  platform::clock::ScopedManualClock fClock;
+  ScopedRuntime fRuntime;
+};
+
+}  // namespace ax::testkit
