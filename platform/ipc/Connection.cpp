@@ -1,0 +1,979 @@
+#include "platform/ipc/Connection.h"
+
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/core/ValueCodec.h"
+#include "platform/ipc/ConnectionState.h"
+#include "platform/ipc/Listener.h"
+#include "platform/log/Log.h"
+
+namespace platform::ipc {
+namespace {
+
+using detail::EventLoop;
+
+// Undelivered items beyond which the connection stops reading its socket
+// until the handler has caught up (the peer then fills its own queue).
+constexpr size_t kMaxInbox = 4096;
+constexpr size_t kReadBufferSize = 64 * 1024;
+
+thread_local std::shared_ptr<Connection> tCurrent;
+
+void setNonBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL, 0);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+// Receives bytes and descriptors. Returns the byte count (0 at end of
+// stream, -1 with errno); descriptors go to `fds`. A truncated control
+// message (more descriptors than the buffer holds) is reported as EPROTO.
+ssize_t receive(int fd, void* buffer, size_t size, std::vector<UniqueFd>& fds) {
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFrameDescriptors)];
+  iovec iov{buffer, size};
+  msghdr header{};
+  header.msg_iov = &iov;
+  header.msg_iovlen = 1;
+  header.msg_control = control;
+  header.msg_controllen = sizeof control;
+  ssize_t n;
+  do {
+    n = ::recvmsg(fd, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return n;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+      size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+      const int* received = reinterpret_cast<const int*>(CMSG_DATA(c));
+      for (size_t i = 0; i < count; ++i) fds.emplace_back(received[i]);
+    }
+  }
+  if (header.msg_flags & MSG_CTRUNC) {
+    errno = EPROTO;
+    return -1;
+  }
+  return n;
+}
+
+}  // namespace
+
+namespace detail {
+
+ssize_t sendWithDescriptors(int fd, const void* bytes, size_t size,
+                            const std::vector<Descriptor>& descriptors) {
+  iovec iov{const_cast<void*>(bytes), size};
+  msghdr header{};
+  header.msg_iov = &iov;
+  header.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFrameDescriptors)];
+  if (!descriptors.empty()) {
+    size_t length = sizeof(int) * descriptors.size();
+    header.msg_control = control;
+    header.msg_controllen = CMSG_SPACE(length);
+    cmsghdr* c = CMSG_FIRSTHDR(&header);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(length);
+    int* out = reinterpret_cast<int*>(CMSG_DATA(c));
+    for (size_t i = 0; i < descriptors.size(); ++i) out[i] = descriptors[i].get();
+  }
+  ssize_t n;
+  do {
+    n = ::sendmsg(fd, &header, MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+ssize_t receiveWithDescriptors(int fd, void* buffer, size_t size, std::vector<UniqueFd>& fds) {
+  return receive(fd, buffer, size, fds);
+}
+
+const platform::log::Handle& log() {
+  static const auto& handle = platform::log::handle("com.lumaro.platform", "ipc");
+  return handle;
+}
+
+platform::dispatch::Queue defaultQueue() {
+  static platform::dispatch::Queue queue =
+      platform::dispatch::Queue::serial("com.lumaro.zyphlink.default");
+  return queue;
+}
+
+std::string encodeBody(const Value& value, bool* ok) {
+  auto result = platform::encodeBinary(value);
+  if (ok) *ok = result.ok();
+  return std::move(result.bytes);
+}
+
+CurrentConnectionScope::CurrentConnectionScope(std::shared_ptr<Connection> connection)
+    : previous(std::exchange(tCurrent, std::move(connection))) {}
+
+CurrentConnectionScope::~CurrentConnectionScope() { tCurrent = std::move(previous); }
+
+}  // namespace detail
+
+// ---- State ---------------------------------------------------------------
+
+Connection::State::State(Kind kind, std::string name) : kind(kind), name(std::move(name)) {}
+
+Connection::State::~State() {
+  if (loopId) EventLoop::shared().remove(loopId, socket.get());
+}
+
+void Connection::State::detachSocketLocked(UniqueFd& socketOut, uint64_t& idOut) {
+  socketOut = std::move(socket);
+  idOut = std::exchange(loopId, 0);
+  watched = 0;
+  connected = false;
+  handshaking = false;
+}
+
+void Connection::State::updateWatchLocked() {
+  if (!loopId) return;
+  uint32_t mask = EPOLLRDHUP;
+  if (handshaking) {
+    mask |= EPOLLIN;
+  } else {
+    if (!readingPaused) mask |= EPOLLIN;
+    if (!outgoing.empty()) mask |= EPOLLOUT;
+  }
+  if (mask != watched) {
+    watched = mask;
+    EventLoop::shared().modify(loopId, socket.get(), mask);
+  }
+}
+
+bool Connection::State::connectLocked(std::string& error) {
+  if (kind == Kind::Service) {
+    std::string path = Listener::socketPath(name).string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+      error = "socket path too long: " + path;
+      return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) {
+      error = std::string("socket: ") + std::strerror(errno);
+      return false;
+    }
+    int rc;
+    do {
+      rc = ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      error = "no such service (" + std::string(std::strerror(errno)) + ")";
+      return false;
+    }
+    setNonBlocking(fd.get());
+    peer = PeerIdentity::fromSocket(fd.get());
+    socket = std::move(fd);
+    connected = true;
+  } else if (kind == Kind::Endpoint) {
+    // Hand one end of a fresh pair to the anonymous listener, which answers
+    // on it with the stream socket of the connection (so each side reads
+    // the other's credentials from a socket the other made).
+    int pair[2];
+    if (!endpoint.valid() ||
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0) {
+      error = "endpoint not usable";
+      return false;
+    }
+    UniqueFd mine(pair[0]);
+    std::vector<Descriptor> theirs{Descriptor(UniqueFd(pair[1]))};
+    char request = 'c';
+    if (detail::sendWithDescriptors(endpoint.descriptor().get(), &request, 1, theirs) != 1) {
+      error = "the endpoint's listener is gone";
+      return false;
+    }
+    socket = std::move(mine);
+    handshaking = true;
+  } else {
+    error = "connection closed";
+    return false;
+  }
+  everConnected = true;
+  decoder = FrameDecoder(maxFrameSize);
+  watched = EPOLLIN | EPOLLRDHUP;
+  loopId = EventLoop::shared().add(socket.get(), watched, weak_from_this());
+  updateWatchLocked();
+  return true;
+}
+
+bool Connection::State::flushLocked(std::string& error) {
+  if (!connected) return true;
+  while (!outgoing.empty()) {
+    Outgoing& front = outgoing.front();
+    static const std::vector<Descriptor> kNone;
+    ssize_t n = detail::sendWithDescriptors(socket.get(), front.bytes.data() + front.offset,
+                                    front.bytes.size() - front.offset,
+                                    front.offset == 0 ? front.descriptors : kNone);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      error = std::string("send failed (") + std::strerror(errno) + ")";
+      return false;
+    }
+    front.offset += size_t(n);
+    if (front.offset == front.bytes.size()) {
+      outgoingBytes -= front.bytes.size();
+      outgoing.pop_front();
+    }
+  }
+  updateWatchLocked();
+  return true;
+}
+
+void Connection::State::enqueueLocked(std::function<void()> item,
+                                      std::vector<std::function<void()>>& posts) {
+  inbox.push_back(std::move(item));
+  if (suspendCount == 0) {
+    posts.push_back([weak = weak_from_this()] {
+      if (auto state = weak.lock()) state->drainOne();
+    });
+  }
+  if (inbox.size() > kMaxInbox && !readingPaused) {
+    readingPaused = true;
+    updateWatchLocked();
+  }
+}
+
+void Connection::State::deliver(std::function<void()> item) {
+  std::vector<std::function<void()>> posts;
+  std::optional<platform::dispatch::Queue> target;
+  {
+    std::lock_guard lock(mutex);
+    if (!queue) queue = detail::defaultQueue();
+    enqueueLocked(std::move(item), posts);
+    target = queue;
+  }
+  for (auto& post : posts) target->async(std::move(post));
+  detail::notifySyncWaiters();
+}
+
+void Connection::State::drainOne() {
+  std::function<void()> item;
+  {
+    std::lock_guard lock(mutex);
+    if (suspendCount > 0 || inbox.empty()) return;
+    item = std::move(inbox.front());
+    inbox.pop_front();
+    if (readingPaused && inbox.size() < kMaxInbox / 2) {
+      readingPaused = false;
+      updateWatchLocked();
+    }
+  }
+  item();
+}
+
+bool Connection::State::serveOneIfCurrent() {
+  std::function<void()> item;
+  {
+    std::lock_guard lock(mutex);
+    if (suspendCount > 0 || inbox.empty() || !queue || !queue->isCurrent()) return false;
+    item = std::move(inbox.front());
+    inbox.pop_front();
+    if (readingPaused && inbox.size() < kMaxInbox / 2) {
+      readingPaused = false;
+      updateWatchLocked();
+    }
+  }
+  item();
+  return true;
+}
+
+void Connection::State::fail(ConnectionError error, std::string detail, bool byCancel) {
+  UniqueFd oldSocket;
+  uint64_t oldId = 0;
+  std::vector<std::function<void()>> posts;
+  std::optional<platform::dispatch::Queue> target;
+  std::shared_ptr<Connection> release;
+  std::vector<std::pair<platform::dispatch::Queue, std::function<void()>>> replyPosts;
+  {
+    std::lock_guard lock(mutex);
+    if (invalid) return;
+    if (byCancel) cancelled = true;
+    bool final = error == ConnectionError::Invalid;
+    if (!final && !connected && !handshaking) return;  // already interrupted
+    detachSocketLocked(oldSocket, oldId);
+    outgoing.clear();
+    outgoingBytes = 0;
+    readingPaused = false;
+    if (final) invalid = true;
+    if (!queue) queue = detail::defaultQueue();
+    target = queue;
+    auto waiting = std::move(pending);
+    pending.clear();
+    for (auto& [serial, entry] : waiting) {
+      if (entry.slot) {
+        entry.slot->done = true;
+        entry.slot->error = error;
+        entry.slot->detail = detail;
+        continue;
+      }
+      auto run = [complete = std::move(entry.complete), error, detail] {
+        complete(std::nullopt, error, detail);
+      };
+      if (entry.replyQueue)
+        replyPosts.emplace_back(*entry.replyQueue, std::move(run));
+      else
+        enqueueLocked(std::move(run), posts);
+    }
+    enqueueLocked(
+        [self = shared_from_this(), error, detail, final] {
+          EventHandler eventHandler;
+          std::function<void()> extra;
+          std::shared_ptr<Connection> connection;
+          {
+            std::lock_guard lock(self->mutex);
+            eventHandler = self->handler;
+            extra = final ? self->invalidationHandler : self->interruptionHandler;
+            connection = self->owner.lock();
+          }
+          {
+            detail::CurrentConnectionScope scope(connection);
+            if (eventHandler) eventHandler(Event::ofError(error, detail));
+            if (extra) extra();
+          }
+          if (final) {
+            std::shared_ptr<Connection> retained;
+            EventHandler oldHandler;
+            std::function<void()> oldInvalidation, oldInterruption;
+            std::shared_ptr<ExportedObject> oldObject;
+            {
+              std::lock_guard lock(self->mutex);
+              oldHandler = std::move(self->handler);
+              oldInvalidation = std::move(self->invalidationHandler);
+              oldInterruption = std::move(self->interruptionHandler);
+              oldObject = std::move(self->exportedObject);
+              retained = std::move(self->retain);
+            }
+            // Released outside the lock: they may hold the last reference.
+          }
+        },
+        posts);
+    // A suspended connection delivers nothing now; let it go when nobody
+    // else holds it.
+    if (final && suspendCount > 0) release = std::move(retain);
+  }
+  if (oldId) EventLoop::shared().remove(oldId, oldSocket.get());
+  oldSocket.reset();
+  for (auto& post : posts) target->async(std::move(post));
+  for (auto& [replyQueue, run] : replyPosts) replyQueue.async(std::move(run));
+  detail::notifySyncWaiters();
+}
+
+void Connection::State::deliverNotice(ConnectionError error, std::string detail) {
+  {
+    std::lock_guard lock(mutex);
+    if (invalid) return;
+    if (!queue) queue = detail::defaultQueue();
+  }
+  deliver([self = shared_from_this(), error, detail = std::move(detail)] {
+    EventHandler eventHandler;
+    std::shared_ptr<Connection> connection;
+    {
+      std::lock_guard lock(self->mutex);
+      if (self->cancelled) return;
+      eventHandler = self->handler;
+      connection = self->owner.lock();
+    }
+    if (!eventHandler) return;
+    detail::CurrentConnectionScope scope(connection);
+    eventHandler(Event::ofError(error, detail));
+  });
+}
+
+void Connection::State::close() {
+  fail(ConnectionError::Invalid, "connection released", true);
+  // Nobody can resume it any more: what waits in a suspended inbox (which
+  // holds this state) is dropped.
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(mutex);
+    if (suspendCount > 0) dropped = std::move(inbox);
+  }
+}
+
+bool Connection::State::sendFrame(Frame frame, std::vector<Descriptor> descriptors,
+                                  std::optional<Pending> entry, uint64_t* serialOut) {
+  std::string bytes;
+  std::string failure;
+  bool dropConnection = false;
+  {
+    std::unique_lock lock(mutex);
+    auto refuse = [&](ConnectionError error, const std::string& why) {
+      if (!entry) return;
+      if (entry->slot) {
+        entry->slot->done = true;
+        entry->slot->error = error;
+        entry->slot->detail = why;
+        return;
+      }
+      std::vector<std::function<void()>> posts;
+      auto run = [complete = std::move(entry->complete), error, why] {
+        complete(std::nullopt, error, why);
+      };
+      if (entry->replyQueue) {
+        entry->replyQueue->async(std::move(run));
+        return;
+      }
+      if (!queue) queue = detail::defaultQueue();
+      enqueueLocked(std::move(run), posts);
+      for (auto& post : posts) queue->async(std::move(post));
+    };
+    if (cancelled || invalid) {
+      refuse(ConnectionError::Invalid, "connection invalid");
+      return false;
+    }
+    if (!connected && !handshaking) {
+      if (!connectLocked(failure)) {
+        refuse(ConnectionError::Invalid, failure);
+        lock.unlock();
+        fail(ConnectionError::Invalid, failure, false);
+        return false;
+      }
+    }
+    if (entry) {
+      frame.serial = nextSerial++;
+      frame.flags |= kFrameExpectsReply;
+    }
+    std::string encodeError;
+    if (frame.descriptorKinds.size() != descriptors.size())
+      frame.descriptorKinds.assign(descriptors.size(), DescriptorKind::Plain);
+    if (!encodeFrame(frame, maxFrameSize, bytes, &encodeError)) {
+      detail::log().error("zyphlink: message not sent on %{public}s: %{public}s", name.c_str(),
+                          encodeError.c_str());
+      refuse(ConnectionError::Invalid, encodeError);
+      return false;
+    }
+    if (serialOut) *serialOut = frame.serial;
+    if (entry) pending.emplace(frame.serial, std::move(*entry));
+    outgoingBytes += bytes.size();
+    outgoing.push_back({std::move(bytes), 0, std::move(descriptors)});
+    if (outgoingBytes > maxOutgoingBytes) {
+      failure = "peer is not reading (outgoing queue full)";
+      dropConnection = true;
+    } else if (!flushLocked(failure)) {
+      dropConnection = true;
+    }
+  }
+  if (dropConnection) {
+    fail(kind == Kind::Service ? ConnectionError::Interrupted : ConnectionError::Invalid,
+         failure, false);
+    if (failure.starts_with("peer is not reading")) {
+      detail::log().error("zyphlink: dropping %{public}s: %{public}s", name.c_str(),
+                          failure.c_str());
+    }
+  }
+  return !dropConnection;
+}
+
+void Connection::State::handleEvents(uint32_t events) {
+  bool handshake;
+  {
+    std::lock_guard lock(mutex);
+    handshake = handshaking;
+  }
+  if (handshake) {
+    handleHandshake();
+    return;
+  }
+  if (events & EPOLLOUT) {
+    std::string failure;
+    bool ok;
+    {
+      std::lock_guard lock(mutex);
+      ok = flushLocked(failure);
+    }
+    if (!ok) {
+      fail(kind == Kind::Service ? ConnectionError::Interrupted : ConnectionError::Invalid,
+           failure, false);
+      return;
+    }
+  }
+  if (events & (EPOLLIN | EPOLLHUP | EPOLLERR | EPOLLRDHUP)) readSome();
+}
+
+void Connection::State::handleHandshake() {
+  int fd;
+  {
+    std::lock_guard lock(mutex);
+    fd = socket.get();
+  }
+  char byte;
+  std::vector<UniqueFd> fds;
+  ssize_t n = receive(fd, &byte, 1, fds);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  int domain = 0, type = 0;
+  socklen_t length = sizeof domain;
+  bool good = n == 1 && fds.size() == 1 &&
+              ::getsockopt(fds[0].get(), SOL_SOCKET, SO_DOMAIN, &domain, &length) == 0 &&
+              domain == AF_UNIX &&
+              (length = sizeof type,
+               ::getsockopt(fds[0].get(), SOL_SOCKET, SO_TYPE, &type, &length) == 0) &&
+              type == SOCK_STREAM;
+  if (!good) {
+    fail(ConnectionError::Invalid, "the endpoint's listener refused the connection", false);
+    return;
+  }
+  std::string failure;
+  bool ok;
+  {
+    std::lock_guard lock(mutex);
+    if (!handshaking) return;
+    UniqueFd old;
+    uint64_t oldId;
+    detachSocketLocked(old, oldId);
+    EventLoop::shared().remove(oldId, old.get());  // on the loop thread: no wait
+    setNonBlocking(fds[0].get());
+    peer = PeerIdentity::fromSocket(fds[0].get());
+    socket = std::move(fds[0]);
+    connected = true;
+    watched = EPOLLIN | EPOLLRDHUP;
+    loopId = EventLoop::shared().add(socket.get(), watched, weak_from_this());
+    ok = flushLocked(failure);
+  }
+  if (!ok) fail(ConnectionError::Invalid, failure, false);
+}
+
+void Connection::State::readSome() {
+  static thread_local std::vector<uint8_t> buffer(kReadBufferSize);
+  int fd;
+  uint64_t id;
+  {
+    std::lock_guard lock(mutex);
+    if (!connected) return;
+    fd = socket.get();
+    id = loopId;
+  }
+  ConnectionError endError =
+      kind == Kind::Service ? ConnectionError::Interrupted : ConnectionError::Invalid;
+  for (int round = 0; round < 16; ++round) {
+    std::vector<UniqueFd> fds;
+    ssize_t n = receive(fd, buffer.data(), buffer.size(), fds);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+      if (errno == EPROTO) {
+        fail(ConnectionError::Invalid, "too many descriptors in one message", false);
+        return;
+      }
+      n = 0;  // reset by the peer: handled as its end
+    }
+    if (n == 0) {
+      fail(endError, decoder.idle() ? "peer closed the connection" : "peer closed mid-message",
+           false);
+      return;
+    }
+    std::vector<Frame> frames;
+    {
+      std::lock_guard lock(mutex);
+      decoder.setMaxFrameSize(maxFrameSize);
+    }
+    if (!fds.empty()) decoder.addDescriptors(std::move(fds));
+    bool ok = decoder.feed(buffer.data(), size_t(n), frames);
+    for (auto& frame : frames) {
+      handleFrame(std::move(frame));
+      std::lock_guard lock(mutex);
+      if (loopId != id) return;  // failed or replaced while handling
+    }
+    if (!ok) {
+      detail::log().error("zyphlink: malformed frame on %{public}s: %{public}s", name.c_str(),
+                          decoder.error().c_str());
+      fail(ConnectionError::Invalid, "malformed message (" + decoder.error() + ")", false);
+      return;
+    }
+    {
+      std::lock_guard lock(mutex);
+      if (readingPaused || loopId != id) return;
+    }
+  }
+}
+
+void Connection::State::handleFrame(Frame frame) {
+  auto self = shared_from_this();
+  if (frame.replyTo != 0) {
+    if (frame.kind == FrameKind::Control) return;
+    std::optional<Pending> entry;
+    {
+      std::lock_guard lock(mutex);
+      auto it = pending.find(frame.replyTo);
+      if (it == pending.end() || it->second.kind != frame.kind) return;  // unknown reply
+      entry = std::move(it->second);
+      pending.erase(it);
+      if (entry->slot) {
+        entry->slot->reply = std::move(frame);
+        entry->slot->done = true;
+      }
+    }
+    if (entry->slot) {
+      detail::notifySyncWaiters();
+      return;
+    }
+    auto run = [complete = std::move(entry->complete),
+                reply = std::make_shared<Frame>(std::move(frame))]() mutable {
+      complete(std::move(*reply), ConnectionError::Invalid, {});
+    };
+    if (entry->replyQueue)
+      entry->replyQueue->async(std::move(run));
+    else
+      deliver(std::move(run));
+    return;
+  }
+  switch (frame.kind) {
+    case FrameKind::Message: {
+      auto decoded = platform::decodeBinary(frame.body, {.maxBytes = maxFrameSize});
+      if (!decoded.ok() || !decoded.value.isDictionary()) {
+        fail(ConnectionError::Invalid,
+             "malformed message (" + (decoded.ok() ? "not a dictionary" : decoded.error) + ")",
+             false);
+        return;
+      }
+      Message message(std::move(*decoded.value.mutableDictionary()));
+      std::vector<Message::Attachment> attachments;
+      for (size_t i = 0; i < frame.descriptors.size(); ++i)
+        attachments.push_back({Descriptor(std::move(frame.descriptors[i])),
+                               frame.descriptorKinds[i] == DescriptorKind::Endpoint});
+      message.setAttachments(std::move(attachments));
+      message.setReceived(frame.serial, frame.expectsReply());
+      deliver([self, message = std::move(message)] {
+        EventHandler eventHandler;
+        std::shared_ptr<Connection> connection;
+        {
+          std::lock_guard lock(self->mutex);
+          if (self->cancelled) return;
+          eventHandler = self->handler;
+          connection = self->owner.lock();
+        }
+        if (!eventHandler) return;
+        detail::CurrentConnectionScope scope(connection);
+        eventHandler(Event::ofMessage(message));
+      });
+      return;
+    }
+    case FrameKind::Invoke: {
+      auto shared = std::make_shared<Frame>(std::move(frame));
+      deliver([self, shared] {
+        {
+          std::lock_guard lock(self->mutex);
+          if (self->cancelled) return;
+        }
+        detail::dispatchCall(self, std::move(*shared));
+      });
+      return;
+    }
+    case FrameKind::Control: {
+      auto decoded = platform::decodeBinary(frame.body, {.maxBytes = maxFrameSize});
+      if (!decoded.ok()) {
+        fail(ConnectionError::Invalid, "malformed control message", false);
+        return;
+      }
+      if (decoded.value["event"].stringValue() != "termination-imminent") return;
+      std::shared_ptr<Listener> owner;
+      uid_t sender;
+      {
+        std::lock_guard lock(mutex);
+        owner = listener.lock();
+        sender = peer ? peer->uid() : uid_t(-1);
+      }
+      // Only the platform (root) or the service's own user may ask.
+      if (sender != 0 && sender != ::geteuid()) {
+        detail::log().error("zyphlink: termination request from uid %d refused", int(sender));
+        return;
+      }
+      if (owner) detail::terminationImminentFromPeer(owner, this);
+      return;
+    }
+  }
+}
+
+// ---- Connection ----------------------------------------------------------
+
+namespace detail {
+
+std::shared_ptr<Connection> makeConnection(Connection::State::Kind kind, UniqueFd socket,
+                                           std::optional<PeerIdentity> identity, std::string name,
+                                           std::weak_ptr<Listener> listener) {
+  auto state = std::make_shared<Connection::State>(kind, std::move(name));
+  auto connection = std::make_shared<Connection>(state);
+  state->owner = connection;
+  state->listener = std::move(listener);
+  if (socket) {
+    setNonBlocking(socket.get());
+    if (!identity) identity = PeerIdentity::fromSocket(socket.get());
+    std::lock_guard lock(state->mutex);
+    state->peer = std::move(identity);
+    state->socket = std::move(socket);
+    state->connected = true;
+    state->everConnected = true;
+    state->watched = EPOLLIN | EPOLLRDHUP;
+    state->loopId = EventLoop::shared().add(state->socket.get(), state->watched, state);
+  }
+  registerConnection(state);
+  return connection;
+}
+
+}  // namespace detail
+
+Connection::Connection(std::shared_ptr<State> state) : fState(std::move(state)) {}
+
+Connection::~Connection() { fState->close(); }
+
+std::shared_ptr<Connection> Connection::toService(std::string serviceName) {
+  return detail::makeConnection(State::Kind::Service, {}, std::nullopt, std::move(serviceName), {});
+}
+
+std::shared_ptr<Connection> Connection::toEndpoint(const Endpoint& endpoint) {
+  auto connection =
+      detail::makeConnection(State::Kind::Endpoint, {}, std::nullopt, "endpoint", {});
+  std::lock_guard lock(connection->fState->mutex);
+  connection->fState->endpoint = endpoint;
+  return connection;
+}
+
+std::shared_ptr<Connection> Connection::adopt(UniqueFd socket, std::string name) {
+  return detail::makeConnection(State::Kind::Adopted, std::move(socket), std::nullopt,
+                                std::move(name), {});
+}
+
+void Connection::setTargetQueue(platform::dispatch::Queue queue) {
+  std::lock_guard lock(fState->mutex);
+  fState->queue = std::move(queue);
+}
+
+void Connection::setEventHandler(EventHandler handler) {
+  std::lock_guard lock(fState->mutex);
+  fState->handler = std::move(handler);
+}
+
+void Connection::setInvalidationHandler(std::function<void()> handler) {
+  std::lock_guard lock(fState->mutex);
+  fState->invalidationHandler = std::move(handler);
+}
+
+void Connection::setInterruptionHandler(std::function<void()> handler) {
+  std::lock_guard lock(fState->mutex);
+  fState->interruptionHandler = std::move(handler);
+}
+
+void Connection::resume() {
+  std::string failure;
+  bool connectFailed = false;
+  std::vector<std::function<void()>> posts;
+  std::optional<platform::dispatch::Queue> target;
+  {
+    std::lock_guard lock(fState->mutex);
+    if (fState->suspendCount == 0) return;
+    if (--fState->suspendCount > 0) return;
+    if (!fState->queue) fState->queue = detail::defaultQueue();
+    target = fState->queue;
+    // Kept alive until its final event has been delivered.
+    if (!fState->retain) fState->retain = shared_from_this();
+    if (!fState->invalid && !fState->cancelled && !fState->everConnected &&
+        (fState->kind == State::Kind::Service || fState->kind == State::Kind::Endpoint)) {
+      connectFailed = !fState->connectLocked(failure);
+    }
+    for (size_t i = 0; i < fState->inbox.size(); ++i) {
+      posts.push_back([weak = std::weak_ptr<State>(fState)] {
+        if (auto state = weak.lock()) state->drainOne();
+      });
+    }
+  }
+  for (auto& post : posts) target->async(std::move(post));
+  if (connectFailed) fState->fail(ConnectionError::Invalid, failure, false);
+}
+
+void Connection::suspend() {
+  std::lock_guard lock(fState->mutex);
+  ++fState->suspendCount;
+}
+
+void Connection::cancel() { fState->fail(ConnectionError::Invalid, "cancelled", true); }
+
+bool Connection::send(Message message) {
+  Frame frame;
+  frame.kind = FrameKind::Message;
+  frame.replyTo = message.replySerial();
+  bool ok;
+  frame.body = detail::encodeBody(Value(message.dictionary()), &ok);
+  if (!ok) return false;
+  std::vector<Descriptor> descriptors;
+  for (const auto& attachment : message.attachments()) {
+    descriptors.push_back(attachment.descriptor);
+    frame.descriptorKinds.push_back(attachment.endpoint ? DescriptorKind::Endpoint
+                                                        : DescriptorKind::Plain);
+  }
+  return fState->sendFrame(std::move(frame), std::move(descriptors));
+}
+
+namespace {
+
+Event replyEvent(std::optional<Frame> reply, ConnectionError error, const std::string& detail,
+                 size_t maxFrameSize) {
+  if (!reply) return Event::ofError(error, detail);
+  auto decoded = platform::decodeBinary(reply->body, {.maxBytes = maxFrameSize});
+  if (!decoded.ok() || !decoded.value.isDictionary())
+    return Event::ofError(ConnectionError::Invalid, "malformed reply");
+  Message message(std::move(*decoded.value.mutableDictionary()));
+  std::vector<Message::Attachment> attachments;
+  for (size_t i = 0; i < reply->descriptors.size(); ++i)
+    attachments.push_back({Descriptor(std::move(reply->descriptors[i])),
+                           reply->descriptorKinds[i] == DescriptorKind::Endpoint});
+  message.setAttachments(std::move(attachments));
+  return Event::ofMessage(std::move(message));
+}
+
+Frame messageFrame(const Message& message, std::vector<Descriptor>& descriptors, bool& ok) {
+  Frame frame;
+  frame.kind = FrameKind::Message;
+  frame.body = detail::encodeBody(Value(message.dictionary()), &ok);
+  for (const auto& attachment : message.attachments()) {
+    descriptors.push_back(attachment.descriptor);
+    frame.descriptorKinds.push_back(attachment.endpoint ? DescriptorKind::Endpoint
+                                                        : DescriptorKind::Plain);
+  }
+  return frame;
+}
+
+}  // namespace
+
+void Connection::sendWithReply(Message message, std::function<void(const Event&)> handler,
+                               std::optional<platform::dispatch::Queue> replyQueue) {
+  std::vector<Descriptor> descriptors;
+  bool ok;
+  Frame frame = messageFrame(message, descriptors, ok);
+  size_t maxFrameSize;
+  {
+    std::lock_guard lock(fState->mutex);
+    maxFrameSize = fState->maxFrameSize;
+  }
+  std::optional<State::Pending> entry(std::in_place);
+  entry->kind = FrameKind::Message;
+  if (replyQueue) entry->replyQueue = std::make_shared<platform::dispatch::Queue>(*replyQueue);
+  entry->complete = [handler = std::move(handler), maxFrameSize](
+                       std::optional<Frame> reply, ConnectionError error,
+                       const std::string& detail) {
+    if (handler) handler(replyEvent(std::move(reply), error, detail, maxFrameSize));
+  };
+  if (!ok) {
+    entry->complete(std::nullopt, ConnectionError::Invalid, "message cannot be encoded");
+    return;
+  }
+  fState->sendFrame(std::move(frame), std::move(descriptors), std::move(entry));
+}
+
+Event Connection::sendWithReplySync(Message message) {
+  std::vector<Descriptor> descriptors;
+  bool ok;
+  Frame frame = messageFrame(message, descriptors, ok);
+  if (!ok) return Event::ofError(ConnectionError::Invalid, "message cannot be encoded");
+  SyncSlot slot;
+  std::optional<State::Pending> entry(std::in_place);
+  entry->kind = FrameKind::Message;
+  entry->slot = &slot;
+  fState->sendFrame(std::move(frame), std::move(descriptors), std::move(entry));
+  detail::waitServing(fState, slot);
+  size_t maxFrameSize;
+  {
+    std::lock_guard lock(fState->mutex);
+    maxFrameSize = fState->maxFrameSize;
+  }
+  return replyEvent(std::move(slot.reply), slot.error, slot.detail, maxFrameSize);
+}
+
+void Connection::setExportedInterface(Interface interface) {
+  std::lock_guard lock(fState->mutex);
+  fState->exportedInterface = std::make_shared<const Interface>(std::move(interface));
+}
+
+void Connection::setExportedObject(std::shared_ptr<ExportedObject> object) {
+  std::lock_guard lock(fState->mutex);
+  fState->exportedObject = std::move(object);
+}
+
+void Connection::setRemoteInterface(Interface interface) {
+  std::lock_guard lock(fState->mutex);
+  fState->remoteInterface = std::make_shared<const Interface>(std::move(interface));
+}
+
+Proxy Connection::remoteObjectProxy(ErrorHandler errorHandler) {
+  return Proxy(weak_from_this(), std::move(errorHandler), false);
+}
+
+Proxy Connection::synchronousRemoteObjectProxy(ErrorHandler errorHandler) {
+  return Proxy(weak_from_this(), std::move(errorHandler), true);
+}
+
+std::shared_ptr<Connection> Connection::current() { return tCurrent; }
+
+std::optional<PeerIdentity> Connection::peerIdentity() const {
+  std::lock_guard lock(fState->mutex);
+  return fState->peer;
+}
+
+pid_t Connection::processIdentifier() const {
+  auto identity = peerIdentity();
+  return identity ? identity->pid() : 0;
+}
+
+uid_t Connection::userIdentifier() const {
+  auto identity = peerIdentity();
+  return identity ? identity->uid() : uid_t(-1);
+}
+
+gid_t Connection::groupIdentifier() const {
+  auto identity = peerIdentity();
+  return identity ? identity->gid() : gid_t(-1);
+}
+
+AuditToken Connection::auditToken() const {
+  auto identity = peerIdentity();
+  return identity ? identity->auditToken() : AuditToken{};
+}
+
+const std::string& Connection::serviceName() const {
+  static const std::string kNone;
+  return fState->kind == State::Kind::Service || fState->kind == State::Kind::Peer ? fState->name
+                                                                                  : kNone;
+}
+
+std::shared_ptr<Listener> Connection::listener() const {
+  std::lock_guard lock(fState->mutex);
+  return fState->listener.lock();
+}
+
+void Connection::setMaxFrameSize(size_t bytes) {
+  std::lock_guard lock(fState->mutex);
+  fState->maxFrameSize = std::min(std::max(bytes, kFrameHeaderSize), kMaxFrameSizeLimit);
+}
+
+void Connection::setMaxOutgoingBytes(size_t bytes) {
+  std::lock_guard lock(fState->mutex);
+  fState->maxOutgoingBytes = bytes;
+}
+
+bool Connection::isCancelled() const {
+  std::lock_guard lock(fState->mutex);
+  return fState->cancelled;
+}
+
+bool Connection::isInvalid() const {
+  std::lock_guard lock(fState->mutex);
+  return fState->invalid;
+}
+
+std::string Connection::description() const {
+  std::lock_guard lock(fState->mutex);
+  std::string text = "<connection " + fState->name;
+  if (fState->peer) text += " pid " + std::to_string(fState->peer->pid());
+  if (fState->invalid) text += " invalid";
+  return text + ">";
+}
+
+}  // namespace platform::ipc

@@ -1,0 +1,165 @@
+#pragma once
+
+// Internal to the IPC layer: the state of a connection, shared between the
+// public Connection object, the I/O thread and the handlers' queues.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dispatch/Queue.h"
+#include "platform/ipc/Connection.h"
+#include "platform/ipc/EventLoop.h"
+#include "platform/ipc/Frame.h"
+#include "platform/log/Log.h"
+
+namespace platform::ipc {
+
+namespace detail {
+const platform::log::Handle& log();
+platform::dispatch::Queue defaultQueue();
+std::string encodeBody(const Value& value, bool* ok);
+// One sendmsg/recvmsg (non-blocking, no SIGPIPE) with SCM_RIGHTS.
+ssize_t sendWithDescriptors(int fd, const void* bytes, size_t size,
+                            const std::vector<Descriptor>& descriptors);
+ssize_t receiveWithDescriptors(int fd, void* buffer, size_t size, std::vector<UniqueFd>& fds);
+}  // namespace detail
+
+// A reply that a thread blocks on (sendWithReplySync, synchronous proxies).
+struct SyncSlot {
+  bool done = false;
+  std::optional<Frame> reply;
+  ConnectionError error = ConnectionError::Invalid;
+  std::string detail;
+};
+
+struct Connection::State : detail::Source, std::enable_shared_from_this<Connection::State> {
+  enum class Kind : uint8_t { Service, Endpoint, Peer, Adopted };
+
+  // A call or message that waits for its reply. Exactly one of reply and
+  // failure is ever used; the entry is removed from the table first.
+  struct Pending {
+    FrameKind kind = FrameKind::Message;
+    SyncSlot* slot = nullptr;  // synchronous: the waiter takes the result
+    // Asynchronous: runs on the reply queue with the reply frame, or with
+    // nullopt and the error.
+    std::function<void(std::optional<Frame>, ConnectionError, const std::string&)> complete;
+    std::shared_ptr<platform::dispatch::Queue> replyQueue;  // null: the target queue
+  };
+
+  struct Outgoing {
+    std::string bytes;
+    size_t offset = 0;
+    std::vector<Descriptor> descriptors;
+  };
+
+  State(Kind kind, std::string name);
+  ~State() override;
+
+  // detail::Source
+  void handleEvents(uint32_t events) override;
+
+  // All below: see Connection.cpp. Functions named ...Locked need `mutex`.
+  bool sendFrame(Frame frame, std::vector<Descriptor> descriptors,
+                 std::optional<Pending> pending = std::nullopt, uint64_t* serialOut = nullptr);
+  void enqueueLocked(std::function<void()> item, std::vector<std::function<void()>>& posts);
+  void deliver(std::function<void()> item);
+  void drainOne();
+  bool serveOneIfCurrent();
+  void fail(ConnectionError error, std::string detail, bool byCancel);
+  void close();
+  // Delivers an error event that does not end the connection (termination
+  // imminent). Ignored once the connection is invalid.
+  void deliverNotice(ConnectionError error, std::string detail);
+  std::shared_ptr<Connection> ownerLocked() const { return owner.lock(); }
+
+  const Kind kind;
+  const std::string name;
+
+  mutable std::mutex mutex;
+  std::weak_ptr<Connection> owner;
+  std::shared_ptr<Connection> retain;  // set while resumed and active
+  std::weak_ptr<Listener> listener;
+  Endpoint endpoint;  // Kind::Endpoint: where to connect
+
+  std::optional<platform::dispatch::Queue> queue;
+  EventHandler handler;
+  std::function<void()> invalidationHandler;
+  std::function<void()> interruptionHandler;
+  std::shared_ptr<const Interface> exportedInterface;
+  std::shared_ptr<const Interface> remoteInterface;
+  std::shared_ptr<ExportedObject> exportedObject;
+  size_t maxFrameSize = kDefaultMaxFrameSize;
+  size_t maxOutgoingBytes = Connection::kDefaultMaxOutgoingBytes;
+
+  int suspendCount = 1;
+  bool cancelled = false;
+  bool invalid = false;  // the final event is queued
+  bool connected = false;
+  bool handshaking = false;  // Kind::Endpoint waits for its stream socket
+  bool everConnected = false;
+  UniqueFd socket;
+  uint64_t loopId = 0;
+  uint32_t watched = 0;
+  std::optional<PeerIdentity> peer;
+
+  std::deque<std::function<void()>> inbox;
+  bool readingPaused = false;
+  uint64_t nextSerial = 1;
+  std::unordered_map<uint64_t, Pending> pending;
+  std::deque<Outgoing> outgoing;
+  size_t outgoingBytes = 0;
+
+  // I/O thread only.
+  FrameDecoder decoder;
+
+  bool connectLocked(std::string& error);
+
+ private:
+  bool flushLocked(std::string& error);
+  void updateWatchLocked();
+  void detachSocketLocked(UniqueFd& socketOut, uint64_t& idOut);
+  void handleFrame(Frame frame);
+  void handleHandshake();
+  void readSome();
+};
+
+namespace detail {
+
+// Blocks the calling thread until the slot is done, serving, meanwhile, the
+// work of connections whose target queue is the caller's queue.
+void waitServing(const std::shared_ptr<Connection::State>& state, SyncSlot& slot);
+// Wakes the threads in waitServing (after a slot completed or work arrived).
+void notifySyncWaiters();
+void registerConnection(const std::shared_ptr<Connection::State>& state);
+
+// Frames of remote calls.
+bool encodeArguments(const Arguments& arguments, Value& out, std::vector<Descriptor>& descriptors,
+                     std::vector<DescriptorKind>& kinds);
+bool decodeArguments(const Value& encoded, const std::vector<Descriptor>& descriptors,
+                     const std::vector<DescriptorKind>& kinds, Arguments& out, std::string& error);
+void dispatchCall(const std::shared_ptr<Connection::State>& state, Frame frame);
+
+std::shared_ptr<Connection> makeConnection(Connection::State::Kind kind, UniqueFd socket,
+                                           std::optional<PeerIdentity> identity, std::string name,
+                                           std::weak_ptr<Listener> listener);
+
+// Listener side of termination imminent (Listener.cpp).
+void terminationImminentFromPeer(const std::shared_ptr<Listener>& listener,
+                                 const Connection::State* except);
+
+// The thread's current connection while a handler or method runs.
+struct CurrentConnectionScope {
+  explicit CurrentConnectionScope(std::shared_ptr<Connection> connection);
+  ~CurrentConnectionScope();
+  std::shared_ptr<Connection> previous;
+};
+
+}  // namespace detail
+}  // namespace platform::ipc

@@ -1,0 +1,442 @@
+#include "platform/ipc/Listener.h"
+
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+#include "platform/ipc/ConnectionState.h"
+#include "platform/root/Root.h"
+
+namespace platform::ipc {
+
+using detail::EventLoop;
+
+struct Listener::State : detail::Source, std::enable_shared_from_this<Listener::State> {
+  explicit State(std::string name) : name(std::move(name)) {}
+  ~State() override {
+    if (loopId) EventLoop::shared().remove(loopId, socket.get());
+    if (!boundPath.empty()) ::unlink(boundPath.c_str());
+  }
+
+  void handleEvents(uint32_t events) override;
+  void acceptNamed();
+  void acceptAnonymous();
+  void announce(std::shared_ptr<Connection> connection);
+  void post(std::function<void()> task);
+
+  const std::string name;  // "" for an anonymous listener
+  std::mutex mutex;
+  std::weak_ptr<Listener> owner;
+  std::shared_ptr<Listener> retain;
+  std::optional<platform::dispatch::Queue> queue;
+  EventHandler handler;
+  std::function<bool(const std::shared_ptr<Connection>&)> acceptHandler;
+  int suspendCount = 1;
+  bool cancelled = false;
+  bool activated = false;
+  UniqueFd socket;         // listening socket, or our end of the endpoint pair
+  Descriptor endpointEnd;  // anonymous: the end that endpoints share
+  UniqueFd lock;           // named and bound: flock that marks the live listener
+  std::string boundPath;
+  uint64_t loopId = 0;
+  std::vector<std::weak_ptr<Connection>> accepted;
+};
+
+namespace {
+
+bool validServiceName(std::string_view name) {
+  if (name.empty() || name.size() > 96 || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_'))
+      return false;
+  }
+  return true;
+}
+
+// The descriptors that this process already adopted from the service manager.
+std::mutex gAdoptedMutex;
+std::set<int> gAdopted;
+
+// The listening socket the service manager handed over for `name`, or -1.
+// The protocol: LISTEN_PID is this process, LISTEN_FDS descriptors from 3
+// on, LISTEN_FDNAMES their names separated by ':'.
+int activatedSocket(const std::string& name, std::string& error) {
+  const char* pidText = std::getenv("LISTEN_PID");
+  const char* countText = std::getenv("LISTEN_FDS");
+  if (!pidText || !countText) return -1;
+  if (std::strtoll(pidText, nullptr, 10) != ::getpid()) return -1;
+  long count = std::strtol(countText, nullptr, 10);
+  if (count <= 0 || count > 64) return -1;
+  std::vector<std::string> names;
+  if (const char* namesText = std::getenv("LISTEN_FDNAMES")) {
+    std::stringstream stream(namesText);
+    std::string item;
+    while (std::getline(stream, item, ':')) names.push_back(item);
+  }
+  int chosen = -1;
+  for (long i = 0; i < count; ++i)
+    if (size_t(i) < names.size() && names[size_t(i)] == name) chosen = int(3 + i);
+  if (chosen < 0 && count == 1 && (names.empty() || names[0].empty())) chosen = 3;
+  if (chosen < 0) return -1;
+  int accepting = 0, domain = 0, type = 0;
+  socklen_t length = sizeof(int);
+  bool usable = ::getsockopt(chosen, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &length) == 0 &&
+                accepting == 1 &&
+                (length = sizeof(int),
+                 ::getsockopt(chosen, SOL_SOCKET, SO_DOMAIN, &domain, &length) == 0) &&
+                domain == AF_UNIX &&
+                (length = sizeof(int),
+                 ::getsockopt(chosen, SOL_SOCKET, SO_TYPE, &type, &length) == 0) &&
+                type == SOCK_STREAM;
+  if (!usable) {
+    error = "descriptor " + std::to_string(chosen) + " from the service manager is not a " +
+            "listening Unix stream socket";
+    return -2;
+  }
+  std::lock_guard lock(gAdoptedMutex);
+  if (!gAdopted.insert(chosen).second) {
+    error = "the service manager's socket is already in use";
+    return -2;
+  }
+  ::fcntl(chosen, F_SETFD, FD_CLOEXEC);
+  ::fcntl(chosen, F_SETFL, ::fcntl(chosen, F_GETFL, 0) | O_NONBLOCK);
+  return chosen;
+}
+
+// Creates the runtime directory (0755) where missing, and refuses one that
+// another user could place sockets in.
+bool prepareRuntimeDirectory(const std::filesystem::path& directory, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(directory, ec);
+  struct stat info{};
+  if (::lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    error = "runtime directory " + directory.string() + " is missing";
+    return false;
+  }
+  if ((info.st_uid != 0 && info.st_uid != ::geteuid()) || (info.st_mode & (S_IWGRP | S_IWOTH))) {
+    error = "runtime directory " + directory.string() +
+            " is not owned by root or is writable by others";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path Listener::runtimeDirectory() {
+  return platform::rootPath("/var/run/lumaro/ipc");
+}
+
+std::filesystem::path Listener::socketPath(std::string_view serviceName) {
+  // An invalid name maps to a path no listener binds, so a connection to it
+  // simply finds no service.
+  if (!validServiceName(serviceName)) return runtimeDirectory() / ".invalid-service-name";
+  return runtimeDirectory() / std::string(serviceName);
+}
+
+Listener::Listener(std::shared_ptr<State> state) : fState(std::move(state)) {}
+
+Listener::~Listener() {
+  std::lock_guard lock(fState->mutex);
+  fState->cancelled = true;
+}
+
+std::shared_ptr<Listener> Listener::forService(std::string serviceName, std::string* errorOut) {
+  std::string error;
+  auto failed = [&]() -> std::shared_ptr<Listener> {
+    detail::log().error("zyphlink: cannot listen for %{public}s: %{public}s", serviceName.c_str(),
+                        error.c_str());
+    if (errorOut) *errorOut = error;
+    return nullptr;
+  };
+  if (!validServiceName(serviceName)) {
+    error = "invalid service name";
+    return failed();
+  }
+  auto state = std::make_shared<State>(serviceName);
+  int activated = activatedSocket(serviceName, error);
+  if (activated == -2) return failed();
+  if (activated >= 0) {
+    state->socket = UniqueFd(activated);
+    state->activated = true;
+  } else {
+    auto directory = runtimeDirectory();
+    if (!prepareRuntimeDirectory(directory, error)) return failed();
+    std::string path = (directory / serviceName).string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+      error = "socket path too long: " + path;
+      return failed();
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    // The lock marks the live listener, so a stale socket file (its owner
+    // ended without removing it) can be told from a served one.
+    UniqueFd lockFd(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                           0644));
+    if (!lockFd || ::flock(lockFd.get(), LOCK_EX | LOCK_NB) != 0) {
+      error = "the service is already served by another listener";
+      return failed();
+    }
+    struct stat info{};
+    if (::lstat(path.c_str(), &info) == 0) {
+      if (!S_ISSOCK(info.st_mode)) {
+        error = path + " exists and is not a socket";
+        return failed();
+      }
+      ::unlink(path.c_str());
+    }
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(path.c_str(), 0666) != 0 || ::listen(fd.get(), SOMAXCONN) != 0) {
+      error = std::string("cannot bind ") + path + " (" + std::strerror(errno) + ")";
+      return failed();
+    }
+    state->socket = std::move(fd);
+    state->lock = std::move(lockFd);
+    state->boundPath = path;
+  }
+  auto listener = std::make_shared<Listener>(state);
+  state->owner = listener;
+  return listener;
+}
+
+std::shared_ptr<Listener> Listener::anonymous() {
+  auto state = std::make_shared<State>("");
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0) {
+    state->socket = UniqueFd(pair[0]);
+    ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL, 0) | O_NONBLOCK);
+    state->endpointEnd = Descriptor(UniqueFd(pair[1]));
+  }
+  auto listener = std::make_shared<Listener>(state);
+  state->owner = listener;
+  return listener;
+}
+
+void Listener::State::post(std::function<void()> task) {
+  std::optional<platform::dispatch::Queue> target;
+  {
+    std::lock_guard guard(mutex);
+    if (!queue) queue = detail::defaultQueue();
+    target = queue;
+  }
+  target->async(std::move(task));
+}
+
+void Listener::State::handleEvents(uint32_t) {
+  if (name.empty())
+    acceptAnonymous();
+  else
+    acceptNamed();
+}
+
+void Listener::State::acceptNamed() {
+  int fd;
+  {
+    std::lock_guard guard(mutex);
+    if (cancelled || suspendCount > 0) return;
+    fd = socket.get();
+  }
+  for (int i = 0; i < 64; ++i) {
+    int accepted = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (accepted < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // EAGAIN, or out of descriptors: try again at the next wakeup
+    }
+    announce(detail::makeConnection(Connection::State::Kind::Peer, UniqueFd(accepted),
+                                    std::nullopt, name, owner));
+  }
+}
+
+void Listener::State::acceptAnonymous() {
+  int fd;
+  {
+    std::lock_guard guard(mutex);
+    if (cancelled || suspendCount > 0) return;
+    fd = socket.get();
+  }
+  for (int i = 0; i < 64; ++i) {
+    char byte;
+    std::vector<UniqueFd> fds;
+    ssize_t n = detail::receiveWithDescriptors(fd, &byte, 1, fds);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0 && fds.empty()) {
+      if (n < 0 && errno == EPROTO) continue;  // too many descriptors: ignored
+      return;
+    }
+    if (n != 1 || fds.size() != 1) continue;  // not a connection request
+    int domain = 0, type = 0;
+    socklen_t length = sizeof domain;
+    if (::getsockopt(fds[0].get(), SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0 ||
+        domain != AF_UNIX)
+      continue;
+    length = sizeof type;
+    if (::getsockopt(fds[0].get(), SOL_SOCKET, SO_TYPE, &type, &length) != 0 ||
+        type != SOCK_STREAM)
+      continue;
+    // The requester made the socket it sent, so its credentials are the
+    // requester's; the stream pair made here carries ours to it.
+    auto identity = PeerIdentity::fromSocket(fds[0].get());
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) continue;
+    UniqueFd mine(pair[0]);
+    std::vector<Descriptor> theirs{Descriptor(UniqueFd(pair[1]))};
+    char answer = 's';
+    if (detail::sendWithDescriptors(fds[0].get(), &answer, 1, theirs) != 1) continue;
+    announce(detail::makeConnection(Connection::State::Kind::Peer, std::move(mine),
+                                    std::move(identity), "", owner));
+  }
+}
+
+void Listener::State::announce(std::shared_ptr<Connection> connection) {
+  {
+    std::lock_guard guard(mutex);
+    std::erase_if(accepted, [](const auto& weak) { return weak.expired(); });
+    accepted.push_back(connection);
+  }
+  post([self = shared_from_this(), connection = std::move(connection)] {
+    EventHandler eventHandler;
+    std::function<bool(const std::shared_ptr<Connection>&)> accept;
+    std::shared_ptr<Listener> listener;
+    {
+      std::lock_guard guard(self->mutex);
+      if (self->cancelled) return;
+      eventHandler = self->handler;
+      accept = self->acceptHandler;
+      listener = self->owner.lock();
+    }
+    if (accept) {
+      if (accept(connection))
+        connection->resume();
+      else
+        connection->cancel();
+    } else if (eventHandler) {
+      eventHandler(Event::ofConnection(connection));
+    }
+    // Without a handler, or when the handler kept no reference, the
+    // connection goes with this task.
+  });
+}
+
+void Listener::setTargetQueue(platform::dispatch::Queue queue) {
+  std::lock_guard lock(fState->mutex);
+  fState->queue = std::move(queue);
+}
+
+void Listener::setEventHandler(EventHandler handler) {
+  std::lock_guard lock(fState->mutex);
+  fState->handler = std::move(handler);
+}
+
+void Listener::setAcceptHandler(std::function<bool(const std::shared_ptr<Connection>&)> handler) {
+  std::lock_guard lock(fState->mutex);
+  fState->acceptHandler = std::move(handler);
+}
+
+void Listener::resume() {
+  std::lock_guard lock(fState->mutex);
+  if (fState->suspendCount == 0 || fState->cancelled) return;
+  if (--fState->suspendCount > 0) return;
+  if (!fState->queue) fState->queue = detail::defaultQueue();
+  if (!fState->retain) fState->retain = shared_from_this();
+  if (!fState->socket) return;
+  if (fState->loopId == 0)
+    fState->loopId = EventLoop::shared().add(fState->socket.get(), EPOLLIN,
+                                             std::weak_ptr<State>(fState));
+  else
+    EventLoop::shared().modify(fState->loopId, fState->socket.get(), EPOLLIN);
+}
+
+void Listener::suspend() {
+  std::lock_guard lock(fState->mutex);
+  if (fState->cancelled) return;
+  if (++fState->suspendCount == 1 && fState->loopId)
+    EventLoop::shared().modify(fState->loopId, fState->socket.get(), 0);
+}
+
+void Listener::cancel() {
+  UniqueFd socket;
+  uint64_t id;
+  std::string path;
+  {
+    std::lock_guard lock(fState->mutex);
+    if (fState->cancelled) return;
+    fState->cancelled = true;
+    socket = std::move(fState->socket);
+    id = std::exchange(fState->loopId, 0);
+    path = std::move(fState->boundPath);
+    fState->boundPath.clear();
+    fState->endpointEnd = Descriptor();
+  }
+  if (id) EventLoop::shared().remove(id, socket.get());
+  if (!path.empty()) ::unlink(path.c_str());
+  socket.reset();
+  fState->post([state = fState] {
+    EventHandler eventHandler;
+    std::shared_ptr<Listener> retained;
+    {
+      std::lock_guard lock(state->mutex);
+      eventHandler = std::move(state->handler);
+      state->acceptHandler = nullptr;
+      retained = std::move(state->retain);
+    }
+    if (eventHandler) eventHandler(Event::ofError(ConnectionError::Invalid, "listener cancelled"));
+  });
+}
+
+Endpoint Listener::endpoint() const {
+  std::lock_guard lock(fState->mutex);
+  return Endpoint(fState->endpointEnd);
+}
+
+const std::string& Listener::serviceName() const { return fState->name; }
+
+bool Listener::socketActivated() const { return fState->activated; }
+
+namespace detail {
+
+void terminationImminentFromPeer(const std::shared_ptr<Listener>& listener,
+                                 const Connection::State* except) {
+  auto& state = listener->state();
+  std::vector<std::shared_ptr<Connection>> connections;
+  {
+    std::lock_guard lock(state->mutex);
+    if (state->cancelled) return;
+    for (const auto& weak : state->accepted)
+      if (auto connection = weak.lock()) connections.push_back(std::move(connection));
+  }
+  detail::log().notice("zyphlink: termination imminent for %{public}s (%zu connections)",
+                       state->name.c_str(), connections.size());
+  state->post([state] {
+    EventHandler eventHandler;
+    {
+      std::lock_guard lock(state->mutex);
+      if (state->cancelled) return;
+      eventHandler = state->handler;
+    }
+    if (eventHandler) eventHandler(Event::ofError(ConnectionError::TerminationImminent));
+  });
+  for (const auto& connection : connections) {
+    if (connection->state().get() == except) continue;
+    connection->state()->deliverNotice(ConnectionError::TerminationImminent, {});
+  }
+}
+
+}  // namespace detail
+
+void Listener::deliverTerminationImminent() {
+  detail::terminationImminentFromPeer(shared_from_this(), nullptr);
+}
+
+}  // namespace platform::ipc
