@@ -20,8 +20,9 @@
 //     {"$dict": {...}}                     a dictionary that would itself read
 //                                          as a tag (exactly one key, which is
 //                                          one of these tags)
-//   A plain JSON integer beyond INT64_MAX reads as UInt, one below INT64_MIN
-//   is an error, and a number with a fraction or exponent reads as Double.
+//   A plain JSON integer beyond INT64_MAX reads as UInt, one beyond the
+//   64-bit ranges is an error, and a number with a fraction or exponent reads
+//   as Double.
 //   Any other object is a dictionary. A FileDescriptor cannot be encoded.
 //   Duplicate keys and invalid UTF-8 are errors.
 //
@@ -60,7 +61,8 @@ struct CodecLimits {
 struct DecodeResult {
   Value value;          // null on failure
   std::string error;    // empty on success
-  size_t offset = 0;    // input offset near the failure
+  size_t offset = 0;    // input offset of the failure (JSON: of a syntax
+                        // error; 0 when the error has no one place)
   bool ok() const { return error.empty(); }
   explicit operator bool() const { return ok(); }
 };
