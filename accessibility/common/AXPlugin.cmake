@@ -9,9 +9,9 @@
 # executable (label "accessibility") that loads the bundle into fake hosts.
 include_guard(GLOBAL)
 
-set(AX_COMMON_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(lumaro_ax_plugin name)
+  set(AX_COMMON_DIR ${CMAKE_SOURCE_DIR}/accessibility/common)
   cmake_parse_arguments(ARG "" "IDENTIFIER;PRINCIPAL;RESOURCES" "GLUE;SOURCES;TESTS" ${ARGN})
   if(NOT ARG_RESOURCES)
     set(ARG_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Resources)

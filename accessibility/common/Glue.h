@@ -53,7 +53,7 @@ struct GlueSpec {
   std::string name;
   std::function<void()> initialize;
   bool implementsBundles = false;
-  Value bundlesAnswer;
+  Value bundlesAnswer = Value();
 };
 void defineGlueClass(const GlueSpec& spec);
 
