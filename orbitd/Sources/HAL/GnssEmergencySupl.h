@@ -173,7 +173,7 @@ struct LocationId {
 
 // The engine's ask for a WLAN scan.
 struct WlanMeasurementRequest {
-  uint32_t response_time_seconds = 0;
+  uint16_t response_time_seconds = 0;
   bool is_rssi_requested = false;
 };
 

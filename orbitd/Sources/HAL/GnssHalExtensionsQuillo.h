@@ -13,11 +13,12 @@ namespace GnssHal {
 // contract with the engine libraries.
 class ExtensionsQuillo : public Extensions {
  public:
-  // Kinds of LTL calibration data: 0 initial, 1 LTL refitted, 2 learnt array, 255 invalid.
+  // Kinds of LTL calibration data: 0 initial, 1 LTL refitted, 2 learnt array;
+  // a request says "invalid" with -1, an answer with 255.
   static constexpr int32_t kLtlInfoTypeInvalid = 255;
 
   struct LtlInfoRequest {
-    int32_t info_type = kLtlInfoTypeInvalid;
+    int32_t info_type = -1;
   };
 
   // LTL calibration data, the client's answer to an LtlInfoRequest.
