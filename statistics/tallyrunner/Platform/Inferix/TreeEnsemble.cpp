@@ -1,5 +1,6 @@
 #include "statistics/tallyrunner/Platform/Inferix/TreeEnsemble.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -117,26 +118,33 @@ bool TreeEnsemble::addTree(std::vector<Node> nodes, std::string* why) {
   }
   // Every node may be reached once from the root: refuses cycles and shared subtrees.
   std::vector<uint8_t> seen(n, 0);
-  std::vector<int32_t> stack{0};
+  std::vector<std::pair<int32_t, uint32_t>> stack{{0, 0}};
+  uint32_t depth = 0;
   while (!stack.empty()) {
-    int32_t i = stack.back();
+    auto [i, d] = stack.back();
     stack.pop_back();
     if (seen[i]) return fail(why, "tree is not a tree (cycle or shared node)");
     seen[i] = 1;
+    depth = std::max(depth, d);
     if (nodes[i].left != -1) {
-      stack.push_back(nodes[i].left);
-      stack.push_back(nodes[i].right);
+      stack.push_back({nodes[i].left, d + 1});
+      stack.push_back({nodes[i].right, d + 1});
     }
   }
   int32_t base = static_cast<int32_t>(fNodes.size());
   for (Node& node : nodes) {
+    int32_t self = static_cast<int32_t>(fNodes.size());
     if (node.left != -1) {
       node.left += base;
       node.right += base;
+      fFlat.push_back({node.feature | (node.defaultLeft ? 0x80000000u : 0u), node.value, {node.left, node.right}});
+    } else {
+      fFlat.push_back({0, node.value, {self, self}});
     }
     fNodes.push_back(node);
   }
   fRoots.push_back(base);
+  fDepths.push_back(depth);
   return true;
 }
 
@@ -151,10 +159,14 @@ std::optional<TreeEnsemble> TreeEnsemble::fromXGBoostJson(const Value& json, std
   if (!booster || booster->value("name", "") != "gbtree") return refuse("unsupported booster");
   const Value* params = path(*learner, {"learner_model_param"});
   if (!params) return refuse("missing model parameters");
-  auto numFeature = params->contains("num_feature") ? integerField((*params)["num_feature"]) : std::nullopt;
-  auto baseScore = params->contains("base_score") ? floatField((*params)["base_score"]) : std::nullopt;
-  if (!numFeature || *numFeature < 0 || *numFeature > kMaxFeatures) return refuse("bad feature count");
-  if (!baseScore || !std::isfinite(*baseScore)) return refuse("bad base score");
+  const Value* featureField = tallyrunner::plist::find(*params, "num_feature");
+  const Value* baseField = tallyrunner::plist::find(*params, "base_score");
+  int64_t numFeature = -1;
+  double baseScore = NAN;
+  if (featureField) numFeature = integerField(*featureField).value_or(-1);
+  if (baseField) baseScore = floatField(*baseField).value_or(NAN);
+  if (numFeature < 0 || numFeature > kMaxFeatures) return refuse("bad feature count");
+  if (!std::isfinite(baseScore)) return refuse("bad base score");
   for (const char* key : {"num_class", "num_target"}) {
     if (params->contains(key)) {
       auto v = integerField((*params)[key]);
@@ -163,11 +175,11 @@ std::optional<TreeEnsemble> TreeEnsemble::fromXGBoostJson(const Value& json, std
   }
   const Value* objective = path(*learner, {"objective", "name"});
   if (!objective || !objective->is_string()) return refuse("missing objective");
-  auto margin = baseMarginFor(objective->get<std::string>(), static_cast<float>(*baseScore));
+  auto margin = baseMarginFor(objective->get<std::string>(), static_cast<float>(baseScore));
   if (!margin) return refuse("unsupported objective or base score");
 
   TreeEnsemble model;
-  model.fFeatureCount = static_cast<uint32_t>(*numFeature);
+  model.fFeatureCount = static_cast<uint32_t>(numFeature);
   model.fBaseMargin = *margin;
   const Value* names = path(*learner, {"feature_names"});
   if (names && names->is_array() && !names->empty()) {
@@ -305,21 +317,32 @@ std::optional<TreeEnsemble> TreeEnsemble::readCompiled(const std::filesystem::pa
 }
 
 float TreeEnsemble::predict(const float* row) const {
+  // Trees are walked in groups in lockstep, so the loads of one level of
+  // several trees overlap; a leaf keeps pointing at itself until the group's
+  // deepest tree is done. Leaf values are added in tree order.
+  constexpr size_t kGroup = 8;
   float sum = fBaseMargin;
-  const Node* nodes = fNodes.data();
-  for (int32_t root : fRoots) {
-    const Node* node = nodes + root;
-    while (node->left != -1) {
-      float v = row[node->feature];
-      int32_t next;
-      if (std::isnan(v)) {
-        next = node->defaultLeft ? node->left : node->right;
-      } else {
-        next = v < node->value ? node->left : node->right;
-      }
-      node = nodes + next;
+  const FlatNode* nodes = fFlat.data();
+  const size_t trees = fRoots.size();
+  for (size_t start = 0; start < trees; start += kGroup) {
+    const size_t n = std::min(kGroup, trees - start);
+    int32_t at[kGroup];
+    uint32_t depth = 0;
+    for (size_t k = 0; k < n; ++k) {
+      at[k] = fRoots[start + k];
+      depth = std::max(depth, fDepths[start + k]);
     }
-    sum += node->value;
+    for (uint32_t level = 0; level < depth; ++level) {
+      for (size_t k = 0; k < n; ++k) {
+        const FlatNode& node = nodes[at[k]];
+        float v = row[node.featureAndDefault & 0x7fffffffu];
+        unsigned missingLeft = node.featureAndDefault >> 31;
+        // NaN compares false: without the default it goes right.
+        unsigned right = v != v ? (missingLeft ^ 1u) : static_cast<unsigned>(!(v < node.value));
+        at[k] = node.child[right];
+      }
+    }
+    for (size_t k = 0; k < n; ++k) sum += nodes[at[k]].value;
   }
   return sum;
 }

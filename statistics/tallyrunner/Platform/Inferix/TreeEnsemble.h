@@ -59,12 +59,22 @@ class TreeEnsemble {
   // Checks one tree given by local indices and appends it to the flat arrays.
   bool addTree(std::vector<Node> nodes, std::string* why);
 
+  // The prediction layout: both children by direction, a leaf pointing at
+  // itself, so several trees can be walked in lockstep.
+  struct FlatNode {
+    uint32_t featureAndDefault;  // feature index; top bit set: missing goes left
+    float value;                 // split condition, or the leaf value
+    int32_t child[2];            // [0] value < condition, [1] otherwise
+  };
+
   uint32_t fFeatureCount = 0;
   float fBaseMargin = 0;
   bool fNamed = false;
   std::vector<std::string> fFeatureNames;
   std::vector<int32_t> fRoots;
   std::vector<Node> fNodes;
+  std::vector<FlatNode> fFlat;
+  std::vector<uint32_t> fDepths;  // edges from each tree's root to its deepest leaf
 };
 
 }  // namespace inferix
