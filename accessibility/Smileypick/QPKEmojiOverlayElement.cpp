@@ -1,0 +1,18 @@
+// One emoji token of the overlay: a button with its row range (location =
+// the token's index, length = the number of tokens).
+#include "accessibility/common/Registration.h"
+
+#include "platform/viewloom/Viewloom.h"
+
+namespace {
+
+using namespace ax;
+
+AX_PLUGIN_CLASSES(registerEmojiOverlayElement) {
+  ClassBuilder("QPKEmojiOverlayElement", "VLAccessibilityElement")
+      .property("rowRange", enc::kRange)
+      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
+      .method("accessibilityRowRange", enc::kRange, [](Call& c) -> Value { return c.self().send("rowRange"); });
+}
+
+}  // namespace
