@@ -599,7 +599,6 @@ void Connection::State::readSome() {
 void Connection::State::handleFrame(Frame frame) {
   auto self = shared_from_this();
   if (frame.replyTo != 0) {
-    if (frame.kind == FrameKind::Control) return;
     std::optional<Pending> entry;
     {
       std::lock_guard lock(mutex);
@@ -683,17 +682,52 @@ void Connection::State::handleFrame(Frame frame) {
         sender = peer ? peer->uid() : uid_t(-1);
       }
       // Only the platform (root) or the service's own user may ask.
-      if (sender != 0 && sender != ::geteuid()) {
+      bool allowed = sender == 0 || sender == ::geteuid();
+      if (!allowed)
         detail::log().error("zyphlink: termination request from uid %d refused", int(sender));
-        return;
+      else if (owner)
+        detail::terminationImminentFromPeer(owner, this);
+      if (frame.expectsReply()) {
+        Frame ack;
+        ack.kind = FrameKind::Control;
+        ack.replyTo = frame.serial;
+        Value body = Value::emptyDictionary();
+        if (!allowed) body.set("refused", Value("not allowed"));
+        bool ok;
+        ack.body = detail::encodeBody(body, &ok);
+        sendFrame(std::move(ack), {});
       }
-      if (owner) detail::terminationImminentFromPeer(owner, this);
       return;
     }
   }
 }
 
 // ---- Connection ----------------------------------------------------------
+
+bool requestTerminationImminent(const std::string& serviceName, std::string* error) {
+  auto connection = Connection::toService(serviceName);
+  Frame frame;
+  frame.kind = FrameKind::Control;
+  bool ok;
+  frame.body = detail::encodeBody(Value(Dictionary{{"event", Value("termination-imminent")}}), &ok);
+  SyncSlot slot;
+  std::optional<Connection::State::Pending> entry(std::in_place);
+  entry->kind = FrameKind::Control;
+  entry->slot = &slot;
+  connection->state()->sendFrame(std::move(frame), {}, std::move(entry));
+  detail::waitServing(connection->state(), slot);
+  connection->cancel();
+  if (!slot.reply) {
+    if (error) *error = slot.detail.empty() ? "no answer" : slot.detail;
+    return false;
+  }
+  auto answer = platform::decodeBinary(slot.reply->body);
+  if (answer.value.find("refused")) {
+    if (error) *error = "refused by the service";
+    return false;
+  }
+  return true;
+}
 
 namespace detail {
 
@@ -956,6 +990,11 @@ void Connection::setMaxFrameSize(size_t bytes) {
 void Connection::setMaxOutgoingBytes(size_t bytes) {
   std::lock_guard lock(fState->mutex);
   fState->maxOutgoingBytes = bytes;
+}
+
+size_t Connection::outgoingBytes() const {
+  std::lock_guard lock(fState->mutex);
+  return fState->outgoingBytes;
 }
 
 bool Connection::isCancelled() const {

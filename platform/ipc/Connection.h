@@ -108,7 +108,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   static std::shared_ptr<Connection> current();
 
   // The peer's identity, taken by the kernel when the socket was connected
-  // or accepted; nullopt before a client connection has connected.
+  // or accepted; nullopt before a client connection has connected. On a
+  // client connection it names the process that listened on the socket: for
+  // a socket the service manager handed over, the manager.
   std::optional<PeerIdentity> peerIdentity() const;
   pid_t processIdentifier() const;  // 0 when unknown
   uid_t userIdentifier() const;
@@ -127,6 +129,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void setMaxFrameSize(size_t bytes);
   void setMaxOutgoingBytes(size_t bytes);
   static constexpr size_t kDefaultMaxOutgoingBytes = 32u << 20;
+
+  // Bytes queued for the peer and not yet taken by the socket.
+  size_t outgoingBytes() const;
 
   bool isCancelled() const;
   bool isInvalid() const;

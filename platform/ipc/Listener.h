@@ -84,4 +84,11 @@ class Listener : public std::enable_shared_from_this<Listener> {
   std::shared_ptr<State> fState;
 };
 
+// The platform's control path, from another process: asks the service's
+// listener to deliver TerminationImminent (see deliverTerminationImminent)
+// and waits until it has been handed on. The service accepts this from uid 0
+// or its own uid only (others are refused and logged).
+// False, with the reason in `error`, when the service is missing or refused.
+bool requestTerminationImminent(const std::string& serviceName, std::string* error = nullptr);
+
 }  // namespace platform::ipc

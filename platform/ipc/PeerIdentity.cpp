@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -80,7 +83,38 @@ bool pidfdAlive(int pidfd) {
   return ::poll(&entry, 1, 0) == 0;
 }
 
+// Peers seen by this process: token -> executable, oldest dropped first.
+struct Remembered {
+  std::mutex mutex;
+  std::map<std::array<uint32_t, 8>, std::string> byToken;
+  std::deque<std::array<uint32_t, 8>> order;
+};
+
+Remembered& remembered() {
+  static Remembered* instance = new Remembered();
+  return *instance;
+}
+
+void remember(const AuditToken& token, const std::string& executable) {
+  constexpr size_t kLimit = 4096;
+  Remembered& r = remembered();
+  std::lock_guard lock(r.mutex);
+  if (r.byToken.emplace(token.val, executable).second) r.order.push_back(token.val);
+  while (r.order.size() > kLimit) {
+    r.byToken.erase(r.order.front());
+    r.order.pop_front();
+  }
+}
+
 }  // namespace
+
+std::optional<std::string> rememberedExecutable(const AuditToken& token) {
+  Remembered& r = remembered();
+  std::lock_guard lock(r.mutex);
+  auto it = r.byToken.find(token.val);
+  if (it == r.byToken.end()) return std::nullopt;
+  return it->second;
+}
 
 std::string executablePathForProcess(pid_t pid) {
   char buffer[4096];
@@ -144,6 +178,7 @@ std::optional<PeerIdentity> PeerIdentity::fromSocket(int socket) {
       token.val[6] = proc->val[6];
       token.val[7] = proc->val[7];
       identity.fExecutablePath = std::move(exe);
+      remember(token, identity.fExecutablePath);
     }
   }
   return identity;

@@ -73,4 +73,8 @@ std::optional<AuditToken> auditTokenForProcess(pid_t pid,
 // Executable of a live process ("" when unknown).
 std::string executablePathForProcess(pid_t pid);
 
+// The executable recorded for a token when its connection was accepted in
+// this process (the last few thousand peers), or nullopt.
+std::optional<std::string> rememberedExecutable(const AuditToken& token);
+
 }  // namespace platform::ipc

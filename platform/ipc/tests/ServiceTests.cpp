@@ -1,0 +1,158 @@
+// The service as a process: socket activation, the command-line client and
+// the platform's termination-imminent control path, over real sockets.
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "platform/core/ValueCodec.h"
+#include "platform/ipc/tests/TestService.h"
+
+namespace platform::ipc {
+namespace {
+
+using testing::Inbox;
+using testing::TempRoot;
+using testing::TestService;
+
+std::string binary(const char* name) {
+  const char* dir = std::getenv("LUMARO_BIN_DIR");
+  return std::string(dir ? dir : ".") + "/" + name;
+}
+
+// A child process whose standard output the test reads line by line.
+class Child {
+ public:
+  // Runs argv; when `activationSocket` >= 0 it becomes descriptor 3 with
+  // LISTEN_FDS=1 and LISTEN_PID set to the child.
+  Child(std::vector<std::string> argv, int activationSocket = -1) {
+    int out[2];
+    EXPECT_EQ(::pipe(out), 0);
+    fPid = ::fork();
+    if (fPid == 0) {
+      ::dup2(out[1], 1);
+      if (activationSocket >= 0) {
+        ::dup2(activationSocket, 3);
+        ::setenv("LISTEN_FDS", "1", 1);
+        ::setenv("LISTEN_PID", std::to_string(::getpid()).c_str(), 1);
+      }
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    fOut = ::fdopen(out[0], "r");
+  }
+  ~Child() {
+    if (fPid > 0 && !fExited) {
+      ::kill(fPid, SIGTERM);
+      ::waitpid(fPid, nullptr, 0);
+    }
+    if (fOut) ::fclose(fOut);
+  }
+  // The next line of output ("" at its end).
+  std::string line() {
+    char buffer[4096];
+    if (!std::fgets(buffer, sizeof buffer, fOut)) return {};
+    std::string text(buffer);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+  int wait() {
+    int status = 0;
+    ::waitpid(fPid, &status, 0);
+    fExited = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  pid_t pid() const { return fPid; }
+
+ private:
+  pid_t fPid = -1;
+  FILE* fOut = nullptr;
+  bool fExited = false;
+};
+
+TEST(ServiceTest, SocketActivatedListenerServesLikeABoundOne) {
+  for (bool activated : {false, true}) {
+    SCOPED_TRACE(activated ? "socket handed over" : "socket bound by the service");
+    TempRoot root;
+    const std::string name = "com.test.activated";
+    UniqueFd socket;
+    if (activated) {
+      // What the service manager does: bind and listen, then start the
+      // service with the socket.
+      std::filesystem::create_directories(Listener::runtimeDirectory());
+      socket = UniqueFd(::socket(AF_UNIX, SOCK_STREAM, 0));
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strcpy(address.sun_path, Listener::socketPath(name).c_str());
+      ASSERT_EQ(::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      ASSERT_EQ(::listen(socket.get(), 16), 0);
+    }
+    Child service({binary("zyphlink-echo"), name}, activated ? socket.get() : -1);
+    ASSERT_EQ(service.line(), "ready");
+    auto connection = Connection::toService(name);
+    connection->setEventHandler([](const Event&) {});
+    connection->resume();
+    Message request;
+    request.set("n", Value(uint64_t(41)));
+    Event reply = connection->sendWithReplySync(std::move(request));
+    ASSERT_TRUE(reply.isMessage()) << reply.description();
+    EXPECT_EQ(reply.message.uint64("n"), 41u);
+    EXPECT_EQ(reply.message.boolean("activated"), activated);
+    EXPECT_EQ(reply.message.int64("pid"), service.pid());
+    // The kernel names who listened on the socket: the service, or for a
+    // handed-over socket the manager that made it (this test).
+    EXPECT_EQ(connection->processIdentifier(), activated ? ::getpid() : service.pid());
+    connection->cancel();
+  }
+}
+
+TEST(ServiceTest, CommandLineClientPrintsRepliesAsJsonLines) {
+  TempRoot root;
+  TestService service("com.test.cli");
+  service.answer = [](const Message& request, Message& reply) {
+    reply.set("sum", Value(request.int64("a") + request.int64("b")));
+    reply.set("text", Value("ok"));
+  };
+  Child client({binary("zyphlink-send"), "--reply", "com.test.cli", R"({"a": 2, "b": 40})"});
+  auto decoded = decodeJson(client.line());
+  ASSERT_TRUE(decoded.ok()) << decoded.error;
+  EXPECT_EQ(decoded.value["sum"].int64Value(), 42);
+  EXPECT_EQ(decoded.value["text"].stringValue(), "ok");
+  EXPECT_EQ(client.wait(), 0);
+
+  Child missing({binary("zyphlink-send"), "--reply", "com.test.missing", "{}"});
+  EXPECT_EQ(decodeJson(missing.line()).value["error"].stringValue(), "connection invalid");
+  EXPECT_EQ(missing.wait(), 1);
+}
+
+TEST(ServiceTest, ControlToolDeliversTerminationImminentToEveryConnection) {
+  TempRoot root;
+  TestService service("com.test.control");
+  service.answer = [](const Message&, Message&) {};
+  testing::Client a("com.test.control"), b("com.test.control");
+  ASSERT_TRUE(a->sendWithReplySync(Message()).isMessage());
+  ASSERT_TRUE(b->sendWithReplySync(Message()).isMessage());
+  Child tool({binary("zyphlink-send"), "--termination-imminent", "com.test.control"});
+  EXPECT_EQ(decodeJson(tool.line()).value["delivered"].boolValue(), true);
+  EXPECT_EQ(tool.wait(), 0);
+  ASSERT_TRUE(service.events.waitUntil([](const std::vector<Event>& events) {
+    return std::count_if(events.begin(), events.end(), [](const Event& e) {
+             return e.isError(ConnectionError::TerminationImminent);
+           }) == 2;
+  }));
+  ASSERT_TRUE(service.listenerEvents.waitFor(1));
+  EXPECT_TRUE(service.listenerEvents.items()[0].isError(ConnectionError::TerminationImminent));
+}
+
+}  // namespace
+}  // namespace platform::ipc

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/dispatch/Queue.h"
+#include "platform/ipc/Connection.h"
+#include "platform/ipc/Listener.h"
+#include "platform/ipc/tests/TestSupport.h"
+
+namespace platform::ipc::testing {
+
+// A service in this process: every accepted connection's events go to
+// `events`; messages that expect a reply are answered by `answer`.
+struct TestService {
+  explicit TestService(std::string name) : queue(dispatch::Queue::serial("test.service")) {
+    listener = Listener::forService(name);
+    EXPECT_NE(listener, nullptr);
+    if (!listener) return;
+    listener->setTargetQueue(queue);
+    listener->setEventHandler([this](const Event& event) {
+      if (!event.isConnection()) {
+        listenerEvents.push(event);
+        return;
+      }
+      auto connection = event.connection;
+      connections.push(connection);
+      connection->setTargetQueue(queue);
+      std::weak_ptr<Connection> weak = connection;
+      connection->setEventHandler([this, weak](const Event& e) {
+        onQueue.store(onQueue.load() && queue.isCurrent());
+        events.push(e);
+        auto c = weak.lock();
+        if (c && e.isMessage() && answer) {
+          if (auto reply = e.message.createReply()) {
+            answer(e.message, *reply);
+            c->send(std::move(*reply));
+          }
+        }
+      });
+      connection->resume();
+    });
+    listener->resume();
+  }
+  ~TestService() {
+    if (listener) listener->cancel();
+    for (auto& c : connections.items()) c->cancel();
+    queue.sync([] {});  // the final events have run: nothing refers to this after
+  }
+
+  dispatch::Queue queue;
+  std::shared_ptr<Listener> listener;
+  Inbox<Event> events;
+  Inbox<Event> listenerEvents;
+  Inbox<std::shared_ptr<Connection>> connections;
+  std::function<void(const Message&, Message&)> answer;
+  std::atomic<bool> onQueue{true};
+};
+
+// A client connection that is cancelled, with its last event run, when the
+// holder goes.
+struct Client {
+  explicit Client(const std::string& name, Inbox<Event>* events = nullptr)
+      : queue(dispatch::Queue::serial("test.client")), connection(Connection::toService(name)) {
+    connection->setTargetQueue(queue);
+    connection->setEventHandler([events](const Event& e) {
+      if (events) events->push(e);
+    });
+    connection->resume();
+  }
+  ~Client() {
+    connection->cancel();
+    queue.sync([] {});
+  }
+  Connection* operator->() const { return connection.get(); }
+  dispatch::Queue queue;
+  std::shared_ptr<Connection> connection;
+};
+
+inline std::unique_ptr<Client> clientFor(const std::string& name, Inbox<Event>* events = nullptr) {
+  return std::make_unique<Client>(name, events);
+}
+
+}  // namespace platform::ipc::testing
