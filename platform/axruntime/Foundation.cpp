@@ -65,6 +65,8 @@ Value makeBlock(Block::Function function) {
   return Value(std::make_shared<Block>(cls, std::move(function)));
 }
 
+Value AXGuaranteedMutableArray(const Value& array) { return makeMutableArray(arrayItems(array)); }
+
 std::vector<Value> arrayItems(const Value& array) {
   if (auto a = array.as<Array>()) return a->items;
   return {};

@@ -52,6 +52,8 @@ AX_EXPORT Value makeMutableArray(std::vector<Value> items = {});
 AX_EXPORT Value makeDictionary(std::map<std::string, Value, std::less<>> items = {});
 AX_EXPORT Value makeBlock(Block::Function function);
 
+// A mutable copy of an array value, or an empty mutable array.
+AX_EXPORT Value AXGuaranteedMutableArray(const Value& array);
 // The items of an array value, or an empty list for anything else.
 AX_EXPORT std::vector<Value> arrayItems(const Value& array);
 // Runs a block value with the arguments; nil when the value is no block.

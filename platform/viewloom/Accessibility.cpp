@@ -48,6 +48,17 @@ AccessibilityEvents& AccessibilityEvents::shared() { return ax::Runtime::current
 AssistiveState& AssistiveState::shared() { return ax::Runtime::current().service<AssistiveState>(); }
 bool VLAccessibilityIsReadwellRunning() { return AssistiveState::shared().readwellRunning; }
 bool VLAccessibilityIsSwitchControlRunning() { return AssistiveState::shared().switchControlRunning; }
+bool AXDeviceIsPad() { return AssistiveState::shared().devicePad; }
+
+Value VLAccessibilityFocusedElement(std::string_view identifier) {
+  auto& focused = AssistiveState::shared().focused;
+  auto it = focused.find(std::string(identifier));
+  return it == focused.end() ? Value() : Value(it->second.lock());
+}
+
+void setFocusedElement(std::string_view identifier, const Value& element) {
+  AssistiveState::shared().focused[std::string(identifier)] = ax::WeakRef(element.object());
+}
 
 void VLAccessibilityPostNotification(VLAccessibilityNotifications notification, const Value& argument) {
   AccessibilityEvents::shared().notifications.push_back({notification, argument});
@@ -152,6 +163,23 @@ void registerAccessibilityClasses(ax::Runtime& rt) {
         Value v;
         return ax::explicitAccessibilityAttribute(c.self(), Attribute::Traits, &v) ? v : Value();
       })
+      // The labels of the comma-separated keys' values, joined: a string
+      // value is taken as it is, an object gives its accessibilityLabel.
+      .method("_accessibilityStringForLabelKeyValues:", "@@", [](Call& c) -> Value {
+        std::vector<Value> parts;
+        const std::string keys = c.arg(0).stringOr();
+        size_t start = 0;
+        while (start <= keys.size()) {
+          size_t comma = keys.find(',', start);
+          if (comma == std::string::npos) comma = keys.size();
+          std::string key = keys.substr(start, comma - start);
+          key.erase(0, key.find_first_not_of(' '));
+          key.erase(key.find_last_not_of(' ') + 1);
+          if (!key.empty()) parts.push_back(c.self().safeValueForKey(key));
+          start = comma + 1;
+        }
+        return ax::__VLAXStringForVariables(parts);
+      })
       .method("_accessibilityIsDescendantOfElement:", "B@", [](Call& c) -> Value {
         for (Value v = c.self(); !v.isNil();) {
           if (v.isEqual(c.arg(0))) return true;
@@ -171,6 +199,15 @@ void registerAccessibilityClasses(ax::Runtime& rt) {
               [](Call& c) -> Value { return explicitOr(c, Attribute::IsElement, [] { return Value(true); }); });
   // Elements that only group others.
   ClassBuilder("VLAccessibilityAggregateElement", "VLAccessibilityElement");
+
+  ClassBuilder("VLAccessibilityCustomRotor")
+      .property("name", "@")
+      .property("itemSearchBlock", "@?")
+      .method("initWithName:itemSearchBlock:", "@@@?", [](Call& c) -> Value {
+        c.self().send("setName:", c.arg(0));
+        c.self().send("setItemSearchBlock:", c.arg(1));
+        return c.self();
+      });
 
   ClassBuilder("VLAccessibilityCustomAction")
       .property("name", "@")

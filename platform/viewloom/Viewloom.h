@@ -4,6 +4,8 @@
 #include "platform/axruntime/Runtime.h"
 
 #include <cstdint>
+#include <map>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,12 @@
 //   VLTableViewCell and VLCollectionViewCell, VLViewController and
 //   VLTableViewController (a view made on first use, then viewDidLoad),
 //   VLAccessibilityElement (initWithAccessibilityContainer:, container held
-//   weakly, an element by default), VLAccessibilityCustomAction,
-//   VLColor and VLFont.
+//   weakly, an element by default), VLAccessibilityCustomAction (perform
+//   runs it as an assistive technology would), VLAccessibilityCustomRotor
+//   (itemSearchBlock), VLColor and VLFont.
+// - QNObject also answers _accessibilityStringForLabelKeyValues: (the
+//   labels of the named keys, "title, subtitle", joined) and
+//   _accessibilityIsDescendantOfElement:.
 // Main thread.
 namespace vl {
 
@@ -107,15 +113,31 @@ class AccessibilityEvents {
 };
 
 // Assistive technologies that are running (set by the host, or a test).
+// The device kind, too (AXDeviceIsPad).
 class AssistiveState {
  public:
   explicit AssistiveState(ax::Runtime&) {}
   static AssistiveState& shared();
   bool readwellRunning = false;       // the screen reader
   bool switchControlRunning = false;  // switch access
+  bool devicePad = false;
+  // The element each assistive technology has in focus, by identifier.
+  std::map<std::string, ax::WeakRef> focused;
 };
 bool VLAccessibilityIsReadwellRunning();
 bool VLAccessibilityIsSwitchControlRunning();
+bool AXDeviceIsPad();
+
+// Identifiers of assistive technologies for VLAccessibilityFocusedElement.
+inline constexpr const char* VLAccessibilityNotificationReadwellIdentifier = "VLAccessibilityNotificationReadwellIdentifier";
+inline constexpr const char* VLAccessibilityNotificationSwitchControlIdentifier =
+    "VLAccessibilityNotificationSwitchControlIdentifier";
+// The element that the assistive technology has in focus, or nil.
+Value VLAccessibilityFocusedElement(std::string_view identifier);
+void setFocusedElement(std::string_view identifier, const Value& element);
+
+// The argument of a layout-changed notification that stops current speech.
+inline constexpr const char* kAXAnnouncementTypeStopSpeech = "kAXAnnouncementTypeStopSpeech";
 
 // Geometry: a rectangle in the view's bounds coordinates on screen, and
 // back. A view without superview is placed on screen at its frame.

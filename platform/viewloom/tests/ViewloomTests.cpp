@@ -92,6 +92,39 @@ TEST_F(ViewloomTest, ElementsHoldTheirContainerWeaklyAndViewControllersLoadOnce)
   EXPECT_TRUE(table.send("_accessibilityViewController").isEqual(controller));
 }
 
+TEST_F(ViewloomTest, CustomActionsLabelKeyValuesAndFocus) {
+  int performed = 0;
+  ClassBuilder("Target").method("_axGrow", "B", [&](Call&) -> Value {
+    ++performed;
+    return true;
+  });
+  Value target = make("Target");
+  Value action = make("VLAccessibilityCustomAction", "initWithName:target:selector:",
+                      {"Grow", target, Value::selector("_axGrow")});
+  EXPECT_TRUE(action.send("perform").boolValue());
+  Value handled = make("VLAccessibilityCustomAction", "initWithName:actionHandler:",
+                       {"Shrink", makeBlock([&](const Args&) -> Value { return ++performed == 2; })});
+  EXPECT_TRUE(handled.send("perform").boolValue());
+  EXPECT_EQ(performed, 2);
+  target = Value();
+  EXPECT_FALSE(action.send("perform").boolValue()) << "the target is held weakly";
+
+  ClassBuilder("Titled", "VLView").property("title", "@").property("subtitle", "@").property("badge", "VLLabel");
+  Value titled = makeView("Titled", {});
+  titled.send("setTitle:", "Wi-Fi");
+  titled.send("setSubtitle:", "Home");
+  EXPECT_EQ(titled.send("_accessibilityStringForLabelKeyValues:", "title, subtitle, missing").stringOr(), "Wi-Fi, Home");
+  Value badge = makeView("VLLabel", {});
+  badge.send("setText:", "New");
+  titled.send("setBadge:", badge);
+  EXPECT_EQ(titled.send("_accessibilityStringForLabelKeyValues:", "badge").stringOr(), "New");
+
+  Value focused = makeView("VLButton", {});
+  setFocusedElement(VLAccessibilityNotificationSwitchControlIdentifier, focused);
+  EXPECT_TRUE(VLAccessibilityFocusedElement(VLAccessibilityNotificationSwitchControlIdentifier).isEqual(focused));
+  EXPECT_TRUE(VLAccessibilityFocusedElement(VLAccessibilityNotificationReadwellIdentifier).isNil());
+}
+
 TEST_F(ViewloomTest, NotificationsAndSpeechAreRecorded) {
   VLAccessibilityPostNotification(VLAccessibilityAnnouncementNotification, "Done");
   VLAccessibilitySpeak("Hello");
