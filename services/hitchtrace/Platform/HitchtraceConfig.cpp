@@ -1,6 +1,5 @@
 #include "services/hitchtrace/Platform/HitchtraceConfig.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/log/Log.h"
 #include "platform/root/Root.h"
 
@@ -202,19 +202,9 @@ bool hitchtraced_store_config(const hitchtrace_config& config) {
   };
   std::error_code ec;
   std::filesystem::create_directories(configPath().parent_path(), ec);
-  std::filesystem::path temp = configPath();
-  temp += ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    daemonLog().error("cannot write configuration: %{public}s", std::strerror(errno));
-    return false;
-  }
-  int err = writeAll(fd, json.dump(2) + "\n");
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), configPath().c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    daemonLog().error("cannot write configuration: %{public}s", std::strerror(err));
+  if (std::string error = platform::writeFileAtomically(configPath(), json.dump(2) + "\n");
+      !error.empty()) {
+    daemonLog().error("cannot write configuration: %{public}s", error.c_str());
     return false;
   }
   // Turning capture on starts the background trace; turning it off stops it.

@@ -15,7 +15,7 @@ namespace hitchtrace {
 bool Chunk::isHeader() const { return kind == format::kChunkKindHeader; }
 
 std::unique_ptr<TraceFile> TraceFile::open(const std::string& path, Mode mode, int& err) {
-  int flags = (mode == Mode::kAppend ? O_RDWR | O_NOFOLLOW : O_RDONLY) | O_CLOEXEC;
+  int flags = (mode == Mode::kAppend ? O_RDWR : O_RDONLY) | O_CLOEXEC;
   int fd = ::open(path.c_str(), flags);
   if (fd < 0) {
     err = errno;

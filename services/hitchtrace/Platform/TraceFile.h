@@ -28,8 +28,7 @@ class TraceFile {
 
   // Opens and checks the file at path; on failure returns null and sets err
   // to an errno value (EINVAL for a file that is not a valid trace file).
-  // Append mode opens the file for reading and writing without following a
-  // final symbolic link.
+  // Append mode opens the file for reading and writing.
   static std::unique_ptr<TraceFile> open(const std::string& path, Mode mode, int& err);
   // The same over a descriptor that the caller keeps open and owns; append
   // needs the descriptor open for writing.

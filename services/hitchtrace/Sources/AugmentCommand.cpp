@@ -35,7 +35,7 @@ int failureStatus(int failures) { return std::min(failures, 255); }
 void augmentNext(std::shared_ptr<AugmentChain> chain) {
   while (chain->next < chain->paths.size()) {
     const std::string& path = chain->paths[chain->next++];
-    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
       std::fprintf(stderr, "%sUnable to open %s for augmenting - failed due to %s\n", kErrorTag,
                    path.c_str(), std::strerror(errno));

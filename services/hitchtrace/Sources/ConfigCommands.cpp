@@ -41,7 +41,8 @@ int info_subcommand(int, char**) {
   return 0;
 }
 
-void enablement_subcommand(int, char**, bool enable) {
+void enablement_subcommand(int argc, char**, bool enable) {
+  if (argc > 1) print_usage();
   hitchtrace_config* config = hitchtrace_config_create_with_current_state();
   if (!config) {
     printUnableToAccess();

@@ -41,6 +41,7 @@ TEST_F(CommandLine, UsageErrorsPrintTheUsageAndExit64) {
       {{"set"}, ""},
       {{"set", "buffer-size"}, ""},
       {{"reset", "buffer-size", "extra"}, ""},
+      {{"enable", "now"}, ""},
       {{"stat"}, ""},
       {{"stat", "a", "b"}, ""},
       {{"stat", "-x", "a"}, "hitchtrace CLI: invalid option -- 'x'\n"},
