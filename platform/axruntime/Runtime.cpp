@@ -231,6 +231,11 @@ void Runtime::registerFoundation() {
         return {};
       });
   ClassBuilder("QNBlock").method("invoke", "@", [](Call& c) -> Value { return invokeBlock(c.self()); });
+  ClassBuilder("QNDate")
+      .property("timeIntervalSinceReferenceDate", "d", {}, true)
+      .classMethod("dateWithTimeIntervalSinceReferenceDate:", "@d", [](Call& c) -> Value {
+        return makeDate(c.arg(0).doubleValue());
+      });
   ClassBuilder("QNNotification").property("name", "@").property("object", "@").property("userInfo", "@");
   ClassBuilder("QNBundle").factory([](Class* cls) -> Ref { return std::make_shared<Bundle>(cls); });
   ClassBuilder("AXAttributedString").factory([](Class* cls) -> Ref { return std::make_shared<AXAttributedString>(cls); });

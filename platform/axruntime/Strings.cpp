@@ -3,10 +3,15 @@
 #include "platform/axruntime/Locale.h"
 #include "platform/axruntime/Runtime.h"
 
+#include "platform/axruntime/Foundation.h"
+
+#include <unicode/dtptngen.h>
 #include <unicode/measfmt.h>
 #include <unicode/measunit.h>
 #include <unicode/measure.h>
 #include <unicode/numfmt.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
 #include <cmath>
@@ -160,6 +165,71 @@ std::string VLAXTimeStringForDuration(double seconds) {
   icu::FieldPosition pos;
   format.formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), out, pos, status);
   return U_SUCCESS(status) ? utf8(out) : std::to_string(total) + " seconds";
+}
+
+Value makeDate(double secondsSinceReferenceDate) {
+  Value date = alloc("QNDate");
+  date.object()->setIvar("_timeIntervalSinceReferenceDate", secondsSinceReferenceDate);
+  return date;
+}
+
+std::string AXDateStringForFormat(const Value& date, std::string_view skeleton) {
+  return AXDateStringForFormatWithTimeZone(date, skeleton, {});
+}
+
+std::string AXDateStringForFormatWithTimeZone(const Value& date, std::string_view skeleton,
+                                              std::string_view timeZone) {
+  double seconds = 0;
+  if (date.isKindOfClass("QNDate")) seconds = date.safeDoubleForKey("timeIntervalSinceReferenceDate");
+  else if (date.isNumber()) seconds = date.doubleValue();
+  else return {};
+  if (!std::isfinite(seconds)) return {};
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale locale = currentLocale();
+  std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+  if (U_FAILURE(status)) return {};
+  const icu::UnicodeString pattern =
+      generator->getBestPattern(icu::UnicodeString::fromUTF8(std::string(skeleton)), status);
+  icu::SimpleDateFormat format(pattern, locale, status);
+  if (U_FAILURE(status)) return {};
+  std::string zoneName = timeZone.empty() ? LocaleSettings::shared().timeZone : std::string(timeZone);
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneName)));
+  if (*zone == icu::TimeZone::getUnknown())
+    zone.reset(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(LocaleSettings::shared().timeZone)));
+  format.adoptTimeZone(zone.release());
+  icu::UnicodeString out;
+  const UDate udate = (seconds + 978307200.0) * 1000.0;  // ms since the Unix epoch
+  format.format(udate, out);
+  return utf8(out);
+}
+
+std::string AXFormatByteSize(int64_t bytes) {
+  static const char* kUnits[] = {"bytes", "KB", "MB", "GB", "TB", "PB"};
+  double value = static_cast<double>(bytes < 0 ? 0 : bytes);
+  size_t unit = 0;
+  while (value >= 1000.0 && unit + 1 < std::size(kUnits)) {
+    value /= 1000.0;
+    ++unit;
+  }
+  if (unit == 0) return AXFormatInteger(static_cast<int64_t>(value)) + (bytes == 1 ? " byte" : " bytes");
+  return AXFormatFloat(std::round(value * 10.0) / 10.0) + " " + kUnits[unit];
+}
+
+std::string VLAXStarRatingStringForRating(double stars) {
+  const double v = std::isfinite(stars) && stars > 0 ? stars : 0;
+  return AXFormatFloat(v) + (v == 1.0 ? " star" : " stars");
+}
+
+Value VLAXLabelForElements(const Value& elements) {
+  std::vector<Value> labels;
+  for (const Value& e : arrayItems(elements)) labels.push_back(e.send("accessibilityLabel"));
+  return __VLAXStringForVariables(labels);
+}
+
+ZRRect VLAXFrameForElements(const Value& elements) {
+  ZRRect frame{};
+  for (const Value& e : arrayItems(elements)) frame = ZRRectUnion(frame, e.send("accessibilityFrame").rectValue());
+  return frame;
 }
 
 std::string localizedStringWithFormat(std::string_view format, const std::vector<Value>& arguments) {

@@ -68,6 +68,24 @@ AX_EXPORT std::string AXFormatFloatWithPercentage(float fraction, int options);
 // A duration in words ("1 hour, 5 minutes, 3 seconds"); zero or less: "0 seconds".
 AX_EXPORT std::string VLAXTimeStringForDuration(double seconds);
 
+// A date (a "QNDate", or a number of seconds since 2001-01-01 UTC) in the
+// locale's best pattern for a date-field skeleton ("EEEE, MMM d", "jjmma"),
+// in the given time zone (an ICU identifier; empty or unknown: the
+// LocaleSettings time zone). Empty for anything that is no date.
+AX_EXPORT std::string AXDateStringForFormat(const Value& date, std::string_view skeleton);
+AX_EXPORT std::string AXDateStringForFormatWithTimeZone(const Value& date, std::string_view skeleton,
+                                                        std::string_view timeZone);
+// A byte count in decimal units ("1.5 MB").
+AX_EXPORT std::string AXFormatByteSize(int64_t bytes);
+// A star rating ("1 star", "4 stars", "3.5 stars").
+AX_EXPORT std::string VLAXStarRatingStringForRating(double stars);
+// The joined accessibility labels of the elements of an array (joiner rules).
+AX_EXPORT Value VLAXLabelForElements(const Value& elements);
+// The union of the accessibility frames of the elements of an array.
+AX_EXPORT ZRRect VLAXFrameForElements(const Value& elements);
+// A date value ("QNDate").
+AX_EXPORT Value makeDate(double secondsSinceReferenceDate);
+
 // printf-style formatting of a localized format with object ("%@") and
 // numeric arguments, as localizedStringWithFormat does: each %@ takes the
 // next value's text, %d/%ld/%f/%g/%s take numbers and strings.

@@ -15,9 +15,9 @@ class PatternTest : public testkit::PluginTest {
   void SetUp() override {
     ClassBuilder("SampleHost", "VLView").ivar("_title", "QNString");
   }
-  void* module() {
+  void* module(std::string_view name = "AXPatternSample") {
     const auto path = std::filesystem::path(AXSystemGetAccessibilityBundlesDirectoryPath()) /
-                      "AXPatternSample.axbundle" / "AXPatternSample.so";
+                      (std::string(name) + ".axbundle") / (std::string(name) + ".so");
     return dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
   }
 };
@@ -74,6 +74,26 @@ TEST_F(PatternTest, EachBundleExportsItsOwnLocalizer) {
   EXPECT_TRUE(missing(Value("sample.label")).isNil()) << "no bundle found: nil";
   EXPECT_EQ(dlsym(handle, "_ZN2ax6plugin16runRegistrationsEv"), nullptr) << "only the exported functions are visible";
   dlclose(handle);
+}
+
+TEST_F(PatternTest, LocalizersOfTheSameNameStayWithTheirBundle) {
+  loadBundle("AXPatternSample");
+  loadBundle("AXPatternSecond");
+  using Localizer = Value (*)(const Value&);
+  void* first = module("AXPatternSample");
+  void* second = module("AXPatternSecond");
+  ASSERT_TRUE(first && second);
+  auto firstLocalizer = reinterpret_cast<Localizer>(dlsym(first, "accessibilityLocalizedString"));
+  auto secondLocalizer = reinterpret_cast<Localizer>(dlsym(second, "accessibilityLocalizedString"));
+  EXPECT_EQ(firstLocalizer(Value("sample.label")).stringOr(), "Sample");
+  EXPECT_EQ(secondLocalizer(Value("sample.label")).stringOr(), "Second");
+
+  // The plain category of the second bundle acts at load, without validation.
+  EXPECT_EQ(make("QNObject").send("_axSecondHelper").stringOr(), "Second");
+  Value host = vl::makeView("SampleHost", {});
+  EXPECT_EQ(host.send("accessibilityLabel").stringOr(), "Sample") << "each bundle's code reads its own table";
+  dlclose(first);
+  dlclose(second);
 }
 
 }  // namespace

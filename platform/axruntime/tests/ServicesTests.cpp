@@ -78,6 +78,22 @@ TEST(Services, FormattersFollowTheLocale) {
   EXPECT_EQ(localizedStringWithFormat("%2$@ %1$@", {"a", "b"}), "b a");
 }
 
+TEST(Services, DatesFormatInTheGivenTimeZone) {
+  ScopedRuntime rt;
+  const Value noon = makeDate(788'961'600.0);  // 2026-01-01 12:00 UTC; ICU puts a narrow space before AM/PM
+  EXPECT_EQ(AXDateStringForFormat(noon, "jjmm"), "12:00\u202FPM");
+  EXPECT_EQ(AXDateStringForFormatWithTimeZone(noon, "jjmm", "Asia/Tokyo"), "9:00\u202FPM");
+  EXPECT_EQ(AXDateStringForFormatWithTimeZone(noon, "jjmm", "Not/AZone"), "12:00\u202FPM");
+  EXPECT_EQ(AXDateStringForFormat(noon, "EEEE, MMM d"), "Thursday, Jan 1");
+  LocaleSettings::shared().timeZone = "America/New_York";
+  EXPECT_EQ(AXDateStringForFormat(noon, "jjmm"), "7:00\u202FAM");
+  EXPECT_TRUE(AXDateStringForFormat("not a date", "jjmm").empty());
+  EXPECT_EQ(AXFormatByteSize(1'500'000), "1.5 MB");
+  EXPECT_EQ(AXFormatByteSize(999), "999 bytes");
+  EXPECT_EQ(VLAXStarRatingStringForRating(1), "1 star");
+  EXPECT_EQ(VLAXStarRatingStringForRating(3.5), "3.5 stars");
+}
+
 TEST(Services, NotificationsReachLiveObserversByName) {
   ScopedRuntime rt;
   int calls = 0;
