@@ -44,13 +44,14 @@ class NearbyTest : public testkit::PluginTest {
   }
 
   Value resultView(std::string_view name, std::string_view line1a, std::string_view line1b, std::string_view line2) {
-    Value view = vl::makeView("JYResultView", ZRRectMake(0, 0, 320, 60));
     Value transit = vl::makeView("ZNTransitInfoLabelView", {});
     if (!line2.empty()) transit.send("setAccessibilityLabel:", line2);
-    view.object()->setIvar("_nameLabel", label("_ZNUILabel", name));
-    view.object()->setIvar("_detailLine1aLabel", label("_ZNUILabel", line1a));
-    view.object()->setIvar("_detailLine1bLabel", label("_ZNUILabel", line1b));
-    view.object()->setIvar("_detailLine2Label", transit);
+    Value view = hostObject("JYResultView", {{"_nameLabel", label("_ZNUILabel", name)},
+                                             {"_detailLine1aLabel", label("_ZNUILabel", line1a)},
+                                             {"_detailLine1bLabel", label("_ZNUILabel", line1b)},
+                                             {"_detailLine2Label", transit},
+                                             {"_mapItem", make("FJLocalSearchMapItem")}});
+    view.send("setFrame:", ZRRectMake(0, 0, 320, 60));
     return view;
   }
 

@@ -34,6 +34,15 @@ Value PluginTest::loadBundle(std::string_view name) {
   return bundle;
 }
 
+Value PluginTest::hostObject(std::string_view className,
+                             std::initializer_list<std::pair<const char*, Value>> ivars) {
+  Value object = make(className);
+  EXPECT_FALSE(object.isNil()) << "no class " << className;
+  for (const auto& [name, value] : ivars)
+    if (object.isObject()) object.object()->setIvar(name, value);
+  return object;
+}
+
 void PluginTest::advance(double seconds) {
   fClock->advance(static_cast<uint64_t>(seconds * 1e9));
   runMainQueue();

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <string_view>
 
 // Test support for plug-ins: each test gets a fresh strict runtime with the
@@ -37,6 +39,10 @@ class PluginTest : public ::testing::Test {
 
   ValidationManager& manager() { return ValidationManager::sharedInstance(); }
   vl::AccessibilityEvents& events() { return vl::AccessibilityEvents::shared(); }
+
+  // An instance of a (fake host) class, initialized, with instance variables set.
+  static Value hostObject(std::string_view className,
+                          std::initializer_list<std::pair<const char*, Value>> ivars = {});
 
   // A localized string of a loaded bundle's table, for expectations.
   std::string text(std::string_view bundleIdentifier, std::string_view key,

@@ -125,6 +125,25 @@ TEST_F(ViewloomTest, CustomActionsLabelKeyValuesAndFocus) {
   EXPECT_TRUE(VLAccessibilityFocusedElement(VLAccessibilityNotificationReadwellIdentifier).isNil());
 }
 
+TEST_F(ViewloomTest, SearchesFindTheFirstMatchingAncestorOrDescendant) {
+  Value root = makeView("VLScrollView", {});
+  Value middle = makeView("VLView", {});
+  Value leaf = makeView("VLLabel", {});
+  Value sibling = makeView("VLButton", {});
+  addSubview(root, middle);
+  addSubview(middle, leaf);
+  addSubview(root, sibling);
+  auto isKind = [](const char* cls) {
+    return makeBlock([cls](const Args& a) -> Value { return a.empty() ? Value(false) : Value(a[0].isKindOfClass(cls)); });
+  };
+  EXPECT_TRUE(leaf.send("_accessibilityFindAncestor:startWithSelf:", isKind("VLScrollView"), false).isEqual(root));
+  EXPECT_TRUE(leaf.send("_accessibilityFindAncestor:startWithSelf:", isKind("VLLabel"), true).isEqual(leaf));
+  EXPECT_TRUE(leaf.send("_accessibilityFindAncestor:startWithSelf:", isKind("VLLabel"), false).isNil());
+  EXPECT_TRUE(root.send("_accessibilityFindSubviewDescendant:", isKind("VLLabel")).isEqual(leaf));
+  EXPECT_TRUE(root.send("_accessibilityFindSubviewDescendant:", isKind("VLControl")).isEqual(sibling));
+  EXPECT_TRUE(root.send("_accessibilityFindSubviewDescendant:", isKind("VLTableView")).isNil());
+}
+
 TEST_F(ViewloomTest, NotificationsAndSpeechAreRecorded) {
   VLAccessibilityPostNotification(VLAccessibilityAnnouncementNotification, "Done");
   VLAccessibilitySpeak("Hello");
