@@ -165,13 +165,15 @@ std::string filter_description(const uint8_t* bitmap) {
     for (unsigned i = 0; i < 32; ++i) whole = whole && bitmap[cls * 32 + i] == 0xFF;
     if (whole) {
       std::snprintf(item, sizeof item, "C0x%x", cls);
-      out += (out.empty() ? "" : ",") + std::string(item);
+      if (!out.empty()) out += ',';
+      out += item;
       continue;
     }
     for (unsigned sub = 0; sub < 256; ++sub) {
       if (!bitSet(bitmap, cls * 256 + sub)) continue;
       std::snprintf(item, sizeof item, "S0x%04x", cls * 256 + sub);
-      out += (out.empty() ? "" : ",") + std::string(item);
+      if (!out.empty()) out += ',';
+      out += item;
     }
   }
   return out;
