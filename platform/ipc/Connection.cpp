@@ -593,6 +593,8 @@ void Connection::State::readSome() {
       std::lock_guard lock(mutex);
       if (readingPaused || loopId != id) return;
     }
+    // A short read emptied the socket; the loop reports more when it comes.
+    if (size_t(n) < buffer.size()) return;
   }
 }
 

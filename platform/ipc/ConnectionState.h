@@ -95,7 +95,7 @@ struct Connection::State : detail::Source, std::enable_shared_from_this<Connecti
   std::shared_ptr<const Interface> exportedInterface;
   std::shared_ptr<const Interface> remoteInterface;
   std::shared_ptr<ExportedObject> exportedObject;
-  size_t maxFrameSize = kDefaultMaxFrameSize;
+  std::atomic<size_t> maxFrameSize{kDefaultMaxFrameSize};
   size_t maxOutgoingBytes = Connection::kDefaultMaxOutgoingBytes;
 
   int suspendCount = 1;
