@@ -1,0 +1,103 @@
+#include "orbitd/Sources/Daemon/OrbitdFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "orbitd/Sources/Daemon/OrbitdLog.h"
+#include "platform/core/TrustedFile.h"
+
+namespace orbitd::util {
+namespace {
+
+// The protection class of a file that stays readable while the device is
+// locked.
+constexpr int kProtectionClassD = 4;
+
+// Without protection classes every file reads as class D.
+int protectionClassOf(int /*fd*/) { return kProtectionClassD; }
+
+// Makes a finished rename durable. A file system that cannot sync a
+// directory (EINVAL) has nothing to sync.
+bool syncDirectoryOf(const std::string& path) {
+  std::filesystem::path directory = std::filesystem::path(path).parent_path();
+  if (directory.empty()) directory = ".";
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  return synced;
+}
+
+}  // namespace
+
+bool readFileIntoVector(const char* path, std::vector<uint8_t>& out) {
+  const platform::FileRead read =
+      platform::readFile(path == nullptr ? "" : path, std::numeric_limits<size_t>::max());
+  if (!read.ok()) {
+    if (read.error.rfind("open:", 0) == 0 || path == nullptr) {
+      log::general().notice("readFileIntoVector,failed to open %{public}s", path == nullptr ? "(null)" : path);
+    } else {
+      log::general().error("readFileIntoVector,failed to read %{public}s,%{public}s", path, read.error.c_str());
+    }
+    return false;
+  }
+  out.assign(read.bytes.begin(), read.bytes.end());
+  log::general().debug("readFileIntoVector,%s,size,%zu", path, out.size());
+  return true;
+}
+
+void changeFileToClassD(FILE* file) {
+  if (file == nullptr) {
+    log::general().error("#utilFileClass,nullptr");
+    return;
+  }
+  const int fd = ::fileno(file);
+  if (fd < 0) {
+    log::general().error("#utilFileClass,fileno failed,%{public}d", errno);
+    return;
+  }
+  if (protectionClassOf(fd) == kProtectionClassD) return;
+  // Setting a class is never reached here: there is none to set.
+  log::general().error("#utilFileClass,set class failed,%{public}d", ENOTSUP);
+}
+
+bool writeVectorToClassDFileWithRename(const std::vector<uint8_t>& data, const std::string& path) {
+  const std::string temporary = path + ".tmp";
+  FILE* file = std::fopen(temporary.c_str(), "wb+");
+  if (file == nullptr) {
+    log::general().error("#utilWriteVector,open failed,%{public}d", errno);
+    return false;
+  }
+  changeFileToClassD(file);
+  const bool written = data.empty() || std::fwrite(data.data(), data.size(), 1, file) == 1;
+  // The data must be on disk before the rename can make it the target.
+  if (!written || std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) {
+    log::general().error("#utilWriteVector,write failed,%{public}d", errno);
+    std::fclose(file);
+    return false;
+  }
+  if (std::fclose(file) != 0) {
+    log::general().error("#utilWriteVector,close failed,%{public}d", errno);
+    return false;
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    log::general().error("writeVectorToClassDFileWithRename,renameFailed,%{public}s,err,%{public}d,%{public}s",
+                         path.c_str(), error, std::strerror(error));
+    return false;
+  }
+  if (!syncDirectoryOf(path)) {
+    // The new content is in place; only its durability across a crash is
+    // in doubt.
+    log::general().error("#utilWriteVector,directory sync failed,%{public}d", errno);
+  }
+  log::general().debug("writeVectorToClassDFileWithRename,success,%{public}s", path.c_str());
+  return true;
+}
+
+}  // namespace orbitd::util

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Whole-file reading and the crash-safe file write of orbitd. Any thread;
+// concurrent writers of one target must be serialised by the caller (they
+// share the temporary "<target>.tmp").
+namespace orbitd::util {
+
+// Reads the whole file at `path` into `out` and returns true. Returns false,
+// leaving `out` as it was, when the file cannot be opened or a read fails
+// part way.
+bool readFileIntoVector(const char* path, std::vector<uint8_t>& out);
+
+// Writes `data` to "<path>.tmp", gives it file-protection class D, fsyncs
+// it, renames it over `path` and fsyncs the directory, so after a crash
+// `path` holds its old content or the new one. Returns false with an error
+// line on any failure; `path` is never touched before the rename (a failed
+// write may leave the temporary file behind).
+bool writeVectorToClassDFileWithRename(const std::vector<uint8_t>& data, const std::string& path);
+
+// Gives an open file the protection class that keeps it readable at all
+// times, also while the device is locked (class D). This system has no
+// protection classes: the checks and their error lines remain, nothing is
+// changed. The caller goes on in every case.
+void changeFileToClassD(FILE* file);
+
+}  // namespace orbitd::util
