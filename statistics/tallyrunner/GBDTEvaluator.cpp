@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/log/Log.h"
+#include "statistics/tallyrunner/CompiledModelFolder.h"
 #include "statistics/tallyrunner/RecordFeatures.h"
 
 namespace tallyrunner {
@@ -13,21 +14,6 @@ namespace {
 const platform::log::Handle& logHandle() { return platform::log::handle(kLogSubsystem, "GBDTEvaluator"); }
 
 const char* yesNo(bool value) { return value ? "Yes" : "No"; }
-
-// Removes a compiled model folder when the evaluation ends.
-class CompiledFolder {
- public:
-  explicit CompiledFolder(std::filesystem::path path) : fPath(std::move(path)) {}
-  ~CompiledFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(fPath, ec);
-  }
-  CompiledFolder(const CompiledFolder&) = delete;
-  CompiledFolder& operator=(const CompiledFolder&) = delete;
-
- private:
-  std::filesystem::path fPath;
-};
 
 // The feature index of a question's step or split key, when it is one.
 std::optional<size_t> featureIndex(int64_t value, size_t featureCount) {
@@ -352,7 +338,7 @@ std::optional<Value> GBDTEvaluator::evaluateWithModelURL(const std::filesystem::
   // Without a model there is nothing to score: the evaluation stops with the framework's error.
   auto compiled = inferix::MDModel::compileModelAtURL(modelURL, error);
   if (!compiled) return Value::object();
-  CompiledFolder compiledFolder(*compiled);
+  CompiledModelFolder compiledFolder(*compiled);
   auto model = inferix::MDModel::modelWithContentsOfURL(*compiled, error);
   if (!model) return Value::object();
   log.info("Compilation of Inferix model complete");

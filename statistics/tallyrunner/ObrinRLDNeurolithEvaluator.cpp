@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/log/Log.h"
+#include "statistics/tallyrunner/CompiledModelFolder.h"
 #include "statistics/tallyrunner/ObrinRLDEvaluationDataSourceNeurolithWrapper.h"
 #include "statistics/tallyrunner/Platform/Inferix/MDModel.h"
 #include "statistics/tallyrunner/Platform/Neurolith/HVTaskClassifier.h"
@@ -12,15 +13,6 @@ namespace tallyrunner {
 namespace {
 
 const platform::log::Handle& logHandle() { return platform::log::handle(kLogSubsystem, "NeurolithEvaluator"); }
-
-// Removes the compiled model folder when the evaluation ends.
-struct CompiledFolderRemover {
-  std::filesystem::path path;
-  ~CompiledFolderRemover() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
 
 }  // namespace
 
@@ -42,7 +34,7 @@ std::optional<Value> ObrinRLDNeurolithEvaluator::evaluateWithModelURL(const std:
     log.error("Failed to compile neurolith model");
     return std::nullopt;
   }
-  CompiledFolderRemover remover{*compiled};
+  CompiledModelFolder compiledFolder(*compiled);
 
   log.info("Setup neurolith network");
   std::string why;

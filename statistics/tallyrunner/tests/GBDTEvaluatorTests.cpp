@@ -18,23 +18,7 @@ using testing::floatsData;
 using testing::floatsOf;
 using testing::TempDir;
 
-// One tree: feature 0 < 1.5 gives -0.5, otherwise 0.5; base score 0.5 under
-// the logistic objective is a base margin of 0.
-Value stumpModel(int features) {
-  Value tree = {{"id", 0},
-                {"tree_param", {{"num_nodes", "3"}, {"num_feature", std::to_string(features)}}},
-                {"left_children", {1, -1, -1}},
-                {"right_children", {2, -1, -1}},
-                {"split_indices", {0, 0, 0}},
-                {"split_conditions", {1.5, -0.5, 0.5}},
-                {"default_left", {1, 0, 0}},
-                {"split_type", {0, 0, 0}}};
-  return {{"learner",
-           {{"learner_model_param", {{"base_score", "5E-1"}, {"num_feature", std::to_string(features)}, {"num_class", "0"}}},
-            {"objective", {{"name", "binary:logistic"}}},
-            {"gradient_booster", {{"name", "gbtree"}, {"model", {{"trees", {tree}}, {"tree_info", {0}}}}}}}},
-          {"version", {1, 7, 4}}};
-}
+using testing::stumpModel;
 
 // a = sigmoid(-0.5) = 1 - sigmoid(0.5); first-order gradients of the three
 // valid records are a, -a, -a; second-order all a * (1 - a).
