@@ -25,6 +25,10 @@ using nlohmann::json;
 
 namespace {
 
+// Chunk payloads are JSON texts; text that is not UTF-8 (a reason string, a
+// tessel file) is stored with replacement characters rather than refused.
+constexpr auto kReplaceInvalid = json::error_handler_t::replace;
+
 const platform::log::Handle& daemonLog() {
   return platform::log::handle("com.orvane.hitchtraced", "daemon");
 }
@@ -140,7 +144,7 @@ bool addLogs(const json& options, uint64_t first, uint64_t last,
       }
       entries = json::array();
     }
-    add(kind.tag, entries->dump());
+    add(kind.tag, entries->dump(-1, ' ', false, kReplaceInvalid));
   }
   return true;
 }
@@ -197,8 +201,8 @@ std::optional<std::string> buildTrace(const json& options, const char* requester
     processInfo.push_back(json{{"pid", pid}, {"name", name}, {"mainBinaryUUID", uuid}});
   }
   writer.addChunk(format::kTagThreadMap, encodeThreadMap(threads));
-  writer.addChunk(format::kTagStackshot, json{{"processes", stackshot}}.dump());
-  writer.addChunk(format::kTagProcessInfo, json{{"processes", processInfo}}.dump());
+  writer.addChunk(format::kTagStackshot, json{{"processes", stackshot}}.dump(-1, ' ', false, kReplaceInvalid));
+  writer.addChunk(format::kTagProcessInfo, json{{"processes", processInfo}}.dump(-1, ' ', false, kReplaceInvalid));
 
   json metadata = json::object();
   metadata["HTQMetadata_Reason"] = options.value(HTQDumpOptions_ReasonString, std::string());
@@ -206,13 +210,13 @@ std::optional<std::string> buildTrace(const json& options, const char* requester
     metadata[HTQMetadata_TargetPID] = *it;
   if (requester) metadata["HTQMetadata_RequestingProcess"] = requester;
   metadata["HTQMetadata_Scrubbed"] = boolOption(options, HTQDumpOptions_ScrubOutput);
-  writer.addChunk(format::kTagMetadata, metadata.dump());
+  writer.addChunk(format::kTagMetadata, metadata.dump(-1, ' ', false, kReplaceInvalid));
 
   if (!boolOption(options, HTQDumpOptions_NoSymbolicate)) {
     writer.addChunk(format::kTagSymbols,
                     symbolsFor(processes, nullptr,
                                boolOption(options, HTQDumpOptions_UseDebugbundleForUUID))
-                        .dump());
+                        .dump(-1, ' ', false, kReplaceInvalid));
   }
   uint64_t first, last;
   timeSpan(events, first, last);
@@ -220,7 +224,7 @@ std::optional<std::string> buildTrace(const json& options, const char* requester
                [&](uint32_t tag, const std::string& payload) { writer.addChunk(tag, payload); }))
     return std::nullopt;
   if (boolOption(options, HTQDumpOptions_CollectTesselPlists))
-    writer.addChunk(format::kTagTesselPlists, tesselPlists().dump());
+    writer.addChunk(format::kTagTesselPlists, tesselPlists().dump(-1, ' ', false, kReplaceInvalid));
   return writer.bytes();
 }
 
@@ -312,7 +316,7 @@ void hitchtrace_augment_output(int fd, const json& options, queues::Queue& queue
       chunks.emplace_back(format::kTagSymbols,
                           symbolsFor(loadProcesses(), &uuids,
                                      boolOption(options, HTQDumpOptions_UseDebugbundleForUUID))
-                              .dump());
+                              .dump(-1, ' ', false, kReplaceInvalid));
     }
     uint64_t first, last;
     timeSpan(events, first, last);
@@ -320,7 +324,7 @@ void hitchtrace_augment_output(int fd, const json& options, queues::Queue& queue
       chunks.emplace_back(tag, payload);
     });
     if (ok && boolOption(options, HTQDumpOptions_CollectTesselPlists))
-      chunks.emplace_back(format::kTagTesselPlists, tesselPlists().dump());
+      chunks.emplace_back(format::kTagTesselPlists, tesselPlists().dump(-1, ' ', false, kReplaceInvalid));
     for (const auto& [tag, payload] : chunks) {
       if (!ok) break;
       if (int werr = file->append(tag, format::kChunkKindRegular, payload); werr != 0) {
@@ -345,7 +349,7 @@ void hitchtrace_symbolicate_file_async(kerntrace::File* file, bool useDebugbundl
       completion(kSymbolicateNothingKnown);
       return;
     }
-    completion(file->append(format::kTagSymbols, format::kChunkKindRegular, symbols.dump()));
+    completion(file->append(format::kTagSymbols, format::kChunkKindRegular, symbols.dump(-1, ' ', false, kReplaceInvalid)));
   });
 }
 
@@ -431,7 +435,7 @@ int do_symbolicate_server(int argc, char** argv) {
       }
       reply = data ? json::parse(*data) : json{{"error", error}};
     }
-    std::cout << reply.dump() << "\n" << std::flush;
+    std::cout << reply.dump(-1, ' ', false, kReplaceInvalid) << "\n" << std::flush;
   }
   hitchtrace_symbolicator_destroy(symbolicator);
   return 0;

@@ -229,6 +229,12 @@ TEST_F(TraceCommands, SaveOptionsShapeTheFile) {
   }
   EXPECT_FALSE(chunkJson(file, format::kTagMetadata)->contains("HTQMetadata_TargetPID"));
   EXPECT_EQ((*chunkJson(file, format::kTagSysLog))[0]["message"], "<private>");
+
+  // A reason that is not UTF-8 is kept with replacement characters.
+  ToolResult binary = run({"save", "-r", "bad \xff reason", "u.hitchtrace"});
+  ASSERT_EQ(binary.status, 0) << binary.err;
+  EXPECT_EQ((*chunkJson(root() / "u.hitchtrace", format::kTagMetadata))["HTQMetadata_Reason"],
+            "bad \xef\xbf\xbd reason");
 }
 
 TEST_F(TraceCommands, ForegroundAndBackgroundSavesCheckInAndName) {
