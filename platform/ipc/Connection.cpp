@@ -22,6 +22,7 @@ using detail::EventLoop;
 // Undelivered items beyond which the connection stops reading its socket
 // until the handler has caught up (the peer then fills its own queue).
 constexpr size_t kMaxInbox = 4096;
+constexpr size_t kMaxInboxBytes = 64u << 20;
 constexpr size_t kReadBufferSize = 64 * 1024;
 
 thread_local std::shared_ptr<Connection> tCurrent;
@@ -231,26 +232,27 @@ bool Connection::State::flushLocked(std::string& error) {
 }
 
 void Connection::State::enqueueLocked(std::function<void()> item,
-                                      std::vector<std::function<void()>>& posts) {
-  inbox.push_back(std::move(item));
+                                      std::vector<std::function<void()>>& posts, size_t bytes) {
+  inbox.push_back({std::move(item), bytes});
+  inboxBytes += bytes;
   if (suspendCount == 0) {
     posts.push_back([weak = weak_from_this()] {
       if (auto state = weak.lock()) state->drainOne();
     });
   }
-  if (inbox.size() > kMaxInbox && !readingPaused) {
+  if ((inbox.size() > kMaxInbox || inboxBytes > kMaxInboxBytes) && !readingPaused) {
     readingPaused = true;
     updateWatchLocked();
   }
 }
 
-void Connection::State::deliver(std::function<void()> item) {
+void Connection::State::deliver(std::function<void()> item, size_t bytes) {
   std::vector<std::function<void()>> posts;
   std::optional<platform::dispatch::Queue> target;
   {
     std::lock_guard lock(mutex);
     if (!queue) queue = detail::defaultQueue();
-    enqueueLocked(std::move(item), posts);
+    enqueueLocked(std::move(item), posts, bytes);
     target = queue;
   }
   for (auto& post : posts) target->async(std::move(post));
@@ -262,9 +264,10 @@ void Connection::State::drainOne() {
   {
     std::lock_guard lock(mutex);
     if (suspendCount > 0 || inbox.empty()) return;
-    item = std::move(inbox.front());
+    item = std::move(inbox.front().run);
+    inboxBytes -= inbox.front().bytes;
     inbox.pop_front();
-    if (readingPaused && inbox.size() < kMaxInbox / 2) {
+    if (readingPaused && inbox.size() < kMaxInbox / 2 && inboxBytes < kMaxInboxBytes / 2) {
       readingPaused = false;
       updateWatchLocked();
     }
@@ -277,9 +280,10 @@ bool Connection::State::serveOneIfCurrent() {
   {
     std::lock_guard lock(mutex);
     if (suspendCount > 0 || inbox.empty() || !queue || !queue->isCurrent()) return false;
-    item = std::move(inbox.front());
+    item = std::move(inbox.front().run);
+    inboxBytes -= inbox.front().bytes;
     inbox.pop_front();
-    if (readingPaused && inbox.size() < kMaxInbox / 2) {
+    if (readingPaused && inbox.size() < kMaxInbox / 2 && inboxBytes < kMaxInboxBytes / 2) {
       readingPaused = false;
       updateWatchLocked();
     }
@@ -391,13 +395,30 @@ void Connection::State::deliverNotice(ConnectionError error, std::string detail)
 }
 
 void Connection::State::close() {
+  // The owner is gone: its handlers hear nothing more; replies still
+  // awaited fail (their handlers do run).
+  EventHandler oldHandler;
+  std::function<void()> oldInvalidation, oldInterruption;
+  {
+    std::lock_guard lock(mutex);
+    oldHandler = std::move(handler);
+    oldInvalidation = std::move(invalidationHandler);
+    oldInterruption = std::move(interruptionHandler);
+    handler = nullptr;
+    invalidationHandler = nullptr;
+    interruptionHandler = nullptr;
+  }
   fail(ConnectionError::Invalid, "connection released", true);
   // Nobody can resume it any more: what waits in a suspended inbox (which
   // holds this state) is dropped.
-  std::deque<std::function<void()>> dropped;
+  std::deque<InboxItem> dropped;
   {
     std::lock_guard lock(mutex);
-    if (suspendCount > 0) dropped = std::move(inbox);
+    if (suspendCount > 0) {
+      dropped = std::move(inbox);
+      inbox.clear();
+      inboxBytes = 0;
+    }
   }
 }
 
@@ -643,6 +664,7 @@ void Connection::State::handleFrame(Frame frame) {
                                frame.descriptorKinds[i] == DescriptorKind::Endpoint});
       message.setAttachments(std::move(attachments));
       message.setReceived(frame.serial, frame.expectsReply());
+      size_t bytes = frame.body.size();
       deliver([self, message = std::move(message)] {
         EventHandler eventHandler;
         std::shared_ptr<Connection> connection;
@@ -655,10 +677,11 @@ void Connection::State::handleFrame(Frame frame) {
         if (!eventHandler) return;
         detail::CurrentConnectionScope scope(connection);
         eventHandler(Event::ofMessage(message));
-      });
+      }, bytes);
       return;
     }
     case FrameKind::Invoke: {
+      size_t bytes = frame.body.size();
       auto shared = std::make_shared<Frame>(std::move(frame));
       deliver([self, shared] {
         {
@@ -666,7 +689,7 @@ void Connection::State::handleFrame(Frame frame) {
           if (self->cancelled) return;
         }
         detail::dispatchCall(self, std::move(*shared));
-      });
+      }, bytes);
       return;
     }
     case FrameKind::Control: {
@@ -809,8 +832,9 @@ void Connection::resume() {
     if (--fState->suspendCount > 0) return;
     if (!fState->queue) fState->queue = detail::defaultQueue();
     target = fState->queue;
-    // Kept alive until its final event has been delivered.
-    if (!fState->retain) fState->retain = shared_from_this();
+    // A peer connection keeps itself alive until its final event has been
+    // delivered (a daemon need not hold it); the caller owns the others.
+    if (fState->kind == State::Kind::Peer && !fState->retain) fState->retain = shared_from_this();
     if (!fState->invalid && !fState->cancelled && !fState->everConnected &&
         (fState->kind == State::Kind::Service || fState->kind == State::Kind::Endpoint)) {
       connectFailed = !fState->connectLocked(failure);
@@ -939,11 +963,11 @@ void Connection::setRemoteInterface(Interface interface) {
 }
 
 Proxy Connection::remoteObjectProxy(ErrorHandler errorHandler) {
-  return Proxy(weak_from_this(), std::move(errorHandler), false);
+  return Proxy(shared_from_this(), std::move(errorHandler), false);
 }
 
 Proxy Connection::synchronousRemoteObjectProxy(ErrorHandler errorHandler) {
-  return Proxy(weak_from_this(), std::move(errorHandler), true);
+  return Proxy(shared_from_this(), std::move(errorHandler), true);
 }
 
 std::shared_ptr<Connection> Connection::current() { return tCurrent; }

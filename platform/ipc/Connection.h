@@ -34,11 +34,13 @@ class Listener;
 // (Invalid). A malformed or oversized frame from the peer ends this
 // connection (Invalid), never the process.
 //
-// Lifetime: the caller holds the connection by shared_ptr. Once resumed it
-// also keeps itself alive until it is cancelled or invalid, so a daemon may
-// drop its reference to a resumed connection. A connection that is dropped
-// without having been resumed (or while suspended, after its peer left) is
-// closed.
+// Lifetime: the caller holds the connection by shared_ptr; when the last
+// reference (handles, proxies) goes, the connection is closed and replies
+// still awaited fail. A peer connection (accepted by a listener) also keeps
+// itself alive from resume() until it is cancelled or invalid, so a daemon
+// may drop its reference to a resumed peer; one dropped without having been
+// resumed (a refused client) is closed, and so is one dropped while
+// suspended once its peer has left.
 //
 // Threads: every member may be called from any thread, also from the
 // connection's own handlers. Setters take effect for events delivered after

@@ -68,8 +68,9 @@ struct Connection::State : detail::Source, std::enable_shared_from_this<Connecti
   // All below: see Connection.cpp. Functions named ...Locked need `mutex`.
   bool sendFrame(Frame frame, std::vector<Descriptor> descriptors,
                  std::optional<Pending> pending = std::nullopt, uint64_t* serialOut = nullptr);
-  void enqueueLocked(std::function<void()> item, std::vector<std::function<void()>>& posts);
-  void deliver(std::function<void()> item);
+  void enqueueLocked(std::function<void()> item, std::vector<std::function<void()>>& posts,
+                     size_t bytes = 0);
+  void deliver(std::function<void()> item, size_t bytes = 0);
   void drainOne();
   bool serveOneIfCurrent();
   void fail(ConnectionError error, std::string detail, bool byCancel);
@@ -84,7 +85,7 @@ struct Connection::State : detail::Source, std::enable_shared_from_this<Connecti
 
   mutable std::mutex mutex;
   std::weak_ptr<Connection> owner;
-  std::shared_ptr<Connection> retain;  // set while resumed and active
+  std::shared_ptr<Connection> retain;  // peer connections: set while resumed and active
   std::weak_ptr<Listener> listener;
   Endpoint endpoint;  // Kind::Endpoint: where to connect
 
@@ -109,7 +110,12 @@ struct Connection::State : detail::Source, std::enable_shared_from_this<Connecti
   uint32_t watched = 0;
   std::optional<PeerIdentity> peer;
 
-  std::deque<std::function<void()>> inbox;
+  struct InboxItem {
+    std::function<void()> run;
+    size_t bytes = 0;  // message bytes it holds, for the inbox bound
+  };
+  std::deque<InboxItem> inbox;
+  size_t inboxBytes = 0;
   bool readingPaused = false;
   uint64_t nextSerial = 1;
   std::unordered_map<uint64_t, Pending> pending;

@@ -173,10 +173,11 @@ using ReplyHandler = std::function<void(const Arguments&)>;
 // remote interface, argument types refused), when the remote side refuses
 // it, or when the connection is interrupted or invalidated before the
 // reply. A one-way method has no reply; its error handler runs only for a
-// call that cannot be sent. Copyable; any thread.
+// call that cannot be sent. A proxy holds its connection (the connection
+// ends when the last proxy and handle are gone). Copyable; any thread.
 class Proxy {
  public:
-  Proxy(std::weak_ptr<Connection> connection, ErrorHandler errorHandler, bool synchronous)
+  Proxy(std::shared_ptr<Connection> connection, ErrorHandler errorHandler, bool synchronous)
       : fConnection(std::move(connection)),
         fErrorHandler(std::move(errorHandler)),
         fSynchronous(synchronous) {}
@@ -187,7 +188,7 @@ class Proxy {
   bool synchronous() const { return fSynchronous; }
 
  private:
-  std::weak_ptr<Connection> fConnection;
+  std::shared_ptr<Connection> fConnection;  // a proxy keeps its connection
   ErrorHandler fErrorHandler;
   bool fSynchronous;
 };

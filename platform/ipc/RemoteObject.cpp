@@ -361,8 +361,8 @@ bool Proxy::call(std::string_view method, Arguments arguments, ReplyHandler repl
     if (fErrorHandler) fErrorHandler(makeError(code, std::move(why)));
     return false;
   };
-  auto connection = fConnection.lock();
-  if (!connection) return fail(kErrorConnectionInvalid, "connection released");
+  const auto& connection = fConnection;
+  if (!connection) return fail(kErrorConnectionInvalid, "no connection");
   const auto& state = connection->state();
   std::shared_ptr<const Interface> interface;
   size_t maxFrameSize;

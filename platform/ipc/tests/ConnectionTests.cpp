@@ -281,3 +281,44 @@ TEST(ConnectionTest, TerminationImminentReachesEveryConnectionOfTheService) {
 
 }  // namespace
 }  // namespace platform::ipc
+
+namespace platform::ipc {
+namespace {
+
+TEST(ConnectionTest, DroppedClientEndsItsConnectionAndFailsItsPendingReply) {
+  testing::TempRoot root;
+  testing::TestService service("com.test.dropped");
+  // Never answers: the reply stays pending until the client goes.
+  testing::Inbox<Event> replies;
+  {
+    auto client = Connection::toService("com.test.dropped");
+    client->setEventHandler([](const Event&) {});
+    client->resume();
+    client->sendWithReply(Message(), [&replies](const Event& e) { replies.push(e); });
+    ASSERT_TRUE(service.events.waitFor(1));
+  }
+  ASSERT_TRUE(replies.waitFor(1));
+  EXPECT_TRUE(replies.items()[0].isError(ConnectionError::Invalid));
+  ASSERT_TRUE(service.events.waitFor(2));
+  EXPECT_TRUE(service.events.items()[1].isError(ConnectionError::Invalid));
+}
+
+TEST(ConnectionTest, RefusedPeerThatIsNeverResumedIsClosed) {
+  testing::TempRoot root;
+  auto queue = dispatch::Queue::serial("test.refusing");
+  auto listener = Listener::forService("com.test.refusing");
+  ASSERT_NE(listener, nullptr);
+  listener->setTargetQueue(queue);
+  listener->setEventHandler([](const Event&) {});  // keeps no connection
+  listener->resume();
+  testing::Inbox<Event> events;
+  testing::Client client("com.test.refusing", &events);
+  EXPECT_FALSE(client->sendWithReplySync(Message()).isMessage());
+  ASSERT_TRUE(events.waitFor(1));
+  EXPECT_TRUE(events.items()[0].isError(ConnectionError::Interrupted));
+  listener->cancel();
+  queue.sync([] {});
+}
+
+}  // namespace
+}  // namespace platform::ipc
