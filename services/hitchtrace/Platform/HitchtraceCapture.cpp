@@ -269,7 +269,7 @@ int hitchtrace_dump_output_with_options_sync(int fd, const json& options) {
 }
 
 void hitchtrace_save_trace_with_standard_chunks(int fd, const char* requester, const json& options,
-                                                void*, queues::Queue& queue,
+                                                void*, const queues::Queue& queue,
                                                 std::function<void(bool)> completion) {
   queue.async([fd, requester, options, completion = std::move(completion)] {
     completion(dump(fd, options, requester) != 0);
@@ -293,7 +293,7 @@ pid_t get_responsible_pid_and_name(pid_t pid, char* name, size_t size) {
   return pid;
 }
 
-void hitchtrace_augment_output(int fd, const json& options, queues::Queue& queue,
+void hitchtrace_augment_output(int fd, const json& options, const queues::Queue& queue,
                                std::function<void(bool)> completion) {
   queue.async([fd, options, completion = std::move(completion)] {
     int err = 0;
@@ -337,7 +337,7 @@ void hitchtrace_augment_output(int fd, const json& options, queues::Queue& queue
 }
 
 void hitchtrace_symbolicate_file_async(kerntrace::File* file, bool useDebugbundleForUUID, int,
-                                       queues::Queue& queue, std::function<void(int)> completion) {
+                                       const queues::Queue& queue, std::function<void(int)> completion) {
   queue.async([file, useDebugbundleForUUID, completion = std::move(completion)] {
     if (hasChunk(*file, format::kTagSymbols)) {
       completion(kSymbolicateAlreadyDone);

@@ -59,7 +59,7 @@ int hitchtrace_dump_output_with_options_sync(int fd, const nlohmann::json& optio
 // The fd and the name must stay valid until the completion has run.
 void hitchtrace_save_trace_with_standard_chunks(int fd, const char* requester,
                                                 const nlohmann::json& options, void* reserved,
-                                                queues::Queue& queue,
+                                                const queues::Queue& queue,
                                                 std::function<void(bool)> completion);
 
 // Fills name (size bytes, NUL-terminated) with the name of the process
@@ -70,14 +70,14 @@ pid_t get_responsible_pid_and_name(pid_t pid, char* name, size_t size);
 // logs and signposts of the trace's time span, tessel property lists) to the
 // trace file open for reading and writing on fd. The completion runs on the
 // queue with whether the file was valid and everything could be added.
-void hitchtrace_augment_output(int fd, const nlohmann::json& options, queues::Queue& queue,
+void hitchtrace_augment_output(int fd, const nlohmann::json& options, const queues::Queue& queue,
                                std::function<void(bool)> completion);
 
 // Appends a symbols chunk for the binaries of the file's processes. The file
 // must be open for appending and stay open until the completion (on the
 // queue) has run with kSymbolicate* or an errno value.
 void hitchtrace_symbolicate_file_async(kerntrace::File* file, bool useDebugbundleForUUID, int flags,
-                                       queues::Queue& queue, std::function<void(int)> completion);
+                                       const queues::Queue& queue, std::function<void(int)> completion);
 
 // Looks addresses up in the symbols of the binary with a UUID.
 struct hitchtrace_symbolicator;

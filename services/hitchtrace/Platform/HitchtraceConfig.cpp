@@ -218,7 +218,7 @@ bool hitchtraced_store_config(const hitchtrace_config& config) {
   return true;
 }
 
-void hitchtrace_config_apply(const hitchtrace_config* config, queues::Queue& queue,
+void hitchtrace_config_apply(const hitchtrace_config* config, const queues::Queue& queue,
                              std::function<void(bool)> completion) {
   hitchtrace_config copy = *config;
   queue.async([copy, completion = std::move(completion)] {

@@ -60,7 +60,7 @@ uint64_t hitchtrace_min_full_sampling_period_allowed();
 // fixed by a profile keeps its origin. The completion runs on the queue with
 // whether the daemon took the configuration. The record may be freed once
 // this returns.
-void hitchtrace_config_apply(const hitchtrace_config* config, queues::Queue& queue,
+void hitchtrace_config_apply(const hitchtrace_config* config, const queues::Queue& queue,
                              std::function<void(bool)> completion);
 
 // The daemon's side of hitchtrace_config_apply, synchronous; for tests too.

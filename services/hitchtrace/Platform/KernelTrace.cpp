@@ -370,7 +370,7 @@ void kerntrace_set_completion_handler(Session* session, std::function<void()> bl
   session->completion = std::move(block);
 }
 
-int kerntrace_start(Session* session, queues::Queue& queue) {
+int kerntrace_start(Session* session, const queues::Queue& queue) {
   if (!session->file) return EINVAL;
   if (session->started) return EALREADY;
   session->started = true;

@@ -109,7 +109,7 @@ void kerntrace_chunks(Session* session, uint32_t tag, SessionChunkBlock block);
 std::string_view kerntrace_chunk_map_data(Session* session, const Chunk& chunk);
 void kerntrace_set_completion_handler(Session* session, std::function<void()> block);
 // Returns 0, or an errno value when no file is set or the session was started.
-int kerntrace_start(Session* session, queues::Queue& queue);
+int kerntrace_start(Session* session, const queues::Queue& queue);
 // Ticks to nanoseconds with the file's timebase. Returns 0, ENODATA without
 // a timebase, EOVERFLOW when the result does not fit.
 int kerntrace_convert_timestamp_to_nanoseconds(Session* session, uint64_t ticks, uint64_t* ns);

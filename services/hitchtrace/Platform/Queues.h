@@ -1,25 +1,17 @@
 #pragma once
 
-#include <functional>
+#include "platform/dispatch/Queue.h"
 
-// The two queues of the tool: the main queue, whose tasks run on the main
-// thread once it parks, and a global queue of default quality of service,
-// whose tasks each run on a thread of their own. The tool starts at most one
-// asynchronous operation at a time and its last completion ends the process,
-// so nothing here needs shutting down.
+// The queues of the tool: the main queue, whose tasks run on the main thread
+// once it parks, and the global queue of default quality of service. The
+// tool starts at most one asynchronous operation at a time and its last
+// completion ends the process, so nothing here needs shutting down.
 namespace hitchtrace::queues {
 
-using Task = std::function<void()>;
+using Queue = platform::dispatch::Queue;
 
-class Queue {
- public:
-  virtual ~Queue() = default;
-  // Queues the task and returns at once. Safe from any thread.
-  virtual void async(Task task) = 0;
-};
-
-Queue& main();
-Queue& global();
+inline Queue main() { return Queue::main(); }
+inline Queue global() { return Queue::global(platform::dispatch::Qos::kDefault); }
 
 // Runs the main queue's tasks on the calling (main) thread for ever; a task
 // ends the process with finish().
