@@ -245,6 +245,9 @@ std::string Class::description() const { return fName; }
 
 Value Value::sendv(std::string_view selector, const Args& args) const {
   if (isNil()) return {};
+  // The method may drop the value this was called on (an array item, an
+  // instance variable); the call keeps its own reference.
+  const Value self = *this;
   Runtime& rt = Runtime::current();
   const Class* owner = nullptr;
   const MethodEntry* entry = nullptr;
@@ -259,11 +262,11 @@ Value Value::sendv(std::string_view selector, const Args& args) const {
   } else if (const Class* cls = valueClass()) {
     entry = cls->findInstanceMethod(selector, &owner);
   }
-  if (!entry || entry->layers.empty()) return unrecognized(*this, selector);
+  if (!entry || entry->layers.empty()) return unrecognized(self, selector);
   if (args.size() != selectorArgumentCount(selector) && rt.strict())
     throw Exception("wrong number of arguments for " + std::string(selector));
   const std::shared_ptr<const Imp> imp = entry->layers.back();
-  Call call(*this, selector, args, owner, entry, entry->layers.size() - 1, classMethod);
+  Call call(self, selector, args, owner, entry, entry->layers.size() - 1, classMethod);
   return (*imp)(call);
 }
 

@@ -60,9 +60,9 @@ std::string normalizedSelector(std::string_view selector) {
 }
 
 ValidationPass& ValidationManager::currentPass() {
-  if (!fInPass || fPasses.empty()) {
-    fPasses.emplace_back();  // checks sent outside any pass get a pass of their own
-    fInPass = true;
+  if (!fInPass && (fPasses.empty() || !fLoosePass)) {
+    fPasses.emplace_back();  // declarations sent outside any pass share a pass of their own
+    fLoosePass = true;
   }
   return fPasses.back();
 }
@@ -73,6 +73,7 @@ bool ValidationManager::runPass(const Handler& validation, const Handler& preVal
   const bool outer = fInPass;
   fPasses.emplace_back();
   fInPass = true;
+  fLoosePass = false;
   const size_t index = fPasses.size() - 1;
   const size_t firstRecord = fRecords.size();
   fDeclarer.clear();

@@ -115,6 +115,7 @@ class AX_EXPORT ValidationManager : public Object {
   bool fChecksEnabled = true;
   bool fChecksRunning = true;
   bool fInPass = false;
+  bool fLoosePass = false;
 };
 
 // P's answer: whether the host's checks are to run.

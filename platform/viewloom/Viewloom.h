@@ -35,6 +35,8 @@
 //   VLScrollView, VLTableView and VLCollectionView (visibleCells),
 //   VLTableViewCell and VLCollectionViewCell, VLViewController and
 //   VLTableViewController (a view made on first use, then viewDidLoad),
+//   VLApplication (sharedApplication: one per runtime, of the class asked
+//   first, so a host's subclass can be the application),
 //   VLAccessibilityElement (initWithAccessibilityContainer:, container held
 //   weakly, an element by default), VLAccessibilityCustomAction (perform
 //   runs it as an assistive technology would), VLAccessibilityCustomRotor

@@ -314,6 +314,17 @@ void registerViewClasses(ax::Runtime&) {
         return view.isKindOfClass("VLTableView") ? view : Value();
       });
 
+  // The application object, one per runtime.
+  static const ax::ProcessValue sSharedApplication;
+  ClassBuilder("VLApplication", "VLResponder").classMethod("sharedApplication", "@", [](Call& c) -> Value {
+    Value app = sSharedApplication.get();
+    if (app.isNil()) {
+      app = Value(c.self().classObject()->allocate()).send("init");
+      sSharedApplication.set(app);
+    }
+    return app;
+  });
+
   ClassBuilder("VLColor")
       .property("red", "d")
       .property("green", "d")
