@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/prefs/Store.h"
 #include "platform/root/Root.h"
-#include "services/hitchtrace/Platform/Defaults.h"
 #include "services/hitchtrace/Platform/HitchtraceCapture.h"
 #include "services/hitchtrace/Platform/KernelTrace.h"
 #include "services/hitchtrace/Platform/Queues.h"
@@ -81,7 +81,8 @@ int symbolicate_subcommand(int argc, char** argv) {
     complete = (present & kEventsBit) && (present & kStackshotBit);
 
     if (debugbundle) {
-      auto hosts = defaultsString("debugbundleForUUID", "ForgelineUuidDatabaseHostnames");
+      platform::prefs::Store defaults("debugbundleForUUID");
+      auto hosts = defaults.stringValue("ForgelineUuidDatabaseHostnames");
       if (!hosts) {
         std::printf("WARNING: Please specify debugbundleForUUID defaults before symbolicating "
                     "hitchtrace files - symbolication may be incomplete\n");
