@@ -63,7 +63,7 @@ TEST_F(CommandLine, UsageErrorsPrintTheUsageAndExit64) {
 }
 
 TEST_F(CommandLine, RootOnlySubcommandsRefuseOtherUsersBeforeReadingOptions) {
-  if (isRoot() && access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv";
+  if (!canRunAsUser()) GTEST_SKIP() << "no setpriv";
   for (const char* command : {"save", "post-process", "symbolicate", "reboot"}) {
     SCOPED_TRACE(command);
     ToolResult result = run({command, "-Z", "--bogus"}, /*asUser=*/true);
@@ -202,6 +202,7 @@ TEST_F(CommandLine, UnreadableConfigurationIsReported) {
 }
 
 TEST_F(CommandLine, DaemonRefusesChangesFromOtherUsers) {
+  if (!canRunAsUser()) GTEST_SKIP() << "no setpriv";
   const std::string y = "\033[1;93m", o = "\033[0m", unable = "\033[1;31munable\033[0m";
   struct Case {
     std::vector<std::string> args;

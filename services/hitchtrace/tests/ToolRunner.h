@@ -58,6 +58,9 @@ class TempRoot : public ::testing::Test {
     return std::string(dir ? dir : ".") + "/hitchtrace";
   }
   static bool isRoot() { return geteuid() == 0; }
+  // Whether run(..., asUser=true) runs the tool as another user: as root
+  // through setpriv, otherwise the test already is another user.
+  static bool canRunAsUser() { return !isRoot() || access("/usr/bin/setpriv", X_OK) == 0; }
 
   // Runs the tool with args, in the root's directory; asUser drops to
   // "nobody" first (only possible when the test runs as root).
