@@ -916,9 +916,10 @@ void Connection::sendWithReply(Message message, std::function<void(const Event&)
   std::optional<State::Pending> entry(std::in_place);
   entry->kind = FrameKind::Message;
   if (replyQueue) entry->replyQueue = std::make_shared<platform::dispatch::Queue>(*replyQueue);
-  entry->complete = [handler = std::move(handler), maxFrameSize](
+  entry->complete = [handler = std::move(handler), maxFrameSize, weak = weak_from_this()](
                        std::optional<Frame> reply, ConnectionError error,
                        const std::string& detail) {
+    detail::CurrentConnectionScope scope(weak.lock());
     if (handler) handler(replyEvent(std::move(reply), error, detail, maxFrameSize));
   };
   if (!ok) {

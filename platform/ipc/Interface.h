@@ -173,8 +173,10 @@ using ReplyHandler = std::function<void(const Arguments&)>;
 // remote interface, argument types refused), when the remote side refuses
 // it, or when the connection is interrupted or invalidated before the
 // reply. A one-way method has no reply; its error handler runs only for a
-// call that cannot be sent. A proxy holds its connection (the connection
-// ends when the last proxy and handle are gone). Copyable; any thread.
+// call that cannot be sent. While a reply handler runs, the current
+// connection (Connection::current()) is the one the reply came on. A proxy
+// holds its connection (the connection ends when the last proxy and handle
+// are gone). Copyable; any thread.
 class Proxy {
  public:
   Proxy(std::shared_ptr<Connection> connection, ErrorHandler errorHandler, bool synchronous)

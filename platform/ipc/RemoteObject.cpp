@@ -427,8 +427,10 @@ bool Proxy::call(std::string_view method, Arguments arguments, ReplyHandler repl
   std::optional<Connection::State::Pending> entry(std::in_place);
   entry->kind = FrameKind::Invoke;
   if (!fSynchronous) {
-    entry->complete = [finish](std::optional<Frame> frame, ConnectionError error,
-                              const std::string& detail) {
+    entry->complete = [finish, weak = std::weak_ptr<Connection>(connection)](
+                          std::optional<Frame> frame, ConnectionError error,
+                          const std::string& detail) {
+      detail::CurrentConnectionScope scope(weak.lock());
       finish(std::move(frame), error, detail);
     };
     state->sendFrame(std::move(frame), std::move(descriptors), std::move(entry));
@@ -438,6 +440,7 @@ bool Proxy::call(std::string_view method, Arguments arguments, ReplyHandler repl
   entry->slot = &slot;
   state->sendFrame(std::move(frame), std::move(descriptors), std::move(entry));
   detail::waitServing(state, slot);
+  detail::CurrentConnectionScope scope(connection);
   return finish(std::move(slot.reply), slot.error, slot.detail);
 }
 

@@ -269,8 +269,10 @@ TEST(RemoteObjectTest, EndpointPassedInAReplyLetsThePeerConnectBack) {
   back->resume();
   int64_t sum = 0;
   EXPECT_TRUE(back->synchronousRemoteObjectProxy().call(
-      "add:to:reply:", {Value(5), Value(6)},
-      [&](const Arguments& r) { sum = r[0].value().int64Value(); }));
+      "add:to:reply:", {Value(5), Value(6)}, [&](const Arguments& r) {
+        sum = r[0].value().int64Value();
+        EXPECT_EQ(Connection::current(), back);  // the connection the reply came on
+      }));
   EXPECT_EQ(sum, 11);
   ASSERT_TRUE(service.endpointPeers.waitFor(1));
   EXPECT_EQ(service.endpointPeers.items()[0], ::getpid());  // the kernel's credentials
