@@ -1,0 +1,134 @@
+// evalhost: a test host of the evaluation framework. Loads a recipe-evaluation
+// plug-in and runs one evaluation from a fixture folder:
+//   recipe.json   {"userInfo": {...}, "attachments": ["model.json", ...]}
+//                 (attachment names relative to the folder)
+//   records.json  {"records": {"<uuid>": {"type": "...", "info": {...},
+//                  "data": [floats], "unreadable": false}}}
+// Writes OUT/result.json ({"result": ..., "error": ...}) and, when the plug-in
+// gave result data, OUT/result.bin. Exit status 0 with a result, 1 without,
+// 2 on bad usage or fixtures.
+#include <dlfcn.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "platform/core/ValueCodec.h"
+#include "statistics/quorumplug/Spreadtally/KWXRecipeEvaluation.h"
+
+namespace {
+
+using platform::Value;
+
+std::optional<Value> readJson(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  auto decoded = platform::decodeJson(text.str());
+  if (!decoded) return std::nullopt;
+  return decoded.value;
+}
+
+class FixtureRecipe : public spreadtally::KWXRecipe {
+ public:
+  FixtureRecipe(Value userInfo, std::vector<std::string> attachments)
+      : fUserInfo(std::move(userInfo)), fAttachments(std::move(attachments)) {}
+  Value recipeUserInfo() const override { return fUserInfo; }
+  std::vector<std::string> attachments() const override { return fAttachments; }
+
+ private:
+  Value fUserInfo;
+  std::vector<std::string> fAttachments;
+};
+
+class FixtureRecordSet : public spreadtally::KWXRecordSet {
+ public:
+  explicit FixtureRecordSet(const Value& records) {
+    for (const auto& [uuid, record] : records.dictionaryValue()) {
+      if (const Value* info = record.dictionaryValue().find("info")) fInfos.set(uuid, *info);
+      std::string type = record.dictionaryValue().find("type") ? record.dictionaryValue().find("type")->stringValue() : "";
+      Value* list = fRecords.find(type);
+      if (!list) list = &fRecords.set(type, Value::emptyArray());
+      platform::Array uuids = list->arrayValue();
+      uuids.emplace_back(uuid);
+      *list = Value(std::move(uuids));
+      const Value* unreadable = record.dictionaryValue().find("unreadable");
+      if (unreadable && unreadable->boolValue()) continue;
+      platform::Bytes bytes;
+      if (const Value* data = record.dictionaryValue().find("data")) {
+        for (const Value& v : data->arrayValue()) {
+          float f = static_cast<float>(v.doubleValue());
+          uint8_t b[sizeof f];
+          std::memcpy(b, &f, sizeof f);
+          bytes.insert(bytes.end(), b, b + sizeof f);
+        }
+      }
+      fData.set(uuid, Value::ofData(std::move(bytes)));
+    }
+  }
+  platform::Dictionary nativeRecordInfo() const override { return fInfos; }
+  platform::Dictionary nativeRecords() const override { return fRecords; }
+  std::optional<platform::Bytes> nativeRecordDataForRecordUUID(const std::string& uuid,
+                                                               std::optional<spreadtally::KWXError>* error) const override {
+    const Value* data = fData.find(uuid);
+    if (!data || !data->dataValue()) {
+      if (error) *error = spreadtally::KWXError{"com.orvane.spreadtally", 2, "Record data unreadable"};
+      return std::nullopt;
+    }
+    return *data->dataValue();
+  }
+
+ private:
+  platform::Dictionary fInfos, fRecords, fData;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: evalhost PLUGIN FIXTURE_DIR OUT_DIR\n";
+    return 2;
+  }
+  std::filesystem::path fixture = argv[2], out = argv[3];
+  auto recipeJson = readJson(fixture / "recipe.json");
+  auto recordsJson = readJson(fixture / "records.json");
+  if (!recipeJson || !recordsJson) {
+    std::cerr << "evalhost: unreadable fixtures\n";
+    return 2;
+  }
+  void* plugin = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  auto factory = plugin ? reinterpret_cast<spreadtally::KWXPrincipalFactory>(dlsym(plugin, spreadtally::kPrincipalFactorySymbol))
+                        : nullptr;
+  if (!factory) {
+    std::cerr << "evalhost: cannot load plug-in: " << dlerror() << "\n";
+    return 2;
+  }
+  std::vector<std::string> attachments;
+  for (const Value& name : recipeJson->dictionaryValue().find("attachments")
+                               ? recipeJson->dictionaryValue().find("attachments")->arrayValue()
+                               : platform::Array{}) {
+    attachments.push_back("file://" + std::filesystem::absolute(fixture / name.stringValue()).string());
+  }
+  const Value* userInfo = recipeJson->dictionaryValue().find("userInfo");
+  FixtureRecipe recipe(userInfo ? *userInfo : Value::emptyDictionary(), attachments);
+  const Value* records = recordsJson->dictionaryValue().find("records");
+  FixtureRecordSet recordSet(records ? *records : Value::emptyDictionary());
+
+  std::unique_ptr<spreadtally::KWXRecipeEvaluation> principal(factory());
+  std::optional<platform::Bytes> binary;
+  std::optional<spreadtally::KWXError> error;
+  auto result = principal->evaluateRecipe(recipe, recordSet, &binary, &error);
+
+  platform::Dictionary report;
+  report.set("result", result ? *result : Value());
+  report.set("error", error ? error->toValue() : Value());
+  std::filesystem::create_directories(out);
+  std::ofstream(out / "result.json") << platform::encodeJson(Value(std::move(report)), {true}).bytes;
+  if (binary) std::ofstream(out / "result.bin", std::ios::binary).write(reinterpret_cast<const char*>(binary->data()), binary->size());
+  principal.reset();
+  return result ? 0 : 1;
+}

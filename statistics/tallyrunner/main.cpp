@@ -1,0 +1,28 @@
+// tallyrunner: the remote evaluator service. Serves for the life of the
+// process; the listener's events run on one serial queue, each accepted
+// connection's requests on a queue of its own.
+#include <string>
+
+#include "platform/dispatch/Queue.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/ipc/Listener.h"
+#include "platform/log/Log.h"
+#include "statistics/tallyrunner/Error.h"
+#include "statistics/tallyrunner/KWXRemoteEvaluatorInterface.h"
+#include "statistics/tallyrunner/ServiceDelegate.h"
+
+int main() {
+  tallyrunner::ServiceDelegate delegate;
+  std::string error;
+  auto listener = platform::ipc::Listener::forService(tallyrunner::kRemoteEvaluatorServiceName, &error);
+  if (!listener) {
+    platform::log::handle(tallyrunner::kLogSubsystem, "RemoteEvaluator").fault("%{public}s", error.c_str());
+    return 1;
+  }
+  listener->setTargetQueue(platform::dispatch::Queue::serial("com.orvane.obrin.tallyrunner.listener"));
+  listener->setAcceptHandler([&delegate](const std::shared_ptr<platform::ipc::Connection>& connection) {
+    return delegate.shouldAcceptNewConnection(connection);
+  });
+  listener->resume();
+  platform::dispatch::runloop::runForever();
+}
