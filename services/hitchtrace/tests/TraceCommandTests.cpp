@@ -296,8 +296,8 @@ TEST_F(TraceCommands, AugmentGoesOnPastFailuresAndCountsThem) {
 }
 
 TEST_F(TraceCommands, AugmentWithLogsNeedsTheNamedArchive) {
+  REQUIRE_ROOT();  // the fixture is saved, which needs root
   const fs::path good = savedFile("good.hitchtrace");
-  if (!isRoot()) GTEST_SKIP() << "the fixture is saved by root";
   writeFile(root() / "archive/syslog.json", json::array({{{"time", 100}, {"message", "hi"}}}).dump());
   writeFile(root() / "archive/signposts.json", "[]");
   ToolResult ok = run({"augment", "-L", "archive", "good.hitchtrace"});
