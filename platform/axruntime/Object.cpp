@@ -315,14 +315,21 @@ ClassBuilder& ClassBuilder::weakIvar(std::string_view name, std::string_view typ
 
 namespace {
 
+// "_name", the instance variable behind a property.
+std::string backingIvar(std::string_view name) {
+  std::string out(1, '_');
+  out.append(name);
+  return out;
+}
+
 void addAccessors(Class* cls, std::string_view name, std::string_view type, std::string_view getter,
                   bool readOnly) {
-  const std::string ivarName = "_" + std::string(name);
+  const std::string ivarName = backingIvar(name);
   const std::string enc = methodEncoding(type);
   const std::string get = getter.empty() ? std::string(name) : std::string(getter);
   std::string set;
   if (!readOnly) {
-    set = "set" + std::string(name) + ":";
+    set.assign("set").append(name).push_back(':');
     set[3] = static_cast<char>(std::toupper(static_cast<unsigned char>(set[3])));
   }
   cls->addProperty({std::string(name), std::string(type), get, set});
@@ -341,13 +348,13 @@ void addAccessors(Class* cls, std::string_view name, std::string_view type, std:
 
 ClassBuilder& ClassBuilder::property(std::string_view name, std::string_view type, std::string_view getter,
                                      bool readOnly) {
-  fClass->addIvar({"_" + std::string(name), std::string(type), false});
+  fClass->addIvar({backingIvar(name), std::string(type), false});
   addAccessors(fClass, name, type, getter, readOnly);
   return *this;
 }
 
 ClassBuilder& ClassBuilder::weakProperty(std::string_view name, std::string_view type) {
-  fClass->addIvar({"_" + std::string(name), std::string(type), true});
+  fClass->addIvar({backingIvar(name), std::string(type), true});
   addAccessors(fClass, name, type, {}, false);
   return *this;
 }
