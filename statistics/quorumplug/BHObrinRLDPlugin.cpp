@@ -90,7 +90,3 @@ std::optional<platform::Value> BHObrinRLDPlugin::evaluateRecipe(const spreadtall
 }
 
 }  // namespace quorumplug
-
-extern "C" __attribute__((visibility("default"))) spreadtally::KWXRecipeEvaluation* KWXCreatePrincipalObject() {
-  return new quorumplug::BHObrinRLDPlugin;
-}
