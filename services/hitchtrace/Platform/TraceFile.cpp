@@ -15,7 +15,9 @@ namespace hitchtrace {
 bool Chunk::isHeader() const { return kind == format::kChunkKindHeader; }
 
 std::unique_ptr<TraceFile> TraceFile::open(const std::string& path, Mode mode, int& err) {
-  int flags = (mode == Mode::kAppend ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  // Non-blocking so that naming a FIFO fails the regular-file check instead
+  // of hanging in open.
+  int flags = (mode == Mode::kAppend ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
   int fd = ::open(path.c_str(), flags);
   if (fd < 0) {
     err = errno;

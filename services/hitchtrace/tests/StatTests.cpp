@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -152,6 +154,7 @@ TEST_F(Stat, SymbolsBeforeTheTargetIsKnownAreNotRegistered) {
 
 TEST_F(Stat, UnreadableFilesAreReported) {
   writeFile(path("garbage.hitchtrace"), "not a trace file at all");
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
   TraceWriter noCpus;
   noCpus.addHeaderChunk(format::kTagMachine, encodeMachine({0, true}));
   writeFile(path("nocpus.hitchtrace"), noCpus.bytes());
@@ -166,6 +169,7 @@ TEST_F(Stat, UnreadableFilesAreReported) {
        kTag + "Could not open hitchtrace file for aggregation: No such file or directory\n"},
       {{"stat", "garbage.hitchtrace"}, 255,
        kTag + "Could not open hitchtrace file for aggregation: Invalid argument\n"},
+      {{"stat", "-v", "fifo"}, EINVAL, kTag + "Cannot open file fifo\n"},
       {{"stat", "nocpus.hitchtrace"}, 255,
        kTag + "Could not open hitchtrace file for aggregation: Invalid argument\n"},
   };
