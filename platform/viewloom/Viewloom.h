@@ -147,6 +147,17 @@ ax::ZRRect convertRectToScreen(const Value& view, const ax::ZRRect& rect);
 ax::ZRRect convertRectFromScreen(const Value& view, const ax::ZRRect& rect);
 ax::ZRRect VLAccessibilityConvertFrameToScreenCoordinates(const ax::ZRRect& rect, const Value& view);
 
+// Colours ("VLColor"): equal when every component differs by less than an
+// 8-bit step. A colour's name is one basic word (black, white, gray, brown,
+// red, orange, yellow, green, cyan, blue, purple, pink); empty for anything
+// that is no colour. The options are accepted and not used.
+bool VLAccessibilityColorEqualToColor(const Value& a, const Value& b);
+std::string AXColorStringForColor(const Value& color, int options);
+
+// The toolkit's own strings ("star.count.float"); an unknown key answers
+// itself, a non-string nil.
+Value accessibilityViewloomLocalizedString(const Value& key);
+
 // Registers the toolkit's classes in a runtime; every runtime created after
 // this library is loaded gets them. Call ensureRegistered() once in a host
 // or test to be sure the library is linked and registered.

@@ -1,6 +1,7 @@
 #include "platform/viewloom/Viewloom.h"
 
 #include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/ValidationManager.h"
 
@@ -142,6 +143,27 @@ TEST_F(ViewloomTest, SearchesFindTheFirstMatchingAncestorOrDescendant) {
   EXPECT_TRUE(root.send("_accessibilityFindSubviewDescendant:", isKind("VLLabel")).isEqual(leaf));
   EXPECT_TRUE(root.send("_accessibilityFindSubviewDescendant:", isKind("VLControl")).isEqual(sibling));
   EXPECT_TRUE(root.send("_accessibilityFindSubviewDescendant:", isKind("VLTableView")).isNil());
+}
+
+TEST_F(ViewloomTest, ColoursCompareAndHaveNames) {
+  auto rgb = [](double r, double g, double b) {
+    return AXSafeClassFromString("VLColor").send("colorWithRed:green:blue:alpha:", r, g, b, 1.0);
+  };
+  const struct {
+    double r, g, b;
+    const char* name;
+  } cases[] = {{0, 0, 0, "black"},   {1, 1, 1, "white"},      {0.5, 0.5, 0.5, "gray"}, {1, 0, 0, "red"},
+               {1, 0.5, 0, "orange"}, {1, 1, 0, "yellow"},    {0, 0.8, 0, "green"},    {0, 0, 1, "blue"},
+               {0.6, 0, 0.8, "purple"}, {1, 0.4, 0.7, "pink"}, {0.4, 0.2, 0.05, "brown"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AXColorStringForColor(rgb(c.r, c.g, c.b), 0), c.name);
+  }
+  EXPECT_TRUE(VLAccessibilityColorEqualToColor(rgb(0.5, 0.5, 0.5), rgb(0.5001, 0.5, 0.5)));
+  EXPECT_FALSE(VLAccessibilityColorEqualToColor(rgb(0.5, 0.5, 0.5), rgb(0.51, 0.5, 0.5)));
+  EXPECT_FALSE(VLAccessibilityColorEqualToColor(rgb(0, 0, 0), Value("black")));
+  EXPECT_TRUE(AXColorStringForColor(Value(), 0).empty());
+  EXPECT_EQ(accessibilityViewloomLocalizedString("star.count.float").stringOr(), "%.1f stars");
 }
 
 TEST_F(ViewloomTest, NotificationsAndSpeechAreRecorded) {
