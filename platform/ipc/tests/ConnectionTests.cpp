@@ -322,3 +322,53 @@ TEST(ConnectionTest, RefusedPeerThatIsNeverResumedIsClosed) {
 
 }  // namespace
 }  // namespace platform::ipc
+
+namespace platform::ipc {
+namespace {
+
+TEST(ConnectionTest, EndpointInAMessageLetsThePeerConnectBack) {
+  testing::TempRoot root;
+  auto queue = dispatch::Queue::serial("test.anonymous");
+  auto anonymous = Listener::anonymous();
+  anonymous->setTargetQueue(queue);
+  anonymous->setAcceptHandler([queue](const std::shared_ptr<Connection>& c) {
+    std::weak_ptr<Connection> weak = c;
+    c->setTargetQueue(queue);
+    c->setEventHandler([weak](const Event& e) {
+      auto reply = e.isMessage() ? e.message.createReply() : std::nullopt;
+      if (auto connection = weak.lock(); reply && connection) {
+        reply->set("via", Value("endpoint"));
+        connection->send(std::move(*reply));
+      }
+    });
+    return true;
+  });
+  anonymous->resume();
+
+  testing::TestService service("com.test.endpoint");
+  testing::Inbox<Event> replies;
+  service.answer = [&](const Message& request, Message& reply) {
+    // The service connects back through the endpoint its client sent.
+    auto endpoint = request.endpoint("callback");
+    if (!endpoint) return;
+    auto back = Connection::toEndpoint(*endpoint);
+    back->setEventHandler([](const Event&) {});
+    back->resume();
+    Event answer = back->sendWithReplySync(Message());
+    reply.set("answer", Value(answer.isMessage() ? *answer.message.string("via") : "none"));
+    reply.set("peer", Value(int64_t(back->processIdentifier())));
+  };
+  testing::Client client("com.test.endpoint");
+  Message request;
+  request.setEndpoint("callback", anonymous->endpoint());
+  EXPECT_FALSE(request.descriptor("callback").valid());  // an endpoint, not a plain descriptor
+  Event reply = client->sendWithReplySync(std::move(request));
+  ASSERT_TRUE(reply.isMessage()) << reply.description();
+  EXPECT_EQ(*reply.message.string("answer"), "endpoint");
+  EXPECT_EQ(reply.message.int64("peer"), ::getpid());
+  anonymous->cancel();
+  queue.sync([] {});
+}
+
+}  // namespace
+}  // namespace platform::ipc
