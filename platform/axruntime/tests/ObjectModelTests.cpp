@@ -76,6 +76,25 @@ TEST(ObjectModel, SecondInstallIsANoOpAndUninstalledCategoriesChangeNothing) {
   EXPECT_FALSE(manager.isInstalled("HostUnusedAccessibility"));
 }
 
+TEST(ObjectModel, ACategoryOverACategoryBaseCarriesTheBaseOverridesToo) {
+  ScopedRuntime rt;
+  defineHost();
+  ClassBuilder("Other").method("name", "@", [](Call&) -> Value { return "other"; });
+  SafeCategoryBuilder("HostAccessibility", "Host")
+      .method("name", "@", [](Call& c) -> Value { return "base(" + c.super().stringOr() + ")"; })
+      .method("greeting", "@", [](Call&) -> Value { return "hi"; });
+  SafeCategoryBuilder("OtherAccessibility", "Other", "HostAccessibility")
+      .method("name", "@", [](Call& c) -> Value { return "derived(" + c.super().stringOr() + ")"; });
+  EXPECT_EQ(AXSafeClassFromString("OtherAccessibility").send("safeCategoryBaseClass").classObject()->name(),
+            "HostAccessibility");
+  EXPECT_EQ(rt->findClass("__OtherAccessibility_super")->superclass()->name(), "HostAccessibility");
+  ValidationManager::sharedInstance().installSafeCategory("OtherAccessibility", true);
+  Value other = make("Other");
+  EXPECT_EQ(other.send("name").stringOr(), "derived(base(other))");
+  EXPECT_EQ(other.send("greeting").stringOr(), "hi");
+  EXPECT_EQ(make("Host").send("name").stringOr(), "host") << "the base category itself is not installed";
+}
+
 TEST(ObjectModel, CategoriesAddClassMethodsAndModuleQualifiedTargets) {
   ScopedRuntime rt;
   ClassBuilder("Business.Bubble").classMethod("shared", "@", [](Call&) -> Value { return "host"; });
