@@ -33,6 +33,9 @@ struct Listener::State : detail::Source, std::enable_shared_from_this<Listener::
   void acceptAnonymous();
   void announce(std::shared_ptr<Connection> connection);
   void post(std::function<void()> task);
+  // Out of descriptors: the pending connection would wake the loop again at
+  // once, so stop watching for a moment instead of spinning.
+  void pauseAccepting();
 
   const std::string name;  // "" for an anonymous listener
   std::mutex mutex;
@@ -234,6 +237,22 @@ void Listener::State::post(std::function<void()> task) {
   target->async(std::move(task));
 }
 
+void Listener::State::pauseAccepting() {
+  {
+    std::lock_guard guard(mutex);
+    if (!loopId) return;
+    EventLoop::shared().modify(loopId, socket.get(), 0);
+  }
+  detail::log().error("zyphlink: %{public}s cannot accept: out of descriptors", name.c_str());
+  platform::dispatch::Queue::global().after(100'000'000, [weak = weak_from_this()] {
+    auto self = weak.lock();
+    if (!self) return;
+    std::lock_guard guard(self->mutex);
+    if (self->loopId && !self->cancelled && self->suspendCount == 0)
+      EventLoop::shared().modify(self->loopId, self->socket.get(), EPOLLIN);
+  });
+}
+
 void Listener::State::handleEvents(uint32_t) {
   if (name.empty())
     acceptAnonymous();
@@ -252,7 +271,9 @@ void Listener::State::acceptNamed() {
     int accepted = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (accepted < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;  // EAGAIN, or out of descriptors: try again at the next wakeup
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        pauseAccepting();
+      return;  // EAGAIN
     }
     announce(detail::makeConnection(Connection::State::Kind::Peer, UniqueFd(accepted),
                                     std::nullopt, name, owner));
