@@ -71,10 +71,15 @@ bool Bundle::readInfo(const std::string& path) {
     loaderLog().error("unreadable Info.json in %{public}s", path.c_str());
     return false;
   }
+  // Keys of another type read as absent.
+  auto text = [&](const char* key) {
+    auto it = info.find(key);
+    return it != info.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
   fPath = path;
-  fIdentifier = info.value("QNBundleIdentifier", "");
-  fExecutable = info.value("QNBundleExecutable", "");
-  fPrincipalClass = info.value("QNPrincipalClass", "");
+  fIdentifier = text("QNBundleIdentifier");
+  fExecutable = text("QNBundleExecutable");
+  fPrincipalClass = text("QNPrincipalClass");
   if (auto it = info.find("AXGlueClasses"); it != info.end() && it->is_array())
     for (const auto& g : *it)
       if (g.is_string()) fGlueClasses.push_back(g.get<std::string>());

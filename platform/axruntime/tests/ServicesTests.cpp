@@ -151,6 +151,30 @@ TEST_F(BundleFolder, StringTablesAnswerByLanguageAndKey) {
   EXPECT_TRUE(loadAccessibilityBundle((fDir / "Tables.axbundle").string()).isNil()) << "a bundle without code";
 }
 
+TEST_F(BundleFolder, MalformedBundlesAreRefusedWithoutHarm) {
+  ScopedRuntime rt;
+  const struct {
+    const char* name;
+    const char* info;
+  } cases[] = {
+      {"NotJson", "{\"QNBundleIdentifier\": "},
+      {"NotAnObject", "[1, 2]"},
+      {"WrongTypes", R"({"QNBundleIdentifier": 7, "QNBundleExecutable": ["x"], "AXGlueClasses": "AXGlue"})"},
+      {"MissingExecutable", R"({"QNBundleIdentifier": "com.orvane.Missing.axbundle", "QNBundleExecutable": "Missing.so"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto dir = fDir / (std::string(c.name) + ".axbundle");
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "Info.json") << c.info;
+    EXPECT_TRUE(loadAccessibilityBundle(dir.string()).isNil());
+  }
+  auto wrong = Bundle::bundleWithPath((fDir / "WrongTypes.axbundle").string()).as<Bundle>();
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(wrong->bundleIdentifier(), "");
+  EXPECT_TRUE(wrong->glueClassNames().empty());
+}
+
 TEST(Services, BinaryMonitorRunsHandlersWhenTheBinaryLoads) {
   ScopedRuntime rt;
   int runs = 0;
