@@ -41,7 +41,17 @@ class ServiceRoot {
 // An RSA key pair made in the test.
 class KeyPair {
  public:
-  explicit KeyPair(unsigned bits = 2048) : fKey(EVP_RSA_gen(bits)) {}
+  explicit KeyPair(unsigned bits = 2048, unsigned exponent = 65537) {
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+    BIGNUM* e = BN_new();
+    BN_set_word(e, exponent);
+    EVP_PKEY_keygen_init(ctx);
+    EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, static_cast<int>(bits));
+    EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx, e);
+    EVP_PKEY_keygen(ctx, &fKey);
+    BN_free(e);
+    EVP_PKEY_CTX_free(ctx);
+  }
   ~KeyPair() { EVP_PKEY_free(fKey); }
   KeyPair(const KeyPair&) = delete;
   KeyPair& operator=(const KeyPair&) = delete;
@@ -91,7 +101,7 @@ class KeyPair {
   }
 
  private:
-  EVP_PKEY* fKey;
+  EVP_PKEY* fKey = nullptr;
 };
 
 }  // namespace tallyrunner::testing

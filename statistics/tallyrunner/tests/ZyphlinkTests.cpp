@@ -72,6 +72,7 @@ TEST(ZyphlinkTest, AttachmentByName) {
 
 TEST(ZyphlinkTest, ErrorTable) {
   KeyPair weak(1024);
+  KeyPair smallExponent(2048, 3);
   struct Case {
     const char* name;
     std::function<void(Value&)> change;
@@ -85,6 +86,8 @@ TEST(ZyphlinkTest, ErrorTable) {
        "Corrupt key encoding"},
       {"key bytes not a key", [](Value& r) { r["PellocAggServiceKey"] = "AAAA"; }, false, "com.orvane.security", -50, ""},
       {"key of 1024 bits", [&](Value& r) { r["PellocAggServiceKey"] = weak.publicKeyBase64(); }, false,
+       "com.orvane.security", -67, ""},
+      {"exponent 3", [&](Value& r) { r["PellocAggServiceKey"] = smallExponent.publicKeyBase64(); }, false,
        "com.orvane.security", -67, ""},
       {"no model", [](Value& r) { r["ModelFileName"] = "other.json"; }, true, "RLD Obrin Evaluator", 0,
        "No model attached: other.json"},
