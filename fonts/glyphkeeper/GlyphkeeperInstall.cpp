@@ -1,0 +1,529 @@
+// Install, uninstall, queries and removal of a provider's fonts.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "fonts/glyphkeeper/FontRegistrationInfo.h"
+#include "fonts/glyphkeeper/Glyphkeeper.h"
+#include "fonts/glyphkeeper/GlyphkeeperInternal.h"
+#include "fonts/glyphkeeper/Shared/FontConstants.h"
+#include "fonts/glyphkeeper/Shared/FontFolders.h"
+#include "platform/core/Text.h"
+#include "platform/fontframework/FileURL.h"
+#include "platform/fontframework/FontLog.h"
+#include "platform/fontframework/GlyphcastDaemonManager.h"
+#include "platform/fontframework/VJFont.h"
+
+namespace fs = std::filesystem;
+using namespace glyphcast;
+using namespace platform::fonts;
+using platform::Array;
+using platform::Dictionary;
+using platform::Value;
+
+namespace glyphkeeper {
+
+using internal::fileURL;
+using internal::pathOfURL;
+using internal::StateLock;
+using internal::stateMutex;
+
+namespace {
+
+bool hasPathPrefix(const std::string& path, const std::string& folder) {
+  std::string prefix = folder + "/";
+  return path.compare(0, prefix.size(), prefix) == 0;
+}
+
+Array parameterIndexes(const Value& fontInfo) {
+  const Value* indexes = fontInfo.find(kFontProviderInfoParameterIndexesKey);
+  return indexes && indexes->isArray() ? indexes->arrayValue() : Array{};
+}
+
+void append(Array& to, const Array& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+Value providerError(int code, const Array& indexes, Dictionary more = {}) {
+  FontError error;
+  error.domain = FontProviderErrorDomain;
+  error.code = code;
+  error.description = "FontProviderErrorDomain error " + std::to_string(code);
+  if (!indexes.empty()) error.userInfo.set(kFontProviderErrorUserInfoFontInfoParameterIndexesKey, Value(indexes));
+  for (const auto& [k, v] : more) error.userInfo.set(k, v);
+  return error.toValue();
+}
+
+
+// Writes `bytes` to `destination` without ever replacing an existing item and
+// without leaving a partial file: the bytes go to a temporary file that is
+// then linked into place.
+std::optional<FontError> writeNewFile(const std::string& destination, const std::string& bytes) {
+  std::string temporary = destination + ".partial." + NewUUIDString();
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return FontError::posix(errno, "cannot create " + destination);
+  size_t done = 0;
+  int failure = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failure = n < 0 ? errno : EIO;
+      break;
+    }
+    done += size_t(n);
+  }
+  if (!failure && ::fsync(fd) != 0) failure = errno;
+  ::close(fd);
+  if (!failure && ::link(temporary.c_str(), destination.c_str()) != 0) failure = errno;
+  ::unlink(temporary.c_str());
+  if (failure) return FontError::posix(failure, "cannot write " + destination);
+  return std::nullopt;
+}
+
+// Reads an install source: a regular file (never a FIFO, device or
+// directory) of at most the install cap.
+std::optional<FontError> readSource(const std::string& path, std::string& bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return FontError::posix(errno, "cannot open " + path);
+  struct stat st {};
+  std::optional<FontError> error;
+  if (::fstat(fd, &st) != 0) {
+    error = FontError::posix(errno, "cannot stat " + path);
+  } else if (!S_ISREG(st.st_mode)) {
+    error = FontError::posix(EINVAL, path + " is not a regular file");
+  } else if (uint64_t(st.st_size) > Glyphkeeper::kMaxInstallFileBytes) {
+    error = FontError::posix(EFBIG, path + " is too large");
+  } else {
+    bytes.resize(size_t(st.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = FontError::posix(errno, "cannot read " + path);
+        break;
+      }
+      if (n == 0) break;
+      done += size_t(n);
+    }
+    bytes.resize(done);
+  }
+  ::close(fd);
+  return error;
+}
+
+}  // namespace
+
+Value Glyphkeeper::errorForVJError(const Value& record, const Array& paramIndexes) const {
+  int64_t result = record["result"].int64Value();
+  int code = result == 105 ? kFontProviderErrorRegistration105
+             : result == 106 ? kFontProviderErrorRegistration106
+                             : kFontProviderErrorRegistration;
+  Dictionary more;
+  if (const Value* v = record.find("failedFaces")) more.set("failed", *v);
+  if (const Value* v = record.find("faces")) more.set("success", *v);
+  if (const Value* v = record.find("error")) more.set(kQNUnderlyingErrorKey, *v);
+  return providerError(code, paramIndexes, std::move(more));
+}
+
+FontChanges Glyphkeeper::installFonts(const Array& fontInfos, const std::optional<std::string>& identifier,
+                                      bool enabled) {
+  StateLock lock(stateMutex());
+  FontChanges reply;
+  if (!identifier || identifier->empty()) {
+    OZLog_Error(kOZLogGlyphkeeper, "Fatal error - no identifier specified");
+    return reply;
+  }
+  if (!mayActFor(*identifier)) {
+    OZLog_Error(kOZLogGlyphkeeper, "installFonts refused access \"%@\"", identifier->c_str());
+    return reply;
+  }
+  std::vector<std::string> installedPaths;
+  updateUserInstalledFonts([&] {
+    recordLastAccessTime(*identifier);
+    Array errors;
+    std::vector<std::string> installed;      // destination paths
+    std::vector<std::string> enableChanges;  // destination paths
+    std::map<std::string, Array> indexesByURL;
+    std::string folder = FontProviderDirectoryURL(*identifier);
+    FontRegistrationInfo record(folder);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder)) {
+      OZLog_Error(kOZLogGlyphkeeper, "Fatal error - couldn't create directory for \"%@\".", identifier->c_str());
+      Array all;
+      for (const auto& info : fontInfos) append(all, parameterIndexes(info));
+      errors.push_back(providerError(kFontProviderErrorCreateDirectory, all));
+      reply.errors = std::move(errors);
+      reply.changes = Dictionary{};
+      return;
+    }
+    std::optional<Dictionary> cache;
+    bool cacheRead = false;
+    for (const auto& info : fontInfos) {
+      const Value* url = info.find(_kZHFontURLAttribute);
+      if (!url || !url->isString()) continue;
+      std::string sourceName = lastPathComponent(pathOfURL(*url).empty() ? url->stringValue() : pathOfURL(*url));
+      Array indexes = parameterIndexes(info);
+      std::optional<std::string> known;
+      if (record.isKnownSourceFileURL(url->stringValue(), &known) && known) {
+        std::string destination = (fs::path(folder) / *known).string();
+        if (!cacheRead) {
+          cache = vjFontUserFontsCacheInfo();
+          cacheRead = cache.has_value();
+          if (!cacheRead)
+            OZLog_Error(kOZLogFontProviderLoader, "a font is known, but no font has been registerd.");
+        }
+        const Value* entry = cache ? cache->find(destination) : nullptr;
+        bool disabled = entry && (*entry)["disabled"].boolValue();
+        if ((disabled && enabled) || (!disabled && !enabled)) {
+          enableChanges.push_back(destination);
+          OZLog(kOZLogFontProviderLoader, "enable state changed for font file \"%@\"", sourceName.c_str());
+        } else {
+          OZLog_Error(kOZLogGlyphkeeper, "Duplicate File Error - %@", sourceName.c_str());
+          errors.push_back(providerError(kFontProviderErrorDuplicate, indexes));
+        }
+        continue;
+      }
+      std::string name = record.uuidNameForFontInfo(info.dictionaryValue());
+      std::string destination = (fs::path(folder) / name).string();
+      indexesByURL[fileURLString(destination)] = indexes;
+      std::optional<FontError> failure;
+      const Value* data = info.find(kZHFontAssetDataAttribute);
+      if (data && data->dataValue()) {
+        const auto& b = *data->dataValue();
+        failure = writeNewFile(destination, std::string(b.begin(), b.end()));
+      } else {
+        std::string source = pathOfURL(*url), bytes;
+        failure = source.empty() ? std::optional<FontError>(FontError::posix(EINVAL, "not a file URL"))
+                                 : readSource(source, bytes);
+        if (!failure) failure = writeNewFile(destination, bytes);
+      }
+      if (!failure) {
+        installed.push_back(destination);
+        OZLog(kOZLogFontProviderLoader, "installed font file \"%@\"", sourceName.c_str());
+      } else {
+        OZLog_Error(kOZLogGlyphkeeper, "File Error - %@", failure->description.c_str());
+        Dictionary more;
+        more.set(kQNUnderlyingErrorKey, failure->toValue());
+        errors.push_back(providerError(kFontProviderErrorFile, indexes, std::move(more)));
+      }
+    }
+    if (!installed.empty()) {
+      Array urls, results;
+      for (const auto& p : installed) urls.push_back(fileURL(p));
+      long registered = VJFontRegisterPersistentURLsWithEnableStatus2(0, urls, enabled, &results);
+      for (const auto& result : results) {
+        if (result["result"].int64Value() == 0) continue;
+        const std::string& resultURL = result["url"].stringValue();
+        errors.push_back(errorForVJError(result, indexesByURL[resultURL]));
+        if (result["faces"].size() == 0) {
+          std::string path = pathOfURL(result["url"]);
+          fs::remove(path, ec);
+          record.removeUUIDName(lastPathComponent(path));
+          installed.erase(std::remove(installed.begin(), installed.end(), path), installed.end());
+        }
+      }
+      OZLog(kOZLogGlyphkeeper, "numRegistered: %ld - %@", registered, platform::describe(Value(results)).c_str());
+    }
+    if (!enableChanges.empty()) {
+      Array urls;
+      for (const auto& p : enableChanges) urls.push_back(fileURL(p));
+      std::optional<Array> failures;
+      VJFontEnableOrDisablePersistentURLs2(0, urls, enabled, false, &failures);
+      if (failures) {
+        for (const auto& u : urls) {
+          auto it = indexesByURL.find(u.stringValue());
+          errors.push_back(providerError(kFontProviderErrorRegistration, it == indexesByURL.end() ? Array{} : it->second));
+        }
+      }
+    }
+    record.update();
+    if (record.count() == 0) {
+      fs::remove_all(folder, ec);
+      if (!ec) {
+        forgetFontProvider(*identifier);
+      } else {
+        OZLog_Error(kOZLogGlyphkeeper, "Failed to remove dierectory for \"%@\" - %@", identifier->c_str(),
+                    ec.message().c_str());
+      }
+    }
+    Dictionary changes;
+    std::optional<Dictionary> fresh = vjFontUserFontsCacheInfo();
+    std::set<std::string> q(installed.begin(), installed.end());
+    q.insert(enableChanges.begin(), enableChanges.end());
+    if (fresh) {
+      if (enabled) {
+        for (const auto& path : q) {
+          const Value* entry = fresh->find(path);
+          if (entry && !(*entry)["disabled"].boolValue()) changes.set(path, *entry);
+        }
+      } else {
+        for (const auto& [path, entry] : *fresh)
+          if (!q.count(path) || entry["disabled"].boolValue()) changes.set(path, Value::emptyDictionary());
+      }
+    }
+    reply.errors = std::move(errors);
+    reply.changes = std::move(changes);
+    installedPaths = installed;
+    if (fresh) {
+      std::set<std::string> p(installed.begin(), installed.end());
+      recordInstalledFontFamiliesCount(int64_t(familyNamesForFilePaths(p, *fresh).size()));
+    }
+  });
+  return reply;
+}
+
+FontChanges Glyphkeeper::uninstallFonts(const Array& fontInfos, const std::optional<std::string>& identifier) {
+  StateLock lock(stateMutex());
+  FontChanges reply;
+  if (!identifier || identifier->empty()) {
+    OZLog_Error(kOZLogGlyphkeeper, "Fatal error - no identifier specified");
+    return reply;
+  }
+  if (!mayActFor(*identifier)) {
+    OZLog_Error(kOZLogGlyphkeeper, "uninstallFonts refused access \"%@\"", identifier->c_str());
+    return reply;
+  }
+  updateUserInstalledFonts([&] {
+    recordLastAccessTime(*identifier);
+    Array errors;
+    std::vector<std::string> targets;  // paths, in order of first mention
+    std::map<std::string, Array> indexesByPath;
+    auto addTarget = [&](const std::string& path, const Array& indexes) {
+      if (!indexesByPath.count(path)) {
+        targets.push_back(path);
+        indexesByPath[path] = Array{};
+      }
+      append(indexesByPath[path], indexes);
+    };
+    std::string folder = FontProviderDirectoryURL(*identifier);
+    FontRegistrationInfo record(folder);
+    Dictionary cache = vjFontUserFontsCacheInfo().value_or(Dictionary{});
+    for (const auto& info : fontInfos) {
+      Array indexes = parameterIndexes(info);
+      const Value* actualPath = info.find("actualPath");
+      const Value* fontName = info.find(_kZHFontNameAttribute);
+      const Value* familyName = info.find(_kZHFontFamilyNameAttribute);
+      const Value* userInfo = info.find(_kZHFontRegistrationUserInfo);
+      const Value* url = info.find(_kZHFontURLAttribute);
+      if (actualPath) {
+        std::string path = actualPath->isString() && !actualPath->stringValue().empty() &&
+                                   actualPath->stringValue().front() == '/'
+                               ? fs::path(actualPath->stringValue()).lexically_normal().string()
+                               : std::string();
+        if (path.empty()) {
+          OZLog_Error(kOZLogGlyphkeeper, "failed to create URL for path \"%@\".",
+                      actualPath->isString() ? actualPath->stringValue().c_str() : "");
+        } else if (deletingLastPathComponent(path) != folder) {
+          // Only files of the caller's own provider folder can be named.
+          errors.push_back(providerError(kFontProviderErrorNotFound, indexes));
+        } else {
+          addTarget(path, indexes);
+        }
+      } else if ((fontName && fontName->isString()) || (familyName && familyName->isString())) {
+        bool taken = false;
+        for (const auto& [path, entry] : cache) {
+          if (!hasPathPrefix(path, folder)) continue;
+          bool matches = fontName && fontName->isString() && fontNamesFromFontInfoDict(entry).count(fontName->stringValue());
+          if (!matches && familyName && familyName->isString())
+            matches = familyNamesFromFontInfoDict(entry).count(familyName->stringValue()) > 0;
+          if (!matches) continue;
+          if (userInfo) {
+            auto stored = record.fontInfoForUUID(lastPathComponent(path));
+            const Value* storedUserInfo = stored ? stored->find(_kZHFontRegistrationUserInfo) : nullptr;
+            if (!storedUserInfo || !storedUserInfo->isString() || !userInfo->isString() ||
+                storedUserInfo->stringValue() != userInfo->stringValue())
+              continue;
+          }
+          addTarget(path, indexes);
+          taken = true;
+        }
+        if (!taken) errors.push_back(providerError(kFontProviderErrorNotFound, indexes));
+      } else if (userInfo) {
+        auto uuids = record.uuidsForUserInfo(userInfo->isString() ? std::optional<std::string>(userInfo->stringValue())
+                                                                  : std::nullopt);
+        if (!uuids || uuids->empty()) {
+          errors.push_back(providerError(kFontProviderErrorNotFound, indexes));
+        } else {
+          for (const auto& uuid : *uuids) addTarget((fs::path(folder) / uuid).string(), indexes);
+        }
+      } else if (url && url->isString()) {
+        std::optional<std::string> uuid;
+        if (!(record.isKnownSourceFileURL(url->stringValue(), &uuid) && uuid))
+          record.isKnownDestinationFileURL(url->stringValue(), &uuid);
+        if (uuid) {
+          addTarget((fs::path(folder) / *uuid).string(), indexes);
+        } else {
+          errors.push_back(providerError(kFontProviderErrorNotFound, indexes));
+        }
+      }
+    }
+    size_t removedFamilies = 0;
+    if (!targets.empty()) {
+      std::set<std::string> targetSet(targets.begin(), targets.end());
+      removedFamilies = familyNamesForFilePaths(targetSet, cache).size();
+      Array urls, results;
+      for (const auto& p : targets) urls.push_back(fileURL(p));
+      long unregistered = VJFontUnregisterUserFontsURLs(urls, &results);
+      Array deletions;
+      for (const auto& result : results) {
+        std::string path = pathOfURL(result["url"]);
+        if (result["result"].int64Value() != 0) {
+          errors.push_back(errorForVJError(result, indexesByPath[path]));
+        } else {
+          deletions.push_back(Value(path));
+          record.removeUUIDName(lastPathComponent(path));
+        }
+      }
+      if (!deletions.empty()) GlyphcastDaemonManager::sharedManager().scheduleFontFilesDeletion(deletions);
+      OZLog(kOZLogGlyphkeeper, "numUnregistered: %ld - %@", unregistered, platform::describe(Value(results)).c_str());
+    }
+    record.update();
+    if (record.count() == 0) forgetFontProvider(*identifier);
+    Dictionary changes;
+    Dictionary fresh = vjFontUserFontsCacheInfo().value_or(Dictionary{});
+    for (const auto& path : targets) {
+      const Value* entry = fresh.find(path);
+      if (!(entry && !(*entry)["disabled"].boolValue())) changes.set(path, Value::emptyDictionary());
+    }
+    reply.errors = std::move(errors);
+    reply.changes = std::move(changes);
+    recordUninstalledFontFamiliesCount(int64_t(removedFamilies));
+  });
+  return reply;
+}
+
+std::optional<Array> Glyphkeeper::registeredFontsInfo(const std::optional<std::string>& identifier, bool enabled,
+                                                      bool recordLastAccess) {
+  std::string own;
+  bool provider = currentConnectionHasFontProviderEntitlement(&own);
+  std::optional<std::string> id = identifier;
+  bool allowed = false;
+  if (!id) {
+    if (provider) {
+      id = own;
+      allowed = true;
+    }
+  } else {
+    allowed = (provider && *id == own) || (currentConnectionHasFullAccessEntitlement() && isKnownFontProvider(*id));
+  }
+  if (!allowed) {
+    OZLog_Error(kOZLogGlyphkeeper, "registeredFontsInfoForIdentifier refused access \"%@\"",
+                identifier ? identifier->c_str() : "");
+    return std::nullopt;
+  }
+  Array records;
+  updateUserInstalledFonts([&] {
+    if (recordLastAccess) recordLastAccessTime(*id);
+    std::string folder = FontProviderDirectoryURL(*id);
+    FontRegistrationInfo record(folder);
+    Dictionary cache = vjFontUserFontsCacheInfo().value_or(Dictionary{});
+    for (const auto& [path, entry] : cache) {
+      if (!hasPathPrefix(path, folder) || entry["disabled"].boolValue() == enabled) continue;
+      Value r = entry.isDictionary() ? entry : Value::emptyDictionary();
+      r.set("actualPath", path);
+      if (auto owner = FontProviderIdentifierForDirectoryName(lastPathComponent(deletingLastPathComponent(path))))
+        r.set("identifier", *owner);
+      if (auto info = record.fontInfoForUUID(lastPathComponent(path))) {
+        if (!info->contains(_kZHFontURLAttribute)) info->set(_kZHFontURLAttribute, fileURL(path));
+        r.set("providedInfo", Value(std::move(*info)));
+      }
+      records.push_back(std::move(r));
+    }
+  });
+  return records;
+}
+
+std::optional<Array> Glyphkeeper::registeredFontsInfoForIdentifier(const std::optional<std::string>& identifier,
+                                                                   bool enabled) {
+  StateLock lock(stateMutex());
+  return registeredFontsInfo(identifier, enabled, true);
+}
+
+namespace {
+Array sortedArray(const std::set<std::string>& names) {
+  Array out;
+  for (const auto& n : names) out.push_back(Value(n));  // std::set sorts by plain comparison
+  return out;
+}
+}  // namespace
+
+Array Glyphkeeper::registeredFontsForIdentifier(const std::optional<std::string>& identifier, bool enabled) {
+  StateLock lock(stateMutex());
+  std::set<std::string> names;
+  for (const auto& r : registeredFontsInfo(identifier, enabled, false).value_or(Array{})) {
+    auto n = fontNamesFromFontInfoDict(r);
+    names.insert(n.begin(), n.end());
+  }
+  return sortedArray(names);
+}
+
+Array Glyphkeeper::registeredFamiliesForIdentifier(const std::optional<std::string>& identifier, bool enabled) {
+  StateLock lock(stateMutex());
+  std::set<std::string> names;
+  for (const auto& r : registeredFontsInfo(identifier, enabled, false).value_or(Array{})) {
+    auto n = familyNamesFromFontInfoDict(r);
+    names.insert(n.begin(), n.end());
+  }
+  return sortedArray(names);
+}
+
+std::optional<FontError> Glyphkeeper::unregisterAndRemoveFontFilesForIdentifier(
+    const std::optional<std::string>& identifier) {
+  StateLock lock(stateMutex());
+  OZLog_Debug(kOZLogGlyphkeeper, "unregistering font provider \"%@\"", identifier ? identifier->c_str() : "");
+  if (!identifier || !isKnownFontProvider(*identifier) || !mayActFor(*identifier)) {
+    OZLog_Debug(kOZLogGlyphkeeper, "tried to unregister unknown font provider %@", identifier ? identifier->c_str() : "");
+    return std::nullopt;
+  }
+  std::string folder = FontProviderDirectoryURL(*identifier);
+  std::string folderName = lastPathComponent(folder);
+  std::optional<FontError> kept;
+  updateUserInstalledFonts([&] {
+    Array urls;
+    for (const auto& [path, entry] : vjFontUserFontsCacheInfo().value_or(Dictionary{}))
+      if (hasPathPrefix(path, folder)) urls.push_back(fileURL(path));
+    OZLog_Debug(kOZLogGlyphkeeper, "directory %@ contains %d files.", folderName.c_str(), int(urls.size()));
+    Array results;
+    long unregistered = VJFontUnregisterUserFontsURLs(urls, &results);
+    OZLog_Debug(kOZLogGlyphkeeper, "deleted %d files. (failed: %d)", int(unregistered), int(long(urls.size()) - unregistered));
+    forgetFontProvider(*identifier);
+    Array deletions;
+    size_t outstanding = urls.size();
+    for (const auto& result : results) {
+      if (result["result"].int64Value() == 0) {
+        deletions.push_back(Value(pathOfURL(result["url"])));
+        --outstanding;
+      } else if (!kept) {
+        kept = FontError::fromValue(result["error"]);
+      }
+    }
+    if (outstanding > 0) {
+      OZLog_Error(kOZLogGlyphkeeper, "failed to unregistered %d fonts at (%@) - %@", int(outstanding), folderName.c_str(),
+                  kept ? kept->description.c_str() : "");
+    } else {
+      OZLog_Debug(kOZLogGlyphkeeper, "successfully unregistered font provider %@", identifier->c_str());
+      std::error_code ec;
+      std::string recordFile = FontRegistrationInfo::dictionaryFileURLForTargetDirectoryURL(folder);
+      kept.reset();
+      if (!fs::remove(recordFile, ec) && ec) kept = FontError::posix(ec.value(), "cannot remove " + recordFile);
+    }
+    if (!deletions.empty()) GlyphcastDaemonManager::sharedManager().scheduleFontFilesDeletion(deletions);
+  });
+  return kept;
+}
+
+std::optional<Array> Glyphkeeper::enableOrDisablePersistentURLs(const Array& urls, bool enabled) {
+  StateLock lock(stateMutex());
+  std::optional<Array> errors;
+  VJFontEnableOrDisablePersistentURLs2(0, urls, enabled, false, &errors);
+  return errors;
+}
+
+}  // namespace glyphkeeper

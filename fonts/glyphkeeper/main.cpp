@@ -1,0 +1,19 @@
+// glyphkeeper: the font installation service "com.orvane.Glyphcast.glyphkeeper".
+#include "fonts/glyphkeeper/GlyphkeeperServiceDelegate.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/fontframework/OZGlyphkeeper.h"
+#include "platform/ipc/Listener.h"
+
+int main() {
+  static platform::prefs::Store prefs(glyphkeeper::kGlyphkeeperPreferencesDomain);
+  static glyphkeeper::GlyphkeeperServiceDelegate delegate(prefs);
+  auto listener = platform::ipc::Listener::forService(platform::fonts::kGlyphkeeperServiceName);
+  if (!listener) return 1;
+  listener->setTargetQueue(platform::dispatch::Queue::serial("com.orvane.Glyphcast.glyphkeeper.listener"));
+  listener->setAcceptHandler([](const std::shared_ptr<platform::ipc::Connection>& connection) {
+    return delegate.shouldAcceptNewConnection(connection);
+  });
+  listener->resume();
+  platform::dispatch::runloop::runForever();
+  return 0;
+}

@@ -1,0 +1,115 @@
+#include "platform/fontframework/GlyphcastDaemonManager.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/dispatch/Queue.h"
+#include "platform/fontframework/FontLog.h"
+#include "platform/root/Root.h"
+
+namespace platform::fonts {
+
+namespace t = platform::ipc::types;
+
+std::string UserFontsUpdateLock::path() {
+  return platform::rootPath("/var/run/glyphcast/UpdatingUserFonts.lock").string();
+}
+
+UserFontsUpdateLock::UserFontsUpdateLock() {
+  std::string file = path();
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  fFd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fFd < 0) {
+    OZLog_Error(kOZLogFontRegistration, "cannot open the user-fonts update lock: %{public}s", std::strerror(errno));
+    return;
+  }
+  while (::flock(fFd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+UserFontsUpdateLock::~UserFontsUpdateLock() {
+  if (fFd >= 0) ::close(fFd);
+}
+
+GlyphcastDaemonManager& GlyphcastDaemonManager::sharedManager() {
+  static GlyphcastDaemonManager* manager = new GlyphcastDaemonManager();
+  return *manager;
+}
+
+const platform::ipc::Interface& GlyphcastDaemonManager::glyphcastProtocolInterface() {
+  static const platform::ipc::Interface interface = [] {
+    platform::ipc::Interface i("GlyphcastProtocol");
+    i.method("checkin:", {}, {t::kDictionary | t::kPropertyList});
+    i.method("checkinForFontPicker:", {}, {t::kPropertyList});
+    i.method("requestFonts:reply:", {t::kPropertyList}, {t::kPropertyList});
+    i.method("requestFonts:forClient:reply:", {t::kString, t::kEndpoint}, {t::kBool});
+    i.method("fontChanged:reply:", {t::kPropertyList}, {});
+    i.method("resumeAndShowAlertForSuspendedFontProviders:", {}, {});
+    i.method("updatingUserFonts:", {}, {});
+    i.method("scheduleFontFilesDeletion:", {t::kPropertyList});
+    i.method("synchronizeFontAssets:reply:", {t::kPropertyList}, {t::kBool, t::kPropertyList});
+    i.method("resetIssuedFontsFor:reply:", {t::kString}, {});
+    return i;
+  }();
+  return interface;
+}
+
+std::shared_ptr<platform::ipc::Connection> GlyphcastDaemonManager::connection() {
+  std::lock_guard<std::mutex> lock(fMutex);
+  if (!fConnection || fConnection->isInvalid() || fConnection->isCancelled()) {
+    fConnection = platform::ipc::Connection::toService(kGlyphcastDaemonServiceName);
+    fConnection->setTargetQueue(platform::dispatch::Queue::serial("com.orvane.fonts.GlyphcastDaemonManager"));
+    fConnection->setRemoteInterface(glyphcastProtocolInterface());
+    fConnection->setEventHandler([](const platform::ipc::Event&) {});
+    fConnection->resume();
+  }
+  return fConnection;
+}
+
+void GlyphcastDaemonManager::updatingUserFonts(const std::function<void()>& work) {
+  UserFontsUpdateLock lock;
+  if (work) work();
+}
+
+void GlyphcastDaemonManager::scheduleFontFilesDeletion(const Array& paths) {
+  auto c = connection();
+  bool sent = c->remoteObjectProxy([](const platform::ipc::Error& error) {
+                 OZLog_Error(kOZLogFontRegistration, "scheduleFontFilesDeletion failed - %@", error.description.c_str());
+               }).call("scheduleFontFilesDeletion:", {Value(paths)});
+  if (!sent) OZLog_Error(kOZLogFontRegistration, "scheduleFontFilesDeletion could not be sent");
+}
+
+void GlyphcastDaemonManager::synchronizeFontAssets(const Array& assetPaths,
+                                                   const std::function<void(bool, const Value&)>& reply) {
+  bool replied = false;
+  connection()
+      ->synchronousRemoteObjectProxy([](const platform::ipc::Error& error) {
+        OZLog_Error(kOZLogFontRegistration, "synchronizeFontAssets failed - %@", error.description.c_str());
+      })
+      .call("synchronizeFontAssets:reply:", {Value(assetPaths)},
+            [&](const platform::ipc::Arguments& args) {
+              replied = true;
+              if (reply) reply(args.size() > 0 && args[0].value().boolValue(), args.size() > 1 ? args[1].value() : Value());
+            });
+  if (!replied && reply) reply(false, Value());
+}
+
+Dictionary GlyphcastDaemonManager::requestFonts(const Array& descriptors) {
+  Dictionary result;
+  connection()
+      ->synchronousRemoteObjectProxy([](const platform::ipc::Error& error) {
+        OZLog_Error(kOZLogFontRegistration, "requestFonts failed - %@", error.description.c_str());
+      })
+      .call("requestFonts:reply:", {Value(descriptors)}, [&](const platform::ipc::Arguments& args) {
+        if (!args.empty()) result = args[0].value().dictionaryValue();
+      });
+  return result;
+}
+
+}  // namespace platform::fonts
