@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 
@@ -33,9 +34,10 @@ struct TestService {
         onQueue.store(onQueue.load() && queue.isCurrent());
         events.push(e);
         auto c = weak.lock();
-        if (c && e.isMessage() && answer) {
+        auto respond = answer.get();
+        if (c && e.isMessage() && respond) {
           if (auto reply = e.message.createReply()) {
-            answer(e.message, *reply);
+            respond(e.message, *reply);
             c->send(std::move(*reply));
           }
         }
@@ -55,7 +57,20 @@ struct TestService {
   Inbox<Event> events;
   Inbox<Event> listenerEvents;
   Inbox<std::shared_ptr<Connection>> connections;
-  std::function<void(const Message&, Message&)> answer;
+  // Set by the test while the service runs: guarded.
+  struct Answer {
+    std::mutex mutex;
+    std::function<void(const Message&, Message&)> function;
+    Answer& operator=(std::function<void(const Message&, Message&)> f) {
+      std::lock_guard lock(mutex);
+      function = std::move(f);
+      return *this;
+    }
+    std::function<void(const Message&, Message&)> get() {
+      std::lock_guard lock(mutex);
+      return function;
+    }
+  } answer;
   std::atomic<bool> onQueue{true};
 };
 

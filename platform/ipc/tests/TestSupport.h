@@ -39,10 +39,10 @@ template <typename T>
 class Inbox {
  public:
   void push(T item) {
-    {
-      std::lock_guard lock(fMutex);
-      fItems.push_back(std::move(item));
-    }
+    // Notified under the lock: a waiter that sees the item may destroy the
+    // inbox at once.
+    std::lock_guard lock(fMutex);
+    fItems.push_back(std::move(item));
     fChanged.notify_all();
   }
   // Waits until at least n items arrived; false after the time limit.
