@@ -86,7 +86,6 @@ class OrbitdPlatformInfo {
   // `preferences` null: the process's preferences, read only when needed.
   std::string vendorDynlibPath(const OrbitdPreferences* preferences) const;
   const platform::system::DeviceIdentity& identity() const;
-  static Hardware identify(const platform::system::DeviceIdentity& identity);
 
   const std::optional<platform::system::DeviceIdentity> fIdentity;
   mutable std::once_flag fPhoneOnce;
