@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ using detail::EventLoop;
 constexpr size_t kMaxInbox = 4096;
 constexpr size_t kMaxInboxBytes = 64u << 20;
 constexpr size_t kReadBufferSize = 64 * 1024;
+constexpr long kConnectTimeoutSeconds = 5;
 
 thread_local std::shared_ptr<Connection> tCurrent;
 
@@ -165,10 +167,16 @@ bool Connection::State::connectLocked(std::string& error) {
       error = std::string("socket: ") + std::strerror(errno);
       return false;
     }
+    // Connecting waits only while the service's backlog is full, and at
+    // most kConnectTimeout for a service that stopped accepting.
+    timeval limit{kConnectTimeoutSeconds, 0};
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     int rc;
     do {
       rc = ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
     } while (rc != 0 && errno == EINTR);
+    timeval none{0, 0};
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
     if (rc != 0) {
       error = "no such service (" + std::string(std::strerror(errno)) + ")";
       return false;

@@ -50,7 +50,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   struct State;  // implementation (Connection.cpp)
 
   // A connection to the named service's socket (Listener::socketPath). It
-  // connects at resume() or at the first send, whichever comes first. When
+  // connects at resume() or at the first send, whichever comes first (that
+  // call waits at most 5 s, and only while the service's backlog is full). When
   // the service is missing the connection becomes Invalid; when a connected
   // service goes away it reports Interrupted and the next send connects
   // again.
