@@ -26,17 +26,18 @@ endfunction()
 
 # lumaro_test(name LABEL label SOURCES ... [DEPS ...])
 # A GoogleTest executable whose tests run in ctest under the given label.
-# Tests find the build's executables through LUMARO_BIN_DIR.
+# Tests find the build through LUMARO_BIN_DIR, LUMARO_LIB_DIR and LUMARO_SOURCE_DIR.
 function(lumaro_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${ARG_LABEL}"
-               ENVIRONMENT "LUMARO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LUMARO_LIB_DIR=${CMAKE_BINARY_DIR}/lib;LUMARO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # The build's folders reach each test through its environment; env(1) sets
+  # them because gtest_discover_tests splits a list-valued ENVIRONMENT.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;LUMARO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LUMARO_LIB_DIR=${CMAKE_BINARY_DIR}/lib;LUMARO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${ARG_LABEL}")
 endfunction()
 
 # lumaro_benchmark(name SOURCES ... [DEPS ...]) -> build/bench/name (not run by ctest)
