@@ -58,6 +58,7 @@ TEST(PlatformInfo, EngineLibraryAndFlagsAcrossTheFamilies) {
       {31, false, "/usr/lib/libquillo.so", false, true, true},
       {38, false, "/usr/lib/libquillo.so", false, true, true},
       {3, false, "", false, false, false},
+      {0, false, "", false, false, false},
       {41, false, "", false, false, false},
   };
   for (const Case& c : cases) {
