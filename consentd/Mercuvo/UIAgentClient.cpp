@@ -43,6 +43,8 @@ std::shared_ptr<platform::ipc::Connection> UIAgentClient::connection() {
 void UIAgentClient::request(const std::string& kind, platform::Dictionary payload, Completion completion) {
   platform::ipc::Message message(
       platform::Dictionary{{kUIAgentRequestKey, kind}, {kUIAgentPayloadKey, platform::Value(std::move(payload))}});
+  // The reply queue is given explicitly: a connection that is already invalid
+  // then still calls the handler (on that queue) with its error.
   connection()->sendWithReply(std::move(message), [completion = std::move(completion)](const platform::ipc::Event& event) {
     if (!event.isMessage()) {
       completion(std::nullopt, unavailable(event.description()));
@@ -64,7 +66,7 @@ void UIAgentClient::request(const std::string& kind, platform::Dictionary payloa
       return;
     }
     completion(result->dictionaryValue(), std::nullopt);
-  });
+  }, fQueue);
 }
 
 }  // namespace consentd

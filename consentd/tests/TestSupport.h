@@ -1,0 +1,155 @@
+#pragma once
+
+// Fixtures shared by consentd's tests: a temporary system root with a bag
+// and the strings bundle, a scripted UI agent on the real IPC layer, and an
+// inbox that waits for items from other threads.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "consentd/Mercuvo/UIAgentProtocol.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/PropertyList.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/ipc/Connection.h"
+#include "platform/ipc/Listener.h"
+
+namespace consentd::testing {
+
+template <typename T>
+class Inbox {
+ public:
+  void push(T item) {
+    {
+      std::lock_guard lock(fMutex);
+      fItems.push_back(std::move(item));
+    }
+    fChanged.notify_all();
+  }
+  bool waitFor(size_t n, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    std::unique_lock lock(fMutex);
+    return fChanged.wait_for(lock, limit, [&] { return fItems.size() >= n; });
+  }
+  std::vector<T> items() const {
+    std::lock_guard lock(fMutex);
+    return fItems;
+  }
+
+ private:
+  mutable std::mutex fMutex;
+  std::condition_variable fChanged;
+  std::vector<T> fItems;
+};
+
+// A fresh system root for one test (LUMARO_ROOT points at it).
+class TempRoot {
+ public:
+  TempRoot() {
+    char pattern[] = "/tmp/consentd-XXXXXX";
+    char* made = ::mkdtemp(pattern);
+    EXPECT_NE(made, nullptr);
+    fPath = made ? made : "/tmp";
+    ::setenv("LUMARO_ROOT", fPath.c_str(), 1);
+  }
+  ~TempRoot() {
+    ::unsetenv("LUMARO_ROOT");
+    std::error_code ec;
+    std::filesystem::remove_all(fPath, ec);
+  }
+  const std::filesystem::path& path() const { return fPath; }
+
+  // Writes the Nodwell bag (profile "Nodwell", version "1").
+  void writeBag(const platform::Value& document) const {
+    auto folder = fPath / "var/db/mercuvo/bags";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(platform::writePropertyList(folder / "Nodwell-1.json", document), "");
+  }
+  // Copies the strings bundle of the source tree into the root.
+  void installStrings() const {
+    const char* source = std::getenv("LUMARO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    auto target = fPath / "System/Library/PrivateFrameworks";
+    std::filesystem::create_directories(target);
+    std::filesystem::copy(std::filesystem::path(source) / "consentd/Resources/Nodwell.framework",
+                          target / "Nodwell.framework", std::filesystem::copy_options::recursive);
+  }
+
+ private:
+  std::filesystem::path fPath;
+};
+
+// A UI agent in this process, on the agent's real IPC service. `answer`
+// decides each request: a reply dictionary to send ({"result": ...} or
+// {"error": ...}), or nullopt to hold it unanswered. Every request's message
+// dictionary is recorded.
+class ScriptedUIAgent {
+ public:
+  using Answer = std::function<std::optional<platform::Dictionary>(const platform::Dictionary& request)>;
+
+  explicit ScriptedUIAgent(Answer answer) : fQueue(platform::dispatch::Queue::serial("test.uiagent")), fAnswer(answer) {
+    fListener = platform::ipc::Listener::forService(kUIAgentServiceName);
+    EXPECT_NE(fListener, nullptr);
+    if (!fListener) return;
+    fListener->setTargetQueue(fQueue);
+    fListener->setEventHandler([this](const platform::ipc::Event& event) {
+      if (!event.isConnection()) return;
+      auto connection = event.connection;
+      fConnections.push_back(connection);
+      connection->setTargetQueue(fQueue);
+      std::weak_ptr<platform::ipc::Connection> weak = connection;
+      connection->setEventHandler([this, weak](const platform::ipc::Event& e) {
+        if (!e.isMessage()) return;
+        requests.push(e.message.dictionary());
+        auto reply = e.message.createReply();
+        std::optional<platform::Dictionary> answer = fAnswer(e.message.dictionary());
+        auto c = weak.lock();
+        if (!reply || !answer || !c) return;
+        reply->dictionary() = *answer;
+        c->send(std::move(*reply));
+      });
+      connection->resume();
+    });
+    fListener->resume();
+  }
+  ~ScriptedUIAgent() { stop(); }
+
+  // Ends the agent: the listener and every connection go away.
+  void stop() {
+    if (fListener) fListener->cancel();
+    fListener.reset();
+    fQueue.sync([this] {
+      for (auto& c : fConnections) c->cancel();
+      fConnections.clear();
+    });
+    fQueue.sync([] {});
+  }
+
+  // A reply choosing the action with this identifier (nullopt: none).
+  static platform::Dictionary choose(std::optional<std::string> identifier) {
+    platform::Dictionary result;
+    if (identifier) result.set("selectedActionIdentifier", *identifier);
+    return platform::Dictionary{{kUIAgentResultKey, platform::Value(std::move(result))}};
+  }
+
+  Inbox<platform::Dictionary> requests;
+
+ private:
+  platform::dispatch::Queue fQueue;
+  Answer fAnswer;
+  std::shared_ptr<platform::ipc::Listener> fListener;
+  std::vector<std::shared_ptr<platform::ipc::Connection>> fConnections;
+};
+
+}  // namespace consentd::testing

@@ -1,0 +1,133 @@
+// consent-call: makes one family-permission server call from the command
+// line, with the bag of the system root (LUMARO_ROOT), and prints the
+// reply and the outcome of its check.
+//
+//   consent-call [--cafile PEM] [--timeout SECONDS] get-request-info REQUEST_ID
+//   consent-call [...] update REQUEST_ID ACTION --dsid DSID --username NAME (--password-stdin | --token-stdin)
+//   consent-call [...] local-approve REQUEST_ID --dsid DSID --username NAME --password-stdin
+//   consent-call [...] post URL --dsid DSID --username NAME [--auth-token-stdin]
+//
+// Secrets are read from standard input (one line), never from arguments.
+// Exit status: 0 when the call and its check succeed, 1 when they fail,
+// 2 for a usage error.
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "consentd/Daemon/FamilyPermissionService.h"
+#include "consentd/Daemon/URLSession.h"
+#include "platform/core/ValueCodec.h"
+
+using namespace consentd;
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: consent-call [--cafile PEM] [--timeout SECONDS] get-request-info REQUEST_ID\n"
+               "       consent-call [...] update REQUEST_ID ACTION --dsid DSID --username NAME "
+               "(--password-stdin | --token-stdin)\n"
+               "       consent-call [...] local-approve REQUEST_ID --dsid DSID --username NAME --password-stdin\n"
+               "       consent-call [...] post URL --dsid DSID --username NAME [--auth-token-stdin]\n");
+  return 2;
+}
+
+std::string secretFromStdin() {
+  std::string line;
+  std::getline(std::cin, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+int report(const KJExpected<PVMURLResult>& result) {
+  if (!result) {
+    std::printf("error: %s\n", result.error().description().c_str());
+    return 1;
+  }
+  auto json = platform::encodeJson(result->object);
+  std::printf("status: %ld\nreply: %s\n", result->statusCode, json ? json.bytes.c_str() : "(not JSON)");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;
+  bool passwordStdin = false, tokenStdin = false, authTokenStdin = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--password-stdin") passwordStdin = true;
+    else if (arg == "--token-stdin") tokenStdin = true;
+    else if (arg == "--auth-token-stdin") authTokenStdin = true;
+    else if (arg == "--cafile" || arg == "--timeout" || arg == "--dsid" || arg == "--username") {
+      if (i + 1 >= argc) return usage();
+      options[arg] = argv[++i];
+    } else if (arg.rfind("--", 0) == 0) {
+      return usage();
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.empty()) return usage();
+  if (options.count("--cafile")) URLSession::sharedSession()->setCAFile(options["--cafile"]);
+  if (options.count("--timeout")) {
+    double seconds = std::atof(options["--timeout"].c_str());
+    if (seconds <= 0) return usage();
+    auto ns = static_cast<uint64_t>(seconds * 1e9);
+    FamilyPermissionService::setWaitLimits(ns, ns);
+    URLSession::sharedSession()->setTransferTimeout(ns);
+  }
+  const char* caller = "consent-call";
+  const std::string& command = positional[0];
+
+  if (command == "get-request-info" && positional.size() == 2) {
+    return report(FamilyPermissionService::getRequestInfo(caller, positional[1]));
+  }
+  if (!options.count("--dsid") || !options.count("--username")) return usage();
+  if ((command == "update" && positional.size() == 3) || (command == "local-approve" && positional.size() == 2)) {
+    if (passwordStdin == tokenStdin || (command == "local-approve" && !passwordStdin)) return usage();
+    std::string secret = secretFromStdin();
+    User user(options["--dsid"], options["--username"], passwordStdin ? std::optional(secret) : std::nullopt,
+              tokenStdin ? std::optional(secret) : std::nullopt);
+    KJExpected<PVMURLResult> result =
+        command == "update"
+            ? FamilyPermissionService::updateRequest(caller, positional[1], std::atoll(positional[2].c_str()), user)
+            : FamilyPermissionService::localApproveRequest(caller, positional[1], user);
+    int status = report(result);
+    if (status != 0) return status;
+    if (auto error = FamilyPermissionService::checkUpdateReply(caller, result->object)) {
+      std::printf("check: %s\n", error->description().c_str());
+      return 1;
+    }
+    std::printf("check: success\n");
+    return 0;
+  }
+  if (command == "post" && positional.size() == 2) {
+    std::optional<URL> url = URL::parse(positional[1]);
+    if (!url) {
+      std::fprintf(stderr, "consent-call: not a URL: %s\n", positional[1].c_str());
+      return 2;
+    }
+    PVMAccount account;
+    account.DSID = std::strtoull(options["--dsid"].c_str(), nullptr, 10);
+    account.username = options["--username"];
+    if (authTokenStdin) account.authToken = secretFromStdin();
+    KJExpected<PVMURLResult> result = FamilyPermissionService::postRequest(caller, *url, account);
+    int status = report(result);
+    if (status != 0) return status;
+    auto posted = FamilyPermissionService::checkPostReply(result->object);
+    if (!posted) {
+      std::printf("check: %s\n", posted.error().description().c_str());
+      return 1;
+    }
+    std::printf("check: success\nitem: %s\nrequest: %s\n", posted->itemIdentifier.c_str(),
+                posted->requestIdentifier.c_str());
+    return 0;
+  }
+  return usage();
+}
