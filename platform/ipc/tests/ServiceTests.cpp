@@ -1,6 +1,7 @@
 // The service as a process: socket activation, the command-line client and
 // the platform's termination-imminent control path, over real sockets.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -31,16 +32,24 @@ class Child {
  public:
   // Runs argv; when `activationSocket` >= 0 it becomes descriptor 3 with
   // LISTEN_FDS=1 and LISTEN_PID set to the child.
-  Child(std::vector<std::string> argv, int activationSocket = -1) {
+  Child(std::vector<std::string> argv, int activationSocket = -1)
+      : Child(std::move(argv), activationSocket >= 0 ? std::vector<int>{activationSocket}
+                                                     : std::vector<int>{},
+              "") {}
+  // The same with several descriptors (3, 4, ...) and LISTEN_FDNAMES.
+  Child(std::vector<std::string> argv, std::vector<int> sockets, std::string names) {
     int out[2];
     EXPECT_EQ(::pipe(out), 0);
     fPid = ::fork();
     if (fPid == 0) {
       ::dup2(out[1], 1);
-      if (activationSocket >= 0) {
-        ::dup2(activationSocket, 3);
-        ::setenv("LISTEN_FDS", "1", 1);
+      if (!sockets.empty()) {
+        std::vector<int> high;
+        for (int fd : sockets) high.push_back(::fcntl(fd, F_DUPFD, 100));
+        for (size_t i = 0; i < high.size(); ++i) ::dup2(high[i], int(3 + i));
+        ::setenv("LISTEN_FDS", std::to_string(sockets.size()).c_str(), 1);
         ::setenv("LISTEN_PID", std::to_string(::getpid()).c_str(), 1);
+        if (!names.empty()) ::setenv("LISTEN_FDNAMES", names.c_str(), 1);
       }
       std::vector<char*> args;
       for (auto& a : argv) args.push_back(a.data());
@@ -114,6 +123,42 @@ TEST(ServiceTest, SocketActivatedListenerServesLikeABoundOne) {
     EXPECT_EQ(connection->processIdentifier(), activated ? ::getpid() : service.pid());
     connection->cancel();
   }
+}
+
+UniqueFd listeningSocket(const std::string& name) {
+  std::filesystem::create_directories(Listener::runtimeDirectory());
+  UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, Listener::socketPath(name).c_str());
+  EXPECT_EQ(::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(::listen(socket.get(), 16), 0);
+  return socket;
+}
+
+TEST(ServiceTest, ActivationPicksTheDescriptorNamedAfterTheService) {
+  TempRoot root;
+  UniqueFd other = listeningSocket("com.test.other");
+  UniqueFd mine = listeningSocket("com.test.mine");
+  Child service({binary("zyphlink-echo"), "com.test.mine"}, {other.get(), mine.get()},
+                "com.test.other:com.test.mine");
+  ASSERT_EQ(service.line(), "ready");
+  auto connection = Connection::toService("com.test.mine");
+  connection->setEventHandler([](const Event&) {});
+  connection->resume();
+  Event reply = connection->sendWithReplySync(Message());
+  ASSERT_TRUE(reply.isMessage()) << reply.description();
+  EXPECT_TRUE(reply.message.boolean("activated"));
+}
+
+TEST(ServiceTest, HandedOverDescriptorThatIsNoListeningSocketIsRefused) {
+  TempRoot root;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  UniqueFd read(fds[0]), write(fds[1]);
+  Child service({binary("zyphlink-echo"), "com.test.pipe"}, read.get());
+  EXPECT_EQ(service.line(), "");  // it never listens
+  EXPECT_EQ(service.wait(), 1);
 }
 
 TEST(ServiceTest, CommandLineClientPrintsRepliesAsJsonLines) {
