@@ -18,7 +18,7 @@
 // family name, else its family name.
 //
 // After every change the library rewrites a fontconfig include file that
-// lists the user-fonts and profile-font folders and accepts exactly the
+// lists the user-installed, font-asset and profile-font folders and accepts exactly the
 // enabled registered files in them (every other file there is rejected), so
 // that the system's font configuration offers enabled fonts only.
 //
