@@ -312,12 +312,12 @@ SubscriptionReport Glyphkeeper::fontProvidersSubscriptionSupportInfo() {
         accepted = true;
         break;
       }
-      OZSystemLog("FontProvider subscription support: scheme \"%@\" is not defined in ZBBundleURLSchemes",
+      OZSystemLog("FontProvider subscription support: scheme \"%{public}@\" is not defined in ZBBundleURLSchemes",
                   scheme->stringValue().c_str());
     }
     if (!accepted) {
       if (!named)
-        OZSystemLog("FontProvider subscription support: url \"%@\" is not defined in kZBBundleURLNameKey",
+        OZSystemLog("FontProvider subscription support: url \"%{public}@\" is not defined in kZBBundleURLNameKey",
                     url->stringValue().c_str());
       continue;
     }

@@ -1,0 +1,149 @@
+#include <condition_variable>
+#include <mutex>
+
+#include "fonts/glyphkeeper/Shared/FontFolders.h"
+#include "fonts/glyphkeeper/tests/FontTestSupport.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/fontframework/GlyphcastDaemonManager.h"
+#include "platform/fontframework/VJFont.h"
+#include "platform/ipc/Listener.h"
+
+namespace glyphkeeper::testing {
+namespace {
+
+using platform::Array;
+using platform::Dictionary;
+using platform::Value;
+
+// The font daemon's side of scheduleFontFilesDeletion:, on a real socket.
+class FakeDaemon {
+ public:
+  FakeDaemon() : fQueue(platform::dispatch::Queue::serial("test.glyphd")) {
+    fListener = platform::ipc::Listener::forService(platform::fonts::kGlyphcastDaemonServiceName);
+    EXPECT_NE(fListener, nullptr);
+    if (!fListener) return;
+    fListener->setTargetQueue(fQueue);
+    fListener->setAcceptHandler([this](const std::shared_ptr<platform::ipc::Connection>& c) {
+      auto object = std::make_shared<platform::ipc::ExportedObject>();
+      object->implement("scheduleFontFilesDeletion:", [this](const platform::ipc::Call& call) {
+        std::lock_guard<std::mutex> lock(fMutex);
+        for (const auto& p : call[0].value().arrayValue()) fScheduled.push_back(p.stringValue());
+        fChanged.notify_all();
+      });
+      c->setTargetQueue(fQueue);
+      c->setExportedInterface(platform::fonts::GlyphcastDaemonManager::glyphcastProtocolInterface());
+      c->setExportedObject(object);
+      c->setEventHandler([](const platform::ipc::Event&) {});
+      return true;
+    });
+    fListener->resume();
+  }
+  ~FakeDaemon() {
+    if (fListener) fListener->cancel();
+    fQueue.sync([] {});
+  }
+  // Waits (generously) until `count` paths have arrived.
+  std::vector<std::string> scheduled(size_t count) {
+    std::unique_lock<std::mutex> lock(fMutex);
+    fChanged.wait_for(lock, std::chrono::seconds(30), [&] { return fScheduled.size() >= count; });
+    return fScheduled;
+  }
+
+ private:
+  platform::dispatch::Queue fQueue;
+  std::shared_ptr<platform::ipc::Listener> fListener;
+  std::mutex fMutex;
+  std::condition_variable fChanged;
+  std::vector<std::string> fScheduled;
+};
+
+class AssetTest : public ::testing::Test {
+ protected:
+  Glyphkeeper keeper() { return Glyphkeeper(root.prefs(), daemonClient()); }
+  Dictionary cache() {
+    return platform::fonts::VJFontReadCacheInfo(platform::fonts::VJFontCopyUserFontsCacheInfoFileURL()).value_or(Dictionary{});
+  }
+  fs::path store() { return fs::path(glyphcast::FontAssetDirectoryPath()); }
+  fs::path mirror() { return fs::path(glyphcast::RegisteredFontAssetFileDirectoryPath()); }
+  void addAsset(const std::string& name, const std::vector<std::string>& fonts) {
+    fs::create_directories(store() / name / "AssetData");
+    for (const auto& f : fonts) fs::copy_file(f, store() / name / "AssetData" / fs::path(f).filename());
+  }
+  std::set<std::string> registeredAssets() {
+    std::set<std::string> names;
+    for (const auto& [path, entry] : cache())
+      if (glyphcast::IsPathRegisteredFontAssetFontFile(path)) names.insert(fs::path(path).parent_path().filename());
+    return names;
+  }
+  TempRoot root;
+};
+
+TEST_F(AssetTest, NewAssetsAreMirroredAndRemovedOnesUnregistered) {
+  FakeDaemon daemon;
+  addAsset("asset-one", {kTrueType});
+  addAsset("asset-two", {kOpenTypeCFF, kTrueTypeBold});
+  fs::create_directories(store() / "asset-empty" / "AssetData");
+  writeFile(store() / ".hidden" / "AssetData" / "x.ttf", readBytes(kTrueTypeBold));
+  EXPECT_TRUE(keeper().synchronizeFontAssets());
+  EXPECT_EQ(registeredAssets(), (std::set<std::string>{"asset-one", "asset-two"}));
+  EXPECT_EQ(readBytes(mirror() / "asset-two" / "FreeSerif.otf"), readBytes(kOpenTypeCFF));
+  for (const auto& [path, entry] : cache()) EXPECT_FALSE(entry["disabled"].boolValue()) << path;
+
+  // A removed asset loses one file per synchronization; each goes to the daemon.
+  fs::remove_all(store() / "asset-two");
+  EXPECT_TRUE(keeper().synchronizeFontAssets());
+  EXPECT_EQ(cache().size(), 2u);
+  EXPECT_TRUE(keeper().synchronizeFontAssets());
+  EXPECT_EQ(registeredAssets(), (std::set<std::string>{"asset-one"}));
+  auto scheduled = daemon.scheduled(2);
+  ASSERT_EQ(scheduled.size(), 2u);
+  for (const auto& p : scheduled) EXPECT_EQ(fs::path(p).parent_path(), mirror() / "asset-two");
+  // Nothing more to do.
+  EXPECT_TRUE(keeper().synchronizeFontAssets());
+  EXPECT_EQ(cache().size(), 1u);
+}
+
+TEST_F(AssetTest, LeftoverCopiesAreReplacedAndAMissingStoreMakesEveryAssetStale) {
+  writeFile(mirror() / "asset-one" / "DejaVuSans.ttf", "stale leftover");
+  addAsset("asset-one", {kTrueType});
+  keeper().synchronizeFontAssets();
+  EXPECT_EQ(readBytes(mirror() / "asset-one" / "DejaVuSans.ttf"), readBytes(kTrueType));
+  EXPECT_EQ(registeredAssets().size(), 1u);
+  fs::remove_all(store());
+  keeper().synchronizeFontAssets();
+  EXPECT_TRUE(registeredAssets().empty());
+}
+
+TEST_F(AssetTest, RemovingAllUserFontsKeepsAssetsAndResetEmptiesTheFolder) {
+  addAsset("asset-one", {kTrueType});
+  keeper().synchronizeFontAssets();
+  keeper().installFonts({fontInfo(kOpenTypeCFF, 0)}, "com.example.fontshop", true);
+  ASSERT_EQ(cache().size(), 2u);
+  keeper().removeAllUserFonts();
+  EXPECT_EQ(registeredAssets(), (std::set<std::string>{"asset-one"}));
+  EXPECT_EQ(cache().size(), 1u);
+
+  keeper().reset();
+  std::error_code ec;
+  EXPECT_EQ(std::distance(fs::directory_iterator(platform::fonts::VJFontCopyUserFontsDirectoryURL(), ec),
+                          fs::directory_iterator()), 0);
+  EXPECT_EQ(cache().size(), 1u);  // the registrations are not touched
+  fs::remove_all(platform::fonts::VJFontCopyUserFontsDirectoryURL());
+  keeper().reset();  // a missing directory is fine
+}
+
+TEST_F(AssetTest, ProfileFontsFollowTheirFolder) {
+  fs::path managed = glyphcast::ProfileFontsDirectoryPath();
+  fs::create_directories(managed);
+  fs::copy_file(kTrueType, managed / "Profile.ttf");
+  EXPECT_TRUE(keeper().synchronizeProfileFonts());
+  auto profile = keeper().profileFontsInfo();
+  ASSERT_TRUE(profile);
+  EXPECT_TRUE(profile->contains((managed / "Profile.ttf").string()));
+  fs::remove(managed / "Profile.ttf");
+  EXPECT_TRUE(keeper().synchronizeProfileFonts());
+  EXPECT_TRUE(keeper().profileFontsInfo()->empty());
+}
+
+}  // namespace
+}  // namespace glyphkeeper::testing

@@ -1,0 +1,125 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fonts/glyphkeeper/tests/FontTestSupport.h"
+#include "platform/core/ValueCodec.h"
+#include "platform/fontframework/OZGlyphkeeper.h"
+#include "platform/ipc/Listener.h"
+
+namespace glyphkeeper::testing {
+namespace {
+
+using platform::Value;
+
+fs::path binDir() {
+  const char* dir = getenv("LUMARO_BIN_DIR");
+  return dir ? fs::path(dir) : fs::path("build/bin");
+}
+
+// glyphkeeper running for real in a temporary root, with an identity
+// registry that names three copies of the client tool.
+class ServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(root / "/usr/bin");
+    for (const char* name : {"fontclient-manager", "fontclient-prefs", "fontclient-other"})
+      fs::copy_file(binDir() / "fontclient", root / ("/usr/bin/" + std::string(name)));
+    writeFile(root / "/etc/lumaro/identities/fonts.json", R"({"identities": [
+      {"executable": "/usr/bin/fontclient-manager", "signingIdentifier": "com.orvane.glyphd",
+       "entitlements": {"com.orvane.glyphcast.allow-manage-fonts": true}},
+      {"executable": "/usr/bin/fontclient-prefs", "signingIdentifier": "com.orvane.Preferences"},
+      {"executable": "/usr/bin/fontclient-other", "signingIdentifier": "com.example.other",
+       "entitlements": {"com.orvane.glyphcast.allow-manage-fonts": "yes"}}]})");
+    fs::permissions(root / "/etc/lumaro/identities/fonts.json", fs::perms(0644));
+    fLog = root / "/glyphkeeper.log";
+    fPid = fork();
+    if (fPid == 0) {
+      setenv("LUMARO_LOG_FILE", fLog.c_str(), 1);
+      setenv("LUMARO_LOG_STDERR", "0", 1);
+      std::string program = (binDir() / "glyphkeeper").string();
+      execl(program.c_str(), "glyphkeeper", nullptr);
+      _exit(127);
+    }
+    fs::path socket = platform::ipc::Listener::socketPath(platform::fonts::kGlyphkeeperServiceName);
+    for (int i = 0; i < 3000 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(socket));
+  }
+  void TearDown() override {
+    if (fPid > 0) {
+      kill(fPid, SIGTERM);
+      int status = 0;
+      waitpid(fPid, &status, 0);
+    }
+  }
+  // Runs a client copy; returns its output, or "exit N" when it failed.
+  std::string client(const std::string& program, const std::string& method, const std::vector<std::string>& args = {}) {
+    std::string command = "LUMARO_LOG_STDERR=0 " + shellQuote(program) + " " + shellQuote(method);
+    for (const auto& a : args) command += " " + shellQuote(a);
+    command += "; echo \"exit $?\"";
+    return run(command);
+  }
+  std::string manager() { return (root / "/usr/bin/fontclient-manager").string(); }
+  Value reply(const std::string& output) {
+    auto decoded = platform::decodeJson(output.substr(0, output.find('\n')));
+    return decoded.value;
+  }
+
+  TempRoot root;
+  fs::path fLog;
+  pid_t fPid = -1;
+};
+
+TEST_F(ServiceTest, AdmitsManagersAndPrivilegedAppsOnly) {
+  struct Case {
+    std::string program;
+    bool admitted;
+  };
+  std::vector<Case> cases = {{manager(), true},
+                             {(root / "/usr/bin/fontclient-prefs").string(), true},
+                             {(root / "/usr/bin/fontclient-other").string(), false},
+                             {(binDir() / "fontclient").string(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    std::string out = client(c.program, "knownFontProviders:");
+    EXPECT_NE(out.find(c.admitted ? "exit 0" : "exit 1"), std::string::npos) << out;
+  }
+  std::string log = readBytes(fLog);
+  size_t refusals = 0;
+  for (size_t at = log.find("Glyphkeeper was called by unauthorized "); at != std::string::npos;
+       at = log.find("Glyphkeeper was called by unauthorized ", at + 1))
+    ++refusals;
+  EXPECT_EQ(refusals, 2u) << log;
+}
+
+TEST_F(ServiceTest, InstallsQueriesAndRemovesOverTheService) {
+  std::string font = platform::fonts::fileURLString(kTrueType);
+  std::string infos = R"([{"QNZHFontFileURLAttribute": ")" + font + R"(", "parameterIndexes": [0]}])";
+  Value installed = reply(client(manager(), "installFonts:forIdentifier:enabled:completionHandler:",
+                                 {infos, "\"com.example.fontshop\"", "true"}));
+  ASSERT_TRUE(installed.isArray()) << platform::describe(installed);
+  EXPECT_EQ(installed[size_t(0)].size(), 0u);
+  EXPECT_EQ(installed[size_t(1)].size(), 1u);
+
+  Value names = reply(client(manager(), "registeredFontsForIdentifier:enabled:completionHandler:",
+                             {"\"com.example.fontshop\"", "true"}));
+  EXPECT_EQ(names[size_t(0)], Value(platform::Array{Value("DejaVuSans")}));
+  Value again = reply(client(manager(), "installFonts:forIdentifier:enabled:completionHandler:",
+                             {infos, "\"com.example.fontshop\"", "true"}));
+  EXPECT_EQ(again[size_t(0)][size_t(0)]["code"].int64Value(), 4);
+  EXPECT_EQ(again[size_t(0)][size_t(0)]["domain"].stringValue(), "FontProviderErrorDomain");
+
+  Value removed = reply(client(manager(), "unregisterAndRemoveFontFilesForIdentifier:completionHandler:",
+                               {"\"com.example.fontshop\""}));
+  EXPECT_TRUE(removed[size_t(0)].isNull()) << platform::describe(removed);
+  Value providers = reply(client(manager(), "knownFontProviders:"));
+  EXPECT_EQ(providers[size_t(0)].size(), 0u);
+  Value info = reply(client(manager(), "userFontsInfo:"));
+  EXPECT_EQ(info[size_t(0)].size(), 0u);
+}
+
+}  // namespace
+}  // namespace glyphkeeper::testing
