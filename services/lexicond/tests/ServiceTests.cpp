@@ -1,0 +1,203 @@
+// The service as a process in a temporary root, over a real socket.
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "platform/core/PropertyList.h"
+#include "platform/ipc/Descriptor.h"
+#include "services/lexicond/SharedPreferences.h"
+#include "services/lexicond/tests/ServiceHarness.h"
+
+namespace lexicond::testing {
+namespace {
+
+using platform::Value;
+using platform::ipc::Message;
+
+Message command(const char* name, const char* key = nullptr) {
+  Message message;
+  message.set("command", Value(name));
+  if (key) message.set("key", Value(key));
+  return message;
+}
+
+Message update(const char* key, const Value& value, platform::PropertyListFormat format) {
+  Message message = command("update_preference", key);
+  message.setData("value", platform::encodePropertyList(value, format).bytes);
+  return message;
+}
+
+Message read(const char* key, bool checkVersion, const char* name = "read_preference") {
+  Message message = command(name, key);
+  message.set("currentVersion", Value(uint64_t(7)));
+  message.set("checkVersion", Value(checkVersion));
+  return message;
+}
+
+// The value of a read reply, decoded; also checks that it is binary.
+Value replyValue(const platform::ipc::Event& reply) {
+  EXPECT_TRUE(reply.isMessage()) << reply.description();
+  const platform::Bytes* data = reply.message.data("value");
+  if (!data) return Value();
+  std::string bytes(data->begin(), data->end());
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\0LV1", 4)) << "replies use the binary form";
+  auto decoded = platform::decodePropertyList(bytes);
+  EXPECT_TRUE(decoded.ok()) << decoded.error;
+  return decoded.value;
+}
+
+class LexicondServiceTest : public ::testing::Test {
+ protected:
+  TempRoot fRoot;
+  ServiceProcess fService;
+};
+
+TEST_F(LexicondServiceTest, StoredValueReadsBackInBinaryFormWithSavedVersion) {
+  Client client;
+  const Value stored(platform::Dictionary{{"langs", Value(platform::Array{Value("en"), Value("fr")})},
+                                          {"n", Value(int64_t(3))}});
+  for (auto format : {platform::PropertyListFormat::Json, platform::PropertyListFormat::Binary}) {
+    SCOPED_TRACE(format == platform::PropertyListFormat::Json ? "sent as JSON" : "sent as binary");
+    ASSERT_TRUE(client.send(update("DictionaryOrder", stored, format)));
+    auto reply = client.request(read("DictionaryOrder", true));
+    EXPECT_EQ(replyValue(reply), stored);
+    EXPECT_TRUE(reply.message.contains("savedVersion"));
+    EXPECT_EQ(reply.message.uint64("savedVersion"), 0u);
+  }
+  // Without checkVersion the reply carries the value only; a longer command
+  // that begins with the name is the same command.
+  auto reply = client.request(read("DictionaryOrder", false, "read_preference_v2"));
+  EXPECT_EQ(replyValue(reply), stored);
+  EXPECT_FALSE(reply.message.contains("savedVersion"));
+  // The service wrote the user's domain file of the platform store.
+  EXPECT_EQ(NXVCopySharedPreferenceValue("DictionaryOrder", 0, nullptr), stored);
+  EXPECT_NE(fService.log().find("lexicond main!!!"), std::string::npos);
+}
+
+TEST_F(LexicondServiceTest, MissingKeyOrValueAnswersEmptyReply) {
+  Client client;
+  for (Message message : {read("NoSuchKey", true), command("read_preference")}) {
+    auto reply = client.request(std::move(message));
+    ASSERT_TRUE(reply.isMessage()) << reply.description();
+    EXPECT_TRUE(reply.message.dictionary().empty());
+  }
+}
+
+TEST_F(LexicondServiceTest, UpdatesThatCannotBeUsedChangeNothing) {
+  Client client;
+  ASSERT_TRUE(client.send(update("k", Value("kept"), platform::PropertyListFormat::Binary)));
+  struct Case {
+    const char* what;
+    Message message;
+  };
+  Message noValue = command("update_preference", "k");
+  Message emptyValue = command("update_preference", "k");
+  emptyValue.setData("value", "");
+  Message garbage = command("update_preference", "k");
+  garbage.setData("value", std::string("\0LV1\x09\xff\xff\xff\xff\x0f", 10));
+  Message notJson = command("update_preference", "k");
+  notJson.setData("value", "{\"unterminated\": ");
+  Message nullValue = command("update_preference", "k");
+  nullValue.setData("value", "null");
+  Message deep = command("update_preference", "k");
+  deep.setData("value", std::string(200, '[') + std::string(200, ']'));
+  Message noKey = command("update_preference");
+  noKey.setData("value", platform::encodePropertyList(Value("lost"), platform::PropertyListFormat::Json).bytes);
+  for (Case& c : std::vector<Case>{{"no value", noValue}, {"empty value", emptyValue},
+                                   {"malformed binary", garbage}, {"malformed JSON", notJson},
+                                   {"null", nullValue}, {"nested too deep", deep}, {"no key", noKey},
+                                   {"sync", command("sync_preference")}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(client.send(std::move(c.message)));
+    EXPECT_EQ(replyValue(client.request(read("k", false))), Value("kept"));
+  }
+}
+
+TEST_F(LexicondServiceTest, OnlyReadAnswers) {
+  Client client;
+  // Replies come in order: once the read is answered, an answer to any of the
+  // earlier messages would have arrived before it.
+  std::atomic<int> answered{0};
+  for (Message message : {command("update_preference", "k"), command("sync_preference"),
+                          command("delete_preference", "k"), command("read"), Message()}) {
+    client.connection().sendWithReply(std::move(message), [&answered](const platform::ipc::Event& event) {
+      if (event.isMessage()) ++answered;
+    });
+  }
+  Message wrongType;
+  wrongType.set("command", Value(int64_t(1)));
+  client.connection().sendWithReply(std::move(wrongType), [&answered](const platform::ipc::Event& event) {
+    if (event.isMessage()) ++answered;
+  });
+  auto reply = client.request(read("k", false));
+  ASSERT_TRUE(reply.isMessage()) << reply.description();
+  EXPECT_EQ(answered.load(), 0);
+  EXPECT_TRUE(fService.running());
+}
+
+// zyphlink-send run as another user: the service drops the connection.
+TEST_F(LexicondServiceTest, PeerOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
+  // The other user must be able to reach the socket inside the root.
+  ::chmod(fRoot.path().c_str(), 0755);
+  {
+    Client client;
+    ASSERT_TRUE(client.send(update("k", Value("mine"), platform::PropertyListFormat::Json)));
+    ASSERT_EQ(replyValue(client.request(read("k", false))), Value("mine"));
+  }
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  std::string program = binary("zyphlink-send");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+    ::setenv("LUMARO_LOG_STDERR", "0", 1);
+    char reply[] = "--reply", timeout[] = "--timeout", seconds[] = "20";
+    char service[] = "com.orvane.lexicond";
+    char json[] = R"({"command": "read_preference", "key": "k"})";
+    char* argv[] = {program.data(), reply, timeout, seconds, service, json, nullptr};
+    ::execv(argv[0], argv);
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string output;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) output.append(buffer, size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 127) << "zyphlink-send could not be started as user 65534";
+  EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+  EXPECT_EQ(output.find("mine"), std::string::npos) << output;
+  EXPECT_NE(output.find("error"), std::string::npos) << output;
+  EXPECT_NE(fService.log().find("lexicond refusing peer"), std::string::npos) << fService.log();
+  EXPECT_TRUE(fService.running());
+}
+
+// An event no peer connection delivers drops that connection only.
+TEST(LexicondPeerEventTest, UnexpectedEventTypeCancelsTheConnection) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  auto connection = platform::ipc::Connection::adopt(platform::ipc::UniqueFd(pair[0]));
+  ::close(pair[1]);
+  lexicond_peer_event_handler(connection, platform::ipc::Event::ofConnection(connection));
+  EXPECT_TRUE(connection->isCancelled());
+  // Errors are ignored.
+  int second[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, second), 0);
+  auto other = platform::ipc::Connection::adopt(platform::ipc::UniqueFd(second[0]));
+  lexicond_peer_event_handler(other, platform::ipc::Event::ofError(platform::ipc::ConnectionError::Invalid));
+  EXPECT_FALSE(other->isCancelled());
+  other->cancel();
+  ::close(second[1]);
+}
+
+}  // namespace
+}  // namespace lexicond::testing
