@@ -25,6 +25,9 @@
 namespace consentd::standin {
 
 struct Reply {
+  Reply(int status = 200, std::string body = "{}", std::vector<std::pair<std::string, std::string>> headers = {},
+        bool stall = false)
+      : status(status), body(std::move(body)), headers(std::move(headers)), stall(stall) {}
   int status = 200;
   std::string body;  // sent as application/json
   std::vector<std::pair<std::string, std::string>> headers;
