@@ -1,8 +1,11 @@
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "fonts/glyphkeeper/tests/FontTestSupport.h"
@@ -44,9 +47,22 @@ class ServiceTest : public ::testing::Test {
       execl(program.c_str(), "glyphkeeper", nullptr);
       _exit(127);
     }
-    fs::path socket = platform::ipc::Listener::socketPath(platform::fonts::kGlyphkeeperServiceName);
-    for (int i = 0; i < 3000 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(socket));
+    fs::path socketPath = platform::ipc::Listener::socketPath(platform::fonts::kGlyphkeeperServiceName);
+    // Ready once a connection is taken (the socket file appears before listen()).
+    bool ready = false;
+    for (int i = 0; i < 3000 && !ready; ++i) {
+      int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+      ready = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      close(fd);
+      if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(ready);
+    // The probe came from this unregistered process: wait for its refusal.
+    for (int i = 0; i < 3000 && readBytes(fLog).find("unauthorized") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   void TearDown() override {
     if (fPid > 0) {
@@ -82,17 +98,21 @@ TEST_F(ServiceTest, AdmitsManagersAndPrivilegedAppsOnly) {
                              {(root / "/usr/bin/fontclient-prefs").string(), true},
                              {(root / "/usr/bin/fontclient-other").string(), false},
                              {(binDir() / "fontclient").string(), false}};
+  auto refusals = [this] {
+    std::string log = readBytes(fLog);
+    size_t n = 0;
+    for (size_t at = log.find("Glyphkeeper was called by unauthorized "); at != std::string::npos;
+         at = log.find("Glyphkeeper was called by unauthorized ", at + 1))
+      ++n;
+    return n;
+  };
+  size_t before = refusals();  // the readiness probe's
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
     std::string out = client(c.program, "knownFontProviders:");
     EXPECT_NE(out.find(c.admitted ? "exit 0" : "exit 1"), std::string::npos) << out;
   }
-  std::string log = readBytes(fLog);
-  size_t refusals = 0;
-  for (size_t at = log.find("Glyphkeeper was called by unauthorized "); at != std::string::npos;
-       at = log.find("Glyphkeeper was called by unauthorized ", at + 1))
-    ++refusals;
-  EXPECT_EQ(refusals, 2u) << log;
+  EXPECT_EQ(refusals() - before, 2u) << readBytes(fLog);
 }
 
 TEST_F(ServiceTest, InstallsQueriesAndRemovesOverTheService) {
