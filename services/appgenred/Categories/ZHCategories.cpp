@@ -1,0 +1,54 @@
+#include "services/appgenred/Categories/ZHCategories.h"
+
+#include <filesystem>
+
+#include "platform/core/PropertyList.h"
+
+namespace zh {
+
+namespace {
+constexpr const char* kClassKey = "$class";
+constexpr const char* kIdentifierKey = "identifier";
+}  // namespace
+
+uint64_t ZHCategory::hash() const {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : fIdentifier) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+std::optional<platform::Bytes> ZHCategory::archive() const {
+  platform::Value value = platform::Dictionary{{kClassKey, "ZHCategory"}, {kIdentifierKey, fIdentifier}};
+  auto encoded = platform::encodePropertyList(value, platform::PropertyListFormat::Binary);
+  if (!encoded) return std::nullopt;
+  return platform::Bytes(encoded.bytes.begin(), encoded.bytes.end());
+}
+
+std::optional<ZHCategory> ZHCategory::unarchive(const platform::Bytes& bytes) {
+  auto decoded = platform::decodePropertyList(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!decoded || !decoded.value.isDictionary()) return std::nullopt;
+  const auto* cls = decoded.value.find(kClassKey);
+  const auto* identifier = decoded.value.find(kIdentifierKey);
+  if (!cls || !cls->isString() || cls->stringValue() != "ZHCategory" || !identifier || !identifier->isString())
+    return std::nullopt;
+  return ZHCategory(identifier->stringValue());
+}
+
+std::optional<std::string> ZHCategory::parentAppBundleIdentifierForAppRecord(
+    const platform::apps::ApplicationProxy& record) {
+  namespace fs = std::filesystem;
+  for (fs::path dir = fs::path(record.bundleURL()).parent_path(); dir.has_relative_path(); dir = dir.parent_path()) {
+    if (dir.extension() != ".app") continue;
+    auto info = platform::readPropertyList(dir / "Info.plist");
+    if (!info.ok()) return std::nullopt;
+    const auto* id = info.value.find(platform::apps::kZBBundleIdentifierKey);
+    if (id && id->isString()) return id->stringValue();
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace zh
