@@ -1,0 +1,291 @@
+// The request store: maps, expiry with a manual clock, the JSON file and
+// its readers, concurrency, and crash safety of its writes.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "consentd/Daemon/RequestStore.h"
+#include "consentd/tests/TestSupport.h"
+#include "platform/clock/Clock.h"
+#include "platform/core/TrustedFile.h"
+#include "platform/core/ValueCodec.h"
+#include "platform/log/Log.h"
+
+namespace consentd {
+namespace {
+
+using platform::Value;
+using testing::TempRoot;
+
+constexpr double kUnix = 978307200.0;
+constexpr double kStart = 800000000.0;  // calendar seconds of the manual clock
+
+class RequestStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { clock->setCalendarSeconds(kStart); }
+
+  std::filesystem::path support() const { return root.path() / "support"; }
+  std::filesystem::path file() const { return support() / "Nodwell/RequestStore.plist"; }
+
+  Value readFile() const {
+    auto read = platform::readFile(file(), 1u << 24);
+    EXPECT_TRUE(read.ok()) << read.error;
+    auto decoded = platform::decodeJson(read.bytes);
+    EXPECT_TRUE(decoded.ok()) << decoded.error;
+    return decoded.value;
+  }
+  void writeFile(const std::string& text) const {
+    std::filesystem::create_directories(file().parent_path());
+    std::ofstream(file()) << text;
+  }
+  // The file's entries as item -> (request, timeInterval).
+  std::map<std::string, std::pair<std::string, double>> fileEntries() const {
+    std::map<std::string, std::pair<std::string, double>> entries;
+    Value content = readFile();
+    for (const auto& entry : content.arrayValue())
+      entries[entry["itemIdentifier"].stringValue()] = {entry["requestIdentifier"].stringValue(),
+                                                        entry["timeInterval"].doubleValue()};
+    return entries;
+  }
+
+  TempRoot root;
+  platform::clock::ScopedManualClock clock;
+};
+
+TEST_F(RequestStoreTest, StoreReplaceAndRemove) {
+  platform::log::Capture capture;
+  RequestStore store(support());
+  store.storeRequestWithItemIdentifier("item-1", "req-a");
+  clock->setCalendarSeconds(kStart + 10.5);
+  store.storeRequestWithItemIdentifier("item-1", "req-b");
+  store.storeRequestWithItemIdentifier("item-2", "req-c");
+  store.flush();
+  EXPECT_EQ(store.requestIdentifierWithItemIdentifier("item-1"), "req-b");
+  EXPECT_TRUE(store.containsRequestWithIdentifier("req-a"));  // its date stays until a restart
+  auto entries = fileEntries();
+  EXPECT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries["item-1"], std::make_pair(std::string("req-b"), kStart + 10.5 + kUnix));
+  EXPECT_TRUE(capture.contains(
+      "RequestStore: Storing request. Item identifier: item-1, request identifier: req-b"));
+  EXPECT_TRUE(capture.contains("RequestStore: Stored file succesfully"));
+
+  store.removeRequestWithIdentifier("req-b");
+  store.flush();
+  EXPECT_FALSE(store.containsRequestWithIdentifier("req-b"));
+  EXPECT_EQ(store.requestIdentifierWithItemIdentifier("item-1"), std::nullopt);
+  EXPECT_EQ(fileEntries()["item-1"], std::make_pair(std::string("req-b"), 0.0));
+  EXPECT_TRUE(capture.contains("RequestStore: Removing request. Request identifier: req-b"));
+  // The file is compact JSON.
+  auto bytes = platform::readFile(file(), 1 << 20).bytes;
+  EXPECT_EQ(bytes.find('\n'), std::string::npos);
+
+  RequestStore restarted(support());
+  EXPECT_FALSE(restarted.containsRequestWithIdentifier("req-a"));
+  EXPECT_EQ(restarted.requestIdentifierWithItemIdentifier("item-1"), std::nullopt);
+  EXPECT_EQ(restarted.requestIdentifierWithItemIdentifier("item-2"), "req-c");
+}
+
+TEST_F(RequestStoreTest, EntriesExpireAfterThreeDays) {
+  RequestStore store(support());
+  store.storeRequestWithItemIdentifier("item", "req");
+  clock->setCalendarSeconds(kStart + RequestStore::kExpirySeconds - 1);
+  EXPECT_TRUE(store.containsRequestWithIdentifier("req"));
+  EXPECT_EQ(store.requestIdentifierWithItemIdentifier("item"), "req");
+  clock->setCalendarSeconds(kStart + RequestStore::kExpirySeconds);
+  EXPECT_FALSE(store.containsRequestWithIdentifier("req"));
+  EXPECT_EQ(store.requestIdentifierWithItemIdentifier("item"), std::nullopt);
+}
+
+TEST_F(RequestStoreTest, LoadingDropsExpiredAndUnreadableEntries) {
+  double now = kStart + kUnix;
+  writeFile("[" +
+            std::string(R"({"itemIdentifier": "young", "requestIdentifier": "r1", "timeInterval": )") +
+            std::to_string(now - 259199) + "}," +
+            R"({"itemIdentifier": "old", "requestIdentifier": "r2", "timeInterval": )" + std::to_string(now - 259200) +
+            "}," + R"({"itemIdentifier": "future", "requestIdentifier": "r3", "timeInterval": )" +
+            std::to_string(now + 3600) + "}," +
+            R"({"itemIdentifier": "no-time", "requestIdentifier": "r4"},)"
+            R"({"itemIdentifier": "text-time", "requestIdentifier": "r5", "timeInterval": "12345"},)"
+            R"({"itemIdentifier": 6, "requestIdentifier": "r6", "timeInterval": 1e12},)"
+            R"({"itemIdentifier": "removed", "requestIdentifier": "r7", "timeInterval": 0.0},)"
+            R"("a string", 7, null])");
+  RequestStore store(support());
+  EXPECT_TRUE(store.containsRequestWithIdentifier("r1"));
+  EXPECT_TRUE(store.containsRequestWithIdentifier("r3"));
+  for (const char* gone : {"r2", "r4", "r5", "r6", "r7"}) {
+    SCOPED_TRACE(gone);
+    EXPECT_FALSE(store.containsRequestWithIdentifier(gone));
+  }
+  EXPECT_EQ(store.requestIdentifierWithItemIdentifier("young"), "r1");
+  // The entry from the future counts from the time of loading.
+  clock->setCalendarSeconds(kStart + RequestStore::kExpirySeconds - 1);
+  EXPECT_TRUE(store.containsRequestWithIdentifier("r3"));
+  clock->setCalendarSeconds(kStart + RequestStore::kExpirySeconds);
+  EXPECT_FALSE(store.containsRequestWithIdentifier("r3"));
+}
+
+TEST_F(RequestStoreTest, BadOrMissingFilesLeaveEmptyMaps) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> content;
+    const char* log;
+  };
+  std::vector<Case> cases = {
+      {"missing", std::nullopt, "RequestStore: Error retrieving file. Error: "},
+      {"not JSON", "[{\"itemIdentifier\": ", "RequestStore: Error decoding file"},
+      {"an object", R"({"itemIdentifier": "a", "requestIdentifier": "b", "timeInterval": 1e12})",
+       "RequestStore: Error decoding file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(support());
+    if (c.content) writeFile(*c.content);
+    platform::log::Capture capture;
+    RequestStore store(support());
+    EXPECT_TRUE(capture.contains(c.log));
+    EXPECT_EQ(store.requestIdentifierWithItemIdentifier("a"), std::nullopt);
+    if (c.content) {
+      EXPECT_EQ(platform::readFile(file(), 1 << 20).bytes, *c.content);  // left in place
+      store.storeRequestWithItemIdentifier("x", "y");
+      store.flush();
+      EXPECT_EQ(fileEntries().size(), 1u);  // and replaced by the next write
+    }
+  }
+}
+
+TEST_F(RequestStoreTest, ClearEmptiesTheMapsAndDeletesTheFile) {
+  RequestStore store(support());
+  store.storeRequestWithItemIdentifier("item", "req");
+  store.flush();
+  ASSERT_TRUE(std::filesystem::exists(file()));
+  platform::log::Capture capture;
+  store.clearRequests();
+  EXPECT_FALSE(store.containsRequestWithIdentifier("req"));
+  store.flush();
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  EXPECT_TRUE(capture.contains("RequestStore: Clearing requests"));
+  EXPECT_TRUE(capture.contains("RequestStore: Deleted file succesfully"));
+  store.clearRequests();
+  store.flush();
+  EXPECT_TRUE(capture.contains("RequestStore: Error deleting file. Error: "));
+}
+
+TEST_F(RequestStoreTest, FolderIsMadeWhenMissingAndItsFailureFailsNothing) {
+  {
+    platform::log::Capture capture;
+    RequestStore store(support() / "deeper");
+    EXPECT_TRUE(capture.contains("RequestStore: Directory path doesn't exist"));
+    EXPECT_TRUE(std::filesystem::is_directory(support() / "deeper/Nodwell"));
+  }
+  std::filesystem::create_directories(support());
+  std::ofstream(support() / "blocked") << "a file where the folder should be";
+  platform::log::Capture capture;
+  RequestStore store(support() / "blocked");
+  store.storeRequestWithItemIdentifier("item", "req");
+  store.flush();
+  EXPECT_TRUE(store.containsRequestWithIdentifier("req"));
+  EXPECT_TRUE(capture.contains("RequestStore: Failed to create directory path. Error: "));
+  EXPECT_GE(capture.count("RequestStore: Failed to get file path"), 2u);
+}
+
+TEST_F(RequestStoreTest, ConcurrentChangesLeaveAFileThatMatchesTheMaps) {
+  constexpr int kThreads = 16;
+  constexpr int kOperations = 250;
+  RequestStore store(support());
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&store, t] {
+      std::mt19937 random(static_cast<unsigned>(t));
+      for (int i = 0; i < kOperations; ++i) {
+        std::string item = "item-" + std::to_string(random() % 64);
+        std::string request = "req-" + std::to_string(t) + "-" + std::to_string(i);
+        switch (random() % 4) {
+          case 0:
+          case 1: store.storeRequestWithItemIdentifier(item, request); break;
+          case 2: store.removeRequestWithIdentifier("req-" + std::to_string(t) + "-" + std::to_string(i - 1)); break;
+          case 3: store.containsRequestWithIdentifier(request); break;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  store.flush();
+  auto entries = fileEntries();
+  EXPECT_FALSE(entries.empty());
+  for (int i = 0; i < 64; ++i) {
+    std::string item = "item-" + std::to_string(i);
+    SCOPED_TRACE(item);
+    auto found = entries.find(item);
+    std::optional<std::string> request = store.requestIdentifierWithItemIdentifier(item);
+    if (found == entries.end()) {
+      EXPECT_EQ(request, std::nullopt);
+      continue;
+    }
+    bool live = found->second.second != 0.0;
+    EXPECT_EQ(store.containsRequestWithIdentifier(found->second.first), live);
+    EXPECT_EQ(request, live ? std::optional(found->second.first) : std::nullopt);
+  }
+}
+
+TEST_F(RequestStoreTest, KilledWriterLeavesAWholeFile) {
+  std::string writer = std::string(std::getenv("LUMARO_BIN_DIR")) + "/consent-store-writer";
+  std::mt19937 random(12345);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(out[1], 1);
+      ::execl(writer.c_str(), writer.c_str(), support().c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    char ready[8] = {0};
+    ASSERT_GT(::read(out[0], ready, sizeof ready - 1), 0);
+    ::close(out[0]);
+    // Let the writer replace the file a random number of times, then kill it
+    // wherever it is.
+    int replacements = static_cast<int>(random() % 20) + 1;
+    ino_t last = 0;
+    for (int seen = 0, polls = 0; seen < replacements && polls < 200000; ++polls) {
+      struct stat info {};
+      if (::stat(file().c_str(), &info) == 0 && info.st_ino != last) {
+        last = info.st_ino;
+        ++seen;
+      }
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    Value content = readFile();
+    ASSERT_TRUE(content.isArray());
+    EXPECT_FALSE(content.arrayValue().empty());
+    for (const auto& entry : content.arrayValue()) {
+      EXPECT_TRUE(entry["itemIdentifier"].isString());
+      EXPECT_TRUE(entry["requestIdentifier"].isString());
+      EXPECT_TRUE(entry["timeInterval"].isNumber());
+    }
+  }
+}
+
+TEST(RequestStoreSharedTest, SharedStoreLivesInTheUsersApplicationSupport) {
+  TempRoot root;
+  RequestStore& store = RequestStore::sharedStore();
+  EXPECT_EQ(&store, &RequestStore::sharedStore());
+  store.storeRequestWithItemIdentifier("i", "r");
+  store.flush();
+  EXPECT_TRUE(std::filesystem::exists(root.path() / "var/mobile/Library/Application Support/Nodwell/RequestStore.plist"));
+}
+
+}  // namespace
+}  // namespace consentd
