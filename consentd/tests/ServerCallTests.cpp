@@ -31,6 +31,14 @@ constexpr uint64_t kMinute = 60'000'000'000;
 const User kPasswordUser("1234567", "parent@example.com", "hunter2", std::nullopt);
 const User kTokenUser("1234567", "parent@example.com", std::nullopt, "touch-token-xyz");
 
+PVMAccount makeAccount(uint64_t DSID, std::string username, std::optional<std::string> authToken) {
+  PVMAccount account;
+  account.DSID = DSID;
+  account.username = std::move(username);
+  account.authToken = std::move(authToken);
+  return account;
+}
+
 platform::Value json(const std::string& text) {
   auto decoded = platform::decodeJson(text);
   EXPECT_TRUE(decoded.ok()) << text;
@@ -194,7 +202,7 @@ TEST_F(ServerCallTest, PostReplyChecks) {
     SCOPED_TRACE(c.body);
     server.script("/post", Reply{200, c.body});
     auto result = FamilyPermissionService::postRequest(kCaller, *URL::parse(server.baseURL() + "/post?item=1"),
-                                                       PVMAccount{1234567, "child", "auth-abc"});
+                                                       makeAccount(1234567, "child", "auth-abc"));
     ASSERT_TRUE(result.ok()) << result.error().description();
     auto posted = FamilyPermissionService::checkPostReply(result->object);
     ASSERT_EQ(posted.ok(), c.ok);
@@ -220,7 +228,7 @@ TEST_F(ServerCallTest, PostTurnsAnHttpURLIntoHttps) {
   server.script("/post", Reply{200, R"({"requestId": "n", "salableVelmId": 1})"});
   std::string url = server.baseURL();
   url.replace(0, 5, "http");  // https -> http
-  auto result = FamilyPermissionService::postRequest(kCaller, *URL::parse(url + "/post"), PVMAccount{1, "child", {}});
+  auto result = FamilyPermissionService::postRequest(kCaller, *URL::parse(url + "/post"), makeAccount(1, "child", std::nullopt));
   ASSERT_TRUE(result.ok()) << result.error().description();
   EXPECT_EQ(server.requestsFor("/post").size(), 1u);
 }
@@ -229,7 +237,7 @@ TEST_F(ServerCallTest, CredentialsGoOnlyOverHttpsToHostsTheBagAllows) {
   {
     SCOPED_TRACE("post to a host outside the bag");
     std::string url = "https://localhost:" + std::to_string(server.port()) + "/post";
-    auto result = FamilyPermissionService::postRequest(kCaller, *URL::parse(url), PVMAccount{1, "child", "t"});
+    auto result = FamilyPermissionService::postRequest(kCaller, *URL::parse(url), makeAccount(1, "child", "t"));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().domain(), kMercuvoErrorDomain);
     EXPECT_EQ(result.error().code(), kPVMErrorHostNotAllowed);
@@ -323,7 +331,7 @@ TEST_F(ServerCallTest, RequestLogIsBoundedAndNeverHoldsSecrets) {
   ASSERT_TRUE(FamilyPermissionService::updateRequest(kCaller, "r", 0, kPasswordUser).ok());
   ASSERT_TRUE(FamilyPermissionService::updateRequest(kCaller, "r", 0, kTokenUser).ok());
   ASSERT_TRUE(FamilyPermissionService::postRequest(kCaller, *URL::parse(server.baseURL() + "/post?secret=q"),
-                                                   PVMAccount{1, "child", "auth-abc"})
+                                                   makeAccount(1, "child", "auth-abc"))
                   .ok());
   auto entries = URLSession::sharedSession()->harLog().entries();
   ASSERT_GE(entries.size(), 3u);

@@ -1,0 +1,47 @@
+// The account store stand-in: active accounts per media type, and refusal
+// of account files that others could read.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "consentd/Mercuvo/PVMAccountStore.h"
+#include "consentd/tests/TestSupport.h"
+#include "platform/log/Log.h"
+
+namespace consentd {
+namespace {
+
+using testing::TempRoot;
+
+TEST(AccountStoreTest, ActiveAccountsPerMediaType) {
+  TempRoot root;
+  EXPECT_EQ(PVMAccountStore::sharedAccountStore()->activePellocAccount(), std::nullopt);
+  auto path = PVMAccountStore::accountsFilePath();
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << R"({"pelloc": {"DSID": 1001, "username": "parent@example.com", "password": "pw"},
+                            "sondrel": {"wareport": {"DSID": 2002, "username": "store", "authToken": "t"},
+                                        "music": {"DSID": "3003", "username": "bad"}}})";
+  ::chmod(path.c_str(), 0600);
+  auto cloud = PVMAccountStore::sharedAccountStore()->activePellocAccount();
+  ASSERT_TRUE(cloud.has_value());
+  EXPECT_EQ(cloud->DSID, 1001u);
+  EXPECT_EQ(cloud->password, "pw");
+  auto apps = PVMAccountStore::sharedAccountStoreForMediaType(PVMAccountMediaType::kWareport)->activeSondrelAccount();
+  ASSERT_TRUE(apps.has_value());
+  EXPECT_EQ(apps->DSID, 2002u);
+  EXPECT_EQ(apps->authToken, "t");
+  EXPECT_EQ(PVMAccountStore::sharedAccountStoreForMediaType(PVMAccountMediaType::kBooks)->activeSondrelAccount(),
+            std::nullopt);
+  EXPECT_EQ(PVMAccountStore::sharedAccountStoreForMediaType(PVMAccountMediaType::kMusic)->activeSondrelAccount(),
+            std::nullopt);  // a DSID that is no number
+
+  ::chmod(path.c_str(), 0644);
+  platform::log::Capture capture;
+  EXPECT_EQ(PVMAccountStore::sharedAccountStore()->activePellocAccount(), std::nullopt);
+  EXPECT_TRUE(capture.contains("PVMAccountStore: Ignoring the accounts file: readable or writable by group or others"));
+}
+
+}  // namespace
+}  // namespace consentd
