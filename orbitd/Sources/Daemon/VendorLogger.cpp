@@ -1,0 +1,476 @@
+#include "orbitd/Sources/Daemon/VendorLogger.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+
+#include "orbitd/Sources/Daemon/OrbitdDiagnosticReport.h"
+#include "orbitd/Sources/Daemon/OrbitdLog.h"
+#include "orbitd/Sources/Daemon/OrbitdPlatformInfo.h"
+#include "orbitd/Sources/Daemon/OrbitdPreferences.h"
+#include "orbitd/Sources/Daemon/OrbitdTime.h"
+#include "platform/root/Root.h"
+
+namespace {
+
+using Algorithm = VendorLogCompressor::Algorithm;
+
+constexpr int kMaxOutOfLevelReports = 10;
+constexpr mode_t kDirectoryMode = 0770;
+// Log files hold location data: owner and group only.
+constexpr mode_t kFileMode = 0640;
+
+// Shared by every logger of the process; loggers run on queues of their own.
+std::atomic<int> gTextOutOfLevelReports{0};
+std::atomic<int> gBinaryOutOfLevelReports{0};
+std::atomic<bool> gDroppedRecordReported{false};
+
+const platform::log::Handle& general() { return orbitd::log::general(); }
+const platform::log::Handle& warning() { return orbitd::log::warning(); }
+
+double continuousSeconds() { return static_cast<double>(orbitd::util::getContinuousTimeNs()) * 1e-9; }
+
+// The next report number (1 to 10), or 0 once ten reports were made.
+int takeReport(std::atomic<int>& counter) {
+  int made = counter.load();
+  while (made < kMaxOutOfLevelReports && !counter.compare_exchange_weak(made, made + 1)) {
+  }
+  return made < kMaxOutOfLevelReports ? made + 1 : 0;
+}
+
+bool levelIn(const std::bitset<VendorLogger::kLevels>& mask, GnssHal::LogLevel level) {
+  return level >= 0 && level < VendorLogger::kLevels && mask.test(static_cast<size_t>(level));
+}
+
+std::string timePrefix(double time) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.3f,", time);
+  return buffer;
+}
+
+std::string utcTimeText() {
+  const time_t now = std::time(nullptr);
+  struct tm parts {};
+  char buffer[64];
+  if (now < 0 || ::gmtime_r(&now, &parts) == nullptr ||
+      std::strftime(buffer, sizeof buffer, "%Y%m%dT_%H-%M-%SZ", &parts) == 0) {
+    return "unknown_time";
+  }
+  return buffer;
+}
+
+}  // namespace
+
+VendorLogger::Config VendorLogger::generateDefaultConfig() {
+  return generateDefaultConfig(*OrbitdPreferences::instance(), *OrbitdPlatformInfo::instance());
+}
+
+VendorLogger::Config VendorLogger::generateDefaultConfig(const OrbitdPreferences& preferences,
+                                                         const OrbitdPlatformInfo& platform) {
+  constexpr int64_t kMegabyte = int64_t{1} << 20;
+  Config config;
+  config.filePrefix = "orbitd";
+  config.activeTag = "o";
+  config.archivedTag = "";
+  config.extension = "log";
+  config.directory = platform::rootPath(preferences.vendorLogDirectory()).string();
+  config.retentionSeconds = static_cast<double>(preferences.vendorLogRetentionDays()) * 24 * 3600;
+  config.rotationSizeBytes = preferences.vendorLogRotationSizeMB() * kMegabyte;
+  config.maxDirectorySizeBytes = preferences.vendorLogMaxDirectorySizeMB() * kMegabyte;
+  config.maxNumberOfFiles = preferences.vendorLogMaxNumberOfFiles();
+  const int32_t top = std::min(preferences.getLogLevel(), kLevels - 1);
+  for (int32_t level = 1; level <= top; ++level) config.levelMask.set(static_cast<size_t>(level));
+  config.sysLogRouting.fill(kRouteNone);
+  if (preferences.vendorLogAllToSysLog()) {
+    config.sysLogRouting = {kRouteNone, kRouteFaultAndReport, kRouteError, kRouteDefault,
+                            kRouteInfo, kRouteInfo,           kRouteDebug};
+  } else {
+    config.sysLogRouting[1] = kRouteFaultAndReport;
+    config.sysLogRouting[2] = kRouteError;
+    if (!platform.isTarnikFamily()) config.sysLogRouting[3] = kRouteDefault;
+  }
+  config.prefixWithTimestamp = preferences.vendorLogPrefixWithTimestamp();
+  config.queueBacklogReportSeconds = 2;
+  return config;
+}
+
+std::optional<Algorithm> VendorLogger::compressionFromPreferences(const OrbitdPreferences& preferences) {
+  if (preferences.vendorLogLz4()) return Algorithm::kLz4;
+  if (preferences.vendorLogQuvex()) return Algorithm::kQuvex;
+  if (preferences.vendorLogZlib()) return Algorithm::kZlib;
+  return std::nullopt;
+}
+
+VendorLogger::VendorLogger() : VendorLogger(generateDefaultConfig()) {}
+
+VendorLogger::VendorLogger(const Config& config) : VendorLogger(config, Services()) {}
+
+VendorLogger::VendorLogger(const Config& config, Services services)
+    : fConfig(config), fServices(services) {
+  if (enabled()) {
+    fInternalWorkerQueue = platform::dispatch::Queue::serial("com.orvane.orbitd.vendor_log");
+    const std::optional<Algorithm> algorithm =
+        fServices.compression
+            ? *fServices.compression
+            : compressionFromPreferences(fServices.preferences ? *fServices.preferences
+                                                               : *OrbitdPreferences::instance());
+    compressionEnabled = algorithm.has_value();
+    if (algorithm) fAlgorithm = *algorithm;
+    general().info("VendorLogger,compression enabled,%{public}s",
+                   algorithm ? VendorLogCompressor::name(*algorithm) : "none");
+  }
+  openNewFile();
+}
+
+VendorLogger::~VendorLogger() {
+  if (fInternalWorkerQueue) fInternalWorkerQueue->sync([this] { closeLogFile(); });
+}
+
+void VendorLogger::log(GnssHal::LogLevel level, const std::string& text) {
+  const double time = continuousSeconds();
+  routeToSysLog(level, text, time);
+  if (!fInternalWorkerQueue) return;
+  fInternalWorkerQueue->async([this, level, text, time] { textLogWorker(level, text, time); });
+}
+
+void VendorLogger::log(GnssHal::LogLevel level, const uint8_t* data, size_t size) {
+  if (!fInternalWorkerQueue) return;
+  const double time = continuousSeconds();
+  std::vector<uint8_t> copy(data, data + size);
+  fInternalWorkerQueue->async(
+      [this, level, copy = std::move(copy), time] { binaryLogWorker(level, copy, time); });
+}
+
+void VendorLogger::notifyStart() {
+  if (!fInternalWorkerQueue) return;
+  fInternalWorkerQueue->async([this] {
+    general().notice("VendorLogger,notifyStart,activeFilename,%{public}s", fActiveFileName.c_str());
+    if (!fFileOpen) openNewFile();
+  });
+}
+
+void VendorLogger::notifyStop() {
+  if (!fInternalWorkerQueue) return;
+  general().info("VendorLogger,notifyStop,received");
+  fInternalWorkerQueue->async([this] { pruneLogFiles(); });
+}
+
+void VendorLogger::flush() {
+  if (!fInternalWorkerQueue) return;
+  general().notice("VendorLogger,flush,received");
+  fInternalWorkerQueue->sync([this] {
+    if (compressionEnabled && compressionStreamActive) {
+      flushCompression();
+      initCompression();
+      // Plain text must not follow compressed segments in one file: without
+      // a compressor the next records go to a new, uncompressed file.
+      if (!compressionEnabled && fFileOpen) openNewFile();
+    }
+    if (fFile != nullptr) std::fflush(fFile);
+  });
+}
+
+void VendorLogger::prepareForTermination() {
+  if (!fInternalWorkerQueue) return;
+  general().notice("VendorLogger,prepareForTermination,received");
+  fInternalWorkerQueue->sync([this] { pruneLogFiles(); });
+}
+
+void VendorLogger::routeToSysLog(GnssHal::LogLevel level, const std::string& text, double time) const {
+  if (level < 0 || level >= kLevels) return;
+  platform::log::Level target;
+  switch (fConfig.sysLogRouting[static_cast<size_t>(level)]) {
+    case kRouteFaultAndReport: target = platform::log::Level::Fault; break;
+    case kRouteError: target = platform::log::Level::Error; break;
+    case kRouteDefault: target = platform::log::Level::Default; break;
+    case kRouteInfo: target = platform::log::Level::Info; break;
+    case kRouteDebug: target = platform::log::Level::Debug; break;
+    default: return;
+  }
+  if (fConfig.prefixWithTimestamp) {
+    orbitd::log::device().log(target, "%{public}.3f,%{private}s", time, text.c_str());
+  } else {
+    orbitd::log::device().log(target, "%{private}s", text.c_str());
+  }
+  if (target == platform::log::Level::Fault) {
+    const orbitd::util::DiagnosticReportParameters parameters{"Vendor", "assert", text, true};
+    if (fServices.reporter != nullptr) {
+      orbitd::util::triggerDiagnosticReport(parameters, *fServices.reporter);
+    } else {
+      orbitd::util::triggerDiagnosticReport(parameters);
+    }
+  }
+}
+
+void VendorLogger::checkBacklog(double time) {
+  const double behind = std::floor(continuousSeconds() - time);
+  const int32_t seconds = static_cast<int32_t>(behind);
+  if (seconds > fMaxReportedBacklogSeconds && seconds >= fConfig.queueBacklogReportSeconds) {
+    warning().notice("VendorLogger,addtl memory use is induced by queue backup,%{public}d", seconds);
+    fMaxReportedBacklogSeconds = seconds;
+  }
+}
+
+void VendorLogger::textLogWorker(GnssHal::LogLevel level, const std::string& text, double time) {
+  checkBacklog(time);
+  const bool newline = text.empty() || text.back() != '\n';
+  const std::string prefix = fConfig.prefixWithTimestamp ? timePrefix(time) : std::string();
+  if (!compressionEnabled && (fFile == nullptr || std::ferror(fFile))) {
+    general().debug("VendorLogger,unserviced textLogWorker call");
+  } else {
+    writeRecord(prefix, reinterpret_cast<const uint8_t*>(text.data()), text.size(), newline);
+  }
+  if (!levelIn(fConfig.levelMask, level)) {
+    if (const int report = takeReport(gTextOutOfLevelReports)) {
+      warning().notice("VendorLogger,outOfLevel,text,%{public}d,level,%{public}d,%{private}s", report,
+                       static_cast<int>(level), text.c_str());
+    }
+  }
+}
+
+void VendorLogger::binaryLogWorker(GnssHal::LogLevel level, const std::vector<uint8_t>& data, double time) {
+  checkBacklog(time);
+  const std::string prefix = fConfig.prefixWithTimestamp ? timePrefix(time) : std::string();
+  writeRecord(prefix, data.data(), data.size(), false);
+  if (!levelIn(fConfig.levelMask, level)) {
+    if (const int report = takeReport(gBinaryOutOfLevelReports)) {
+      warning().notice("VendorLogger,outOfLevel,binary,%{public}d,level,%{public}d", report,
+                       static_cast<int>(level));
+    }
+  }
+}
+
+void VendorLogger::writeRecord(const std::string& prefix, const uint8_t* data, size_t size, bool newline) {
+  static const uint8_t kNewline = '\n';
+  if (compressionEnabled) {
+    if (!compressionStreamActive) {
+      if (!gDroppedRecordReported.exchange(true)) {
+        warning().notice("VendorLogger,log dropped since compression spun down");
+      }
+      return;
+    }
+    writeCompressed(reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size());
+    writeCompressed(data, size);
+    if (newline) writeCompressed(&kNewline, 1);
+    // Only between records, so a record never spans two files.
+    rotateIfNeeded();
+    return;
+  }
+  writeFile(reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size());
+  writeFile(data, size);
+  if (newline) writeFile(&kNewline, 1);
+}
+
+void VendorLogger::writeFile(const uint8_t* data, size_t size) {
+  if (fFile == nullptr || size == 0) return;
+  std::fwrite(data, 1, size, fFile);
+}
+
+void VendorLogger::writeCompressed(const uint8_t* data, size_t size) {
+  if (!compressionStreamActive || size == 0) return;
+  const VendorLogCompressor::Status status = fCompressor->process(data, size, [this](const uint8_t* out, size_t n) {
+    if (fFile == nullptr || std::ferror(fFile)) {
+      general().info("VendorLogger,stream unavailable for compressed output");
+    } else {
+      std::fwrite(out, 1, n, fFile);
+    }
+    fCompressedBytesWritten += static_cast<int64_t>(n);
+  });
+  if (status == VendorLogCompressor::Status::kEnd) {
+    general().error("VendorLogger,writeCompressed,unexpected CSTREAM_STATUS_END");
+  } else if (status == VendorLogCompressor::Status::kError) {
+    general().error("VendorLogger,writeCompressed,unexpected CSTREAM_STATUS_ERROR");
+  }
+}
+
+void VendorLogger::rotateIfNeeded() {
+  if (compressionEnabled && fCompressedBytesWritten > fConfig.rotationSizeBytes) openNewFile();
+}
+
+void VendorLogger::openNewFile() {
+  if (!enabled()) return;
+  const std::string& directory = fConfig.directory;
+  std::error_code ignored;
+  const std::filesystem::path parent = std::filesystem::path(directory).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+  if (::mkdir(directory.c_str(), kDirectoryMode) == 0) {
+    general().info("VendorLogger,created directory,%{public}s,permissions,%x", directory.c_str(), kDirectoryMode);
+  } else if (errno == EEXIST) {
+    if (::chmod(directory.c_str(), kDirectoryMode) != 0) {
+      general().error("VendorLogger,chmod failed,%{public}d", errno);
+    } else {
+      general().debug("VendorLogger,directory exists,permissions,%x", kDirectoryMode);
+    }
+  } else {
+    general().error("VendorLogger,could not create directory,%{public}s,%{public}d", directory.c_str(), errno);
+  }
+
+  pruneLogFiles();
+  initCompression();
+
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d", fFileCounter++);
+  std::string path = directory + "/" + fConfig.filePrefix + utcTimeText() + "_" + number + "." +
+                     fConfig.activeTag + fConfig.extension;
+  if (compressionEnabled) path += std::string(".") + VendorLogCompressor::name(fAlgorithm);
+
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
+  fFile = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (fFile == nullptr && fd >= 0) ::close(fd);
+  general().notice("VendorLogger,opening,%{public}s", path.c_str());
+  if (fFile == nullptr) general().error("VendorLogger,failed to open");
+  fActiveFileName = std::move(path);
+  fMaxReportedBacklogSeconds = 0;
+  fFileOpen = true;
+}
+
+void VendorLogger::initCompression() {
+  if (!compressionEnabled) return;
+  fCompressedBytesWritten = 0;
+  general().debug("VendorLogger,initCompression");
+  if (fCompressor) fCompressor->destroy();
+  fCompressor = fServices.makeCompressor ? fServices.makeCompressor(fAlgorithm) : VendorLogCompressor::create(fAlgorithm);
+  if (!fCompressor || !fCompressor->start()) {
+    general().error("VendorLogger,initCompression,Could not init stream");
+    compressionEnabled = false;
+    compressionStreamActive = false;
+    fCompressor.reset();
+    return;
+  }
+  compressionStreamActive = true;
+}
+
+void VendorLogger::flushCompression() {
+  if (!compressionEnabled || !compressionStreamActive) return;
+  general().debug("VendorLogger,flushCompression,before,%p,%zu,%p,%zu", nullptr, size_t{0},
+                  static_cast<void*>(fFile), static_cast<size_t>(fCompressedBytesWritten));
+  size_t flushed = 0;
+  const VendorLogCompressor::Status status = fCompressor->finish([this, &flushed](const uint8_t* out, size_t n) {
+    if (fFile != nullptr && !std::ferror(fFile)) std::fwrite(out, 1, n, fFile);
+    flushed += n;
+    fCompressedBytesWritten += static_cast<int64_t>(n);
+  });
+  general().debug("VendorLogger,flushCompression,flushed bytes,%zu", flushed);
+  if (status == VendorLogCompressor::Status::kError) {
+    general().error("VendorLogger,flushCompression,failed to finalize stream");
+  }
+  general().debug("VendorLogger,flushCompression,after,%p,%zu,%p,%zu,status,%d", nullptr, size_t{0},
+                  static_cast<void*>(fFile), static_cast<size_t>(fCompressedBytesWritten),
+                  static_cast<int>(status));
+  compressionStreamActive = false;
+  general().debug("VendorLogger,flushCompression,destroying");
+  if (!fCompressor->destroy()) general().error("VendorLogger,flushCompression,failed to destroy stream");
+  fCompressor.reset();
+}
+
+void VendorLogger::closeLogFile() {
+  flushCompression();
+  if (fFile == nullptr) {
+    general().debug("VendorLogger,closeLogFile,No output to close");
+    fFileOpen = false;
+    return;
+  }
+  std::fflush(fFile);
+  std::fclose(fFile);
+  fFile = nullptr;
+
+  // The tags are looked for in the file's own name, never in the directory.
+  const std::string active = fConfig.activeTag + fConfig.extension;
+  const size_t nameStart = fActiveFileName.rfind('/') == std::string::npos ? 0 : fActiveFileName.rfind('/') + 1;
+  const size_t at = active.empty() ? std::string::npos : fActiveFileName.find(active, nameStart);
+  if (at == std::string::npos) {
+    warning().notice("VendorLogger,closeLogFile,Could not archive,%s", fActiveFileName.c_str());
+  } else {
+    std::string archived = fActiveFileName;
+    archived.replace(at, active.size(), fConfig.archivedTag + fConfig.extension);
+    general().info("VendorLogger,closeLogFile,Archiving,Old name,%s,New name,%s", fActiveFileName.c_str(),
+                   archived.c_str());
+    if (std::rename(fActiveFileName.c_str(), archived.c_str()) != 0) {
+      general().error("VendorLogger,closeLogFile,rename failed,%{public}d", errno);
+    }
+  }
+  fActiveFileName.clear();
+  fFileOpen = false;
+}
+
+void VendorLogger::pruneLogFiles() {
+  if (!fFileOpen) return;
+  closeLogFile();
+
+  struct timespec now {};
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) {
+    general().error("VendorLogger,pruneLogFiles,clock_gettime failed,%{public}d", errno);
+  }
+  if (fConfig.retentionSeconds >= static_cast<double>(now.tv_sec)) {
+    general().error("VendorLogger,pruneLogFiles,timespecNow too small to use,%{public}ld",
+                    static_cast<long>(now.tv_sec));
+  }
+  const long floorTime = static_cast<long>(static_cast<double>(now.tv_sec) - fConfig.retentionSeconds);
+
+  // The logger's own directory: each logger prunes the files it writes.
+  const std::string& directory = fConfig.directory;
+  if (directory.empty()) {
+    warning().notice("VendorLogger.pruneLogFiles: null path, cannot delete old logs");
+    return;
+  }
+  std::vector<std::string> names;
+  if (DIR* listing = ::opendir(directory.c_str())) {
+    while (const struct dirent* entry = ::readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name.empty()) {
+        general().error("VendorLogger,pruneLogFiles,null filename from reverseEnumerateFiles");
+        continue;
+      }
+      if (name.compare(0, fConfig.filePrefix.size(), fConfig.filePrefix) == 0) names.push_back(name);
+    }
+    ::closedir(listing);
+  }
+  std::sort(names.begin(), names.end(), std::greater<>());
+
+  int32_t index = 0;
+  long long total = 0;
+  for (const std::string& name : names) {
+    const std::string path = directory + "/" + name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+      general().error("VendorLogger,getFileModificationTime could not stat,%{public}s,%{public}d", path.c_str(),
+                      errno);
+      continue;
+    }
+    // Links and anything else that is not a plain file are left alone.
+    if (!S_ISREG(info.st_mode)) continue;
+    const long modTime = static_cast<long>(info.st_mtime);
+    const long long size = static_cast<long long>(info.st_size);
+    const long long newTotal = total + size;
+    general().debug("VendorLogger,pruneLogFiles,looking at,%s,modTime,%ld,floorTime,%ld,size,%lld,new total,%lld",
+                    path.c_str(), modTime, floorTime, size, newTotal);
+    bool remove = true;
+    if (modTime < floorTime) {
+      general().debug("VendorLogger,pruneLogFiles,deleted due to age,%s,fileTime,%ld,targetTime,%ld", path.c_str(),
+                      modTime, floorTime);
+    } else if (index >= fConfig.maxNumberOfFiles) {
+      general().debug("VendorLogger,pruneLogFiles,deleted due to num files,%s,num files,%d", path.c_str(),
+                      index + 1);
+    } else if (size == 0) {
+      general().debug("VendorLogger,pruneLogFiles,deleted due to zero size,%s", path.c_str());
+    } else if (newTotal > fConfig.maxDirectorySizeBytes) {
+      general().debug("VendorLogger,pruneLogFiles,deleted due to size,%s", path.c_str());
+      total = newTotal;
+    } else {
+      remove = false;
+      total = newTotal;
+    }
+    if (remove && ::unlink(path.c_str()) != 0) {
+      general().error("VendorLogger,deleteFile could not unlink,%{public}s,%{public}d", path.c_str(), errno);
+    }
+    ++index;
+  }
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orbitd/Sources/Daemon/VendorLogCompressor.h"
+#include "orbitd/Sources/HAL/GnssHalLogger.h"
+#include "platform/dispatch/Queue.h"
+
+class OrbitdPlatformInfo;
+class OrbitdPreferences;
+namespace platform::system {
+class DiagnosticReporter;
+}
+
+// The daemon's rotating, optionally compressed log-file writer (the engine
+// log and the protocol log). Files are named
+//   <directory>/<prefix><UTC %Y%m%dT_%H-%M-%SZ>_<nnn>.<activeTag><extension>[.<suffix>]
+// while written (mode 0640) and renamed to <archivedTag><extension> when
+// closed; the directory keeps at most the configured age, number and size of
+// the prefix's files. Text records may also be copied to the structured log
+// ("device" category) by level; route 0 adds a diagnostic report.
+//
+// Threads: log(), notifyStart() and notifyStop() may be called from any
+// thread and return after queueing; flush(), prepareForTermination() and the
+// destructor wait for the queue. Every file, compression and pruning step
+// runs on the logger's own serial queue "com.orvane.orbitd.vendor_log"
+// (fInternalWorkerQueue); the constructor opens the first file before any
+// work is queued. Structured-log routing, and the diagnostic report of route
+// 0, run on the caller's thread.
+class VendorLogger {
+ public:
+  static constexpr int kLevels = 7;
+  // sysLogRouting values.
+  enum Route : int32_t {
+    kRouteFaultAndReport = 0,
+    kRouteError = 1,
+    kRouteDefault = 2,
+    kRouteInfo = 3,
+    kRouteDebug = 4,
+    kRouteNone = 5,
+  };
+
+  struct Config {
+    std::string filePrefix;
+    std::string activeTag;
+    std::string archivedTag;
+    std::string extension;
+    std::string directory;
+    double retentionSeconds = 0;
+    int64_t rotationSizeBytes = 0;
+    int64_t maxDirectorySizeBytes = 0;
+    int32_t maxNumberOfFiles = 0;
+    // Bit n: level n is expected. Empty disables the file side.
+    std::bitset<kLevels> levelMask;
+    std::array<int32_t, kLevels> sysLogRouting{kRouteNone, kRouteNone, kRouteNone, kRouteNone,
+                                               kRouteNone, kRouteNone, kRouteNone};
+    bool prefixWithTimestamp = false;
+    int32_t queueBacklogReportSeconds = 2;
+  };
+
+  // What the logger takes from its surroundings; null members mean the
+  // process's own.
+  struct Services {
+    const OrbitdPreferences* preferences = nullptr;
+    platform::system::DiagnosticReporter* reporter = nullptr;
+    // Unset (the daemon): the preferences' choice. Set: that choice instead,
+    // an empty inner value meaning no compression (tools, tests).
+    std::optional<std::optional<VendorLogCompressor::Algorithm>> compression;
+    // Makes each compression stream; empty: VendorLogCompressor::create.
+    std::function<std::unique_ptr<VendorLogCompressor>(VendorLogCompressor::Algorithm)> makeCompressor;
+  };
+
+  // The engine log's configuration from the preferences (directory resolved
+  // under the system root) and the hardware.
+  static Config generateDefaultConfig();
+  static Config generateDefaultConfig(const OrbitdPreferences& preferences, const OrbitdPlatformInfo& platform);
+  // The preferences' choice: the first of VendorLogLz4, VendorLogQuvex and
+  // VendorLogZlib that is true, or none.
+  static std::optional<VendorLogCompressor::Algorithm> compressionFromPreferences(
+      const OrbitdPreferences& preferences);
+
+  VendorLogger();
+  explicit VendorLogger(const Config& config);
+  VendorLogger(const Config& config, Services services);
+  ~VendorLogger();
+  VendorLogger(const VendorLogger&) = delete;
+  VendorLogger& operator=(const VendorLogger&) = delete;
+
+  // A text record: routed to the structured log now, written by the queue.
+  void log(GnssHal::LogLevel level, const std::string& text);
+  // A binary record (copied), written by the queue; never routed.
+  void log(GnssHal::LogLevel level, const uint8_t* data, size_t size);
+  // Opens a new file if none is open.
+  void notifyStart();
+  // Closes the file and prunes the directory, later on the queue.
+  void notifyStop();
+  // Ends the compression segment, starts the next and flushes the file;
+  // returns when done.
+  void flush();
+  // Closes the file and prunes the directory; returns when done.
+  void prepareForTermination();
+
+  const Config& config() const { return fConfig; }
+  bool enabled() const { return fConfig.levelMask.any(); }
+
+ private:
+  void textLogWorker(GnssHal::LogLevel level, const std::string& text, double time);
+  void binaryLogWorker(GnssHal::LogLevel level, const std::vector<uint8_t>& data, double time);
+  void checkBacklog(double time);
+  void writeRecord(const std::string& prefix, const uint8_t* data, size_t size, bool newline);
+  void writeCompressed(const uint8_t* data, size_t size);
+  void writeFile(const uint8_t* data, size_t size);
+  void rotateIfNeeded();
+  void openNewFile();
+  void initCompression();
+  void flushCompression();
+  void closeLogFile();
+  void pruneLogFiles();
+  void routeToSysLog(GnssHal::LogLevel level, const std::string& text, double time) const;
+
+  const Config fConfig;
+  const Services fServices;
+  std::optional<platform::dispatch::Queue> fInternalWorkerQueue;
+
+  // Everything below belongs to the queue (or to the constructor before the
+  // queue has work).
+  bool compressionEnabled = false;
+  VendorLogCompressor::Algorithm fAlgorithm = VendorLogCompressor::Algorithm::kLz4;
+  bool compressionStreamActive = false;
+  std::unique_ptr<VendorLogCompressor> fCompressor;
+  int64_t fCompressedBytesWritten = 0;
+  FILE* fFile = nullptr;
+  std::string fActiveFileName;
+  bool fFileOpen = false;
+  int32_t fFileCounter = 0;
+  int32_t fMaxReportedBacklogSeconds = 0;
+};

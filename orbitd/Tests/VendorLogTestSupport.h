@@ -1,0 +1,91 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// Reading vendor-log files back with decoders this project did not write:
+// the lz4 and xz tools, and zlib's inflate.
+namespace vendorlogtest {
+
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The standard output of a shell command; false when it did not exit 0.
+inline bool run(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return false;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  return ::pclose(pipe) == 0;
+}
+
+// Inflates concatenated zlib streams; false on any damage.
+inline bool inflateAll(const std::string& input, std::string& output) {
+  output.clear();
+  size_t offset = 0;
+  while (offset < input.size()) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return false;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data() + offset));
+    stream.avail_in = static_cast<uInt>(input.size() - offset);
+    int result = Z_OK;
+    char buffer[65536];
+    while (result == Z_OK) {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      result = inflate(&stream, Z_NO_FLUSH);
+      output.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    offset = input.size() - stream.avail_in;
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END) return false;
+  }
+  return true;
+}
+
+// The content of one log file, decoded by its suffix.
+inline bool decode(const std::filesystem::path& file, std::string& content) {
+  const std::string suffix = file.extension().string();
+  const std::string quoted = "'" + file.string() + "'";
+  if (suffix == ".lz4") return run("lz4 -dc < " + quoted, content);
+  if (suffix == ".lzma") return run("xz -dc < " + quoted, content);
+  if (suffix == ".zlib") return inflateAll(readFile(file), content);
+  content = readFile(file);
+  return true;
+}
+
+// The regular files of `directory` whose names begin with `prefix`, oldest
+// first (names carry the time and the file number).
+inline std::vector<std::filesystem::path> logFiles(const std::filesystem::path& directory, const std::string& prefix) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (entry.is_regular_file() && !entry.is_symlink() && entry.path().filename().string().rfind(prefix, 0) == 0) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+inline std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace vendorlogtest
