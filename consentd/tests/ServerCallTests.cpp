@@ -167,6 +167,7 @@ TEST_F(ServerCallTest, UpdateReplyChecks) {
       {R"(not json at all)", "Invalid response", "Server response object is nil"},
       {R"()", "Invalid response", "Server response object is nil"},
   };
+  platform::log::Capture capture;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     server.script("/updateRequest", Reply{200, c.body});
@@ -182,6 +183,11 @@ TEST_F(ServerCallTest, UpdateReplyChecks) {
     EXPECT_EQ(error->title(), *c.title);
     EXPECT_EQ(error->message(), c.message);
   }
+  EXPECT_EQ(capture.count("ServerCallTest: Success status code"), 3u);
+  EXPECT_EQ(capture.count("ServerCallTest: Error status code. Status code: 1"), 4u);
+  EXPECT_EQ(capture.count("ServerCallTest: Request expired error code"), 1u);
+  EXPECT_EQ(capture.count("ServerCallTest: Previously approved error code"), 1u);
+  EXPECT_EQ(capture.count("ServerCallTest: Previously declined error code"), 1u);
 }
 
 TEST_F(ServerCallTest, PostReplyChecks) {
