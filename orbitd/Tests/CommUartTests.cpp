@@ -249,9 +249,11 @@ TEST_F(CommUartTest, CompleteReadAssemblesBytesWrittenInPieces) {
   auto uart = make(config(1));
   ASSERT_TRUE(uart->open());
   std::thread chip([this] {
+    // The pause after "cde" outlasts the read timeout: a silent stretch
+    // must not end the complete read.
     for (const char* piece : {"ab", "cde", "f", "ghij"}) {
       pty.send(piece);
-      std::this_thread::sleep_for(30ms);
+      std::this_thread::sleep_for(std::string(piece) == "cde" ? 250ms : 20ms);
     }
   });
   uint8_t buffer[10] = {};

@@ -6,6 +6,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,8 +64,12 @@ std::shared_ptr<TestCertificate> TestCertificate::server(const TestCertificate& 
   made->fCertificate = makeCertificate(made->fKey, dns.empty() ? "server" : dns.front(), serial++);
   X509_set_issuer_name(made->fCertificate, X509_get_subject_name(issuer.fCertificate));
   std::string names;
-  for (const auto& d : dns) names += (names.empty() ? "" : ",") + std::string("DNS:") + d;
-  for (const auto& ip : ips) names += (names.empty() ? "" : ",") + std::string("IP:") + ip;
+  auto addName = [&names](const char* kind, const std::string& value) {
+    if (!names.empty()) names.append(",");
+    names.append(kind).append(value);
+  };
+  for (const auto& d : dns) addName("DNS:", d);
+  for (const auto& ip : ips) addName("IP:", ip);
   addExtension(made->fCertificate, issuer.fCertificate, NID_basic_constraints, "critical,CA:FALSE");
   if (!names.empty()) addExtension(made->fCertificate, issuer.fCertificate, NID_subject_alt_name, names);
   addExtension(made->fCertificate, issuer.fCertificate, NID_ext_key_usage, "serverAuth");
@@ -111,6 +117,11 @@ TlsTestServer::~TlsTestServer() {
 }
 
 void TlsTestServer::serve() {
+  // A client that goes away mid-write must not end the test process.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   for (;;) {
     struct pollfd fds[2] = {{fListener, POLLIN, 0}, {fWake, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) continue;

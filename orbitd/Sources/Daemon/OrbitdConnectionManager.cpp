@@ -472,7 +472,10 @@ int32_t OrbitdConnectionManager::read(std::vector<uint8_t>& out) {
       return 0;
     }
     ERR_clear_error();
-    result = SSL_read(fSsl, buffer, static_cast<int>(sizeof buffer));
+    {
+      ScopedNoSigpipe noSigpipe;  // a read may answer the peer
+      result = SSL_read(fSsl, buffer, static_cast<int>(sizeof buffer));
+    }
     if (result <= 0) {
       const int error = SSL_get_error(fSsl, result);
       if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
