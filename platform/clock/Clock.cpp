@@ -43,10 +43,9 @@ uint64_t nsToTicks(uint64_t ns, Timebase base) {
 
 ContinuousAbsolute sampleContinuousAbsolute() {
   Source* source = gSource.load(std::memory_order_acquire);
-  const uint64_t before = source->absoluteNs();
+  const uint64_t absolute = source->absoluteNs();
   const uint64_t continuous = source->continuousNs();
-  const uint64_t after = source->absoluteNs();
-  return {continuous, before + (after - before) / 2};
+  return {continuous, absolute};
 }
 
 Source* setSource(Source* source) {

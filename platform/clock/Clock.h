@@ -45,10 +45,10 @@ double calendarSeconds();
 uint64_t ticksToNs(uint64_t ticks, Timebase base);
 uint64_t nsToTicks(uint64_t ns, Timebase base);
 
-// A continuous and an absolute reading taken as close together as the
-// system allows: the absolute clock is read before and after the continuous
-// one and the midpoint is kept, so the difference continuous - absolute (the
-// time slept since boot) is consistent.
+// A continuous and an absolute reading taken back to back, the absolute one
+// first, so the difference continuous - absolute (the time slept since boot,
+// plus the few nanoseconds between the reads) is never negative, also on a
+// machine that has never slept.
 struct ContinuousAbsolute {
   uint64_t continuousNs = 0;
   uint64_t absoluteNs = 0;

@@ -24,6 +24,13 @@ TEST(Clock, SystemTicksUseTheTimebase) {
   EXPECT_LT(fromTicks, ns + 1'000'000'000ULL);
 }
 
+TEST(Clock, ContinuousMinusAbsoluteIsNeverNegative) {
+  for (int i = 0; i < 100000; ++i) {
+    const auto sample = clk::sampleContinuousAbsolute();
+    ASSERT_GE(sample.continuousNs, sample.absoluteNs);
+  }
+}
+
 TEST(Clock, TickConversionsDoNotOverflow) {
   const clk::Timebase base{125, 3};
   const uint64_t big = 0x00FF'FFFF'FFFF'FFFFULL;
