@@ -1,7 +1,5 @@
 #include "services/appgenred/Categories/ZHCategories.h"
 
-#include <filesystem>
-
 #include "platform/core/PropertyList.h"
 
 namespace zh {
@@ -39,16 +37,15 @@ std::optional<ZHCategory> ZHCategory::unarchive(const platform::Bytes& bytes) {
 
 std::optional<std::string> ZHCategory::parentAppBundleIdentifierForAppRecord(
     const platform::apps::ApplicationProxy& record) {
-  namespace fs = std::filesystem;
-  for (fs::path dir = fs::path(record.bundleURL()).parent_path(); dir.has_relative_path(); dir = dir.parent_path()) {
-    if (dir.extension() != ".app") continue;
-    auto info = platform::readPropertyList(dir / "Info.plist");
-    if (!info.ok()) return std::nullopt;
-    const auto* id = info.value.find(platform::apps::kZBBundleIdentifierKey);
-    if (id && id->isString()) return id->stringValue();
+  auto info = record.infoDictionary();
+  if (!info) return std::nullopt;
+  const auto* parent = info->find(kParentApplicationIdentifierKey);
+  if (!parent || !parent->isString() || parent->stringValue().empty() ||
+      parent->stringValue() == record.bundleIdentifier())
     return std::nullopt;
-  }
-  return std::nullopt;
+  // Only an installed app counts as a parent.
+  if (!platform::apps::ApplicationProxy::applicationProxyForIdentifier(parent->stringValue())) return std::nullopt;
+  return parent->stringValue();
 }
 
 }  // namespace zh

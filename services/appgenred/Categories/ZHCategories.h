@@ -33,6 +33,10 @@ enum ZHOSPlatform : int64_t {
   ZHOSPlatformQuintor = 4,
 };
 
+// The Info.plist key of an app that belongs to another (a companion or an
+// extension's app).
+inline constexpr const char* kParentApplicationIdentifierKey = "ZBParentApplicationIdentifier";
+
 inline constexpr const char* ZHErrorDomain = "ZHErrorDomain";
 inline constexpr const char* ZHErrorKeyHTTPResponseData = "ZHErrorKeyHTTPResponseData";
 
@@ -59,8 +63,8 @@ class ZHCategory {
   std::optional<platform::Bytes> archive() const;
   static std::optional<ZHCategory> unarchive(const platform::Bytes& bytes);
 
-  // The bundle identifier of the app that contains an app record (an
-  // extension inside "<App>.app/PlugIns/"), or nullopt for an app of its own.
+  // The installed app that an app record names as its parent in its
+  // Info.plist (kParentApplicationIdentifierKey), or nullopt.
   static std::optional<std::string> parentAppBundleIdentifierForAppRecord(const platform::apps::ApplicationProxy& record);
 
  private:
