@@ -28,18 +28,18 @@ icu::UnicodeString decomposed(std::u16string_view text) {
 
 }  // namespace
 
-lexicond::platform::StringEncoding DetectEncodingOfStringData(const platform::Bytes& data) {
-  using lexicond::platform::kStringEncodingInvalid;
+lexicond::support::StringEncoding DetectEncodingOfStringData(const platform::Bytes& data) {
+  using lexicond::support::kStringEncodingInvalid;
   if (data.size() > size_t(INT32_MAX)) return kStringEncodingInvalid;
   UErrorCode status = U_ZERO_ERROR;
   UCharsetDetector* detector = ucsdet_open(&status);
   if (U_FAILURE(status) || !detector) return kStringEncodingInvalid;
-  lexicond::platform::StringEncoding encoding = kStringEncodingInvalid;
+  lexicond::support::StringEncoding encoding = kStringEncodingInvalid;
   ucsdet_setText(detector, reinterpret_cast<const char*>(data.data()), int32_t(data.size()), &status);
   const UCharsetMatch* match = U_SUCCESS(status) ? ucsdet_detect(detector, &status) : nullptr;
   if (U_SUCCESS(status) && match) {
     const char* name = ucsdet_getName(match, &status);
-    if (U_SUCCESS(status) && name) encoding = lexicond::platform::stringEncodingForIANACharSetName(name);
+    if (U_SUCCESS(status) && name) encoding = lexicond::support::stringEncodingForIANACharSetName(name);
   }
   ucsdet_close(detector);
   return encoding;

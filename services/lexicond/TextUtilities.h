@@ -13,7 +13,7 @@
 // The platform string encoding of the text in `data` as ICU's character-set
 // detector guesses it; kStringEncodingInvalid when the detector cannot be
 // opened, detects nothing, or names a set the platform has no encoding for.
-lexicond::platform::StringEncoding DetectEncodingOfStringData(const platform::Bytes& data);
+lexicond::support::StringEncoding DetectEncodingOfStringData(const platform::Bytes& data);
 
 // Decomposes `string` (form D) and removes Arabic marks from all of it: with
 // a non-zero `flag` every mark of IsArabicMark, else the narrower set that

@@ -6,7 +6,7 @@
 
 namespace {
 
-using lexicond::platform::StringTokenizer;
+using lexicond::support::StringTokenizer;
 
 constexpr uint64_t kTokenizerOptions = 0x80;
 constexpr size_t kMaxSubTokens = 128;

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-namespace lexicond::platform {
+namespace lexicond::support {
 
 namespace {
 
@@ -68,4 +68,4 @@ StringEncoding stringEncodingForIANACharSetName(std::string_view name) {
   return lookup(canonical);
 }
 
-}  // namespace lexicond::platform
+}  // namespace lexicond::support

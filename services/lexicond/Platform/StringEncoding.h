@@ -5,7 +5,7 @@
 
 // The platform's string encodings: the numbers by which strings name the
 // character sets they convert from and to, and their IANA names.
-namespace lexicond::platform {
+namespace lexicond::support {
 
 using StringEncoding = uint32_t;
 
@@ -47,4 +47,4 @@ enum : StringEncoding {
 // aliases, compared ignoring case) stands for, or kStringEncodingInvalid.
 StringEncoding stringEncodingForIANACharSetName(std::string_view name);
 
-}  // namespace lexicond::platform
+}  // namespace lexicond::support

@@ -6,7 +6,7 @@
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
 
-namespace lexicond::platform {
+namespace lexicond::support {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::vector<Token> StringTokenizer::compoundSubTokens(TokenRange range, size_t m
   return out;
 }
 
-}  // namespace lexicond::platform
+}  // namespace lexicond::support

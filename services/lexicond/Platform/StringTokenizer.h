@@ -20,7 +20,7 @@
 // Options are accepted for callers and do not change the tokens.
 //
 // One tokenizer is used by one thread at a time.
-namespace lexicond::platform {
+namespace lexicond::support {
 
 struct TokenRange {
   size_t location = 0;  // UTF-16 units, relative to the tokenized text
@@ -61,4 +61,4 @@ class StringTokenizer {
   std::unique_ptr<Impl> fImpl;
 };
 
-}  // namespace lexicond::platform
+}  // namespace lexicond::support

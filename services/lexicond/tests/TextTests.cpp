@@ -21,7 +21,7 @@
 
 namespace {
 
-namespace enc = lexicond::platform;
+namespace enc = lexicond::support;
 
 TEST(DistanceBetweenWordsTest, WeightsFollowTheArabicMarks) {
   struct Case {
