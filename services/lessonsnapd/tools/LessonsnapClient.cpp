@@ -1,0 +1,127 @@
+// lessonsnap-client: calls one method of lessonsnapd and prints the reply as
+// one JSON line.
+//
+//   lessonsnap-client screenshot WIDTH HEIGHT [OUT.jpg]
+//   lessonsnap-client app BUNDLE-ID [--icon] [--badge] [--out DIR]
+//   lessonsnap-client date
+//
+// Replies print as {"data": bytes, "error": null|{...}} (screenshot),
+// {"application": {...}|null, "error": ...} (app; icons as byte counts,
+// written to DIR/icon.png and DIR/badge.png) or {"date": seconds since
+// 2001|null, "error": ...}. A call the IPC layer fails prints
+// {"ipcError": {...}} and exits 1; usage errors exit 2.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "platform/core/ValueCodec.h"
+#include "platform/ipc/Connection.h"
+#include "services/lessonsnapd/Platform/Lessonry/LRKInterfaces.h"
+#include "services/lessonsnapd/Platform/Lessonry/LRKTypes.h"
+
+using namespace lessonsnapd;
+using platform::Value;
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: lessonsnap-client screenshot WIDTH HEIGHT [OUT.jpg]\n"
+               "       lessonsnap-client app BUNDLE-ID [--icon] [--badge] [--out DIR]\n"
+               "       lessonsnap-client date\n";
+  return 2;
+}
+
+Value errorValue(const platform::ipc::Argument& argument) {
+  if (const platform::ipc::Error* error = argument.error()) return error->toValue();
+  return Value();
+}
+
+void print(const Value& value) { std::cout << platform::encodeJson(value).bytes << std::endl; }
+
+bool writeFile(const std::string& path, const platform::Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  std::string command = argv[1];
+  std::string method;
+  platform::ipc::Arguments arguments;
+  std::string output, outDir;
+  if (command == "screenshot" && (argc == 4 || argc == 5)) {
+    method = kFetchScreenshotMethod;
+    arguments.push_back(Value(platform::Dictionary{{"width", std::strtod(argv[2], nullptr)},
+                                                   {"height", std::strtod(argv[3], nullptr)}}));
+    if (argc == 5) output = argv[4];
+  } else if (command == "app" && argc >= 3) {
+    method = kFetchApplicationMethod;
+    LRKApplicationDescriptor descriptor;
+    descriptor.bundleIdentifier = std::string(argv[2]);
+    for (int i = 3; i < argc; ++i) {
+      std::string option = argv[i];
+      if (option == "--icon") descriptor.shouldIncludeIcon = true;
+      else if (option == "--badge") descriptor.shouldIncludeBadgeIcon = true;
+      else if (option == "--out" && i + 1 < argc) outDir = argv[++i];
+      else return usage();
+    }
+    arguments.push_back(descriptor.toValue());
+  } else if (command == "date" && argc == 2) {
+    method = kFetchInternetDateMethod;
+  } else {
+    return usage();
+  }
+
+  // The client knows every method; the service exports only those of the
+  // roles this client holds and refuses the others.
+  platform::ipc::Interface remote = LRKProtocolUnioner::protocolByUnioningProtocols(
+      {LRKLessonsnapdInterface(), LRKApplicationInfoServiceInterface(), LRKInternetDateFetching()});
+  LRKConfigureInterfaceForLessonsnapd(remote);
+  LRKConfigureInterfaceForApplicationInfoService(remote);
+  LRKConfigureInterfaceForInternetDateFetching(remote);
+  auto connection = platform::ipc::Connection::toService("com.orvane.Lessonry.lessonsnapd");
+  connection->setRemoteInterface(remote);
+  connection->setEventHandler([](const platform::ipc::Event&) {});
+  connection->resume();
+
+  int status = 0;
+  auto proxy = connection->synchronousRemoteObjectProxy([&](const platform::ipc::Error& error) {
+    print(Value(platform::Dictionary{{"ipcError", error.toValue()}}));
+    status = 1;
+  });
+  proxy.call(method, std::move(arguments), [&](const platform::ipc::Arguments& reply) {
+    const platform::ipc::Argument& first = reply.size() > 0 ? reply[0] : platform::ipc::Argument();
+    Value error = errorValue(reply.size() > 1 ? reply[1] : platform::ipc::Argument());
+    if (command == "screenshot") {
+      const platform::Bytes* data = first.value().dataValue();
+      if (data && !output.empty() && !writeFile(output, *data)) status = 1;
+      print(Value(platform::Dictionary{{"data", data ? Value(uint64_t(data->size())) : Value()}, {"error", error}}));
+    } else if (command == "app") {
+      Value application;
+      if (first.value().isDictionary()) {
+        LRKApplication app = LRKApplication::fromValue(first.value());
+        platform::Dictionary d;
+        d.set("bundleIdentifier", app.bundleIdentifier ? Value(*app.bundleIdentifier) : Value());
+        d.set("name", app.name ? Value(*app.name) : Value());
+        d.set("shortVersionString", app.shortVersionString ? Value(*app.shortVersionString) : Value());
+        d.set("iconData", app.iconData ? Value(uint64_t(app.iconData->size())) : Value());
+        d.set("badgeIconData", app.badgeIconData ? Value(uint64_t(app.badgeIconData->size())) : Value());
+        if (!outDir.empty()) {
+          if (app.iconData && !writeFile(outDir + "/icon.png", *app.iconData)) status = 1;
+          if (app.badgeIconData && !writeFile(outDir + "/badge.png", *app.badgeIconData)) status = 1;
+        }
+        application = Value(std::move(d));
+      }
+      print(Value(platform::Dictionary{{"application", application}, {"error", error}}));
+    } else {
+      auto date = first.value().dateValue();
+      print(Value(platform::Dictionary{{"date", date ? Value(*date) : Value()}, {"error", error}}));
+    }
+  });
+  return status;
+}
