@@ -1,4 +1,5 @@
 #include "services/lexicond/AssetLayer.h"
+#include "services/lexicond/Ascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,14 +10,10 @@
 
 namespace {
 
+using lexicond::equalIgnoringCase;
+
 constexpr int64_t kCompatibilityVersion = 11;
 constexpr int64_t kVersionBeforeHistory = 5;  // assumed when none was ever stored
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 const std::string* stringAt(const platform::Value& dictionary, std::string_view key) {
   const platform::Value* value = dictionary.find(key);

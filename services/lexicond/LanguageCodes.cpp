@@ -1,4 +1,5 @@
 #include "services/lexicond/LanguageCodes.h"
+#include "services/lexicond/Ascii.h"
 
 #include <unicode/localebuilder.h>
 #include <unicode/localematcher.h>
@@ -13,11 +14,7 @@
 
 namespace {
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
+using lexicond::equalIgnoringCase;
 
 // The Latin-script languages, duplicates as the list has always had them.
 const std::vector<std::string_view>& latinScriptLanguages() {

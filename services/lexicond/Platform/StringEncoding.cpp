@@ -1,4 +1,5 @@
 #include "services/lexicond/Platform/StringEncoding.h"
+#include "services/lexicond/Ascii.h"
 
 #include <unicode/ucnv.h>
 
@@ -8,6 +9,8 @@
 namespace lexicond::support {
 
 namespace {
+
+using lexicond::equalIgnoringCase;
 
 struct Entry {
   std::string_view name;  // the IANA name
@@ -31,15 +34,6 @@ constexpr Entry kEncodings[] = {
     {"Big5", kStringEncodingBig5},               {"EUC-KR", kStringEncodingEUCKR},
     {"ISO-2022-KR", kStringEncodingISO2022KR},
 };
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 
 StringEncoding lookup(std::string_view name) {
   for (const auto& entry : kEncodings) {

@@ -12,6 +12,7 @@
 #include "services/lexicond/AssetLayer.h"
 #include "services/lexicond/LinguisticAssertions.h"
 #include "services/lexicond/ManagedConfig.h"
+#include "services/lexicond/NXVLog.h"
 #include "services/lexicond/RuntimeObjects.h"
 #include "services/lexicond/SharedPreferences.h"
 #include "services/lexicond/tests/AssetTestSupport.h"
@@ -288,6 +289,8 @@ TEST(UnavailableFrameworksTest, AttributesChooseTheLanguages) {
     }
   }
 }
+
+TEST(DictionaryAppTest, OtherProgramsAreNotTheDictionaryApp) { EXPECT_FALSE(IsWorkingInDictionaryApp()); }
 
 TEST(AssetLayerTest, FixedValues) {
   EXPECT_EQ(NXVJYGetDictionaryAssetCompatibilityVersion(), 11);

@@ -10,6 +10,7 @@
 #include "services/lexicond/AssetLayer.h"
 #include "services/lexicond/LinguisticAssertions.h"
 #include "services/lexicond/ManagedConfig.h"
+#include "services/lexicond/NXVLog.h"
 #include "services/lexicond/RuntimeObjects.h"
 #include "services/lexicond/tests/AssetTestSupport.h"
 
@@ -134,6 +135,24 @@ TEST_F(FrameworkTest, AutoreleasePools) {
   ASSERT_NE(pool, nullptr);
   ReleaseRuntimeObject(pool);
   EXPECT_EQ(fakeCalls(), (std::vector<std::string>{"pool created", "pool drained"}));
+}
+
+}  // namespace
+}  // namespace lexicond::testing
+
+namespace lexicond::testing {
+namespace {
+
+TEST(DictionaryAppTest, SigningIdentifierOfThisProcessDecides) {
+  auto registry = platform::rootPath("/etc/lumaro/identities");
+  std::filesystem::create_directories(registry);
+  std::ofstream(registry / "dictionary.json")
+      << R"({"identities": [{"uid": )" << ::geteuid() << R"(, "signingIdentifier": "com.orvane.Dictionary"}]})";
+  ::chmod((registry / "dictionary.json").c_str(), 0644);
+  EXPECT_TRUE(IsWorkingInDictionaryApp());
+  // Decided once: a changed registry does not change the answer.
+  std::filesystem::remove(registry / "dictionary.json");
+  EXPECT_TRUE(IsWorkingInDictionaryApp());
 }
 
 }  // namespace

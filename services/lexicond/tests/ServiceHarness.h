@@ -24,6 +24,7 @@
 
 #include "platform/ipc/Connection.h"
 #include "platform/ipc/Listener.h"
+#include "platform/ipc/tests/TestSupport.h"
 #include "platform/root/Root.h"
 #include "services/lexicond/Service.h"
 
@@ -34,27 +35,7 @@ inline std::string binary(const char* name) {
   return std::string(dir ? dir : ".") + "/" + name;
 }
 
-class TempRoot {
- public:
-  TempRoot() {
-    char pattern[] = "/tmp/lexicond-XXXXXX";
-    char* made = ::mkdtemp(pattern);
-    EXPECT_NE(made, nullptr);
-    fPath = made ? made : "/tmp";
-    ::setenv("LUMARO_ROOT", fPath.c_str(), 1);
-  }
-  ~TempRoot() {
-    ::unsetenv("LUMARO_ROOT");
-    std::error_code ec;
-    std::filesystem::remove_all(fPath, ec);
-  }
-  TempRoot(const TempRoot&) = delete;
-  TempRoot& operator=(const TempRoot&) = delete;
-  const std::filesystem::path& path() const { return fPath; }
-
- private:
-  std::filesystem::path fPath;
-};
+using platform::ipc::testing::TempRoot;
 
 // The service process, socket-activated in the current LUMARO_ROOT.
 class ServiceProcess {
