@@ -76,8 +76,10 @@ std::optional<URL> URL::parse(std::string_view text) {
 std::string URL::pathAndQuery() const {
   std::string path = fText.substr(fPathStart);
   if (size_t hash = path.find('#'); hash != std::string::npos) path.resize(hash);
-  if (path.empty() || path[0] != '/') path.insert(0, "/");
-  return path;
+  if (!path.empty() && path[0] == '/') return path;
+  std::string rooted(1, '/');
+  rooted.append(path);
+  return rooted;
 }
 
 std::string URL::withoutQuery() const {

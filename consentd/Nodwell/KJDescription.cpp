@@ -39,7 +39,11 @@ void render(const platform::Value& value, std::string& out) {
       out += '"';
       break;
     }
-    case Kind::Data: out += "<" + std::to_string(value.dataValue()->size()) + " bytes>"; break;
+    case Kind::Data:
+      out += '<';
+      out += std::to_string(value.dataValue()->size());
+      out += " bytes>";
+      break;
     case Kind::Date: out += kjDateText(*value.dateValue()); break;
     case Kind::Array: {
       out += '(';
@@ -58,7 +62,8 @@ void render(const platform::Value& value, std::string& out) {
       for (const auto& [key, element] : value.dictionaryValue()) {
         if (!first) out += "; ";
         first = false;
-        out += key + " = ";
+        out += key;
+        out += " = ";
         render(element, out);
       }
       out += '}';
