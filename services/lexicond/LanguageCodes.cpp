@@ -96,14 +96,11 @@ bool CompareLanguageCode(std::optional<std::string_view> a, std::optional<std::s
 }
 
 std::optional<std::string> CopyPreferredEnglishLanguage(std::string_view localeIdentifier) {
+  // The locale ID parser takes "_" and "-" alike ("en_AU", "en-AU").
   std::string identifier(localeIdentifier);
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale desired = icu::Locale::forLanguageTag(identifier, status);
-  if (U_FAILURE(status) || desired.isBogus() || std::string_view(desired.getName()).empty()) {
-    status = U_ZERO_ERROR;
-    desired = icu::Locale(identifier.c_str());
-  }
+  icu::Locale desired(identifier.c_str());
   if (desired.isBogus()) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
   if (std::string_view(desired.getCountry()).size() > 0) {
     icu::LocaleBuilder builder;
     builder.setLocale(desired).setLanguage("en");
