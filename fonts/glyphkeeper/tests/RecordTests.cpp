@@ -142,3 +142,23 @@ TEST(FontRegistrationInfoTest, RecordsOfTheWrongTypeReadAsEmpty) {
 
 }  // namespace
 }  // namespace glyphkeeper::testing
+
+#include "fonts/glyphkeeper/Shared/FontProviderFunctions.h"
+
+namespace glyphkeeper::testing {
+namespace {
+
+TEST(FontProviderFunctionsTest, RequestsCompleteWithAnEmptyArrayAndAssetsNeedAPath) {
+  TempRoot root;
+  for (const auto& names : {platform::Array{}, platform::Array{platform::Value("DejaVuSans")}}) {
+    std::optional<platform::Array> got;
+    glyphcast::OZFontProviderRequestFonts(names, [&](const platform::Array& a) { got = a; });
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->empty());
+  }
+  EXPECT_FALSE(glyphcast::OZFontProviderSynchronizeFontAsset("not a url"));
+  EXPECT_FALSE(glyphcast::OZFontProviderSynchronizeFontAsset("file:///nowhere/AssetData/a.ttf"));  // no daemon
+}
+
+}  // namespace
+}  // namespace glyphkeeper::testing
