@@ -16,6 +16,9 @@
 //   "systemAlert"  payload {"title", "message", "buttons": [{"title",
 //                  "identifier"}]} (PVMDialogRequest::toValue); result
 //                  {"selectedActionIdentifier": <string>} (absent: none).
+// Password prompts, biometric checks and remote alerts are further kinds of
+// the same protocol; the code that sends each kind states its payload and
+// result here.
 namespace consentd {
 
 inline constexpr const char* kUIAgentServiceName = "com.lumaro.uiagent";
