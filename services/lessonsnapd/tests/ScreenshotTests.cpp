@@ -54,6 +54,7 @@ TEST(ScreenshotValues, FractionsIntegralSizesAndComposition) {
   EXPECT_EQ(ratio.simplifiedFraction().denominator(), 422u);
   EXPECT_EQ(QSNFraction(0, 5).simplifiedFraction().denominator(), 1u);
   EXPECT_EQ(QSNFraction().numerator(), 1u);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(QSNFraction(3, 0), "");
 
   struct Derived : QSNIntegralSize {

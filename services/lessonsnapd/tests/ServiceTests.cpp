@@ -1,0 +1,277 @@
+// End to end: lessonsnapd runs in a temporary system root and copies of
+// lessonsnap-client, each with its own entitlements in the identity
+// registry, call it over the IPC layer.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "platform/core/ValueCodec.h"
+#include "platform/ipc/Listener.h"
+#include "platform/prefs/Domains.h"
+#include "services/lessonsnapd/Platform/HomeDeck.h"
+#include "services/lessonsnapd/Platform/NotifyCenter.h"
+#include "services/lessonsnapd/tests/TestSupport.h"
+
+extern char** environ;
+
+namespace lessonsnapd {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Array;
+using platform::Dictionary;
+using platform::Value;
+using test::TemporaryRoot;
+
+constexpr const char* kShot = "com.orvane.Lessonry.lessonsnapd-access";
+constexpr const char* kApp = "com.orvane.Lessonry.ApplicationInfoService-access";
+constexpr const char* kDate = "com.orvane.Lessonry.InternetDateService-access";
+
+// An HTTP server on loopback that answers every request with a fixed Date.
+class DateServer {
+ public:
+  DateServer() {
+    fSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fSocket, 8);
+    socklen_t length = sizeof address;
+    getsockname(fSocket, reinterpret_cast<sockaddr*>(&address), &length);
+    fPort = ntohs(address.sin_port);
+    fThread = std::thread([this] { serve(); });
+  }
+  ~DateServer() {
+    shutdown(fSocket, SHUT_RDWR);
+    fThread.join();
+    close(fSocket);
+  }
+  int port() const { return fPort; }
+  int requests() const { return fRequests; }
+
+ private:
+  void serve() {
+    for (;;) {
+      int client = accept4(fSocket, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) return;
+      std::string request;
+      char buffer[1024];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = read(client, buffer, sizeof buffer);
+        if (n <= 0) break;
+        request.append(buffer, size_t(n));
+      }
+      ++fRequests;
+      std::string answer =
+          "HTTP/1.1 200 OK\r\nDate: Sun, 06 Nov 1994 08:49:37 GMT\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      (void)!write(client, answer.data(), answer.size());
+      close(client);
+    }
+  }
+  int fSocket = -1;
+  int fPort = 0;
+  std::atomic<int> fRequests{0};
+  std::thread fThread;
+};
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fBin = std::getenv("LUMARO_BIN_DIR") ? std::getenv("LUMARO_BIN_DIR") : ".";
+    fRoot.writeDisplay(1170, 2532, 3);
+    struct Client {
+      const char* name;
+      Dictionary entitlements;
+    };
+    std::vector<Client> clients = {
+        {"shot", {{kShot, true}}},
+        {"date", {{kDate, true}}},
+        {"appdate", {{kApp, true}, {kDate, true}}},
+        {"string", {{kShot, "true"}}},
+        {"number", {{kShot, 1}, {kDate, 1}}},
+        {"unlisted", {}},
+    };
+    Array identities;
+    fs::create_directories(fRoot / "/usr/bin");
+    for (const auto& client : clients) {
+      std::string path = std::string("/usr/bin/lessonsnap-client-") + client.name;
+      fs::copy_file(fBin / "lessonsnap-client", fRoot / path);
+      if (std::string(client.name) != "unlisted")
+        identities.push_back(Value(Dictionary{{"executable", path}, {"entitlements", Value(client.entitlements)}}));
+    }
+    test::writeJson(fRoot / "/etc/lumaro/identities/clients.json", Value(Dictionary{{"identities", Value(identities)}}));
+    fs::path app = fRoot / "/var/containers/Bundle/Application/N-1/Notes.app";
+    test::writeJson(app / "Info.plist", Value(Dictionary{{"ZBBundleIdentifier", "com.orvane.notes"},
+                                                         {"ZBBundleDisplayName", "Notes"},
+                                                         {"ZBBundleShortVersionString", "4.2"},
+                                                         {"ZBBundleIconFile", "AppIcon.png"}}));
+    test::writeBytes(app / "AppIcon.png", test::solidPng(40, 40, 0, 200, 0));
+    test::writeJson(platform::prefs::domainFile("com.orvane.Lessonry"),
+                    Value(Dictionary{{"InternetDateURL", "http://127.0.0.1:" + std::to_string(fDates.port()) + "/"}}));
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back("LUMARO_LOG_STDERR=0");
+    env.push_back("LUMARO_LOG_FILE=" + (fRoot / "/service.log").string());
+    env.push_back("no_proxy=127.0.0.1,localhost");
+    env.push_back("NO_PROXY=127.0.0.1,localhost");
+    std::string program = (fBin / "lessonsnapd").string();
+    std::vector<char*> argv{program.data(), nullptr}, envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&fService, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    fs::path socket = platform::ipc::Listener::socketPath("com.orvane.Lessonry.lessonsnapd");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(socket) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(socket));
+  }
+
+  void TearDown() override {
+    if (fService > 0) {
+      kill(fService, SIGTERM);
+      int status = 0;
+      waitpid(fService, &status, 0);
+    }
+  }
+
+  // Runs a client copy and returns its one JSON line.
+  Value run(const std::string& client, const std::string& arguments) {
+    std::string command = "LUMARO_LOG_STDERR=0 " + (fRoot / ("/usr/bin/lessonsnap-client-" + client)).string() + " " +
+                          arguments;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return Value();
+    std::string output;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    pclose(pipe);
+    auto decoded = platform::decodeJson(output);
+    EXPECT_TRUE(decoded.ok()) << output;
+    return decoded.value;
+  }
+
+  // Repeats a screenshot request until its error code is `code` (0: data).
+  bool screenshotUntil(int64_t code) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      Value reply = run("shot", "screenshot 100 100");
+      if (code == 0 ? reply["data"].uint64Value() > 0 : reply["error"]["code"].int64Value() == code) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  std::string serviceLog() { return std::string(reinterpret_cast<const char*>(test::readBytes(fRoot / "/service.log").data()),
+                                                test::readBytes(fRoot / "/service.log").size()); }
+
+  TemporaryRoot fRoot;
+  DateServer fDates;
+  fs::path fBin;
+  pid_t fService = -1;
+};
+
+TEST_F(ServiceTest, EntitledClientsGetScreenshotsOneAfterTheOther) {
+  // Two clients at once; the main queue serves them in turn.
+  std::string outA = (fRoot / "/a.jpg").string(), outB = (fRoot / "/b.jpg").string();
+  Value replyB;
+  std::thread other([&] { replyB = run("shot", "screenshot 500 500 " + outB); });
+  Value replyA = run("shot", "screenshot 500 500 " + outA);
+  other.join();
+  for (const auto& [reply, path] : {std::pair{replyA, outA}, std::pair{replyB, outB}}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(reply["error"].isNull());
+    auto picture = test::decodeJpeg(test::readBytes(path));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 231u);
+    EXPECT_EQ(picture->height, 500u);
+    EXPECT_EQ(test::quadrants(*picture), "RGBW");
+  }
+}
+
+TEST_F(ServiceTest, EachClientSeesOnlyTheMethodsOfItsRoles) {
+  struct Case {
+    const char* client;
+    const char* arguments;
+    bool served;
+  };
+  std::vector<Case> cases = {
+      {"date", "date", true},
+      {"date", "screenshot 500 500", false},
+      {"date", "app com.orvane.notes", false},
+      {"appdate", "app com.orvane.notes --icon", true},
+      {"appdate", "date", true},
+      {"appdate", "screenshot 500 500", false},
+      {"shot", "date", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.client) + ": " + c.arguments);
+    Value reply = run(c.client, c.arguments);
+    if (!c.served) {
+      EXPECT_EQ(reply["ipcError"]["code"].int64Value(), 4101);  // refused by the IPC layer
+      continue;
+    }
+    EXPECT_TRUE(reply.find("ipcError") == nullptr);
+    EXPECT_TRUE(reply["error"].isNull());
+  }
+  // The date is the Date header of the HTTP answer, in seconds since 2001.
+  Value date = run("date", "date");
+  EXPECT_DOUBLE_EQ(date["date"].doubleValue(), 784111777.0 - 978307200.0);
+  EXPECT_GE(fDates.requests(), 3);
+
+  fs::create_directories(fRoot / "/icons");
+  Value app = run("appdate", "app com.orvane.notes --icon --badge --out " + (fRoot / "/icons").string());
+  EXPECT_EQ(app["application"]["name"].stringValue(), "Notes");
+  EXPECT_EQ(app["application"]["shortVersionString"].stringValue(), "4.2");
+  auto icon = test::decodePng(test::readBytes(fRoot / "/icons/icon.png"));
+  auto badge = test::decodePng(test::readBytes(fRoot / "/icons/badge.png"));
+  ASSERT_TRUE(icon && badge);
+  EXPECT_EQ(icon->width, 180u);
+  EXPECT_EQ(badge->width, 87u);
+  EXPECT_EQ(icon->at(90, 90)[1], 200);
+}
+
+TEST_F(ServiceTest, ClientsWithoutATrueBooleanEntitlementAreDenied) {
+  for (const char* client : {"string", "number", "unlisted"}) {
+    SCOPED_TRACE(client);
+    Value reply = run(client, "screenshot 500 500");
+    EXPECT_TRUE(reply.find("ipcError") != nullptr);
+    EXPECT_TRUE(reply.find("data") == nullptr);
+  }
+  // Each line names the client's process and lists the entitlements sorted.
+  std::string log = serviceLog();
+  const std::string prefix = "Denying connection from (";
+  const std::string suffix =
+      ") as it lacks a valid entitlement (com.orvane.Lessonry.ApplicationInfoService-access or "
+      "com.orvane.Lessonry.InternetDateService-access or com.orvane.Lessonry.lessonsnapd-access).";
+  int denials = 0;
+  for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1)) {
+    size_t digits = at + prefix.size(), end = log.find_first_not_of("0123456789", digits);
+    EXPECT_GT(end, digits);
+    EXPECT_EQ(log.compare(end, suffix.size(), suffix), 0) << log.substr(at, 200);
+    ++denials;
+  }
+  EXPECT_EQ(denials, 3) << log;
+}
+
+TEST_F(ServiceTest, BlankedAndLockedScreensGiveTheirErrors) {
+  ASSERT_TRUE(screenshotUntil(0));
+  ASSERT_TRUE(NotifyCenter::post(kHasBlankedScreenNotifyKey, 1));
+  EXPECT_TRUE(screenshotUntil(102));
+  ASSERT_TRUE(NotifyCenter::post(kHasBlankedScreenNotifyKey, 0));
+  ASSERT_TRUE(NotifyCenter::post(kLQSLockStateNotifyKey, 1));
+  EXPECT_TRUE(screenshotUntil(107));
+  ASSERT_TRUE(NotifyCenter::post(kLQSLockStateNotifyKey, 0));
+  EXPECT_TRUE(screenshotUntil(0));
+}
+
+}  // namespace
+}  // namespace lessonsnapd
