@@ -1,15 +1,11 @@
 // End to end: lessonsnapd runs in a temporary system root and copies of
 // lessonsnap-client, each with its own entitlements in the identity
 // registry, call it over the IPC layer.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <thread>
 
@@ -18,6 +14,7 @@
 #include "platform/prefs/Domains.h"
 #include "services/lessonsnapd/Platform/HomeDeck.h"
 #include "services/lessonsnapd/Platform/NotifyCenter.h"
+#include "services/lessonsnapd/tests/HttpServer.h"
 #include "services/lessonsnapd/tests/TestSupport.h"
 
 extern char** environ;
@@ -34,54 +31,6 @@ using test::TemporaryRoot;
 constexpr const char* kShot = "com.orvane.Lessonry.lessonsnapd-access";
 constexpr const char* kApp = "com.orvane.Lessonry.ApplicationInfoService-access";
 constexpr const char* kDate = "com.orvane.Lessonry.InternetDateService-access";
-
-// An HTTP server on loopback that answers every request with a fixed Date.
-class DateServer {
- public:
-  DateServer() {
-    fSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(fSocket, 8);
-    socklen_t length = sizeof address;
-    getsockname(fSocket, reinterpret_cast<sockaddr*>(&address), &length);
-    fPort = ntohs(address.sin_port);
-    fThread = std::thread([this] { serve(); });
-  }
-  ~DateServer() {
-    shutdown(fSocket, SHUT_RDWR);
-    fThread.join();
-    close(fSocket);
-  }
-  int port() const { return fPort; }
-  int requests() const { return fRequests; }
-
- private:
-  void serve() {
-    for (;;) {
-      int client = accept4(fSocket, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) return;
-      std::string request;
-      char buffer[1024];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = read(client, buffer, sizeof buffer);
-        if (n <= 0) break;
-        request.append(buffer, size_t(n));
-      }
-      ++fRequests;
-      std::string answer =
-          "HTTP/1.1 200 OK\r\nDate: Sun, 06 Nov 1994 08:49:37 GMT\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-      (void)!write(client, answer.data(), answer.size());
-      close(client);
-    }
-  }
-  int fSocket = -1;
-  int fPort = 0;
-  std::atomic<int> fRequests{0};
-  std::thread fThread;
-};
 
 class ServiceTest : public ::testing::Test {
  protected:
@@ -116,7 +65,7 @@ class ServiceTest : public ::testing::Test {
                                                          {"ZBBundleIconFile", "AppIcon.png"}}));
     test::writeBytes(app / "AppIcon.png", test::solidPng(40, 40, 0, 200, 0));
     test::writeJson(platform::prefs::domainFile("com.orvane.Lessonry"),
-                    Value(Dictionary{{"InternetDateURL", "http://127.0.0.1:" + std::to_string(fDates.port()) + "/"}}));
+                    Value(Dictionary{{"InternetDateURL", fDates.url()}}));
 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -174,7 +123,7 @@ class ServiceTest : public ::testing::Test {
                                                 test::readBytes(fRoot / "/service.log").size()); }
 
   TemporaryRoot fRoot;
-  DateServer fDates;
+  test::HttpServer fDates;
   fs::path fBin;
   pid_t fService = -1;
 };
