@@ -17,6 +17,7 @@
 #include "platform/core/Text.h"
 #include "platform/fontframework/FileURL.h"
 #include "platform/fontframework/FontLog.h"
+#include "platform/fontframework/FontScanner.h"
 #include "platform/fontframework/GlyphcastDaemonManager.h"
 #include "platform/fontframework/VJFont.h"
 
@@ -88,32 +89,11 @@ std::optional<FontError> writeNewFile(const std::string& destination, const std:
 // Reads an install source: a regular file (never a FIFO, device or
 // directory) of at most the install cap.
 std::optional<FontError> readSource(const std::string& path, std::string& bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return FontError::posix(errno, "cannot open " + path);
-  struct stat st {};
-  std::optional<FontError> error;
-  if (::fstat(fd, &st) != 0) {
-    error = FontError::posix(errno, "cannot stat " + path);
-  } else if (!S_ISREG(st.st_mode)) {
-    error = FontError::posix(EINVAL, path + " is not a regular file");
-  } else if (uint64_t(st.st_size) > Glyphkeeper::kMaxInstallFileBytes) {
-    error = FontError::posix(EFBIG, path + " is too large");
-  } else {
-    bytes.resize(size_t(st.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        error = FontError::posix(errno, "cannot read " + path);
-        break;
-      }
-      if (n == 0) break;
-      done += size_t(n);
-    }
-    bytes.resize(done);
-  }
-  ::close(fd);
+  int code = 0;
+  std::string why = readRegularFile(path, Glyphkeeper::kMaxInstallFileBytes, bytes, &code);
+  if (why.empty()) return std::nullopt;
+  FontError error = FontError::posix(code ? code : EIO, {});
+  error.description = "cannot read " + path + ": " + why;
   return error;
 }
 

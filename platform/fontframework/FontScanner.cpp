@@ -127,36 +127,53 @@ struct Library {
 
 }  // namespace
 
-FontScan scanFontFile(const std::filesystem::path& file) {
-  FontScan scan;
-  // O_NONBLOCK so that a FIFO in the way cannot stall the caller.
+std::string readRegularFile(const std::filesystem::path& file, uintmax_t maxBytes, std::string& bytes, int* error) {
+  auto fail = [error](int code, std::string why) {
+    if (error) *error = code;
+    return why;
+  };
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    scan.status = FontScan::Status::Unreadable;
-    scan.error = std::strerror(errno);
-    return scan;
-  }
+  if (fd < 0) return fail(errno, std::strerror(errno));
   struct stat st {};
-  std::string bytes;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    scan.status = FontScan::Status::Unreadable;
-    scan.error = "not a regular file";
-  } else if (uintmax_t(st.st_size) > kMaxFontFileBytes) {
-    scan.status = FontScan::Status::Unreadable;
-    scan.error = "file too large";
+  std::string why;
+  int code = 0;
+  if (::fstat(fd, &st) != 0) {
+    code = errno;
+    why = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    code = EINVAL;
+    why = "not a regular file";
+  } else if (uintmax_t(st.st_size) > maxBytes) {
+    code = EFBIG;
+    why = "file too large";
   } else {
     bytes.resize(size_t(st.st_size));
     size_t done = 0;
     while (done < bytes.size()) {
       ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n < 0) {
+        code = errno;
+        why = std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
       done += size_t(n);
     }
     bytes.resize(done);
   }
   ::close(fd);
-  if (!scan.error.empty()) return scan;
+  return why.empty() ? why : fail(code, why);
+}
+
+FontScan scanFontFile(const std::filesystem::path& file) {
+  FontScan scan;
+  std::string bytes;
+  scan.error = readRegularFile(file, kMaxFontFileBytes, bytes);
+  if (!scan.error.empty()) {
+    scan.status = FontScan::Status::Unreadable;
+    return scan;
+  }
 
   scan.status = FontScan::Status::NotAFont;
   if (std::string problem = checkSfnt(bytes); !problem.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,6 +26,12 @@ struct FontScan {
 
 // Files larger than this are not read.
 inline constexpr uintmax_t kMaxFontFileBytes = 128u << 20;
+
+// Reads a whole regular file of at most `maxBytes` into `bytes`, opening it
+// without blocking, so a FIFO or device in the way is refused rather than
+// waited on. "" on success, else why not (`error` receives the errno, or 0).
+std::string readRegularFile(const std::filesystem::path& file, uintmax_t maxBytes, std::string& bytes,
+                            int* error = nullptr);
 
 // A file whose sfnt table directory points past its end (a truncated file)
 // is NotAFont, even where FreeType would open it.

@@ -100,6 +100,16 @@ void GlyphcastDaemonManager::synchronizeFontAssets(const Array& assetPaths,
   if (!replied && reply) reply(false, Value());
 }
 
+void GlyphcastDaemonManager::fontChanged(const Array& urls, bool added, int kind) {
+  if (urls.empty()) return;
+  Dictionary notice;
+  notice.set("urls", Value(urls));
+  notice.set("added", added);
+  notice.set("kind", int64_t(kind));
+  connection()->remoteObjectProxy([](const platform::ipc::Error&) {}).call(
+      "fontChanged:reply:", {Value(std::move(notice))}, [](const platform::ipc::Arguments&) {});
+}
+
 Dictionary GlyphcastDaemonManager::requestFonts(const Array& descriptors) {
   Dictionary result;
   connection()

@@ -56,6 +56,11 @@ class GlyphcastDaemonManager {
   // before this returns.
   void synchronizeFontAssets(const Array& assetPaths,
                              const std::function<void(bool, const Value&)>& reply);
+  // Tells the daemon that registered fonts changed (fontChanged:reply: with
+  // {"urls": file-URL strings, "added": bool, "kind": 0 user fonts, 1
+  // profile fonts}). Does not wait for the reply; an unreachable daemon is
+  // ignored (it reads the tables afresh when it starts).
+  void fontChanged(const Array& urls, bool added, int kind);
   // requestFonts:reply: of the daemon; an empty dictionary when unreachable.
   Dictionary requestFonts(const Array& descriptors);
 

@@ -261,6 +261,14 @@ Scanned scanURL(const Value& url, const std::string& directory) {
   return s;
 }
 
+// The URLs of the successful records from `first` on.
+Array changedURLs(const Array& records, size_t first) {
+  Array urls;
+  for (size_t i = first; i < records.size(); ++i)
+    if (records[i]["faces"].size() > 0) urls.push_back(records[i]["url"]);
+  return urls;
+}
+
 std::mutex gProcessFontsMutex;
 Dictionary gProcessFonts;
 
@@ -307,8 +315,12 @@ long VJFontRegisterPersistentURLsWithEnableStatus2(int, const Array& urls, bool 
       f.why = "the font cache is unreadable";
     }
   }
-  long registered = registerInto(table.entries, files, enabled, results);
+  Array local;
+  Array* out = results ? results : &local;
+  size_t first = out->size();
+  long registered = registerInto(table.entries, files, enabled, out);
   if (registered > 0 && !storeTable(cache, table.entries, false)) return 0;
+  if (enabled) GlyphcastDaemonManager::sharedManager().fontChanged(changedURLs(*out, first), true, 0);
   return registered;
 }
 
@@ -317,6 +329,7 @@ long VJFontUnregisterUserFontsURLs(const Array& urls, Array* results) {
   std::string cache = VJFontCopyUserFontsCacheInfoFileURL();
   Table table = loadTable(cache);
   long removed = 0;
+  Array gone;
   for (const auto& url : urls) {
     std::optional<std::string> path = pathFromFileURL(url.stringValue());
     std::string normal = path ? fs::path(*path).lexically_normal().string() : std::string();
@@ -324,12 +337,14 @@ long VJFontUnregisterUserFontsURLs(const Array& urls, Array* results) {
       if (results) results->push_back(resultRecord(url.stringValue(), kVJFontResultFileUnreadable, "the font cache is unreadable"));
     } else if (path && table.entries.remove(normal)) {
       ++removed;
+      gone.push_back(url);
       if (results) results->push_back(resultRecord(url.stringValue(), kVJFontResultOK, {}));
     } else if (results) {
       results->push_back(resultRecord(url.stringValue(), kVJFontResultNotRegistered, "the file is not registered"));
     }
   }
   if (removed > 0 && !storeTable(cache, table.entries, false)) return 0;
+  GlyphcastDaemonManager::sharedManager().fontChanged(gone, false, 0);
   return removed;
 }
 
@@ -338,7 +353,7 @@ void VJFontEnableOrDisablePersistentURLs2(int, const Array& urls, bool enable, b
   TableLock lock;
   std::string cache = VJFontCopyUserFontsCacheInfoFileURL();
   Table table = loadTable(cache);
-  Array failures;
+  Array failures, changedURLs;
   bool changed = false;
   for (const auto& url : urls) {
     std::optional<std::string> path = pathFromFileURL(url.stringValue());
@@ -359,8 +374,10 @@ void VJFontEnableOrDisablePersistentURLs2(int, const Array& urls, bool enable, b
       d->remove("suspended");
     }
     changed = true;
+    changedURLs.push_back(url);
   }
   if (changed && !storeTable(cache, table.entries, false)) {
+    changedURLs.clear();
     failures.clear();
     for (const auto& url : urls) {
       FontError error = FontError::posix(EIO, "the font cache could not be written");
@@ -369,6 +386,7 @@ void VJFontEnableOrDisablePersistentURLs2(int, const Array& urls, bool enable, b
     }
   }
   if (errors) *errors = failures.empty() ? std::nullopt : std::optional<Array>(std::move(failures));
+  GlyphcastDaemonManager::sharedManager().fontChanged(changedURLs, enable, 0);
 }
 
 bool VJFontSynchronizeProfileFonts() {
@@ -392,14 +410,22 @@ bool VJFontSynchronizeProfileFonts() {
   std::vector<std::string> gone;
   for (const auto& [path, entry] : table.entries)
     if (!keep.count(path)) gone.push_back(path);
-  for (const auto& path : gone) changed = table.entries.remove(path) || changed;
+  Array goneURLs, addedURLs;
+  for (const auto& path : gone) {
+    changed = table.entries.remove(path) || changed;
+    goneURLs.push_back(Value(fileURLString(path)));
+  }
   std::vector<Scanned> files;
   for (const auto& path : present) {
     if (table.entries.contains(path)) continue;
     files.push_back(scanURL(Value(fileURLString(path)), directory));
   }
-  if (registerInto(table.entries, files, true, nullptr) > 0) changed = true;
-  if (changed) return storeTable(cache, table.entries, true);
+  Array records;
+  if (registerInto(table.entries, files, true, &records) > 0) changed = true;
+  if (!changed) return true;
+  if (!storeTable(cache, table.entries, true)) return false;
+  GlyphcastDaemonManager::sharedManager().fontChanged(goneURLs, false, 1);
+  GlyphcastDaemonManager::sharedManager().fontChanged(changedURLs(records, 0), true, 1);
   return true;
 }
 

@@ -17,7 +17,8 @@
 // fonts. Faces are read with FreeType; a file's family is its typographic
 // family name, else its family name.
 //
-// After every change the library rewrites a fontconfig include file that
+// After every change the library tells the font daemon
+// (GlyphcastDaemonManager::fontChanged) and rewrites a fontconfig include file that
 // lists the user-installed, font-asset and profile-font folders and accepts exactly the
 // enabled registered files in them (every other file there is rejected), so
 // that the system's font configuration offers enabled fonts only.

@@ -30,6 +30,12 @@ class FakeDaemon {
         for (const auto& p : call[0].value().arrayValue()) fScheduled.push_back(p.stringValue());
         fChanged.notify_all();
       });
+      object->implement("fontChanged:reply:", [this](const platform::ipc::Call& call) {
+        std::lock_guard<std::mutex> lock(fMutex);
+        fNotices.push_back(call[0].value());
+        fChanged.notify_all();
+        call.reply({});
+      });
       c->setTargetQueue(fQueue);
       c->setExportedInterface(platform::fonts::GlyphcastDaemonManager::glyphcastProtocolInterface());
       c->setExportedObject(object);
@@ -48,6 +54,11 @@ class FakeDaemon {
     fChanged.wait_for(lock, std::chrono::seconds(30), [&] { return fScheduled.size() >= count; });
     return fScheduled;
   }
+  std::vector<Value> notices(size_t count) {
+    std::unique_lock<std::mutex> lock(fMutex);
+    fChanged.wait_for(lock, std::chrono::seconds(30), [&] { return fNotices.size() >= count; });
+    return fNotices;
+  }
 
  private:
   platform::dispatch::Queue fQueue;
@@ -55,6 +66,7 @@ class FakeDaemon {
   std::mutex fMutex;
   std::condition_variable fChanged;
   std::vector<std::string> fScheduled;
+  std::vector<Value> fNotices;
 };
 
 class AssetTest : public ::testing::Test {
@@ -98,6 +110,13 @@ TEST_F(AssetTest, NewAssetsAreMirroredAndRemovedOnesUnregistered) {
   auto scheduled = daemon.scheduled(2);
   ASSERT_EQ(scheduled.size(), 2u);
   for (const auto& p : scheduled) EXPECT_EQ(fs::path(p).parent_path(), mirror() / "asset-two");
+  // The registration told the daemon: first the three added files.
+  auto notices = daemon.notices(3);
+  ASSERT_GE(notices.size(), 3u);
+  EXPECT_TRUE(notices[0]["added"].boolValue());
+  EXPECT_EQ(notices[0]["kind"].int64Value(), 0);
+  EXPECT_EQ(notices[0]["urls"].size(), 3u);
+  EXPECT_FALSE(notices[1]["added"].boolValue());
   // Nothing more to do.
   EXPECT_TRUE(keeper().synchronizeFontAssets());
   EXPECT_EQ(cache().size(), 1u);
