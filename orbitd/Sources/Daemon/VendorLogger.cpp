@@ -249,7 +249,10 @@ void VendorLogger::binaryLogWorker(GnssHal::LogLevel level, const std::vector<ui
 }
 
 void VendorLogger::writeRecord(const std::string& prefix, const uint8_t* data, size_t size, bool newline) {
-  static const uint8_t kNewline = '\n';
+  // One record is handed on as one piece: one compressor call, one write.
+  fRecord.assign(prefix.begin(), prefix.end());
+  fRecord.insert(fRecord.end(), data, data + size);
+  if (newline) fRecord.push_back('\n');
   if (compressionEnabled) {
     if (!compressionStreamActive) {
       if (!gDroppedRecordReported.exchange(true)) {
@@ -257,16 +260,14 @@ void VendorLogger::writeRecord(const std::string& prefix, const uint8_t* data, s
       }
       return;
     }
-    writeCompressed(reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size());
-    writeCompressed(data, size);
-    if (newline) writeCompressed(&kNewline, 1);
+    writeCompressed(fRecord.data(), fRecord.size());
     // Only between records, so a record never spans two files.
     rotateIfNeeded();
-    return;
+  } else {
+    writeFile(fRecord.data(), fRecord.size());
   }
-  writeFile(reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size());
-  writeFile(data, size);
-  if (newline) writeFile(&kNewline, 1);
+  // A rare large record does not keep its memory.
+  if (fRecord.capacity() > VendorLogCompressor::kOutputBufferBytes) std::vector<uint8_t>().swap(fRecord);
 }
 
 void VendorLogger::writeFile(const uint8_t* data, size_t size) {

@@ -142,4 +142,6 @@ class VendorLogger {
   bool fFileOpen = false;
   int32_t fFileCounter = 0;
   int32_t fMaxReportedBacklogSeconds = 0;
+  // The bytes of the record being written, reused.
+  std::vector<uint8_t> fRecord;
 };
