@@ -95,6 +95,8 @@ std::string trustProblemOfFolder(const fs::path& folder) {
 
 ShaderService::ShaderService() : fQueue(platform::dispatch::Queue::serial("com.orvane.shaderbuildd")) {}
 
+std::shared_ptr<ShaderService> ShaderService::create() { return std::shared_ptr<ShaderService>(new ShaderService()); }
+
 std::pair<uint64_t, int> ShaderService::timeoutFromEnvironment() {
   const char* text = std::getenv(kHangTimerVariable);
   if (!text) return {kDefaultTimeoutSeconds, HangTimer::kDefault};
@@ -144,16 +146,19 @@ std::optional<std::string> ShaderService::allowedPluginPath(const std::string& p
 
 void ShaderService::handleNewConnection(const std::shared_ptr<Connection>& connection) {
   std::weak_ptr<Connection> weak = connection;
+  std::weak_ptr<ShaderService> service = weak_from_this();
   const Connection* key = connection.get();
   connection->setTargetQueue(fQueue);
-  connection->setEventHandler([this, weak, key](const platform::ipc::Event& event) {
+  connection->setEventHandler([service, weak, key](const platform::ipc::Event& event) {
+    auto self = service.lock();
+    if (!self) return;
     if (event.isError()) {
       // The connection's extensions end with it.
-      if (event.isError(platform::ipc::ConnectionError::Invalid)) fExtensions.erase(key);
+      if (event.isError(platform::ipc::ConnectionError::Invalid)) self->fExtensions.erase(key);
       return;
     }
     auto connection = weak.lock();
-    if (connection && event.isMessage()) handleMessage(connection, event.message);
+    if (connection && event.isMessage()) self->handleMessage(connection, event.message);
   });
   connection->resume();
 }

@@ -20,7 +20,7 @@
 // returns; the hang handler runs on the timer's concurrent queue. The
 // compiler context and the per-connection sandbox extensions are touched on
 // the serial queue only.
-class ShaderService {
+class ShaderService : public std::enable_shared_from_this<ShaderService> {
  public:
   static constexpr const char* kServiceName = "com.orvane.shaderbuildd";
   // Client-named compiler plug-ins are loaded only from here (under the
@@ -33,7 +33,9 @@ class ShaderService {
   static constexpr uint64_t kErrorPluginLoad = 2;
   static constexpr uint64_t kErrorHang = 3;
 
-  ShaderService();
+  // Handlers hold the service weakly: a service that is gone ignores the
+  // events still on their way.
+  static std::shared_ptr<ShaderService> create();
   ShaderService(const ShaderService&) = delete;
   ShaderService& operator=(const ShaderService&) = delete;
 
@@ -49,6 +51,7 @@ class ShaderService {
   static std::pair<uint64_t, int> timeoutFromEnvironment();
 
  private:
+  ShaderService();
   void handleMessage(const std::shared_ptr<platform::ipc::Connection>& connection, const platform::ipc::Message& message);
   void handleSandboxTokens(const std::shared_ptr<platform::ipc::Connection>& connection,
                            const platform::ipc::Message& message);

@@ -4,9 +4,10 @@
 #include "services/shaderbuildd/ShaderService.h"
 
 int main() {
-  static ShaderService service;
+  // Lives for the process; never destroyed while queues may still run.
+  auto* service = new std::shared_ptr<ShaderService>(ShaderService::create());
   return platform::ipc::serviceMain(ShaderService::kServiceName,
-                                    [](const std::shared_ptr<platform::ipc::Connection>& connection) {
-                                      service.handleNewConnection(connection);
+                                    [service](const std::shared_ptr<platform::ipc::Connection>& connection) {
+                                      (*service)->handleNewConnection(connection);
                                     });
 }

@@ -9,8 +9,9 @@ namespace cagewell {
 
 namespace {
 constexpr const char* kPrefix = "cagewell-ext;read;";
-std::mutex gMutex;
-std::map<int64_t, std::string> gHeld;
+// Never destroyed: holders may release their grants while the process ends.
+std::mutex& gMutex = *new std::mutex;
+std::map<int64_t, std::string>& gHeld = *new std::map<int64_t, std::string>;
 int64_t gNext = 1;
 }  // namespace
 

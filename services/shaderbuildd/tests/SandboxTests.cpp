@@ -42,10 +42,10 @@ TEST_F(SandboxTest, ContainerStopsNothingAndReleasesAll) {
 
 TEST_F(SandboxTest, TokensAreScopedPerConnection) {
   std::string a = file("a"), b = file("b"), c = file("c"), d = file("d");
-  ShaderService service;
+  auto service = ShaderService::create();
   auto listener = platform::ipc::Listener::anonymous();
   listener->setEventHandler([&](const platform::ipc::Event& event) {
-    if (event.isConnection()) service.handleNewConnection(event.connection);
+    if (event.isConnection()) service->handleNewConnection(event.connection);
   });
   listener->resume();
   auto open = [&] {
@@ -82,6 +82,7 @@ TEST_F(SandboxTest, TokensAreScopedPerConnection) {
 
   first->cancel();
   EXPECT_TRUE(waitFor([] { return cagewell::heldExtensions().empty(); }));
+  second->cancel();
   listener->cancel();
 }
 
