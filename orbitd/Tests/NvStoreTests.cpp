@@ -180,6 +180,20 @@ TEST_F(NvStoreTest, NamedTypesAreStoredAboveTheNumberedIds) {
   EXPECT_EQ(written.items(0).id(), 2147483648LL + 5);
 }
 
+TEST_F(NvStoreTest, VerboseStoresDumpTheirStateAroundEachStore) {
+  platform::log::Capture capture;
+  PlatformNvStore store(file(), true);
+  ASSERT_TRUE(store.storePermanent(3, bytes("abc")));
+  // "pre-store" and "post-store" (the tags are private data).
+  EXPECT_EQ(capture.count("NvStore,printState,begin,"), 2u);
+  EXPECT_EQ(capture.count("NvStore,printState,end,"), 2u);
+  EXPECT_TRUE(capture.contains("NvStore,printState,id,3,size,3,hash,ba7816bf,"));
+  capture.clear();
+  PlatformNvStore quiet((fDirectory / "quiet.bin").string(), false);
+  ASSERT_TRUE(quiet.storePermanent(3, bytes("abc")));
+  EXPECT_FALSE(capture.contains("NvStore,printState"));
+}
+
 TEST_F(NvStoreTest, HardClearLeavesEmptyStoresInBothFiles) {
   {
     auto store = open();
