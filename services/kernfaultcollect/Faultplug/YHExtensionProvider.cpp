@@ -1,12 +1,39 @@
 #include "services/kernfaultcollect/Faultplug/YHExtensionProvider.h"
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
+#include <string_view>
 #include <system_error>
 
 namespace faultplug {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Whole-name match of the pattern subset the listing supports: literal
+// characters, "." (any character), "X*" (any run of X) and "\X" (X
+// itself), compared case-insensitively.
+bool matches(std::string_view pattern, std::string_view name) {
+  if (pattern.empty()) return name.empty();
+  size_t atomLength = pattern[0] == '\\' && pattern.size() > 1 ? 2 : 1;
+  char atom = pattern[atomLength - 1];
+  bool any = atomLength == 1 && atom == '.';
+  auto same = [&](char c) {
+    return any || std::tolower(static_cast<unsigned char>(c)) == std::tolower(static_cast<unsigned char>(atom));
+  };
+  std::string_view rest = pattern.substr(atomLength);
+  if (!rest.empty() && rest[0] == '*') {
+    rest.remove_prefix(1);
+    for (size_t i = 0;; ++i) {
+      if (matches(rest, name.substr(i))) return true;
+      if (i == name.size() || !same(name[i])) return false;
+    }
+  }
+  return !name.empty() && same(name[0]) && matches(rest, name.substr(1));
+}
+
+}  // namespace
 
 YHAttachmentItem YHAttachmentItem::attachmentWithPath(const fs::path& path) {
   YHAttachmentItem item{path, {}};
@@ -20,14 +47,6 @@ std::vector<YHAttachmentItem> YHExtensionProvider::filesInDir(const fs::path& di
                                                               const std::string& pattern,
                                                               const std::string& excludingPattern) const {
   std::vector<YHAttachmentItem> items;
-  const auto flags = std::regex::ECMAScript | std::regex::icase;
-  std::optional<std::regex> match, exclude;
-  try {
-    if (!pattern.empty()) match.emplace(pattern, flags);
-    if (!excludingPattern.empty()) exclude.emplace(excludingPattern, flags);
-  } catch (const std::regex_error&) {
-    return items;
-  }
   std::error_code ec;
   fs::directory_iterator it(directory, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
@@ -36,8 +55,8 @@ std::vector<YHAttachmentItem> YHExtensionProvider::filesInDir(const fs::path& di
     auto status = it->symlink_status(statError);
     if (statError || !fs::is_regular_file(status)) continue;
     std::string name = it->path().filename().string();
-    if (match && !std::regex_match(name, *match)) continue;
-    if (exclude && std::regex_match(name, *exclude)) continue;
+    if (!pattern.empty() && !matches(pattern, name)) continue;
+    if (!excludingPattern.empty() && matches(excludingPattern, name)) continue;
     auto time = it->last_write_time(statError);
     if (statError) continue;
     items.push_back({it->path(), time});

@@ -31,8 +31,9 @@ class YHExtensionProvider {
   virtual ~YHExtensionProvider() = default;
 
   // The regular files directly inside `directory` whose names match
-  // `pattern` (an ECMAScript regular expression over the whole name,
-  // case-insensitive; empty: every file) and not `excludingPattern`, sorted
+  // `pattern` (a regular expression over the whole name, case-insensitive,
+  // of literal characters, ".", "*" and "\" escapes; empty: every file) and
+  // not `excludingPattern`, sorted
   // by modification date ascending (ties by name). Symbolic links, folders
   // and other special files are left out. A missing or unreadable folder
   // gives an empty list.
