@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include "platform/log/Log.h"
 #include "services/lessonsnapd/Platform/HomeDeck.h"
 #include "services/lessonsnapd/Platform/Lessonry/LRKError.h"
+#include "services/lessonsnapd/Platform/RenderServer.h"
 #include "services/lessonsnapd/Sources/QSNConcreteScreenshotter.h"
 #include "services/lessonsnapd/Sources/QSNDisplayAdditions.h"
 #include "services/lessonsnapd/Sources/QSNGeometry.h"
@@ -129,8 +131,23 @@ class ScreenshotterTest : public ::testing::Test {
   }
   std::shared_ptr<QSNDeviceProperties> properties() { return QSNDeviceProperties::create(fCenter); }
 
+  // The render server runs in this process, which the registry lets capture.
+  void SetUp() override {
+    test::writeJson(fRoot / "/etc/lumaro/identities/capture.json",
+                    platform::Value(platform::Dictionary{
+                        {"identities", platform::Array{platform::Dictionary{
+                                           {"uid", uint64_t(getuid())},
+                                           {"entitlements", platform::Dictionary{{kGlobalCaptureEntitlement, true}}}}}}}));
+    fRenderServer = startRenderServer();
+    ASSERT_TRUE(fRenderServer);
+  }
+  void TearDown() override {
+    if (fRenderServer) fRenderServer->cancel();
+  }
+
   TemporaryRoot fRoot;
   FakeNotifyCenter fCenter;
+  std::shared_ptr<platform::ipc::Listener> fRenderServer;
 };
 
 TEST_F(ScreenshotterTest, BlankedOrLockedScreensAreRefused) {
@@ -237,6 +254,18 @@ TEST_F(ScreenshotterTest, OrientationsTurnThePictureUpright) {
     EXPECT_EQ(picture->height, c.height);
     EXPECT_EQ(test::quadrants(*picture), c.quadrants);
   }
+}
+
+TEST_F(ScreenshotterTest, RenderServerDrawsNothingForAProcessWithoutGlobalCapture) {
+  fRoot.writeDisplay(120, 240, 2);
+  std::filesystem::remove(fRoot / "/etc/lumaro/identities/capture.json");
+  QSNConcreteScreenshotter screenshotter(properties());
+  Outcome outcome = request(screenshotter, {1000, 1000});
+  ASSERT_TRUE(outcome.data);  // the snapshot's result is not examined: an untouched, black buffer
+  auto picture = test::decodeJpeg(*outcome.data);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(test::quadrants(*picture), "????");
+  EXPECT_LT(picture->at(60, 120)[0], 40);
 }
 
 TEST_F(ScreenshotterTest, CaptureBufferRowsAndPages) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <tuple>
 #include <thread>
 
 #include "platform/core/ValueCodec.h"
@@ -57,6 +58,23 @@ class ServiceTest : public ::testing::Test {
       if (std::string(client.name) != "unlisted")
         identities.push_back(Value(Dictionary{{"executable", path}, {"entitlements", Value(client.entitlements)}}));
     }
+    // The service runs from the root, where the registry gives it its own
+    // entitlements (the render server admits it for global capture).
+    fs::create_directories(fRoot / "/usr/libexec");
+    fs::copy_file(fBin / "lessonsnapd", fRoot / "/usr/libexec/lessonsnapd");
+    identities.push_back(Value(Dictionary{
+        {"executable", "/usr/libexec/lessonsnapd"},
+        {"signingIdentifier", "com.orvane.Lessonry.lessonsnapd"},
+        {"sandboxed", true},
+        {"entitlements",
+         Dictionary{{"application-identifier", "com.orvane.Lessonry.lessonsnapd"},
+                    {"com.orvane.PrismalCore.global-capture", true},
+                    {"com.orvane.private.container-manager.lookup", true},
+                    {"com.orvane.security.temporary-exception.files.home-relative-path.read-only",
+                     Array{"/Library/WebClips/"}},
+                    {"com.orvane.security.exception.mach-lookup.global-name",
+                     Array{"com.orvane.rearloom.hid.services", "com.orvane.badgeworks"}},
+                    {"cagewell-profiles", Array{"lessonsnapd"}}}}}));
     test::writeJson(fRoot / "/etc/lumaro/identities/clients.json", Value(Dictionary{{"identities", Value(identities)}}));
     fs::path app = fRoot / "/var/containers/Bundle/Application/N-1/Notes.app";
     test::writeJson(app / "Info.plist", Value(Dictionary{{"ZBBundleIdentifier", "com.orvane.notes"},
@@ -73,23 +91,28 @@ class ServiceTest : public ::testing::Test {
     env.push_back("LUMARO_LOG_FILE=" + (fRoot / "/service.log").string());
     env.push_back("no_proxy=127.0.0.1,localhost");
     env.push_back("NO_PROXY=127.0.0.1,localhost");
-    std::string program = (fBin / "lessonsnapd").string();
-    std::vector<char*> argv{program.data(), nullptr}, envp;
+    std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&fService, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-    fs::path socket = platform::ipc::Listener::socketPath("com.orvane.Lessonry.lessonsnapd");
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fs::exists(socket) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(socket));
+    for (auto [program, service, pid] :
+         {std::tuple{(fBin / "prismal-renderserver").string(), "com.orvane.PrismalCore.renderserver", &fRenderServer},
+          std::tuple{(fRoot / "/usr/libexec/lessonsnapd").string(), "com.orvane.Lessonry.lessonsnapd", &fService}}) {
+      std::vector<char*> argv{program.data(), nullptr};
+      ASSERT_EQ(posix_spawn(pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+      fs::path socket = platform::ipc::Listener::socketPath(service);
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!fs::exists(socket) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_TRUE(fs::exists(socket)) << service;
+    }
   }
 
   void TearDown() override {
-    if (fService > 0) {
-      kill(fService, SIGTERM);
+    for (pid_t pid : {fService, fRenderServer}) {
+      if (pid <= 0) continue;
+      kill(pid, SIGTERM);
       int status = 0;
-      waitpid(fService, &status, 0);
+      waitpid(pid, &status, 0);
     }
   }
 
@@ -126,6 +149,7 @@ class ServiceTest : public ::testing::Test {
   test::HttpServer fDates;
   fs::path fBin;
   pid_t fService = -1;
+  pid_t fRenderServer = -1;
 };
 
 TEST_F(ServiceTest, EntitledClientsGetScreenshotsOneAfterTheOther) {
