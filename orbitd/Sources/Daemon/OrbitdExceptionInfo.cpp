@@ -1,0 +1,19 @@
+#include "orbitd/Sources/Daemon/OrbitdExceptionInfo.h"
+
+std::string exceptionName(const OrbitdExceptionInfo& info) {
+  std::string name;
+  switch (info.type) {
+    case OrbitdExceptionInfo::kExceptionStart: name = "ExceptionStart"; break;
+    case OrbitdExceptionInfo::kExceptionStop: name = "ExceptionStop"; break;
+    case OrbitdExceptionInfo::kExceptionOpenComm: name = "ExceptionOpenComm"; break;
+    case OrbitdExceptionInfo::kExceptionVendorPanicHwStuck: name = "ExceptionVendorPanicHwStuck"; break;
+    case OrbitdExceptionInfo::kExceptionCommError: name = "ExceptionCommError"; break;
+    case OrbitdExceptionInfo::kPvtmWatchdog: name = "PvtmWatchdog"; break;
+    case OrbitdExceptionInfo::kMultipleBuild: name = "MultipleBuild"; break;
+    default: name = "ExceptionUnknown"; break;
+  }
+  if (info.payload != OrbitdExceptionInfo::kNoPayload) name += "_" + std::to_string(info.payload);
+  if (!info.detail.empty()) name += "_" + info.detail;
+  if (!info.reportSubtype.empty()) name += "_abc_" + info.reportSubtype;
+  return name;
+}
