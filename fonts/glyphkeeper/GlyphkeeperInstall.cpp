@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include "fonts/glyphkeeper/FontRegistrationInfo.h"
@@ -97,6 +98,24 @@ std::optional<FontError> readSource(const std::string& path, std::string& bytes)
   return error;
 }
 
+// The change dictionary of an install: with enabling, the entries of the
+// changed paths that are now active; with disabling, {} for every user font
+// that is not a changed path still enabled.
+Dictionary changeDictionary(const std::optional<Dictionary>& fresh, const std::set<std::string>& changed, bool enabled) {
+  Dictionary changes;
+  if (!fresh) return changes;
+  if (enabled) {
+    for (const auto& path : changed) {
+      const Value* entry = fresh->find(path);
+      if (entry && !(*entry)["disabled"].boolValue()) changes.set(path, *entry);
+    }
+  } else {
+    for (const auto& [path, entry] : *fresh)
+      if (!changed.count(path) || entry["disabled"].boolValue()) changes.set(path, Value::emptyDictionary());
+  }
+  return changes;
+}
+
 }  // namespace
 
 Value Glyphkeeper::errorForVJError(const Value& record, const Array& paramIndexes) const {
@@ -123,7 +142,6 @@ FontChanges Glyphkeeper::installFonts(const Array& fontInfos, const std::optiona
     OZLog_Error(kOZLogGlyphkeeper, "installFonts refused access \"%@\"", identifier->c_str());
     return reply;
   }
-  std::vector<std::string> installedPaths;
   updateUserInstalledFonts([&] {
     recordLastAccessTime(*identifier);
     Array errors;
@@ -140,7 +158,7 @@ FontChanges Glyphkeeper::installFonts(const Array& fontInfos, const std::optiona
       for (const auto& info : fontInfos) append(all, parameterIndexes(info));
       errors.push_back(providerError(kFontProviderErrorCreateDirectory, all));
       reply.errors = std::move(errors);
-      reply.changes = Dictionary{};
+      reply.changes = changeDictionary(vjFontUserFontsCacheInfo(), {}, enabled);
       return;
     }
     std::optional<Dictionary> cache;
@@ -233,24 +251,12 @@ FontChanges Glyphkeeper::installFonts(const Array& fontInfos, const std::optiona
                     ec.message().c_str());
       }
     }
-    Dictionary changes;
     std::optional<Dictionary> fresh = vjFontUserFontsCacheInfo();
     std::set<std::string> q(installed.begin(), installed.end());
     q.insert(enableChanges.begin(), enableChanges.end());
-    if (fresh) {
-      if (enabled) {
-        for (const auto& path : q) {
-          const Value* entry = fresh->find(path);
-          if (entry && !(*entry)["disabled"].boolValue()) changes.set(path, *entry);
-        }
-      } else {
-        for (const auto& [path, entry] : *fresh)
-          if (!q.count(path) || entry["disabled"].boolValue()) changes.set(path, Value::emptyDictionary());
-      }
-    }
+    Dictionary changes = changeDictionary(fresh, q, enabled);
     reply.errors = std::move(errors);
     reply.changes = std::move(changes);
-    installedPaths = installed;
     if (fresh) {
       std::set<std::string> p(installed.begin(), installed.end());
       recordInstalledFontFamiliesCount(int64_t(familyNamesForFilePaths(p, *fresh).size()));

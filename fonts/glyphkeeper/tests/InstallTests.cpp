@@ -138,6 +138,18 @@ TEST_F(InstallTest, BadSourcesLeaveNoFileAndNoRecord) {
   EXPECT_FALSE(keeper().isKnownFontProvider(kProvider));
 }
 
+TEST_F(InstallTest, AFolderThatCannotBeMadeFailsTheWholeCallWithOneError) {
+  writeFile(root / "/var/user/Library/UserFonts/FontFiles", "a file in the way");
+  FontChanges result = keeper().installFonts({fontInfo(kTrueType, 0), fontInfo(kOpenTypeCFF, 1)}, std::string(kProvider), true);
+  ASSERT_EQ(errorCodes(result.errors), std::vector<int64_t>{2});
+  EXPECT_EQ(result.errors[0]["userInfo"][glyphcast::kFontProviderErrorUserInfoFontInfoParameterIndexesKey],
+            Value(Array{Value(int64_t(0)), Value(int64_t(1))}));
+  ASSERT_TRUE(result.changes);
+  EXPECT_TRUE(result.changes->empty());
+  EXPECT_TRUE(keeper().isKnownFontProvider(kProvider));
+  EXPECT_TRUE(cache().empty());
+}
+
 TEST_F(InstallTest, FontsWithoutURLAreIgnored) {
   Dictionary noURL;
   noURL.set("QNFontNameAttribute", "Whatever");
