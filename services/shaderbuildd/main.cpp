@@ -5,9 +5,9 @@
 
 int main() {
   // Lives for the process; never destroyed while queues may still run.
-  auto* service = new std::shared_ptr<ShaderService>(ShaderService::create());
+  static auto* service = new std::shared_ptr<ShaderService>(ShaderService::create());
   return platform::ipc::serviceMain(ShaderService::kServiceName,
-                                    [service](const std::shared_ptr<platform::ipc::Connection>& connection) {
+                                    [](const std::shared_ptr<platform::ipc::Connection>& connection) {
                                       (*service)->handleNewConnection(connection);
                                     });
 }
