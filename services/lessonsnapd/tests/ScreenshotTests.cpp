@@ -268,6 +268,24 @@ TEST_F(ScreenshotterTest, RenderServerDrawsNothingForAProcessWithoutGlobalCaptur
   EXPECT_LT(picture->at(60, 120)[0], 40);
 }
 
+TEST_F(ScreenshotterTest, DisplayContentsFromAPictureUnderTheRoot) {
+  test::writeBytes(fRoot / "/var/display/frame.png", test::solidPng(30, 60, 200, 0, 200));
+  test::writeJson(fRoot / "/etc/lumaro/display.json",
+                  platform::Value(platform::Dictionary{{"width", 120}, {"height", 240}, {"scale", 2},
+                                                       {"contents", "/var/display/frame.png"}}));
+  QSNConcreteScreenshotter screenshotter(properties());
+  Outcome outcome = request(screenshotter, {60, 60});
+  ASSERT_TRUE(outcome.data);
+  auto picture = test::decodeJpeg(*outcome.data);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 30u);
+  EXPECT_EQ(picture->height, 60u);
+  const uint8_t* p = picture->at(15, 30);
+  EXPECT_NEAR(p[0], 200, 40);
+  EXPECT_LT(p[1], 60);
+  EXPECT_NEAR(p[2], 200, 40);
+}
+
 TEST_F(ScreenshotterTest, CaptureBufferRowsAndPages) {
   fRoot.writeDisplay(1170, 2532, 3);
   QSNPrismalBackedScreenshotter screenshotter;

@@ -136,7 +136,7 @@ class ServiceTest : public ::testing::Test {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
       Value reply = run("shot", "screenshot 100 100");
-      if (code == 0 ? reply["data"].uint64Value() > 0 : reply["error"]["code"].int64Value() == code) return true;
+      if (code == 0 ? reply["data"].int64Value() > 0 : reply["error"]["code"].int64Value() == code) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     if (command == "screenshot") {
       const platform::Bytes* data = first.value().dataValue();
       if (data && !output.empty() && !writeFile(output, *data)) status = 1;
-      print(Value(platform::Dictionary{{"data", data ? Value(uint64_t(data->size())) : Value()}, {"error", error}}));
+      print(Value(platform::Dictionary{{"data", data ? Value(int64_t(data->size())) : Value()}, {"error", error}}));
     } else if (command == "app") {
       Value application;
       if (first.value().isDictionary()) {
@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
         d.set("bundleIdentifier", app.bundleIdentifier ? Value(*app.bundleIdentifier) : Value());
         d.set("name", app.name ? Value(*app.name) : Value());
         d.set("shortVersionString", app.shortVersionString ? Value(*app.shortVersionString) : Value());
-        d.set("iconData", app.iconData ? Value(uint64_t(app.iconData->size())) : Value());
-        d.set("badgeIconData", app.badgeIconData ? Value(uint64_t(app.badgeIconData->size())) : Value());
+        d.set("iconData", app.iconData ? Value(int64_t(app.iconData->size())) : Value());
+        d.set("badgeIconData", app.badgeIconData ? Value(int64_t(app.badgeIconData->size())) : Value());
         if (!outDir.empty()) {
           if (app.iconData && !writeFile(outDir + "/icon.png", *app.iconData)) status = 1;
           if (app.badgeIconData && !writeFile(outDir + "/badge.png", *app.badgeIconData)) status = 1;
