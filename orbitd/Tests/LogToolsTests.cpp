@@ -43,7 +43,7 @@ TEST(LogToolsTest, VendorLogToolRotatesAndEveryFileDecodes) {
 
 TEST(LogToolsTest, NvStoreToolKeepsPermanentItemsAcrossRuns) {
   TempDirectory directory;
-  const std::string file = "'" + (directory / "nv.bin").string() + "' ";
+  const std::string file = quoted((directory / "nv.bin").string()) + " ";
   std::string output;
   ASSERT_TRUE(run(tool("orbitd_nvstore_tool") + " " + file + "store 1 hello store-session 2 gone flush recall 2", output));
   EXPECT_EQ(output, "gone\n");

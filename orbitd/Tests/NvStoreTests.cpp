@@ -233,14 +233,16 @@ TEST_F(NvStoreTest, ThePathComesFromThePreferences) {
 // last reload saw, an empty or a mixed store.
 TEST_F(NvStoreTest, KilledFlushesLeaveTheOldOrTheNewContent) {
   constexpr int kItems = 3;
+  // Each blob begins with its generation in eight decimal digits.
   auto generationOf = [](const std::vector<uint8_t>& blob) {
-    return blob.size() < 8 ? -1 : std::stoi(std::string(blob.begin(), blob.begin() + 8));
+    if (blob.size() < 8) return -1;
+    int generation = 0;
+    for (int i = 0; i < 8; ++i) generation = generation * 10 + (blob[i] - '0');
+    return generation;
   };
   auto content = [](int generation, int item) {
-    char head[9];
-    std::snprintf(head, sizeof head, "%08d", generation);
     std::vector<uint8_t> blob(64 * 1024, static_cast<uint8_t>('a' + item));
-    std::copy(head, head + 8, blob.begin());
+    for (int i = 7; i >= 0; --i, generation /= 10) blob[i] = static_cast<uint8_t>('0' + generation % 10);
     return blob;
   };
   {

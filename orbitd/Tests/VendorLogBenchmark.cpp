@@ -56,7 +56,7 @@ void throughVendorLogger(benchmark::State& state, std::optional<Algorithm> algor
   TempDirectory directory;
   VendorLogger::Config config;
   config.filePrefix = "orbitd";
-  config.activeTag = "o";
+  config.activeTag = std::string(1, 'o');
   config.extension = "log";
   config.directory = (directory / "logs").string();
   config.retentionSeconds = 3600;

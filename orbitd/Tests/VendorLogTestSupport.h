@@ -54,12 +54,19 @@ inline bool inflateAll(const std::string& input, std::string& output) {
   return true;
 }
 
+// `text` between single quotes, for a shell command line.
+inline std::string quoted(const std::string& text) {
+  std::string out(1, '\'');
+  out.append(text);
+  out.push_back('\'');
+  return out;
+}
+
 // The content of one log file, decoded by its suffix.
 inline bool decode(const std::filesystem::path& file, std::string& content) {
   const std::string suffix = file.extension().string();
-  const std::string quoted = "'" + file.string() + "'";
-  if (suffix == ".lz4") return run("lz4 -dc < " + quoted, content);
-  if (suffix == ".lzma") return run("xz -dc < " + quoted, content);
+  if (suffix == ".lz4") return run("lz4 -dc < " + quoted(file.string()), content);
+  if (suffix == ".lzma") return run("xz -dc < " + quoted(file.string()), content);
   if (suffix == ".zlib") return inflateAll(readFile(file), content);
   content = readFile(file);
   return true;

@@ -78,8 +78,8 @@ VendorLogger::Config VendorLogger::generateDefaultConfig(const OrbitdPreferences
   constexpr int64_t kMegabyte = int64_t{1} << 20;
   Config config;
   config.filePrefix = "orbitd";
-  config.activeTag = "o";
-  config.archivedTag = "";
+  config.activeTag = std::string(1, 'o');
+  config.archivedTag.clear();
   config.extension = "log";
   config.directory = platform::rootPath(preferences.vendorLogDirectory()).string();
   config.retentionSeconds = static_cast<double>(preferences.vendorLogRetentionDays()) * 24 * 3600;
