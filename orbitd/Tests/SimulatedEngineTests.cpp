@@ -3,9 +3,14 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <future>
+#include <sstream>
 
+#include "orbitd/Sources/Daemon/OrbitdResultWaiter.h"
 #include "orbitd/Tests/EngineHarness.h"
+#include "orbitd/Tests/FakeBasebandLink.h"
+#include "platform/clock/Clock.h"
 #include "orbitd/Tests/TlsTestServer.h"
 #include "platform/log/Log.h"
 
@@ -297,4 +302,87 @@ TEST(SimulatedEngineTest, OperationsAnswerWithTheScenariosResultsAndFaults) {
   EXPECT_EQ(answers, expected);
   EXPECT_EQ(harness.find("call", "deleteGnssData")["args"]["deletionFlags"], 5);
   EXPECT_EQ(harness.find("callback", "setConfigDutyCycling")["args"]["dropped"], true);
+}
+
+TEST(SimulatedEngineTest, StopThatNeverCompletesReleasesABlockingWaitAsAborted) {
+  EngineHarness harness(kTarnik2, {{"operations", {{"stop", {{"completedCalls", 0}}}}}});
+  ASSERT_EQ(harness.build(), gnss::kSuccess);
+  ASSERT_EQ(startSession(harness), gnss::kSuccess);
+  OrbitdResultWaiter stopped("stopBlocking");
+  harness.queue().sync([&] { harness.builder().device()->stop([](gnss::Result) {}, stopped.completion()); });
+  EXPECT_EQ(stopped.wait(), gnss::kAborted);
+  EXPECT_EQ(harness.find("callback", "stop", [](const json& a) { return a["which"] == "onCompleted"; })["args"]
+                ["dropped"],
+            true);
+}
+
+TEST(SimulatedEngineTest, LibraryExportsOnlyTheEngineEntryPoints) {
+  const std::string command = "nm -D --defined-only " + EngineHarness::simulatorPath().string() + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> symbols;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe)) {
+    std::string text(line);
+    // "<address> <type> <name>": code and data symbols only.
+    std::istringstream fields(text);
+    std::string address, type, name;
+    if (fields >> address >> type >> name && (type == "T" || type == "D" || type == "B" || type == "W")) {
+      symbols.push_back(name);
+    }
+  }
+  if (::pclose(pipe) != 0 && symbols.empty()) GTEST_SKIP() << "nm is not available";
+  std::sort(symbols.begin(), symbols.end());
+  EXPECT_EQ(symbols, (std::vector<std::string>{"getGnssDeviceVersion", "getVersionString", "newGnssDevice"}));
+}
+
+// On the PCIe hardware the transport comes from the link and the time mark
+// from the transport's strobe.
+class PcieEngineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    harness.makers().pcie = [this](GnssHal::CommPcie::ExitCallback exit, GnssHal::CommPcie::TimeMarkCallback mark) {
+      auto pcie = std::make_unique<GnssHal::CommPcie>(std::move(exit), std::move(mark), link,
+                                                      &harness.settings().platform());
+      pcie->setSleeperForTesting([this](uint64_t ns) { clock->sleep(ns); });
+      return pcie;
+    };
+  }
+
+  platform::clock::ScopedManualClock clock;
+  EngineHarness harness{31};
+  std::shared_ptr<FakeBasebandLink> link = std::make_shared<FakeBasebandLink>();
+};
+
+TEST_F(PcieEngineTest, BuildOpensTheLinkAndThePulseComesFromItsStrobe) {
+  link->measurement.startAbsTicks = 100;
+  link->measurement.widthAbsTicks = 20;
+  ASSERT_EQ(harness.build(), gnss::kSuccess);
+  EXPECT_EQ(link->creates.size(), 1u);
+  json services = harness.find("hal", "services")["args"];
+  EXPECT_EQ(services["gpio"], false);
+  EXPECT_EQ(services["comm"], true);
+  EXPECT_EQ(services["extensionsFamily"], "quillo");
+  EXPECT_TRUE(harness.record().hardwareResets.empty());
+
+  harness.queue().sync([&] {
+    harness.builder().device()->timeTransferSetPulse([](gnss::Result, gnss::TimeTransferData) {},
+                                                     [](gnss::Result) {}, [](gnss::Result) {});
+  });
+  ASSERT_TRUE(harness.waitUntil([](const EngineHarness::Record& r) { return r.clockUpdates == 1; }));
+  EXPECT_EQ(harness.find("hal", "pulseTimeMarkStrobe")["args"]["through"], "comm");
+  EXPECT_EQ(harness.strobes(), 0);
+}
+
+TEST_F(PcieEngineTest, LinkThatDoesNotOpenAsksForAHardwareResetAndTheBuildGoesOn) {
+  link->onCreate = [](const GnssHal::BasebandLink::Parameters&) { return false; };
+  platform::log::Capture capture;
+  ASSERT_EQ(harness.build(), gnss::kSuccess);
+  EXPECT_TRUE(capture.contains("#gdm,#pcie,#bbReset,cannot open pcie"));
+  std::vector<OrbitdExceptionInfo> resets = harness.record().hardwareResets;
+  ASSERT_EQ(resets.size(), 1u);
+  EXPECT_EQ(resets[0].type, OrbitdExceptionInfo::kExceptionOpenComm);
+  EXPECT_EQ(resets[0].payload, OrbitdExceptionInfo::kNoPayload);
+  EXPECT_EQ(resets[0].detail, "");
+  EXPECT_EQ(resets[0].reportSubtype, "OpenPcie");
 }
