@@ -140,7 +140,7 @@ void Categories_Service::lookupWareportUsing(const std::vector<std::string>& ids
     std::string appsText = "(null)";
     if (apps && !apps->empty()) {
       appsText.clear();
-      for (const auto& r : apps->begin()->second) appsText += "[" + r.description() + "]";
+      for (const auto& r : apps->begin()->second) appsText.append("[").append(r.description()).append("]");
     }
     appgenred::defaultLog().notice("_lookupWareportUsing:%{private}@ == %@", requested.c_str(), appsText.c_str());
     if (apps && !apps->empty()) {
