@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Value.h"
+#include "platform/extensionhost/ExtensionContext.h"
 
 // The diagnostic-extension framework's side of an extension, as this system's
 // stand-in: the attachment item and the provider class whose file listing
@@ -24,11 +25,10 @@ struct YHAttachmentItem {
   bool operator==(const YHAttachmentItem& other) const { return path == other.path; }
 };
 
-// The provider an extension's principal class derives from. Stateless; safe
-// from any thread.
-class YHExtensionProvider {
+// The provider an extension's principal class derives from: the protocol the
+// extension host finds on the principal. Stateless; safe from any thread.
+class YHExtensionProvider : public platform::extensionhost::PrincipalObject {
  public:
-  virtual ~YHExtensionProvider() = default;
 
   // The regular files directly inside `directory` whose names match
   // `pattern` (a regular expression over the whole name, case-insensitive,
