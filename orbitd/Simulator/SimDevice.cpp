@@ -146,9 +146,8 @@ void SimDevice::reportConstruction(std::function<void(gnss::Result)> result) {
 }
 
 json SimDevice::operation(const std::string& name) const {
-  if (fScenario.contains("operations") && fScenario["operations"].contains(name)) {
-    return fScenario["operations"][name];
-  }
+  const json& operations = fScenario.contains("operations") ? fScenario["operations"] : json();
+  if (operations.is_object() && operations.contains(name) && operations[name].is_object()) return operations[name];
   return json::object();
 }
 

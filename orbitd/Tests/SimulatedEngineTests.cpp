@@ -198,6 +198,7 @@ TEST(SimulatedEngineTest, SuplSequenceConnectsToALocalTlsServerThroughTheConnect
                                        {"request", "00112233"},
                                        {"wlanNeeded", true}}}}}});
   ASSERT_EQ(harness.build(), gnss::kSuccess);
+  platform::log::Capture capture;
   harness.builder().setSuplContext(false, authority->der(), "account");
   harness.queue().sync([&] {
     harness.builder().device()->setSuplInitWithoutContext({0x01, 0x02}, [](gnss::Result) {});
@@ -229,9 +230,41 @@ TEST(SimulatedEngineTest, SuplSequenceConnectsToALocalTlsServerThroughTheConnect
   EXPECT_NE(std::find(statuses.begin(), statuses.end(), wire(Status::kSuplEndReceived)), statuses.end());
   EXPECT_EQ(harness.countIndications(Indication::EMERG_SUPL_LOCATION_ID_NEEDED_REPORT), 1u);
   ASSERT_EQ(harness.countIndications(Indication::EMERG_SUPL_WLAN_MEAS_NEEDED_REPORT), 1u);
+  // Of the engine's session statuses only the end of the exchange restarts the engine log.
+  EXPECT_EQ(capture.count("#gdm,#nilr,#supl Supl End Flush VendorLogger"), 1u);
+  EXPECT_TRUE(capture.contains("#gdm,#nilr,#supl,suplCertCb"));
 }
 
 TEST(SimulatedEngineTest, ExtensionsReachTheDaemonThroughTheBuildsFunctionObjects) {
+  {
+    SCOPED_TRACE("Quillo LTL requests with EnableXocalRequests false");
+    EngineHarness harness(kQuilloSerial, fastEpochs({{"extensions", {{"ltlRequest", 1}}}}));
+    harness.settings().set("EnableXocalRequests", platform::Value(false));
+    ASSERT_EQ(harness.build(), gnss::kSuccess);
+    ASSERT_EQ(startSession(harness), gnss::kSuccess);
+    ASSERT_FALSE(harness.waitFor("callback", "pvtm", [](const json& a) { return a["epoch"] == 3; }).is_null());
+    EXPECT_FALSE(harness.find("hal", "extensions.requestLtlInfo").is_null());
+    EXPECT_EQ(harness.countIndications(Indication::LTL_INFO_REQUEST), 0u);
+    EXPECT_FALSE(harness.builder().hasLtlInfoAnswer());
+  }
+  {
+    SCOPED_TRACE("Quillo stacked LTL requests");
+    EngineHarness harness(kQuilloSerial, fastEpochs({{"extensions", {{"ltlRequest", 0}}}}));
+    harness.settings().set("EnableXocalRequests", platform::Value(true));
+    ASSERT_EQ(harness.build(), gnss::kSuccess);
+    platform::log::Capture capture;
+    ASSERT_EQ(startSession(harness), gnss::kSuccess);
+    ASSERT_EQ(stopSession(harness), gnss::kSuccess);
+    ASSERT_EQ(startSession(harness), gnss::kSuccess);
+    // The stacked line comes before the second request's indication.
+    ASSERT_TRUE(harness.waitUntil([](const EngineHarness::Record& r) {
+      return std::count_if(r.indications.begin(), r.indications.end(), [](const Indication& i) {
+               return i.type() == Indication::LTL_INFO_REQUEST;
+             }) == 2;
+    }));
+    EXPECT_EQ(harness.countIndications(Indication::LTL_INFO_REQUEST), 2u);
+    EXPECT_EQ(capture.count("#gdm,#ltl,detected stacked LtlInfoRequests"), 1u);
+  }
   {
     SCOPED_TRACE("Quillo LTL request");
     EngineHarness harness(kQuilloSerial, fastEpochs({{"extensions", {{"ltlRequest", 1}}}}));
