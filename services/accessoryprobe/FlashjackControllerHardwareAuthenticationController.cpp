@@ -20,6 +20,13 @@ void FlashjackControllerHardwareAuthenticationController::setupWithInputs(
   fInputs = std::move(inputs);
 }
 
+bool FlashjackControllerHardwareAuthenticationController::setupWithParameters(const platform::Dictionary& parameters) {
+  auto inputs = std::make_shared<FlashjackControllerHardwareAuthenticationInputs>();
+  if (!inputs->validateAndInitializeParameters(parameters)) return false;
+  setupWithInputs(std::move(inputs));
+  return true;
+}
+
 void FlashjackControllerHardwareAuthenticationController::start() {
   plugwarden::Connection connection = 0;
   int64_t status = connect(&connection);

@@ -27,6 +27,8 @@ class FlashjackControllerHardwareAuthenticationController : public probeweave::Y
 
   void setupWithInputs(std::shared_ptr<FlashjackControllerHardwareAuthenticationInputs> inputs,
                        const void* responder = nullptr);
+  // Makes and validates the inputs, then setupWithInputs.
+  bool setupWithParameters(const platform::Dictionary& parameters) override;
   void start() override;
 
   int64_t connect(plugwarden::Connection* connection);

@@ -7,11 +7,14 @@
 #include <string_view>
 
 #include "platform/core/Value.h"
+#include "platform/extensionhost/ExtensionContext.h"
 
 // The diagnostics-test framework's controller and parameter readers, as this
-// system's stand-in. The host makes a controller, gives it its inputs, calls
-// start() once on one thread and reads result() once isFinished(); cancel()
-// may come from any thread at any time.
+// system's stand-in. The controller is the extension's principal: the host
+// makes one per test, hands it the request's parameters
+// (setupWithParameters, which pairs it with its inputs class), calls start()
+// once on one thread and reads result() once isFinished(); cancel() may come
+// from any thread at any time.
 namespace probeweave {
 
 struct YKDiagnosticResult {
@@ -19,10 +22,11 @@ struct YKDiagnosticResult {
   std::optional<int64_t> statusCode;
 };
 
-class YKDiagnosticController {
+class YKDiagnosticController : public platform::extensionhost::PrincipalObject {
  public:
-  virtual ~YKDiagnosticController() = default;
-
+  // Validates the parameters into the test's inputs; false when they are
+  // refused (the test is then not started).
+  virtual bool setupWithParameters(const platform::Dictionary& parameters) = 0;
   virtual void start() = 0;
 
   // Any thread.
