@@ -597,22 +597,36 @@ void SimDevice::setNwAssistanceNeededReport(AssistanceNeededCallback callback, C
 
 void SimDevice::setNwAssistanceGpsRefTime(const gnss::Emergency::Cplane::GpsReferenceTime& time,
                                           Completion completion) {
-  simple("setNwAssistanceGpsRefTime", {{"gpsTow", time.gps_tow}, {"gpsWeek", time.gps_week}}, std::move(completion));
+  simple("setNwAssistanceGpsRefTime",
+         {{"gpsTow", time.gps_tow},
+          {"gpsWeek", time.gps_week},
+          {"nrOfSats", time.nr_of_sats},
+          {"sessionId", time.session_id}},
+         std::move(completion));
 }
 
-void SimDevice::setNwAssistanceRefPosition(const gnss::Emergency::Cplane::ReferenceLocation& /*location*/,
+void SimDevice::setNwAssistanceRefPosition(const gnss::Emergency::Cplane::ReferenceLocation& location,
                                            Completion completion) {
-  simple("setNwAssistanceRefPosition", json::object(), std::move(completion));
+  simple("setNwAssistanceRefPosition",
+         {{"shapeType", location.shape_type},
+          {"latitude", location.latitude},
+          {"longitude", location.longitude},
+          {"altitude", location.altitude},
+          {"sessionId", location.session_id}},
+         std::move(completion));
 }
 
-void SimDevice::setNwAssistanceGpsEphemeris(const gnss::Emergency::Cplane::GpsNavigationModel& /*model*/,
+void SimDevice::setNwAssistanceGpsEphemeris(const gnss::Emergency::Cplane::GpsNavigationModel& model,
                                             Completion completion) {
-  simple("setNwAssistanceGpsEphemeris", json::object(), std::move(completion));
+  simple("setNwAssistanceGpsEphemeris", {{"nrOfSats", model.nr_of_sats}, {"sessionId", model.session_id}},
+         std::move(completion));
 }
 
-void SimDevice::setNwAssistanceGpsAcquisition(const gnss::Emergency::Cplane::GpsAcqAssistance& /*acquisition*/,
+void SimDevice::setNwAssistanceGpsAcquisition(const gnss::Emergency::Cplane::GpsAcqAssistance& acquisition,
                                               Completion completion) {
-  simple("setNwAssistanceGpsAcquisition", json::object(), std::move(completion));
+  simple("setNwAssistanceGpsAcquisition",
+         {{"gpsTow", acquisition.gps_tow}, {"nrOfSats", acquisition.nr_of_sats}, {"sessionId", acquisition.session_id}},
+         std::move(completion));
 }
 
 void SimDevice::setFtAssistanceNeededReport(FtAssistanceNeededCallback callback, Completion completion) {
@@ -650,7 +664,9 @@ void SimDevice::setSuplInit(const std::vector<uint8_t>& message, const gnss::Eme
          {{"message", hex(message.data(), message.size())},
           {"suplServer", server},
           {"suplPort", port},
-          {"enableMsa", context.enable_msa}},
+          {"enableMsa", context.enable_msa},
+          {"enableLppRel13WlanMeas", context.enable_lpp_rel13_wlan_meas},
+          {"heloEnabled", context.config.helo_enabled}},
          std::move(completion), [this, server, port] { runSuplSequence(server, port); });
 }
 
