@@ -256,16 +256,16 @@ TEST_F(ScreenshotterTest, OrientationsTurnThePictureUpright) {
   }
 }
 
-TEST_F(ScreenshotterTest, RenderServerDrawsNothingForAProcessWithoutGlobalCapture) {
+TEST_F(ScreenshotterTest, RefusedSnapshotIsAnErrorNotABlackPicture) {
   fRoot.writeDisplay(120, 240, 2);
   std::filesystem::remove(fRoot / "/etc/lumaro/identities/capture.json");
+  platform::log::Capture log;
   QSNConcreteScreenshotter screenshotter(properties());
   Outcome outcome = request(screenshotter, {1000, 1000});
-  ASSERT_TRUE(outcome.data);  // the snapshot's result is not examined: an untouched, black buffer
-  auto picture = test::decodeJpeg(*outcome.data);
-  ASSERT_TRUE(picture);
-  EXPECT_EQ(test::quadrants(*picture), "????");
-  EXPECT_LT(picture->at(60, 120)[0], 40);
+  EXPECT_FALSE(outcome.data);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->code, 120);
+  EXPECT_TRUE(log.contains("the render server did not draw the snapshot"));
 }
 
 TEST_F(ScreenshotterTest, DisplayContentsFromAPictureUnderTheRoot) {
