@@ -419,3 +419,60 @@ TEST_F(PcieEngineTest, LinkThatDoesNotOpenAsksForAHardwareResetAndTheBuildGoesOn
   EXPECT_EQ(resets[0].detail, "");
   EXPECT_EQ(resets[0].reportSubtype, "OpenPcie");
 }
+
+TEST(SimulatedEngineTest, TrackAndTimeStartFromTheInjectedAssistance) {
+  EngineHarness harness(kTarnik2, fastEpochs({{"epochs", {{"count", 1}}}}));
+  ASSERT_EQ(harness.build(), gnss::kSuccess);
+  const uint64_t injectedGpsNs = 1400000000ull * 1000000000ull;
+  harness.queue().sync([&] {
+    gnss::Device& device = *harness.builder().device();
+    device.injectAssistancePosition(true, 75, 0, 1, gnss::AssistancePositionAux{}, [](gnss::Result) {}, 48.5, 2.25,
+                                    120.0, 10, 20, 15, 30);
+    device.injectAssistanceTime(injectedGpsNs, 1000, platform::clock::continuousNs(), [](gnss::Result) {});
+  });
+  // The fix sees both; a later epoch would have moved on by its own time only.
+  std::promise<std::pair<double, uint64_t>> first;
+  bool once = false;
+  harness.queue().sync([&] {
+    harness.builder().device()->setPvtmReport(
+        true, false, false, false, false, false,
+        [&](std::unique_ptr<gnss::Fix> fix, std::unique_ptr<gnss::MeasurementReport>, std::vector<gnss::SvInfo>&&,
+            std::vector<gnss::ReceiverBandCorrections>&&, std::unique_ptr<gnss::TimeConversionInfo>,
+            std::unique_ptr<gnss::KlobucharModelParameters>) {
+          if (!once && fix) {
+            once = true;
+            first.set_value({fix->latitude, fix->gpsNanoseconds});
+          }
+        },
+        [](gnss::Result) {});
+  });
+  ASSERT_EQ(startSession(harness), gnss::kSuccess);
+  auto [latitude, gpsNs] = first.get_future().get();
+  EXPECT_DOUBLE_EQ(latitude, 48.5);
+  EXPECT_GE(gpsNs, injectedGpsNs);
+  EXPECT_LT(gpsNs, injectedGpsNs + 20ull * 1000000000ull);
+  EXPECT_EQ(harness.find("call", "injectAssistancePosition")["args"]["aux"], "0000000000000000");
+}
+
+TEST(SimulatedEngineTest, EpochsWithoutFixesAndDecodedFilesFollowTheScenario) {
+  EngineHarness harness(kTarnik2, fastEpochs({{"epochs", {{"fixes", false}}},
+                                              {"assistanceFile", {{"integrity", false}}}}));
+  ASSERT_EQ(harness.build(), gnss::kSuccess);
+  ASSERT_EQ(startSession(harness), gnss::kSuccess);
+  ASSERT_TRUE(harness.waitUntil([](const EngineHarness::Record& r) { return r.epochs.size() >= 3; }));
+  for (const auto& epoch : harness.record().epochs) EXPECT_FALSE(epoch.fix);
+
+  std::promise<gnss::DecodedExtendedEphemeris> decoded;
+  std::promise<gnss::DecodedRti> rti;
+  harness.queue().sync([&] {
+    gnss::Device& device = *harness.builder().device();
+    device.injectAssistanceFile({1, 2, 3}, 3, [&](gnss::DecodedExtendedEphemeris&& d) { decoded.set_value(d); },
+                                [](gnss::Result) {});
+    device.injectRtiFile({4, 5}, [&](gnss::DecodedRti&& d) { rti.set_value(d); }, [](gnss::Result) {});
+  });
+  gnss::DecodedExtendedEphemeris file = decoded.get_future().get();
+  EXPECT_EQ(file.type, 3);
+  EXPECT_FALSE(file.isDataIntegrityValid);
+  EXPECT_GT(file.dataEndGpsSeconds, file.dataStartGpsSeconds);
+  EXPECT_TRUE(rti.get_future().get().isDataIntegrityValid);
+}
