@@ -17,6 +17,10 @@ struct ExtensionDescription {
   std::string extensionPoint;
 };
 
+// A host built with the leak checker runs it with LSAN_OPTIONS=use_tls=0: it
+// cannot read the dynamic thread-local storage of threads that a loaded
+// module's own queues start.
+//
 // One loaded extension. The module stays mapped for the rest of the process
 // (objects and threads it made may outlive this handle). Thread-safe.
 class Extension {
