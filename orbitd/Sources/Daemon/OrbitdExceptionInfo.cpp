@@ -12,8 +12,11 @@ std::string exceptionName(const OrbitdExceptionInfo& info) {
     case OrbitdExceptionInfo::kMultipleBuild: name = "MultipleBuild"; break;
     default: name = "ExceptionUnknown"; break;
   }
-  if (info.payload != OrbitdExceptionInfo::kNoPayload) name += "_" + std::to_string(info.payload);
-  if (!info.detail.empty()) name += "_" + info.detail;
-  if (!info.reportSubtype.empty()) name += "_abc_" + info.reportSubtype;
+  // Appended piecewise: "_" + std::string trips a false -Wrestrict in GCC 12 release builds.
+  if (info.payload != OrbitdExceptionInfo::kNoPayload) {
+    name.append("_").append(std::to_string(info.payload));
+  }
+  if (!info.detail.empty()) name.append("_").append(info.detail);
+  if (!info.reportSubtype.empty()) name.append("_abc_").append(info.reportSubtype);
   return name;
 }
