@@ -1,0 +1,23 @@
+#include "extensions/credvaultkeeper/Platform/Foundation.h"
+
+#include "platform/log/Log.h"
+
+namespace credvault {
+
+QNObject::~QNObject() = default;
+QNAssertionException::~QNAssertionException() = default;
+
+QNAssertionHandler& QNAssertionHandler::currentHandler() {
+  static QNAssertionHandler handler;
+  return handler;
+}
+
+void QNAssertionHandler::handleFailureInMethod(const char* method, const void* object, const char* file, int line,
+                                               const std::string& description) {
+  platform::log::handle("com.orvane.foundation", "assertions")
+      .fault("*** Assertion failure in %{public}s (object %p), %{public}s:%d: %{public}s", method, object, file, line,
+             description.c_str());
+  throw QNAssertionException(description, method ? method : "", file ? file : "", line);
+}
+
+}  // namespace credvault
