@@ -184,7 +184,7 @@ const std::string& defaultAuthorizeHTMLResponseTemplate() {
       "<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Sign In</title>\n</head>\n<body>\n"
       "<script>\n"
       "const credmeshData = {{%-- CREDMESH_DATA --%}};\n"
-      "(window.opener || window.parent).postMessage(credmeshData, \"*\");\n"
+      "(window.opener || window.parent).postMessage(credmeshData, new URL(credmeshData.redirect_uri).origin);\n"
       "</script>\n"
       "</body>\n</html>\n");
   return *page;

@@ -135,3 +135,16 @@ TEST_F(SignonplugDriver, ErrorsAndCancellationsEndTheRequest) {
   ASSERT_EQ(noTemplate.size(), 1u);
   EXPECT_EQ(noTemplate[0]["errorCode"].int64Value(), -7029);
 }
+
+TEST_F(SignonplugDriver, TheShippedModuleHasNoTestMode) {
+  // Asked to cycle through test apps, it still names the web service's own app.
+  const auto lines = run(std::string("{") + kScript + R"(, "requests": [)" + request("") + "]}");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["proxiedClientBundleID"].stringValue(), "com.example.app");
+  std::string script = kScript;
+  script.insert(script.rfind('}'), R"(, "autocycleApps": 1)");
+  const auto cycled = run("{" + script + R"(, "requests": [)" + request("") + "]}");
+  ASSERT_EQ(cycled.size(), 1u);
+  EXPECT_EQ(cycled[0]["ending"].stringValue(), "httpResponse");
+  EXPECT_EQ(cycled[0]["proxiedClientBundleID"].stringValue(), "com.example.app");
+}

@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
         for (const auto& scope : performed.back().authorizationRequest->requestedScopes) scopes.push_back(scope);
         line.set("requestedScopes", scopes);
         line.set("firstParty", performed.back()._isFirstPartyLogin);
+        line.set("proxiedClientBundleID", performed.back()._proxiedClientBundleID.value_or(""));
       }
     }
     auto encoded = platform::encodeJson(line);
