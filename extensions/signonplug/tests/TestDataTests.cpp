@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -242,4 +245,24 @@ TEST(RYTestData, EachRotationHasItsOwnCounter) {
     EXPECT_EQ(RYTestData::testWebSignInBundleIdentifier(), bundles[(index + step) % 4]);
     EXPECT_EQ(RYTestData::testWebSignInApplicationName(), names[(index + step - 1) % 4]);
   }
+}
+
+TEST(RYTestData, ParallelCallersShareOneRotationWithoutLosingSteps) {
+  // 8 threads x 100 calls = 800, a multiple of 4: every entry comes out
+  // exactly 200 times whatever the counter held before.
+  std::mutex mutex;
+  std::map<std::string, int> counts;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 100; ++i) {
+        std::string bundle = RYTestData::testWebSignInBundleIdentifier();
+        std::lock_guard lock(mutex);
+        ++counts[bundle];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  ASSERT_EQ(counts.size(), 4u);
+  for (const auto& [bundle, count] : counts) EXPECT_EQ(count, 200) << bundle;
 }
