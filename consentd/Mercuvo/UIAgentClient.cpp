@@ -1,6 +1,7 @@
 #include "consentd/Mercuvo/UIAgentClient.h"
 
 #include "consentd/Mercuvo/PVMErrors.h"
+#include "consentd/Mercuvo/PVMPromise.h"
 #include "consentd/Mercuvo/UIAgentProtocol.h"
 #include "consentd/Nodwell/KJLogConfig.h"
 #include "platform/ipc/Connection.h"
@@ -67,6 +68,15 @@ void UIAgentClient::request(const std::string& kind, platform::Dictionary payloa
     }
     completion(result->dictionaryValue(), std::nullopt);
   }, fQueue);
+}
+
+KJExpected<platform::Dictionary> UIAgentClient::requestAndWait(const std::string& kind, platform::Dictionary payload) {
+  auto promise = PVMPromise<platform::Dictionary>::make();
+  request(kind, std::move(payload), promise->completionHandlerAdapter());
+  KJError error(kPVMErrorUnknown, "", "", std::nullopt, kMercuvoErrorDomain);
+  std::optional<platform::Dictionary> result = promise->resultWithError(&error);
+  if (!result) return error;
+  return std::move(*result);
 }
 
 }  // namespace consentd

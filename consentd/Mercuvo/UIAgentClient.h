@@ -33,6 +33,10 @@ class UIAgentClient {
   // result or an error (the agent's, or kPVMErrorUIAgentUnavailable).
   void request(const std::string& kind, platform::Dictionary payload, Completion completion);
 
+  // request() and a wait without a time limit for its outcome (waits for
+  // the user have none). Never call it on the client's queue.
+  KJExpected<platform::Dictionary> requestAndWait(const std::string& kind, platform::Dictionary payload);
+
   UIAgentClient(const UIAgentClient&) = delete;
   UIAgentClient& operator=(const UIAgentClient&) = delete;
 

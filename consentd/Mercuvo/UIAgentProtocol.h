@@ -16,9 +16,23 @@
 //   "systemAlert"  payload {"title", "message", "buttons": [{"title",
 //                  "identifier"}]} (PVMDialogRequest::toValue); result
 //                  {"selectedActionIdentifier": <string>} (absent: none).
-// Password prompts, biometric checks and remote alerts are further kinds of
-// the same protocol; the code that sends each kind states its payload and
-// result here.
+//   "notificationPost"   payload {"sourceIdentifier", "identifier",
+//                  "content": {...}, "destinations": <mask>}
+//                  (YUNotificationCenter); the agent shows it and answers
+//                  only when the user acts: {"action": "tap"|"clear"}. A
+//                  request left unanswered is simply dropped.
+//   "notificationRemove" payload {"sourceIdentifier", "identifiers": [..]};
+//                  result {}.
+//   "biometricCheck"  payload {"policy": <int>, "reason": <string>};
+//                  result {"outcome": "ok"|"cancel"|"fail"} (UKContext).
+//   "passwordPrompt"  payload {"title"?, "reason"?, "username"?,
+//                  "usernameEditable": <bool>}; result {"username",
+//                  "password"}, or {"outcome": "cancel"}
+//                  (RYAuthenticationController).
+//   "remoteAlert"  payload {"serviceName", "viewControllerClassName",
+//                  "userInfo": {...}}; result {"handle": <string>} when
+//                  the agent serves that service (LQSRemoteAlertHandle).
+//   "remoteAlertActivate" payload {"handle"}; result {}.
 namespace consentd {
 
 inline constexpr const char* kUIAgentServiceName = "com.lumaro.uiagent";
@@ -29,5 +43,11 @@ inline constexpr const char* kUIAgentResultKey = "result";
 inline constexpr const char* kUIAgentErrorKey = "error";
 
 inline constexpr const char* kUIAgentKindSystemAlert = "systemAlert";
+inline constexpr const char* kUIAgentKindNotificationPost = "notificationPost";
+inline constexpr const char* kUIAgentKindNotificationRemove = "notificationRemove";
+inline constexpr const char* kUIAgentKindBiometricCheck = "biometricCheck";
+inline constexpr const char* kUIAgentKindPasswordPrompt = "passwordPrompt";
+inline constexpr const char* kUIAgentKindRemoteAlert = "remoteAlert";
+inline constexpr const char* kUIAgentKindRemoteAlertActivate = "remoteAlertActivate";
 
 }  // namespace consentd

@@ -14,6 +14,10 @@ const platform::log::Handle& KJLogConfig::sharedConfig() {
   return platform::log::handle("com.orvane.Nodwell", "Default");
 }
 
+const platform::log::Handle& KJLogConfig::sharedUIServiceConfig() {
+  return platform::log::handle("com.orvane.Nodwell", "UIService");
+}
+
 const platform::log::Handle& mercuvoLog() { return platform::log::handle("com.orvane.Mercuvo", "Default"); }
 
 }  // namespace consentd

@@ -115,6 +115,7 @@ class ScriptedUIAgent {
         auto reply = e.message.createReply();
         std::optional<platform::Dictionary> answer = fAnswer(e.message.dictionary());
         auto c = weak.lock();
+        if (reply && !answer && c) fHeld.push_back(Held{e.message.dictionary(), std::move(*reply), weak});
         if (!reply || !answer || !c) return;
         reply->dictionary() = *answer;
         c->send(std::move(*reply));
@@ -132,8 +133,29 @@ class ScriptedUIAgent {
     fQueue.sync([this] {
       for (auto& c : fConnections) c->cancel();
       fConnections.clear();
+      fHeld.clear();
     });
     fQueue.sync([] {});
+  }
+
+  // Answers the oldest held request (one `answer` left unanswered) that
+  // `match` accepts; false when there is none.
+  bool answerHeld(const std::function<bool(const platform::Dictionary&)>& match, platform::Dictionary answer) {
+    bool answered = false;
+    fQueue.sync([&] {
+      for (auto it = fHeld.begin(); it != fHeld.end(); ++it) {
+        if (!match(it->request)) continue;
+        auto c = it->connection.lock();
+        if (c) {
+          it->reply.dictionary() = answer;
+          c->send(std::move(it->reply));
+          answered = true;
+        }
+        fHeld.erase(it);
+        break;
+      }
+    });
+    return answered;
   }
 
   // A reply choosing the action with this identifier (nullopt: none).
@@ -146,8 +168,15 @@ class ScriptedUIAgent {
   Inbox<platform::Dictionary> requests;
 
  private:
+  struct Held {
+    platform::Dictionary request;
+    platform::ipc::Message reply;
+    std::weak_ptr<platform::ipc::Connection> connection;
+  };
+
   platform::dispatch::Queue fQueue;
   Answer fAnswer;
+  std::vector<Held> fHeld;  // on fQueue
   std::shared_ptr<platform::ipc::Listener> fListener;
   std::vector<std::shared_ptr<platform::ipc::Connection>> fConnections;
 };

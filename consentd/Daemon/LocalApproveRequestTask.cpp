@@ -1,0 +1,41 @@
+#include "consentd/Daemon/LocalApproveRequestTask.h"
+
+#include "consentd/Daemon/FamilyPermissionService.h"
+#include "consentd/Daemon/RequestStore.h"
+#include "consentd/Daemon/UserProvider.h"
+#include "consentd/Nodwell/KJLogConfig.h"
+
+namespace consentd {
+namespace {
+constexpr const char* kClass = "LocalApproveRequestTask";
+}
+
+LocalApproveRequestTask::LocalApproveRequestTask(std::string itemIdentifier)
+    : fItemIdentifier(std::move(itemIdentifier)), fStore(nullptr) {}
+
+LocalApproveRequestTask::LocalApproveRequestTask(std::string itemIdentifier, RequestStore& store)
+    : fItemIdentifier(std::move(itemIdentifier)), fStore(&store) {}
+
+PVMBinaryPromise::Ptr LocalApproveRequestTask::perform() {
+  return performBinaryTaskWithBlock([this]() -> std::optional<KJError> {
+    const auto& log = KJLogConfig::sharedDaemonConfig();
+    log.notice("%{public}s: Starting local approve request task. Item identifier: %{public}s", kClass,
+               fItemIdentifier.c_str());
+    RequestStore& store = fStore ? *fStore : RequestStore::sharedStore();
+    std::optional<std::string> requestIdentifier = store.requestIdentifierWithItemIdentifier(fItemIdentifier);
+    if (!requestIdentifier)
+      return KJError(0, "Local approval error", "Request identifier for item identifier not found");
+    KJError error(0, "", "");
+    std::optional<User> user = UserProvider::localApprovalUser()->resultWithError(&error);
+    if (!user) return error;
+    log.notice("%{public}s: Retrieved local approval user", kClass);
+    // The call logs "Received server result" when the reply arrives.
+    auto reply = FamilyPermissionService::localApproveRequest(kClass, *requestIdentifier, *user);
+    if (!reply) return reply.error();
+    if (auto failure = FamilyPermissionService::checkUpdateReply(kClass, reply->object)) return failure;
+    log.notice("%{public}s: Local approve success", kClass);
+    return std::nullopt;
+  });
+}
+
+}  // namespace consentd

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace consentd {
+
+// Status numbers of keychain operations.
+using KeychainStatus = int32_t;
+inline constexpr KeychainStatus kKeychainSuccess = 0;
+inline constexpr KeychainStatus kKeychainIO = -36;
+inline constexpr KeychainStatus kKeychainParam = -50;
+inline constexpr KeychainStatus kKeychainUserCanceled = -128;
+inline constexpr KeychainStatus kKeychainAuthFailed = -25293;
+inline constexpr KeychainStatus kKeychainDuplicateItem = -25299;
+inline constexpr KeychainStatus kKeychainItemNotFound = -25300;
+inline constexpr KeychainStatus kKeychainNoSuchAttr = -25303;
+inline constexpr KeychainStatus kKeychainInteractionNotAllowed = -25308;
+inline constexpr KeychainStatus kKeychainDecode = -26275;
+
+// When an item may be read.
+enum class KeychainAccessibility { kWhenUnlockedThisDeviceOnly };
+
+// An item's access control: accessibility and flags.
+struct KeychainAccessControl {
+  static constexpr uint32_t kFlagBiometryAny = 2;  // any enrolled biometry
+  KeychainAccessibility accessibility = KeychainAccessibility::kWhenUnlockedThisDeviceOnly;
+  uint32_t flags = 0;
+};
+
+// What an operation matches (or, for add, the item's attributes). Only
+// generic-password items exist. An absent service or account matches any.
+struct KeychainQuery {
+  std::optional<std::string> service;
+  std::optional<std::string> account;
+  std::optional<KeychainAccessControl> accessControl;  // used by add
+};
+
+// The keychain: generic-password items in one file,
+//   <root>/var/Keychains/Keychain.json (mode 0600, folder 0700)
+// written atomically. Item data is encrypted with AES-256-GCM under the
+// device key <root>/var/Keychains/DeviceKey (32 random bytes, mode 0600,
+// made on first use; refused when others may read it), bound to the item's
+// service and account; it never reaches the disk in the clear. Reading an
+// item whose access control asks for biometry runs the biometric check
+// (UKContext) first: a cancel gives kKeychainUserCanceled, a failure
+// kKeychainAuthFailed, no check possible kKeychainInteractionNotAllowed.
+//
+// Threads: any thread; a process-wide mutex orders file changes. copyData
+// may block for the user (never on the UI agent client's queue).
+class Keychain {
+ public:
+  static KeychainStatus add(const KeychainQuery& item, std::string_view data);
+  // The data of the first matching item; `prompt` is the biometric check's
+  // reason.
+  static KeychainStatus copyData(const KeychainQuery& query, std::string* data, const std::string& prompt = {});
+  // Deletes every matching item; kKeychainItemNotFound when none matched.
+  static KeychainStatus remove(const KeychainQuery& query);
+  // How many items match (tests, tools); no biometric check.
+  static size_t count(const KeychainQuery& query);
+
+  static std::filesystem::path directory();
+  static std::filesystem::path itemsFilePath();
+  static std::filesystem::path deviceKeyPath();
+};
+
+}  // namespace consentd
