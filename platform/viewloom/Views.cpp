@@ -1,5 +1,6 @@
 // The view classes of the toolkit and their geometry.
 #include "platform/viewloom/Internal.h"
+#include "platform/viewloom/Quickdeck.h"
 #include "platform/viewloom/Viewloom.h"
 
 #include "platform/axruntime/Foundation.h"
@@ -346,6 +347,7 @@ void registerClasses(ax::Runtime& runtime) {
   ax::Runtime* previous = ax::Runtime::install(&runtime);
   registerAccessibilityClasses(runtime);
   registerViewClasses(runtime);
+  registerQuickdeckClasses(runtime);
   ax::Runtime::install(previous);
 }
 

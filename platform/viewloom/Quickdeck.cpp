@@ -1,0 +1,284 @@
+// Control-panel support of the accessibility runtime and the toolkit pieces
+// the control-panel plug-ins use (stack views, paths, alerts, hash tables,
+// Bluetooth assistive devices).
+#include "platform/viewloom/Quickdeck.h"
+
+#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Storage.h"
+#include "platform/axruntime/Strings.h"
+#include "platform/viewloom/Viewloom.h"
+
+#include <cctype>
+
+namespace vl {
+
+using ax::Call;
+using ax::ClassBuilder;
+using ax::ZRRect;
+
+AssistiveDevices& AssistiveDevices::shared() { return ax::Runtime::current().service<AssistiveDevices>(); }
+bool _VLAccessibilityFullKeyboardAccessEnabled() { return AssistiveDevices::shared().fullKeyboardAccessEnabled; }
+
+void VLAccessibilitySpeakAndDoNotBeInterrupted(const Value& text) { VLAccessibilitySpeak(text); }
+
+namespace {
+
+Value makePath(const ZRRect& bounds, double cornerRadius, const char* kind) {
+  Value path = ax::make("VLBezierPath");
+  path.send("setBounds:", bounds);
+  path.send("setCornerRadius:", cornerRadius);
+  path.send("setKind:", kind);
+  return path;
+}
+
+// The first view controller on the element's ancestors (itself first) that
+// answers the selector.
+Value controllerAnswering(const Value& element, std::string_view selector) {
+  for (Value v = element; !v.isNil(); v = v.respondsToSelector("superview") ? v.send("superview") : Value()) {
+    if (v.respondsToSelector(selector)) return v;
+    if (!v.respondsToSelector("_accessibilityViewController")) continue;
+    if (Value vc = v.send("_accessibilityViewController"); vc.respondsToSelector(selector)) return vc;
+  }
+  return {};
+}
+
+Value quickdeckModule(const Value& element) {
+  return controllerAnswering(element, "_accessibilityQuickdeckShouldExpandContentModule");
+}
+
+Value sentEvents(const Value& control) {
+  Value events = ax::_accessibilityValueForKey(control, "VLSentControlEvents");
+  if (events.isNil()) {
+    events = ax::makeMutableArray();
+    ax::_accessibilitySetRetainedValue(control, events, "VLSentControlEvents");
+  }
+  return events;
+}
+
+}  // namespace
+
+Value VLAccessibilityConvertPathToScreenCoordinates(const Value& path, const Value& view) {
+  if (path.isNil()) return {};
+  return makePath(convertRectToScreen(view, path.send("bounds").rectValue()), path.send("cornerRadius").doubleValue(),
+                  path.send("kind").stringOr("rect").c_str());
+}
+
+Value AXLocalizeDurationTime(const Value& shownTime) {
+  if (shownTime.isNil()) return {};
+  const std::string text = ax::plainText(shownTime);
+  double seconds = 0;
+  bool digits = false;
+  for (char ch : text) {
+    if (std::isdigit(static_cast<unsigned char>(ch))) {
+      digits = true;
+    } else if (ch != ':' || !digits) {
+      return shownTime;
+    }
+  }
+  if (!digits || text.back() == ':') return shownTime;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t colon = text.find(':', start);
+    if (colon == std::string::npos) colon = text.size();
+    seconds = seconds * 60 + std::stod(text.substr(start, colon - start));
+    start = colon + 1;
+  }
+  return ax::VLAXTimeStringForDuration(seconds);
+}
+
+bool VLAccessibilityQuickdeckElementShouldIncludeOpenModuleAction(const Value& element, bool) {
+  return quickdeckModule(element).send("_accessibilityQuickdeckShouldExpandContentModule").boolValue();
+}
+
+Value VLAccessibilityQuickdeckModuleExpandPlatterHint() { return Value("Double tap and hold to open controls."); }
+
+void VLAccessibilityQuickdeckAttachOpenCloseCustomActionsIfNeeded(const Value& element, const Value& actions, bool) {
+  if (!actions.isKindOfClass("QNMutableArray")) return;
+  const ax::WeakRef container(controllerAnswering(element, "expandModule").object());
+  if (VLAccessibilityQuickdeckElementShouldIncludeOpenModuleAction(element, false)) {
+    actions.send("addObject:", ax::make("VLAccessibilityCustomAction", "initWithName:actionHandler:",
+                                        {kVLQuickdeckOpenActionName, ax::makeBlock([container](const ax::Args&) -> Value {
+                                           Value c(container.lock());
+                                           if (c.isNil()) return false;
+                                           c.send("expandModule");
+                                           return true;
+                                         })}));
+  }
+  Value c(container.lock());
+  if (!c.isNil() && c.respondsToSelector("isExpanded") && c.send("isExpanded").boolValue()) {
+    actions.send("addObject:", ax::make("VLAccessibilityCustomAction", "initWithName:actionHandler:",
+                                        {kVLQuickdeckCloseActionName, ax::makeBlock([container](const ax::Args&) -> Value {
+                                           Value c(container.lock());
+                                           if (c.isNil()) return false;
+                                           c.send("dismissExpandedModuleAnimated:", true);
+                                           return true;
+                                         })}));
+  }
+}
+
+void registerQuickdeckClasses(ax::Runtime& runtime) {
+  if (runtime.findClass("VLStackView")) return;
+  ax::Runtime* previous = ax::Runtime::install(&runtime);
+
+  ClassBuilder("VLStackView", "VLView")
+      .ivar("_arrangedSubviews", "QNMutableArray")
+      .method("arrangedSubviews", "@", [](Call& c) -> Value {
+        return ax::makeArray(ax::arrayItems(c.selfObject()->ivar("_arrangedSubviews")));
+      })
+      .method("addArrangedSubview:", "v@", [](Call& c) -> Value {
+        Value list = c.selfObject()->ivar("_arrangedSubviews");
+        if (list.isNil()) {
+          list = ax::makeMutableArray();
+          c.selfObject()->setIvar("_arrangedSubviews", list);
+        }
+        list.send("addObject:", c.arg(0));
+        c.self().send("addSubview:", c.arg(0));
+        return {};
+      })
+      .method("removeArrangedSubview:", "v@", [](Call& c) -> Value {
+        c.selfObject()->ivar("_arrangedSubviews").send("removeObject:", c.arg(0));
+        return {};
+      });
+
+  ClassBuilder("VLBezierPath")
+      .property("bounds", ax::enc::kRect)
+      .property("cornerRadius", "d")
+      .property("kind", "@")
+      .classMethod("bezierPathWithRect:", "@{ZRRect}",
+                   [](Call& c) -> Value { return makePath(c.arg(0).rectValue(), 0, "rect"); })
+      .classMethod("_bezierPathWithPillRect:cornerRadius:", "@{ZRRect}d", [](Call& c) -> Value {
+        return makePath(c.arg(0).rectValue(), c.arg(1).doubleValue(), "pill");
+      })
+      .classMethod("bezierPathWithOvalInRect:", "@{ZRRect}",
+                   [](Call& c) -> Value { return makePath(c.arg(0).rectValue(), 0, "oval"); });
+
+  ClassBuilder("QNHashTable")
+      .ivar("_objects", "QNMutableArray")
+      .method("init", "@", [](Call& c) -> Value {
+        c.selfObject()->setIvar("_objects", ax::makeMutableArray());
+        return c.self();
+      })
+      .method("addObject:", "v@", [](Call& c) -> Value {
+        Value objects = c.selfObject()->ivar("_objects");
+        if (!objects.send("containsObject:", c.arg(0)).boolValue()) objects.send("addObject:", c.arg(0));
+        return {};
+      })
+      .method("removeObject:", "v@", [](Call& c) -> Value {
+        c.selfObject()->ivar("_objects").send("removeObject:", c.arg(0));
+        return {};
+      })
+      .method("allObjects", "@",
+              [](Call& c) -> Value { return ax::makeArray(ax::arrayItems(c.selfObject()->ivar("_objects"))); })
+      .method("count", "Q", [](Call& c) -> Value { return c.selfObject()->ivar("_objects").send("count"); });
+
+  ClassBuilder("VLViewController")
+      .ivar("_presentedViewController", "VLViewController")
+      .weakIvar("_presentingViewController", "VLViewController")
+      .method("presentViewController:animated:completion:", "v@B@?", [](Call& c) -> Value {
+        if (c.arg(0).isNil()) return {};
+        c.selfObject()->setIvar("_presentedViewController", c.arg(0));
+        if (c.arg(0).isObject()) c.arg(0).object()->setIvar("_presentingViewController", c.self());
+        ax::invokeBlock(c.arg(2));
+        return {};
+      })
+      .method("presentedViewController", "@", [](Call& c) -> Value { return c.selfObject()->ivar("_presentedViewController"); })
+      .method("presentingViewController", "@", [](Call& c) -> Value { return c.selfObject()->ivar("_presentingViewController"); })
+      .method("dismissViewControllerAnimated:completion:", "vB@?", [](Call& c) -> Value {
+        Value presented = c.selfObject()->ivar("_presentedViewController");
+        if (presented.isNil()) {
+          // A presented controller asks its presenter.
+          Value presenter = c.selfObject()->ivar("_presentingViewController");
+          if (!presenter.isNil()) return presenter.send("dismissViewControllerAnimated:completion:", c.arg(0), c.arg(1));
+          return {};
+        }
+        presented.object()->setIvar("_presentingViewController", Value());
+        c.selfObject()->setIvar("_presentedViewController", Value());
+        ax::invokeBlock(c.arg(1));
+        return {};
+      });
+
+  ClassBuilder("VLAlertAction")
+      .property("title", "@")
+      .property("style", "q")
+      .property("handler", "@?")
+      .classMethod("actionWithTitle:style:handler:", "@@q@?", [](Call& c) -> Value {
+        Value action = ax::make("VLAlertAction");
+        action.send("setTitle:", c.arg(0));
+        action.send("setStyle:", c.arg(1));
+        action.send("setHandler:", c.arg(2));
+        return action;
+      });
+  ClassBuilder("VLAlertController", "VLViewController")
+      .property("message", "@")
+      .property("preferredStyle", "q")
+      .property("preferredAction", "VLAlertAction")
+      .ivar("_actions", "QNMutableArray")
+      .classMethod("alertControllerWithTitle:message:preferredStyle:", "@@@q", [](Call& c) -> Value {
+        Value alert = ax::make("VLAlertController");
+        alert.send("setTitle:", c.arg(0));
+        alert.send("setMessage:", c.arg(1));
+        alert.send("setPreferredStyle:", c.arg(2));
+        alert.object()->setIvar("_actions", ax::makeMutableArray());
+        return alert;
+      })
+      .method("addAction:", "v@", [](Call& c) -> Value {
+        c.selfObject()->ivar("_actions").send("addObject:", c.arg(0));
+        return {};
+      })
+      .method("actions", "@",
+              [](Call& c) -> Value { return ax::makeArray(ax::arrayItems(c.selfObject()->ivar("_actions"))); });
+
+  ClassBuilder("AXDeviceMonitor").classMethod("bluetoothKeyboardDevices", "@", [](Call&) -> Value {
+    return ax::makeArray(AssistiveDevices::shared().bluetoothKeyboards);
+  });
+  static const ax::ProcessValue sServer;
+  ClassBuilder("AXReadwellServer")
+      .classMethod("server", "@",
+                   [](Call&) -> Value {
+                     if (sServer.get().isNil()) sServer.set(ax::make("AXReadwellServer"));
+                     return sServer.get();
+                   })
+      .method("isBluetoothBrailleDisplayConnected", "B",
+              [](Call&) -> Value { return AssistiveDevices::shared().brailleDisplayConnected; });
+
+  ClassBuilder(runtime.rootClass())
+      // The traits value set on the object; a traits block is not asked, so
+      // a block may consult this without asking itself.
+      .method("storedAccessibilityTraits", "@", [](Call& c) -> Value {
+        return c.self().send("accessibilityUserDefinedTraits");
+      })
+      .method("isAccessibilityUserDefinedElement", "@", [](Call& c) -> Value {
+        const ax::Ref& self = c.selfObject();
+        if (!self || !self->hasStorage()) return {};
+        auto& attributes = self->storage().attributes;
+        auto it = attributes.find(ax::Attribute::IsElement);
+        return it == attributes.end() ? Value() : Value(it->second.boolValue());
+      })
+      .method("accessibilityUserDefinedTraits", "@", [](Call& c) -> Value {
+        const ax::Ref& self = c.selfObject();
+        if (!self || !self->hasStorage()) return {};
+        auto& attributes = self->storage().attributes;
+        auto it = attributes.find(ax::Attribute::Traits);
+        return it == attributes.end() ? Value() : Value(it->second.unsignedValue());
+      })
+      .method("_accessibilityAXAttributedValue", "@", [](Call& c) -> Value {
+        Value value = c.self().send("accessibilityValue");
+        if (value.isNil() || value.as<ax::AXAttributedString>()) return value;
+        return ax::AXAttributedString::make(ax::plainText(value));
+      });
+
+  ClassBuilder("VLView").method("_accessibilityCirclePathBasedOnBoundsWidth", "@", [](Call& c) -> Value {
+    const ZRRect bounds = c.self().send("bounds").rectValue();
+    return VLAccessibilityConvertPathToScreenCoordinates(
+        makePath(ax::ZRRectMake(bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.width), 0, "oval"),
+        c.self());
+  });
+  ClassBuilder("VLControl").method("sendActionsForControlEvents:", "vQ", [](Call& c) -> Value {
+    sentEvents(c.self()).send("addObject:", c.arg(0).unsignedValue());
+    return {};
+  }).method("sentControlEvents", "@", [](Call& c) -> Value { return sentEvents(c.self()); });
+
+  ax::Runtime::install(previous);
+}
+
+}  // namespace vl
