@@ -37,6 +37,11 @@ std::string traitNames(uint64_t traits) {
       {VLAccessibilityTraitIsEditing, "isEditing"},
       {VLAccessibilityTraitSpacer, "spacer"},
       {kAXSupportsZoomTrait, "supportsZoom"},
+      {kAXWebContentTrait, "webContent"},
+      {kAXRadioButtonTrait, "radioButton"},
+      {kAXPopupButtonTrait, "popupButton"},
+      {kAXTextAreaTrait, "textArea"},
+      {kAXSecureTextFieldTrait, "secureTextField"},
   };
   std::string out;
   for (const auto& [bit, name] : kNames)
@@ -199,12 +204,21 @@ void registerAccessibilityClasses(ax::Runtime& rt) {
               [](Call& c) -> Value { return explicitOr(c, Attribute::IsElement, [] { return Value(true); }); });
   // Elements that only group others.
   ClassBuilder("VLAccessibilityAggregateElement", "VLAccessibilityElement");
+  // One link inside a text element: its range in the element's text.
+  ClassBuilder("VLAccessibilityLinkSubelement", "VLAccessibilityElement").property("range", ax::enc::kRange);
 
   ClassBuilder("VLAccessibilityCustomRotor")
       .property("name", "@")
       .property("itemSearchBlock", "@?")
       .method("initWithName:itemSearchBlock:", "@@@?", [](Call& c) -> Value {
         c.self().send("setName:", c.arg(0));
+        c.self().send("setItemSearchBlock:", c.arg(1));
+        return c.self();
+      })
+      // A rotor of one of the system's kinds (1: links); it has no name.
+      .property("systemType", "q")
+      .method("initWithSystemType:itemSearchBlock:", "@q@?", [](Call& c) -> Value {
+        c.self().send("setSystemType:", c.arg(0));
         c.self().send("setItemSearchBlock:", c.arg(1));
         return c.self();
       });

@@ -38,9 +38,10 @@
 //   VLApplication (sharedApplication: one per runtime, of the class asked
 //   first, so a host's subclass can be the application),
 //   VLAccessibilityElement (initWithAccessibilityContainer:, container held
-//   weakly, an element by default), VLAccessibilityCustomAction (perform
+//   weakly, an element by default; VLAccessibilityLinkSubelement adds its
+//   range in the text), VLAccessibilityCustomAction (perform
 //   runs it as an assistive technology would), VLAccessibilityCustomRotor
-//   (itemSearchBlock), VLColor and VLFont.
+//   (a name or a system type, and its itemSearchBlock), VLColor and VLFont.
 // - QNObject also answers _accessibilityStringForLabelKeyValues: (the
 //   labels of the named keys, "title, subtitle", joined) and
 //   _accessibilityIsDescendantOfElement:.
@@ -73,6 +74,12 @@ inline constexpr uint64_t VLAccessibilityTraitTextEntry = 1ull << 18;
 inline constexpr uint64_t VLAccessibilityTraitIsEditing = 1ull << 19;
 inline constexpr uint64_t VLAccessibilityTraitSpacer = 1ull << 20;
 inline constexpr uint64_t kAXSupportsZoomTrait = 1ull << 21;
+// The runtime's traits beyond the published ones.
+inline constexpr uint64_t kAXWebContentTrait = 1ull << 22;
+inline constexpr uint64_t kAXRadioButtonTrait = 1ull << 23;
+inline constexpr uint64_t kAXPopupButtonTrait = 1ull << 24;
+inline constexpr uint64_t kAXTextAreaTrait = 1ull << 25;
+inline constexpr uint64_t kAXSecureTextFieldTrait = 1ull << 26;
 
 // The names of the traits set in a mask ("button,selected"); "none" for 0.
 std::string traitNames(uint64_t traits);

@@ -112,6 +112,17 @@ void registerViewClasses(ax::Runtime&) {
       .method("convertRect:fromView:", "{ZRRect}{ZRRect}@", [](Call& c) -> Value {
         return convertRectFromScreen(c.self(), convertRectToScreen(c.arg(1), c.arg(0).rectValue()));
       })
+      .method("convertPoint:fromView:", "{ZRPoint}{ZRPoint}@", [](Call& c) -> Value {
+        const ax::ZRPoint p = c.arg(0).pointValue();
+        const ZRRect r = convertRectFromScreen(c.self(), convertRectToScreen(c.arg(1), ax::ZRRectMake(p.x, p.y, 0, 0)));
+        return r.origin;
+      })
+      // Inside the bounds (the event is not used).
+      .method("pointInside:withEvent:", "B{ZRPoint}@", [](Call& c) -> Value {
+        const ax::ZRPoint p = c.arg(0).pointValue();
+        const ZRRect b = c.self().send("bounds").rectValue();
+        return p.x >= b.minX() && p.x < b.maxX() && p.y >= b.minY() && p.y < b.maxY();
+      })
       .method("layoutSubviews", "v", [](Call&) -> Value { return {}; })
       .method("setNeedsLayout", "v", [](Call&) -> Value { return {}; })
       .method("layoutIfNeeded", "v", [](Call& c) -> Value { return c.self().send("layoutSubviews"); })

@@ -175,3 +175,51 @@ TEST_F(ViewloomTest, NotificationsAndSpeechAreRecorded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewloomTest, RotorsHaveANameOrASystemType) {
+  Value block = ax::makeBlock([](const ax::Args&) -> Value { return Value("found"); });
+  Value named = ax::alloc("VLAccessibilityCustomRotor").send("initWithName:itemSearchBlock:", "Headings", block);
+  EXPECT_EQ(named.send("name").stringOr(), "Headings");
+  EXPECT_EQ(named.send("systemType").integerValue(), 0);
+  Value links = ax::alloc("VLAccessibilityCustomRotor").send("initWithSystemType:itemSearchBlock:", 1, block);
+  EXPECT_EQ(links.send("systemType").integerValue(), 1);
+  EXPECT_TRUE(links.send("name").isNil());
+  EXPECT_EQ(ax::invokeBlock(links.send("itemSearchBlock")).stringOr(), "found");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewloomTest, ALinkSubelementKeepsItsRange) {
+  Value container = ax::make("VLAccessibilityElement");
+  Value link = ax::alloc("VLAccessibilityLinkSubelement").send("initWithAccessibilityContainer:", container);
+  link.send("setRange:", ax::QNRange{4, 7});
+  EXPECT_EQ(link.send("range").rangeValue(), (ax::QNRange{4, 7}));
+  EXPECT_TRUE(link.send("isAccessibilityElement").boolValue());
+  EXPECT_TRUE(link.send("accessibilityContainer").isEqual(container));
+  EXPECT_EQ(traitNames(kAXWebContentTrait | kAXRadioButtonTrait | kAXPopupButtonTrait | kAXTextAreaTrait |
+                       kAXSecureTextFieldTrait),
+            "webContent,radioButton,popupButton,textArea,secureTextField");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewloomTest, PointsConvertBetweenViewsAndHitTheirBounds) {
+  Value outer = makeView("VLView", ax::ZRRectMake(10, 20, 300, 300));
+  Value inner = makeView("VLView", ax::ZRRectMake(5, 5, 50, 40));
+  addSubview(outer, inner);
+  const ax::ZRPoint p = inner.send("convertPoint:fromView:", ax::ZRPoint{30, 25}, outer).pointValue();
+  EXPECT_EQ(p, (ax::ZRPoint{25, 20}));
+  EXPECT_EQ(outer.send("convertPoint:fromView:", p, inner).pointValue(), (ax::ZRPoint{30, 25}));
+  EXPECT_TRUE(inner.send("pointInside:withEvent:", ax::ZRPoint{0, 0}, Value()).boolValue());
+  EXPECT_TRUE(inner.send("pointInside:withEvent:", ax::ZRPoint{49, 39}, Value()).boolValue());
+  EXPECT_FALSE(inner.send("pointInside:withEvent:", ax::ZRPoint{50, 10}, Value()).boolValue());
+  EXPECT_FALSE(inner.send("pointInside:withEvent:", ax::ZRPoint{-1, 10}, Value()).boolValue());
+}
+
+}  // namespace
