@@ -1,0 +1,85 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "OrbitdProtocol.pb.h"
+#include "orbitd/Sources/Daemon/OrbitdGnssDeviceManager.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/ipc/Connection.h"
+#include "platform/ipc/Event.h"
+#include "platform/ipc/Listener.h"
+
+class OrbitdInterfaceTelemetry;
+class ProtobufLogger;
+namespace Vesk::LogEntry {
+class LogEntry;
+}
+
+// The IPC front end of orbitd: listens on the service "com.orvane.orbitd",
+// admits one entitled client at a time (a newer one replaces it), parses
+// each request and hands it to the device manager on the device queue, and
+// sends the device manager's responses and indications back as one-way
+// dictionary messages ("orbitdResponse" / "orbitdIndication"). Owns the
+// device manager, the receive and device queues, the send mutex and the
+// optional protocol log and interface telemetry.
+//
+// Threads: listener and client-connection events, parsing, request logging
+// and the EXIT backstop run on the receive queue
+// "com.orvane.orbitd.receiveq"; handleTerminationSignal on the signal
+// thread; handleResponse and handleIndication on any thread (device queue,
+// engine threads, receive queue), serialised by fSendMutex, which also
+// guards fRemoteConnection.
+class OrbitdClientManager {
+ public:
+  static constexpr const char* kServiceName = "com.orvane.orbitd";
+  static constexpr const char* kEntitlement = "com.orvane.orbitd";
+  // How long an immediate exit waits for queued messages to leave.
+  static constexpr uint64_t kExitDrainBudgetNs = 500'000'000ull;
+
+  // Builds the queues, the device manager and the logging helpers and
+  // resumes the listener. A service socket that cannot be made is logged;
+  // the daemon then has no client.
+  OrbitdClientManager();
+  ~OrbitdClientManager();
+  OrbitdClientManager(const OrbitdClientManager&) = delete;
+  OrbitdClientManager& operator=(const OrbitdClientManager&) = delete;
+
+  // Queues the device manager's termination handling and returns.
+  void handleTerminationSignal();
+
+  // Send one message to the client (dropped with a Warning line when there
+  // is none). Any thread.
+  void handleResponse(proto::orbitd::Response& response);
+  void handleIndication(proto::orbitd::Indication& indication);
+
+  // Lets the messages already queued for the client leave (bounded by
+  // kExitDrainBudgetNs) and flushes the protocol log; called right before
+  // every immediate exit. Any thread.
+  void drainBeforeExit();
+
+ private:
+  void handleZyphlinkConnection(const platform::ipc::Event& event);
+  bool checkEntitlement(const platform::ipc::Connection& connection);
+  void handleZyphlinkMessage(const std::shared_ptr<platform::ipc::Connection>& connection,
+                             const platform::ipc::Event& event);
+  void handleRequestMessage(const platform::ipc::Message& message);
+  Vesk::LogEntry::LogEntry stampLogEntry() const;
+  [[noreturn]] void exitNow();
+
+  std::unique_ptr<OrbitdGnssDeviceManager> fGnssDeviceManager;
+  std::shared_ptr<platform::ipc::Listener> fListenerConnection;
+  std::shared_ptr<platform::ipc::Connection> fRemoteConnection;  // under fSendMutex
+  platform::dispatch::Queue fReceiveQueue;
+  platform::dispatch::Queue fDeviceQueue;
+  std::mutex fSendMutex;
+  std::unique_ptr<ProtobufLogger> fProtobufLogger;
+  std::unique_ptr<OrbitdInterfaceTelemetry> fInterfaceTelemetry;
+  // Written on the receive queue, read by the senders.
+  std::atomic<uint64_t> fLastRequestTimeNs{0};
+  bool fProtobufTextLog = false;
+};

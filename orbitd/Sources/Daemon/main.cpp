@@ -1,0 +1,80 @@
+// The orbitd process entry: decides once whether this device is served,
+// then builds the client manager and hands the main thread to the run loop.
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "orbitd/Sources/Daemon/OrbitdClientManager.h"
+#include "orbitd/Sources/Daemon/OrbitdLog.h"
+#include "orbitd/Sources/Daemon/OrbitdPlatformInfo.h"
+#include "orbitd/Sources/Daemon/OrbitdPreferences.h"
+#include "orbitd/Sources/Daemon/OrbitdTime.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/root/Root.h"
+#include "platform/system/SignalThread.h"
+
+namespace {
+
+// Written by main before the run loop starts and after it ends; read by
+// the signal handler.
+std::atomic<OrbitdClientManager*> gClientManager{nullptr};
+
+// Runs on the platform's signal thread, never in signal context, so it may
+// log and queue work.
+void onTerminationSignal(int signal) {
+  if (signal == SIGINT) {
+    orbitd::log::general().notice("#orbitdMain,received SIGINT");
+  } else if (signal == SIGTERM) {
+    orbitd::log::general().notice("#orbitdMain,received SIGTERM");
+  } else {
+    return;
+  }
+  OrbitdClientManager* clientManager = gClientManager.load();
+  if (clientManager == nullptr) return;
+  orbitd::log::general().notice("#orbitdMain,starting client manager termination");
+  clientManager->handleTerminationSignal();
+  orbitd::log::general().notice("#orbitdMain,finished client manager termination");
+}
+
+}  // namespace
+
+int main() {
+  orbitd::log::general();
+  orbitd::log::warning();
+  orbitd::log::device();
+  orbitd::log::nmea();
+
+  const int32_t hardware = OrbitdPlatformInfo::instance()->hardware();
+  const bool forceDisable = OrbitdPreferences::instance(OrbitdPreferences::kOrbitd)->forceDisableOrbitd();
+  const bool served = hardware >= 1 && hardware <= 40 && hardware != 3;
+  if (!served || forceDisable) {
+    orbitd::log::general().notice("#orbitdStart,orbitd is disabled and will remain idle");
+    platform::dispatch::runloop::runForever();
+    return 0;
+  }
+
+  orbitd::log::general().notice("#orbitdStart,contSec,%{public}.3f,Build date,{%s %{public}s}",
+                                orbitd::util::getContinuousTimeNs() * 1e-9, __DATE__, __TIME__);
+  platform::system::SignalThread::shared().install(SIGINT, onTerminationSignal);
+  platform::system::SignalThread::shared().install(SIGTERM, onTerminationSignal);
+
+  struct stat info {};
+  if (::stat(platform::rootPath("/var/db/orbitd").c_str(), &info) != 0) {
+    const int error = errno;
+    orbitd::log::general().fault("#orbitdMain,home check failure,%{public}d,%{public}s", error, std::strerror(error));
+  } else {
+    orbitd::log::general().notice("#orbitdMain,home check success");
+  }
+
+  {
+    OrbitdClientManager clientManager;
+    gClientManager = &clientManager;
+    platform::dispatch::runloop::runForever();
+    gClientManager = nullptr;
+  }
+  return 0;
+}
