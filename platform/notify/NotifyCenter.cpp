@@ -1,4 +1,4 @@
-#include "services/lessonsnapd/Platform/NotifyCenter.h"
+#include "platform/notify/NotifyCenter.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 
 #include "platform/root/Root.h"
 
-namespace lessonsnapd {
+namespace platform::notify {
 
 namespace {
 
@@ -148,4 +148,4 @@ bool NotifyCenter::readState(const std::string& name, uint64_t* state) {
   return true;
 }
 
-}  // namespace lessonsnapd
+}  // namespace platform::notify
