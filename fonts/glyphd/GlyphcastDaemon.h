@@ -1,0 +1,180 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/Value.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/dispatch/Timer.h"
+#include "platform/ipc/Connection.h"
+#include "platform/ipc/Listener.h"
+#include "platform/ipc/PeerIdentity.h"
+#include "platform/prefs/Store.h"
+
+namespace glyphd {
+
+class GlyphcastHandler;
+class Sandbox;
+
+inline constexpr const char* kGlyphdPreferencesDomain = "com.orvane.glyphd";
+inline constexpr const char* kUserFontsEntitlement = "com.orvane.developer.user-fonts";
+inline constexpr const char* kAllowResetIssuedFontsEntitlement = "com.orvane.Glyphcast.allow-reset-issued-fonts";
+inline constexpr const char* kGlyphkeeperIdentifier = "com.orvane.Glyphcast.glyphkeeper";
+inline constexpr const char* kFontPickerIdentifier = "com.orvane.Viewloom.FontPicker";
+inline constexpr const char* kFontChangedNotification = "fontChanged";
+inline constexpr const char* kFontProviderDidChangeDistributedNotification =
+    "FontProviderDidChangeDistributedNotification";
+
+// The font daemon: one object per process (sharedDaemon), the listener's
+// delegate, owner of the queues, the user-font table cache, the issued-fonts
+// record and the scheduled deletions.
+//
+// Queues (made by the initializer, in one place):
+//   mainHandlerQueue "com.orvane.glyphd": check-in set-up, the font-picker
+//     check-in, font-change notices (and every handler's fontChanged), app
+//     forgetting, the asset lookup. Callers wait on it with sync.
+//   scheduledFontDeletionQueue "com.orvane.glyphd.scheduledFontDeletion":
+//     every deletion record change, the deletion timer and its passes.
+//   updatingUserFontsQueue "com.orvane.glyphcast.UpdatingUserFonts": reads
+//     of the user-font table (under the update lock).
+//   the listener's queue accepts connections; each connection has a serial
+//     queue of its own that runs its calls (GlyphcastHandler).
+// State: userFontsInfo is touched on mainHandlerQueue only (the dialog
+// completion of font requests will call into it from its listener queue
+// and takes the same mutex); fontEnumerationProhibitedInfo is guarded by
+// its own mutex; preferences are the store's (thread-safe).
+//
+// The set-ups of system events, subscriptions and font requests attach to
+// this class beside the ones here.
+class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
+ public:
+  using Reply = std::function<void(const std::optional<platform::Dictionary>&)>;
+  // A font-selection filter: path, font info, out "trusted"; keep the font?
+  using FontFilter = std::function<bool(const std::string& path, const platform::Value& info, bool* trusted)>;
+
+  // The process's daemon over the domain "com.orvane.glyphd" (made once).
+  static std::shared_ptr<GlyphcastDaemon> sharedDaemon();
+  // A daemon over a given store (tests).
+  static std::shared_ptr<GlyphcastDaemon> create(platform::prefs::Store& prefs);
+  GlyphcastDaemon(const GlyphcastDaemon&) = delete;
+  GlyphcastDaemon& operator=(const GlyphcastDaemon&) = delete;
+  ~GlyphcastDaemon();
+
+  // --- Shell and connections ---
+  // Hands the thread to the main queue for good.
+  [[noreturn]] void run();
+  // Listens for "com.orvane.glyphd" and loads the user-font table. False
+  // when the service's socket cannot be had.
+  bool setupForZyphlinkService();
+  // Sets up and keeps a new client connection (listener's queue).
+  bool listenerShouldAcceptNewConnection(const std::shared_ptr<platform::ipc::Connection>& connection);
+  // The set-up of a check-in (any queue but mainHandlerQueue; waits on it).
+  void setupUserInstalledFonts(const platform::ipc::AuditToken& forToken,
+                               const platform::ipc::AuditToken& capabilitiesToken, bool hasEnumeration,
+                               bool hasFontAccess, bool isFontProvider,
+                               const std::optional<std::string>& processIdentifier, const Reply& reply);
+  // fontChanged:reply:; the reply runs at once.
+  void fontChanged(const platform::Dictionary& notice, const std::function<void()>& reply);
+  // The in-process "fontChanged" notice: observers are called on
+  // mainHandlerQueue (the caller runs there) in registration order.
+  void addFontChangedObserver(const std::shared_ptr<GlyphcastHandler>& handler);
+  void removeFontChangedObserver(const GlyphcastHandler* handler);
+  void postFontChanged(const platform::Dictionary& notice);
+
+  // --- Capabilities and font selection ---
+  void capabilitiesFor(const platform::ipc::AuditToken& token, bool* allowEnumerate, bool* allowUserFonts,
+                       bool* allowInstallation, std::optional<std::string>* identifier);
+  bool isIdentifierAllowedForFontEnumeration(const std::string& identifier);
+  bool isCurrentConnectionFontPicker() const;
+  bool isAuditTokenSandboxed(const platform::ipc::AuditToken& token) const;
+  platform::Dictionary filterUserFontInfoForAuditToken(const platform::ipc::AuditToken& token,
+                                                       bool enumerationCapability, const FontFilter& filter);
+  platform::Dictionary fontInfoForAuditToken(const platform::ipc::AuditToken& token, bool enumeration,
+                                             bool installation, const std::optional<std::string>& identifier,
+                                             const std::set<std::string>* fileFilters,
+                                             std::optional<std::string>* foundFontDirectoryName);
+  std::optional<platform::Value> sandboxExtensionForEnumeration(const platform::ipc::AuditToken& token);
+  std::optional<platform::Value> sandboxExtensionForFontAssets(const platform::ipc::AuditToken& token);
+  std::optional<platform::Value> sandboxExtensionForProvider(const platform::ipc::AuditToken& token,
+                                                             const std::string& directoryName);
+  void setFontEnumerationProhibitedInfo(platform::Array info);
+  platform::Array fontEnumerationProhibitedInfo() const;
+
+  // --- User-font table ---
+  bool isUserFontInstalled();
+  std::optional<platform::Dictionary> userFontsInfo();
+  void invalidateUserFonts();
+  std::optional<platform::Dictionary> userFontsInfoFromDisk();
+  // Runs `work` synchronously on the updating queue.
+  void updatingUserFonts(const std::function<void()>& work);
+
+  // --- Issued fonts ---
+  platform::Array sanitizeIssuedFontPaths(const platform::Array& paths);
+  void recordIssuedFontPaths(const platform::Array& paths, const std::optional<std::string>& identifier);
+  platform::Array issuedFontFilePathsForIdentifier(const std::string& identifier);
+  void forgetClientApplication(const std::optional<std::string>& identifier);
+  // Removes the entry when the caller holds the reset entitlement; the
+  // reply runs in every case.
+  void resetIssuedFontsFor(const std::string& identifier, const platform::ipc::AuditToken& caller,
+                           const std::function<void()>& reply);
+
+  // --- Scheduled deletion and asset requests ---
+  void setupForScheduledFontDeletion();
+  void scheduleFontFilesDeletion(const platform::Array& paths);
+  void setFontFilesDeletionTimer(uint64_t delaySeconds);
+  void stopFontFilesDeletionTimer();
+  void executeScheduledFontFilesDeletion();
+  // The delay d in seconds ("deleteDelay", else the build's default).
+  uint32_t fontFilesDeletionDelay() const;
+  void synchronizeFontAssets(const platform::Array& assetPaths, const platform::ipc::AuditToken& caller,
+                             const std::function<void(bool, const std::optional<platform::Dictionary>&)>& reply);
+
+  // --- Accessors ---
+  const platform::dispatch::Queue& mainHandlerQueue() const { return fMainHandlerQueue; }
+  const platform::dispatch::Queue& scheduledFontDeletionQueue() const { return fScheduledFontDeletionQueue; }
+  platform::prefs::Store& preferences() { return fPrefs; }
+  Sandbox& sandbox() { return fSandbox; }
+
+  // Writes a preference and synchronizes.
+  void writePreference(const char* key, platform::Value value);
+  std::optional<platform::Dictionary> preferenceDictionary(const char* key) const;
+
+  // Seconds of the due margin of scheduled deletions.
+  static constexpr double kDeletionDueMargin = 180;
+
+ private:
+  GlyphcastDaemon(platform::prefs::Store& prefs, Sandbox& sandbox);
+  std::vector<std::shared_ptr<GlyphcastHandler>> fontChangedObservers();
+  std::optional<platform::Dictionary> userFontsInfoLocked();
+  platform::Dictionary lookupRegisteredAssetCopies(const std::set<std::string>& assetNames);
+
+  platform::prefs::Store& fPrefs;
+  Sandbox& fSandbox;
+  const platform::dispatch::Queue fMainHandlerQueue;
+  const platform::dispatch::Queue fScheduledFontDeletionQueue;
+  const platform::dispatch::Queue fUpdatingUserFontsQueue;
+  const platform::dispatch::Queue fListenerQueue;
+  std::shared_ptr<platform::ipc::Listener> fListener;
+
+  std::recursive_mutex fUserFontsMutex;
+  platform::Dictionary fUserFontsInfo;  // guarded by fUserFontsMutex
+
+  mutable std::mutex fProhibitedMutex;
+  platform::Array fFontEnumerationProhibitedInfo;  // guarded by fProhibitedMutex
+
+  std::mutex fObserversMutex;
+  std::vector<std::weak_ptr<GlyphcastHandler>> fObservers;  // guarded by fObserversMutex
+
+  // Deletion queue only.
+  std::unique_ptr<platform::dispatch::Timer> fScheduledFontDeletionTimer;
+  bool fScheduledFontDeletionTimerFired = false;
+  uint64_t fTimerGeneration = 0;
+};
+
+}  // namespace glyphd

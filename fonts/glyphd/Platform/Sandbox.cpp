@@ -1,0 +1,216 @@
+#include "fonts/glyphd/Platform/Sandbox.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/ipc/SecurityTask.h"
+
+namespace glyphd {
+namespace {
+
+using platform::ipc::AuditToken;
+using platform::ipc::UniqueFd;
+
+// The supplementary groups of a live process ("Groups:" of its status).
+std::vector<gid_t> groupsOf(pid_t pid) {
+  std::vector<gid_t> groups;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Groups:", 0) != 0) continue;
+    std::istringstream in(line.substr(7));
+    long g;
+    while (in >> g) groups.push_back(gid_t(g));
+    break;
+  }
+  return groups;
+}
+
+bool openable(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+// Tries the open in a child that has taken on the process's credentials.
+// Only raw system calls run between fork and _exit.
+bool openableAs(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, const std::string& path) {
+  const char* file = path.c_str();
+  pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (::syscall(SYS_setgroups, groups.size(), groups.data()) != 0) ::_exit(2);
+    if (::syscall(SYS_setresgid, gid, gid, gid) != 0) ::_exit(2);
+    if (::syscall(SYS_setresuid, uid, uid, uid) != 0) ::_exit(2);
+    long fd = ::syscall(SYS_openat, AT_FDCWD, file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    ::_exit(fd >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool processMatches(const AuditToken& token) {
+  if (token.empty()) return false;
+  auto live = platform::ipc::auditTokenForProcess(token.pid(), token.generation());
+  return live.has_value();
+}
+
+std::string newTokenText() {
+  unsigned char bytes[16];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {};
+    }
+    got += size_t(n);
+  }
+  static const char* hex = "0123456789abcdef";
+  std::string text;
+  for (unsigned char b : bytes) {
+    text += hex[b >> 4];
+    text += hex[b & 15];
+  }
+  return text;
+}
+
+// Opens `relative` (components without "." or "..") below the folder `base`,
+// following no symbolic link below it. Invalid on failure, errno set.
+UniqueFd openBelow(const std::string& base, const std::filesystem::path& relative) {
+  UniqueFd dir(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return {};
+  std::vector<std::string> parts;
+  for (const auto& part : relative) parts.push_back(part.string());
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    UniqueFd next(::openat(dir.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) return {};
+    dir = std::move(next);
+  }
+  if (parts.empty()) {
+    errno = EISDIR;
+    return {};
+  }
+  return UniqueFd(::openat(dir.get(), parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
+}  // namespace
+
+Sandbox& Sandbox::shared() {
+  static Sandbox* sandbox = new Sandbox();
+  return *sandbox;
+}
+
+bool Sandbox::isSandboxed(const AuditToken& token) const {
+  auto task = platform::ipc::SecurityTask::create(token);
+  return task && task->sandboxed();
+}
+
+bool Sandbox::canRead(const AuditToken& token, const std::string& path) const {
+  if (!processMatches(token)) return false;
+  if (::geteuid() == 0) return openableAs(token.euid(), token.egid(), groupsOf(token.pid()), path);
+  if (token.euid() == ::geteuid()) return openable(path);
+  return false;
+}
+
+std::optional<platform::Value> Sandbox::issueReadExtension(const std::string& path, const AuditToken& token) {
+  if (path.empty() || path[0] != '/' || !processMatches(token)) return std::nullopt;
+  std::string text = newTokenText();
+  if (text.empty()) return std::nullopt;
+  std::lock_guard<std::mutex> lock(fMutex);
+  Grant grant;
+  grant.path = std::filesystem::path(path).lexically_normal().string();
+  while (grant.path.size() > 1 && grant.path.back() == '/') grant.path.pop_back();
+  grant.pid = token.pid();
+  grant.generation = token.generation();
+  grant.uid = token.euid();
+  grant.serial = ++fSerial;
+  fGrants[text] = std::move(grant);
+  if (fGrants.size() > kMaxGrants) pruneLocked();
+  std::string data = text;
+  data.push_back('\0');
+  return platform::Value::ofData(data);
+}
+
+platform::Dictionary Sandbox::issueReadExtensions(const platform::Array& paths, const AuditToken& token) {
+  platform::Dictionary result;
+  for (const auto& p : paths) {
+    if (!p.isString()) continue;
+    const std::string& path = p.stringValue();
+    std::optional<platform::Value> data;
+    if (!canRead(token, path)) data = issueReadExtension(path, token);
+    result.set(path, data ? *data : platform::Value::ofData(std::string_view()));
+  }
+  return result;
+}
+
+void Sandbox::pruneLocked() {
+  for (auto it = fGrants.begin(); it != fGrants.end();) {
+    it = platform::ipc::auditTokenForProcess(it->second.pid, it->second.generation) ? std::next(it) : fGrants.erase(it);
+  }
+  while (fGrants.size() > kMaxGrants) {
+    auto oldest = fGrants.begin();
+    for (auto it = fGrants.begin(); it != fGrants.end(); ++it)
+      if (it->second.serial < oldest->second.serial) oldest = it;
+    fGrants.erase(oldest);
+  }
+}
+
+platform::ipc::Descriptor Sandbox::consume(const platform::Bytes& tokenData, const std::optional<std::string>& path,
+                                           const AuditToken& consumer, std::string* error) const {
+  auto fail = [error](const char* why) {
+    if (error) *error = why;
+    return platform::ipc::Descriptor();
+  };
+  std::string text(tokenData.begin(), tokenData.end());
+  if (!text.empty() && text.back() == '\0') text.pop_back();
+  Grant grant;
+  {
+    std::lock_guard<std::mutex> lock(fMutex);
+    auto it = fGrants.find(text);
+    if (it == fGrants.end()) return fail("unknown token");
+    grant = it->second;
+  }
+  if (consumer.pid() != grant.pid || consumer.generation() != grant.generation || consumer.euid() != grant.uid)
+    return fail("token of another process");
+  namespace fs = std::filesystem;
+  std::string wanted = path ? fs::path(*path).lexically_normal().string() : grant.path;
+  UniqueFd fd;
+  if (wanted == grant.path) {
+    fd = UniqueFd(::open(grant.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  } else {
+    std::string prefix = grant.path == "/" ? "/" : grant.path + "/";
+    if (wanted.compare(0, prefix.size(), prefix) != 0) return fail("path outside the token's path");
+    fs::path relative = fs::path(wanted.substr(prefix.size()));
+    for (const auto& part : relative)
+      if (part == ".." || part == "." || part.empty()) return fail("path outside the token's path");
+    fd = openBelow(grant.path, relative);
+  }
+  if (!fd) return fail("cannot open the file");
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
+  // Back to blocking reads for the client.
+  int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return platform::ipc::Descriptor(std::move(fd));
+}
+
+size_t Sandbox::grantCount() const {
+  std::lock_guard<std::mutex> lock(fMutex);
+  return fGrants.size();
+}
+
+}  // namespace glyphd

@@ -1,0 +1,9 @@
+// glyphd: the font daemon, service "com.orvane.glyphd".
+#include "fonts/glyphd/GlyphcastDaemon.h"
+
+int main() {
+  auto daemon = glyphd::GlyphcastDaemon::sharedDaemon();
+  if (!daemon->setupForZyphlinkService()) return 1;
+  daemon->setupForScheduledFontDeletion();
+  daemon->run();
+}

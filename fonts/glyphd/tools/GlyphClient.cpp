@@ -1,0 +1,226 @@
+// glyphclient: a client of the font daemon for tests and scripts.
+//
+//   glyphclient checkin [--picker] [--read]
+//       checks in (checkin: or checkinForFontPicker:) and prints the reply
+//       as one JSON line; with --read, one line per font of "fontsInfo":
+//       "read <path> direct=<sha256|denied> token=<sha256|->", the second
+//       through the reply's read-extension tokens.
+//   glyphclient listen <count> [<seconds>]
+//       checks in, prints "checked-in", then prints each
+//       fontAddedInfo:addedURLStrings:removedURLStrings: as a JSON array;
+//       ends after <count> messages (status 0) or the timeout (status 1).
+//   glyphclient netloom
+//       checks in a web-content listener of this process through
+//       checkinForNetloomProcess:reply: and prints what it was sent.
+//   glyphclient call <method> [<argument as JSON> ...]
+//       calls one method and prints the reply's arguments as a JSON array.
+//
+// Exit status 0 on success, 1 when a call failed, 64 for a usage error.
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fonts/glyphd/GlyphcastInterfaces.h"
+#include "platform/core/ValueCodec.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/ipc/Connection.h"
+#include "platform/ipc/Listener.h"
+
+using platform::Array;
+using platform::Dictionary;
+using platform::Value;
+using platform::ipc::Argument;
+using platform::ipc::Arguments;
+
+namespace {
+
+std::shared_ptr<platform::ipc::Connection> gConnection;
+
+std::shared_ptr<platform::ipc::Connection> connect(std::shared_ptr<platform::ipc::ExportedObject> object = nullptr) {
+  auto c = platform::ipc::Connection::toService(glyphd::kGlyphdServiceName);
+  c->setTargetQueue(platform::dispatch::Queue::serial("glyphclient"));
+  c->setRemoteInterface(glyphd::glyphcastDaemonProtocol());
+  if (object) {
+    c->setExportedInterface(glyphd::glyphcastClientProtocol());
+    c->setExportedObject(std::move(object));
+  }
+  c->setEventHandler([](const platform::ipc::Event&) {});
+  c->resume();
+  return c;
+}
+
+std::string json(const Value& v) {
+  auto encoded = platform::encodeJson(v);
+  return encoded.ok() ? encoded.bytes : "null";
+}
+
+std::string jsonArguments(const Arguments& args) {
+  Array values;
+  for (const auto& a : args) values.push_back(a.isError() ? a.error()->toValue() : a.value());
+  return json(Value(std::move(values)));
+}
+
+std::optional<Arguments> call(const std::string& method, Arguments arguments) {
+  std::optional<Arguments> result;
+  const auto* m = glyphd::glyphcastDaemonProtocol().find(method);
+  auto proxy = gConnection->synchronousRemoteObjectProxy([&method](const platform::ipc::Error& error) {
+    std::fprintf(stderr, "glyphclient: %s failed - %s\n", method.c_str(), error.description.c_str());
+  });
+  if (m && !m->hasReply) {
+    if (proxy.call(method, std::move(arguments))) result = Arguments{};
+    return result;
+  }
+  proxy.call(method, std::move(arguments), [&result](const Arguments& args) { result = args; });
+  return result;
+}
+
+std::string digest(int fd) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) EVP_DigestUpdate(ctx, buffer, size_t(n));
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(ctx, md, &length);
+  EVP_MD_CTX_free(ctx);
+  if (n < 0) return "unreadable";
+  std::string hex;
+  char two[3];
+  for (unsigned int i = 0; i < length; ++i) {
+    std::snprintf(two, sizeof two, "%02x", md[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+std::string readThroughToken(const Value& token, const std::optional<std::string>& path) {
+  if (!token.isData()) return {};
+  auto reply = call("consumeReadExtension:path:reply:", {token, path ? Argument(*path) : Argument()});
+  if (!reply || reply->empty() || !(*reply)[0].isDescriptor()) return {};
+  return digest((*reply)[0].descriptor().get());
+}
+
+int checkin(bool picker, bool read) {
+  auto reply = call(picker ? "checkinForFontPicker:" : "checkin:", {});
+  if (!reply) return 1;
+  Value info = reply->empty() ? Value() : (*reply)[0].value();
+  std::printf("%s\n", json(info).c_str());
+  if (!read) return 0;
+  for (const auto& [path, font] : info["fontsInfo"].dictionaryValue()) {
+    std::string direct = "denied";
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      direct = digest(fd);
+      ::close(fd);
+    }
+    std::string viaToken = readThroughToken(font["data"], std::nullopt);
+    for (const char* key : {"extension.provider", "extension", "extension.fontasset"})
+      if (viaToken.empty()) viaToken = readThroughToken(info[key], path);
+    std::printf("read %s direct=%s token=%s\n", path.c_str(), direct.c_str(), viaToken.empty() ? "-" : viaToken.c_str());
+  }
+  return 0;
+}
+
+int listen(size_t count, int seconds) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t received = 0;
+  auto object = std::make_shared<platform::ipc::ExportedObject>();
+  object->implement("fontAddedInfo:addedURLStrings:removedURLStrings:", [&](const platform::ipc::Call& c) {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::printf("%s\n", jsonArguments(c.arguments()).c_str());
+    std::fflush(stdout);
+    ++received;
+    changed.notify_all();
+  });
+  gConnection = connect(object);
+  if (!call("checkin:", {})) return 1;
+  std::printf("checked-in\n");
+  std::fflush(stdout);
+  std::unique_lock<std::mutex> lock(mutex);
+  return changed.wait_for(lock, std::chrono::seconds(seconds), [&] { return received >= count; }) ? 0 : 1;
+}
+
+int netloom() {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<Value> delivered;
+  auto listener = platform::ipc::Listener::anonymous();
+  auto queue = platform::dispatch::Queue::serial("glyphclient.netloom");
+  listener->setTargetQueue(queue);
+  listener->setAcceptHandler([&](const std::shared_ptr<platform::ipc::Connection>& c) {
+    auto object = std::make_shared<platform::ipc::ExportedObject>();
+    object->implement("ping:", [](const platform::ipc::Call& call) { call.reply({"pong"}); });
+    object->implement("userInstalledFontsInfo:reply:", [&](const platform::ipc::Call& call) {
+      std::lock_guard<std::mutex> lock(mutex);
+      delivered = call[0].value();
+      changed.notify_all();
+      call.reply({});
+    });
+    c->setTargetQueue(queue);
+    c->setExportedInterface(glyphd::glyphcastNetloomSupportServerProtocol());
+    c->setExportedObject(object);
+    c->setEventHandler([](const platform::ipc::Event&) {});
+    return true;
+  });
+  listener->resume();
+  auto reply = call("checkinForNetloomProcess:reply:", {listener->endpoint()});
+  if (!reply) return 1;
+  std::unique_lock<std::mutex> lock(mutex);
+  if (!changed.wait_for(lock, std::chrono::seconds(30), [&] { return delivered.has_value(); })) return 1;
+  std::printf("%s\n", json(*delivered).c_str());
+  listener->cancel();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: glyphclient checkin|listen|netloom|call ...\n");
+    return 64;
+  }
+  std::string command = argv[1];
+  if (command == "listen") {
+    if (argc < 3) return 64;
+    return listen(std::stoul(argv[2]), argc > 3 ? std::atoi(argv[3]) : 30);
+  }
+  gConnection = connect();
+  if (command == "checkin") {
+    bool picker = false, read = false;
+    for (int i = 2; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--picker") == 0) picker = true;
+      else if (std::strcmp(argv[i], "--read") == 0) read = true;
+      else return 64;
+    }
+    return checkin(picker, read);
+  }
+  if (command == "netloom") return netloom();
+  if (command == "call" && argc >= 3) {
+    if (!glyphd::glyphcastDaemonProtocol().find(argv[2])) {
+      std::fprintf(stderr, "glyphclient: unknown method %s\n", argv[2]);
+      return 64;
+    }
+    Arguments arguments;
+    for (int i = 3; i < argc; ++i) {
+      auto decoded = platform::decodeJson(argv[i]);
+      if (!decoded) return 64;
+      arguments.push_back(decoded.value.isNull() ? Argument() : Argument(decoded.value));
+    }
+    auto reply = call(argv[2], std::move(arguments));
+    if (!reply) return 1;
+    std::printf("%s\n", jsonArguments(*reply).c_str());
+    return 0;
+  }
+  std::fprintf(stderr, "usage: glyphclient checkin|listen|netloom|call ...\n");
+  return 64;
+}
