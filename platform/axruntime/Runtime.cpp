@@ -213,6 +213,12 @@ void Runtime::registerFoundation() {
         arrayOf(c)->items.push_back(c.arg(0));
         return {};
       })
+      // The runtime's queue operation: adds at the end (the queue's tail).
+      .method("ax_enqueueObject:", "v@", [](Call& c) -> Value {
+        if (c.arg(0).isNil()) throw Exception("attempt to insert nil");
+        arrayOf(c)->items.push_back(c.arg(0));
+        return {};
+      })
       .method("removeObject:", "v@", [](Call& c) -> Value {
         std::erase_if(arrayOf(c)->items, [&](const Value& v) { return v.isEqual(c.arg(0)); });
         return {};

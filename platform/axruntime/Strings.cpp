@@ -167,6 +167,8 @@ std::string VLAXTimeStringForDuration(double seconds) {
   return U_SUCCESS(status) ? utf8(out) : std::to_string(total) + " seconds";
 }
 
+std::string AXDurationStringForDuration(double seconds) { return VLAXTimeStringForDuration(seconds); }
+
 Value makeDate(double secondsSinceReferenceDate) {
   Value date = alloc("QNDate");
   date.object()->setIvar("_timeIntervalSinceReferenceDate", secondsSinceReferenceDate);

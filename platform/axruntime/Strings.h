@@ -67,6 +67,8 @@ AX_EXPORT std::string AXFormatFloat(double value);
 AX_EXPORT std::string AXFormatFloatWithPercentage(float fraction, int options);
 // A duration in words ("1 hour, 5 minutes, 3 seconds"); zero or less: "0 seconds".
 AX_EXPORT std::string VLAXTimeStringForDuration(double seconds);
+// A duration as spoken (the same words as VLAXTimeStringForDuration).
+AX_EXPORT std::string AXDurationStringForDuration(double seconds);
 
 // A date (a "QNDate", or a number of seconds since 2001-01-01 UTC) in the
 // locale's best pattern for a date-field skeleton ("EEEE, MMM d", "jjmma"),

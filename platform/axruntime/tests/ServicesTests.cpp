@@ -72,6 +72,7 @@ TEST(Services, FormattersFollowTheLocale) {
   EXPECT_EQ(AXFormatFloatWithPercentage(9.5f, 0), "950%");
   EXPECT_EQ(VLAXTimeStringForDuration(3903), "1 hour, 5 minutes, 3 seconds");
   EXPECT_EQ(VLAXTimeStringForDuration(-4), "0 seconds");
+  EXPECT_EQ(AXDurationStringForDuration(65), "1 minute, 5 seconds");
   LocaleSettings::shared().locale = "de_DE";
   EXPECT_EQ(AXFormatInteger(12345), "12.345");
   EXPECT_EQ(localizedStringWithFormat("Page %@ of %d (%.1f)", {"2", 9, 1.25}), "Page 2 of 9 (1.2)");
@@ -203,6 +204,15 @@ TEST(Services, InformationLoaderReloadsLiveObjects) {
   EXPECT_EQ(loads, 0);
   MainQueue::shared().runDue();
   EXPECT_EQ(loads, 2);
+}
+
+TEST(Services, EnqueueAddsAtTheTail) {
+  ScopedRuntime rt;
+  Value queue = makeMutableArray({"a"});
+  queue.send("ax_enqueueObject:", "b");
+  queue.send("ax_enqueueObject:", "c");
+  EXPECT_EQ(arrayItems(queue), (std::vector<Value>{"a", "b", "c"}));
+  EXPECT_THROW(queue.send("ax_enqueueObject:", Value()), Exception);
 }
 
 }  // namespace
