@@ -23,15 +23,6 @@ using zq::Value;
 constexpr uint64_t kRootLifetimeNs = 5700000000;
 constexpr double kFrameInterval = 0.01666666667;
 
-// The layer at the sublayer indexes from root, or null.
-LayerRef at(const LayerRef& root, std::initializer_list<size_t> path) {
-  LayerRef layer = root;
-  for (size_t i : path) {
-    if (!layer) return nullptr;
-    layer = layer->sublayer(i);
-  }
-  return layer;
-}
 
 TimingFunctionRef bezier(float c1x, float c1y, float c2x, float c2y) {
   return zq::ZQMediaTimingFunction::functionWithControlPoints(c1x, c1y, c2x, c2y);
@@ -101,19 +92,19 @@ void StageBeamView::startAnimation() {
   root->allowsGroupBlending = false;
 
   if (_zIndex == 3) {
-    LayerRef darken = at(root, {0});
-    LayerRef circleParent = at(root, {0, 0});
-    LayerRef ringParent = at(root, {0, 0, 0});
-    LayerRef ring0Parent = at(root, {0, 0, 0, 0});
-    LayerRef ring0 = at(root, {0, 0, 0, 0, 0});
-    LayerRef ring1 = at(root, {0, 0, 0, 1});
-    auto dust = std::dynamic_pointer_cast<zq::ZQEmitterLayer>(at(root, {1}));
-    LayerRef beamParent1 = at(root, {1, 0});
-    LayerRef beamPos1 = at(root, {1, 0, 0});
-    LayerRef beam1 = at(root, {1, 0, 0, 0});
-    LayerRef beamParent0 = at(root, {2});
-    LayerRef beamPos0 = at(root, {2, 0});
-    LayerRef beam0 = at(root, {2, 0, 0});
+    LayerRef darken = root->sublayerAtPath({0});
+    LayerRef circleParent = root->sublayerAtPath({0, 0});
+    LayerRef ringParent = root->sublayerAtPath({0, 0, 0});
+    LayerRef ring0Parent = root->sublayerAtPath({0, 0, 0, 0});
+    LayerRef ring0 = root->sublayerAtPath({0, 0, 0, 0, 0});
+    LayerRef ring1 = root->sublayerAtPath({0, 0, 0, 1});
+    auto dust = std::dynamic_pointer_cast<zq::ZQEmitterLayer>(root->sublayerAtPath({1}));
+    LayerRef beamParent1 = root->sublayerAtPath({1, 0});
+    LayerRef beamPos1 = root->sublayerAtPath({1, 0, 0});
+    LayerRef beam1 = root->sublayerAtPath({1, 0, 0, 0});
+    LayerRef beamParent0 = root->sublayerAtPath({2});
+    LayerRef beamPos0 = root->sublayerAtPath({2, 0});
+    LayerRef beam0 = root->sublayerAtPath({2, 0, 0});
     const bool complete = darken && circleParent && ringParent && ring0Parent && ring0 && ring1 && dust &&
                           !dust->emitterCells.empty() && beamParent1 && beamPos1 && beam1 && beamParent0 &&
                           beamPos0 && beam0;

@@ -1,7 +1,5 @@
 #include "extensions/StageRays/StageRaysView.h"
 
-#include <cmath>
-#include <initializer_list>
 #include <limits>
 
 #include "extensions/StageRays/StageRaysBundle.h"
@@ -13,15 +11,6 @@
 namespace {
 
 constexpr uint64_t kRootLifetimeNs = 5700000000;
-
-zq::LayerRef at(const zq::LayerRef& root, std::initializer_list<size_t> path) {
-  zq::LayerRef layer = root;
-  for (size_t i : path) {
-    if (!layer) return nullptr;
-    layer = layer->sublayer(i);
-  }
-  return layer;
-}
 
 }  // namespace
 
@@ -53,11 +42,11 @@ void StageRaysView::startAnimation() {
   root->allowsGroupBlending = false;
 
   // Layers a package lacks are skipped.
-  _haloLayer = at(root, {0});
-  zq::LayerRef lasers = at(root, {1});
-  _replicatorLayer = at(root, {1, 0});
-  zq::LayerRef content = at(root, {1, 0, 0});
-  _spotlightLayer = at(root, {2});
+  _haloLayer = root->sublayerAtPath({0});
+  zq::LayerRef lasers = root->sublayerAtPath({1});
+  _replicatorLayer = root->sublayerAtPath({1, 0});
+  zq::LayerRef content = root->sublayerAtPath({1, 0, 0});
+  _spotlightLayer = root->sublayerAtPath({2});
 
   root->beginTime = layer()->convertTime(zq::ZQCurrentMediaTime(), nullptr);
   root->setPosition({w / 2, h / 2});

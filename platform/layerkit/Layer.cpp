@@ -36,6 +36,15 @@ double ZQLayer::convertTime(double t, const ZQLayer* fromLayer) const {
   return t;
 }
 
+LayerRef ZQLayer::sublayerAtPath(std::initializer_list<size_t> path) {
+  LayerRef layer = shared_from_this();
+  for (size_t i : path) {
+    layer = layer->sublayer(i);
+    if (!layer) return nullptr;
+  }
+  return layer;
+}
+
 void ZQLayer::addSublayer(const LayerRef& layer) {
   if (!layer || layer.get() == this) return;
   layer->removeFromSuperlayer();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,6 +54,9 @@ class ZQLayer : public std::enable_shared_from_this<ZQLayer> {
   const std::vector<LayerRef>& sublayers() const { return fSublayers; }
   // The i-th sublayer, or null when there is none.
   LayerRef sublayer(size_t i) const { return i < fSublayers.size() ? fSublayers[i] : nullptr; }
+  // The layer reached from this one by the sublayer indexes in turn
+  // ({0, 1}: the second sublayer of the first), or null when one is missing.
+  LayerRef sublayerAtPath(std::initializer_list<size_t> path);
   LayerRef superlayer() const { return fSuperlayer.lock(); }
   // Appends the layer, taking it from its earlier superlayer.
   void addSublayer(const LayerRef& layer);

@@ -39,9 +39,8 @@ class StageBeamViewTest : public ::testing::Test {
     fView.startAnimation();
     return fView.spotlightLayer();
   }
-  static LayerRef at(LayerRef l, std::initializer_list<size_t> path) {
-    for (size_t i : path) l = l ? l->sublayer(i) : nullptr;
-    return l;
+  static LayerRef at(const LayerRef& l, std::initializer_list<size_t> path) {
+    return l ? l->sublayerAtPath(path) : nullptr;
   }
   void frame(double seconds) {
     fClock.advance(seconds);

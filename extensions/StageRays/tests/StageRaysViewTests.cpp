@@ -23,9 +23,8 @@ class StageRaysViewTest : public ::testing::Test {
     fView.startAnimation();
     return fView.lasersLayer();
   }
-  static LayerRef at(LayerRef l, std::initializer_list<size_t> path) {
-    for (size_t i : path) l = l ? l->sublayer(i) : nullptr;
-    return l;
+  static LayerRef at(const LayerRef& l, std::initializer_list<size_t> path) {
+    return l ? l->sublayerAtPath(path) : nullptr;
   }
 
   zq::ManualMediaClock fClock{2000};

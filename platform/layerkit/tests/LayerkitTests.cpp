@@ -48,6 +48,10 @@ TEST_F(PackageTest, PublishesLayerTreesWithEmitters) {
   EXPECT_EQ(root->sublayer(0)->position(), (Point{1, 2}));
   EXPECT_EQ(root->sublayer(0)->bounds(), makeRect(0, 0, 3, 4));
   EXPECT_EQ(root->sublayer(0)->superlayer(), root);
+  EXPECT_EQ(root->sublayerAtPath({}), root);
+  EXPECT_EQ(root->sublayerAtPath({1, 0}), root->sublayer(1)->sublayer(0));
+  EXPECT_FALSE(root->sublayerAtPath({1, 1}));
+  EXPECT_FALSE(root->sublayerAtPath({0, 0, 0}));
   auto emitter = std::dynamic_pointer_cast<ZQEmitterLayer>(root->sublayer(1));
   ASSERT_TRUE(emitter);
   ASSERT_EQ(emitter->emitterCells.size(), 1u);
