@@ -32,9 +32,14 @@
 //   text, static-text trait), VLImage, VLImageView, VLControl (enabled,
 //   selected, highlighted; not-enabled and selected traits), VLButton
 //   (titleLabel, imageView; button trait, label from its title),
-//   VLScrollView, VLTableView and VLCollectionView (visibleCells),
+//   VLScrollView (the visible content inset that the host sets),
+//   VLTableView and VLCollectionView (visibleCells; the table's header
+//   views and the collection's inset and other items for assistive
+//   technologies), _accessibilityScrollToVisible through the views'
+//   scroll parents (_accessibilityParentForFindingScrollParent),
 //   VLTableViewCell and VLCollectionViewCell, VLViewController and
-//   VLTableViewController (a view made on first use, then viewDidLoad),
+//   VLTableViewController (a view made on first use, then viewDidLoad;
+//   top and bottom layout guides with their length), QNIndexPath,
 //   VLApplication (sharedApplication: one per runtime, of the class asked
 //   first, so a host's subclass can be the application),
 //   VLAccessibilityElement (initWithAccessibilityContainer:, container held

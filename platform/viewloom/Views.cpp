@@ -155,6 +155,26 @@ void registerViewClasses(ax::Runtime&) {
           return {};
         };
         return search(c.self());
+      })
+      // The view whose scroll view scrolls this one into view: by default
+      // the superview.
+      .method("_accessibilityParentForFindingScrollParent", "@", [](Call& c) -> Value { return c.self().send("superview"); })
+      // Scrolls the nearest scroll parent so that the view is visible;
+      // answers whether there was one.
+      .method("_accessibilityScrollToVisible", "B", [](Call& c) -> Value {
+        Value scroll = c.self().send("_accessibilityParentForFindingScrollParent");
+        while (!scroll.isNil() && !scroll.isKindOfClass("VLScrollView"))
+          scroll = scroll.send("_accessibilityParentForFindingScrollParent");
+        if (scroll.isNil()) return false;
+        const ZRRect rect = c.self().send("convertRect:toView:", c.self().send("bounds"), scroll).rectValue();
+        const ZRRect visible = scroll.send("bounds").rectValue();
+        ZRPoint offset = visible.origin;
+        if (rect.minY() < visible.minY()) offset.y = rect.minY();
+        else if (rect.maxY() > visible.maxY()) offset.y = rect.maxY() - visible.size.height;
+        if (rect.minX() < visible.minX()) offset.x = rect.minX();
+        else if (rect.maxX() > visible.maxX()) offset.x = rect.maxX() - visible.size.width;
+        scroll.send("setContentOffset:", offset);
+        return true;
       });
 
   ClassBuilder("VLLabel", "VLView")
@@ -234,18 +254,39 @@ void registerViewClasses(ax::Runtime&) {
   ClassBuilder("VLScrollView", "VLView")
       .property("contentSize", ax::enc::kSize)
       .property("contentInset", ax::enc::kInsets)
+      // The part of the scroll view that content is not covered in, as
+      // assistive technologies are told by the host.
+      .ivar("_accessibilityVisibleContentInset", ax::enc::kInsets)
       .method("contentOffset", ax::enc::kPoint, [](Call& c) -> Value { return c.self().send("boundsOrigin"); })
       .method("setContentOffset:", "v{ZRPoint}", [](Call& c) -> Value {
         return c.self().send("setBoundsOrigin:", c.arg(0));
+      })
+      .method("_accessibilityVisibleContentInset", ax::enc::kInsets, [](Call& c) -> Value {
+        return Value(c.selfObject()->ivar("_accessibilityVisibleContentInset").insetsValue());
+      })
+      .method("_accessibilitySetVisibleContentInset:", "v{VLEdgeInsets}", [](Call& c) -> Value {
+        c.selfObject()->setIvar("_accessibilityVisibleContentInset", Value(c.arg(0).insetsValue()));
+        return {};
       });
   ClassBuilder("VLTableView", "VLScrollView")
       .property("visibleCells", "QNArray")
+      .property("tableHeaderView", "VLView")
       .weakProperty("dataSource")
-      .weakProperty("delegate");
+      .weakProperty("delegate")
+      // Header views that assistive technologies read before the rows.
+      .method("_accessibilitySupplementaryHeaderViews", "@", [](Call& c) -> Value {
+        const Value header = c.self().send("tableHeaderView");
+        return header.isNil() ? Value() : ax::makeArray({header});
+      });
   ClassBuilder("VLCollectionView", "VLScrollView")
       .property("visibleCells", "QNArray")
       .weakProperty("dataSource")
-      .weakProperty("delegate");
+      .weakProperty("delegate")
+      .method("_accessibilityContentInset", ax::enc::kInsets,
+              [](Call& c) -> Value { return Value(c.self().send("contentInset").insetsValue()); })
+      // Items that assistive technologies visit besides the cells.
+      .method("_accessibilityOtherCollectionViewItems", "@", [](Call&) -> Value { return ax::makeArray(); })
+      .method("_accessibilityOpaqueElementScrollsContentIntoView", "B", [](Call&) -> Value { return false; });
 
   auto cellLabel = [](Call& c) -> Value {
     return explicitOr(c, Attribute::Label, [&] {
@@ -290,9 +331,24 @@ void registerViewClasses(ax::Runtime&) {
         return self;
       });
 
+  ClassBuilder("VLLayoutGuide").property("length", ax::enc::kZRFloat);
+  auto layoutGuide = [](Call& c, const char* ivar) -> Value {
+    Value guide = c.selfObject()->ivar(ivar);
+    if (guide.isNil()) {
+      guide = ax::make("VLLayoutGuide");
+      c.selfObject()->setIvar(ivar, guide);
+    }
+    return guide;
+  };
   ClassBuilder("VLViewController", "VLResponder")
       .property("title", "@")
       .ivar("_view", "VLView")
+      .ivar("_topLayoutGuide", "VLLayoutGuide")
+      .ivar("_bottomLayoutGuide", "VLLayoutGuide")
+      // The bars' extent over the view (length 0 until the host sets it).
+      .method("topLayoutGuide", "@", [layoutGuide](Call& c) -> Value { return layoutGuide(c, "_topLayoutGuide"); })
+      .method("bottomLayoutGuide", "@",
+              [layoutGuide](Call& c) -> Value { return layoutGuide(c, "_bottomLayoutGuide"); })
       .method("loadView", "v", [](Call& c) -> Value {
         c.selfObject()->setIvar("_view", makeSubview("VLView"));
         return {};
@@ -325,6 +381,24 @@ void registerViewClasses(ax::Runtime&) {
         Value view = c.self().send("view");
         return view.isKindOfClass("VLTableView") ? view : Value();
       });
+
+  // Index paths of table and collection views.
+  auto indexPath = [](const Value& first, const Value& section) {
+    Value path = ax::make("QNIndexPath");
+    path.object()->setIvar("_row", first.integerValue());
+    path.object()->setIvar("_section", section.integerValue());
+    return path;
+  };
+  ClassBuilder("QNIndexPath")
+      .ivar("_row", ax::enc::kInt64)
+      .ivar("_section", ax::enc::kInt64)
+      .method("row", "q", [](Call& c) -> Value { return c.selfObject()->ivar("_row").integerValue(); })
+      .method("item", "q", [](Call& c) -> Value { return c.selfObject()->ivar("_row").integerValue(); })
+      .method("section", "q", [](Call& c) -> Value { return c.selfObject()->ivar("_section").integerValue(); })
+      .classMethod("indexPathForRow:inSection:", "@qq",
+                   [indexPath](Call& c) -> Value { return indexPath(c.arg(0), c.arg(1)); })
+      .classMethod("indexPathForItem:inSection:", "@qq",
+                   [indexPath](Call& c) -> Value { return indexPath(c.arg(0), c.arg(1)); });
 
   // The application object, one per runtime.
   static const ax::ProcessValue sSharedApplication;

@@ -223,3 +223,45 @@ TEST_F(ViewloomTest, PointsConvertBetweenViewsAndHitTheirBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewloomTest, ScrollToVisibleMovesTheNearestScrollParent) {
+  Value scroll = makeView("VLScrollView", ZRRectMake(0, 0, 100, 100));
+  Value content = makeView("VLView", ZRRectMake(0, 0, 100, 1000));
+  Value row = makeView("VLView", ZRRectMake(0, 400, 100, 50));
+  addSubview(scroll, content);
+  addSubview(content, row);
+  EXPECT_TRUE(row.send("_accessibilityScrollToVisible").boolValue());
+  EXPECT_EQ(scroll.send("contentOffset").pointValue(), (ZRPoint{0, 350}));
+  EXPECT_TRUE(row.send("_accessibilityScrollToVisible").boolValue());
+  EXPECT_EQ(scroll.send("contentOffset").pointValue(), (ZRPoint{0, 350})) << "already visible";
+  EXPECT_FALSE(makeView("VLView", {}).send("_accessibilityScrollToVisible").boolValue()) << "no scroll parent";
+}
+
+TEST_F(ViewloomTest, ScrollAndTableDefaultsForAssistiveTechnologies) {
+  Value table = makeView("VLTableView", {});
+  EXPECT_TRUE(table.send("_accessibilitySupplementaryHeaderViews").isNil());
+  Value header = makeView("VLView", {});
+  table.send("setTableHeaderView:", header);
+  EXPECT_EQ(arrayItems(table.send("_accessibilitySupplementaryHeaderViews")), (std::vector<Value>{header}));
+  table.send("_accessibilitySetVisibleContentInset:", VLEdgeInsets{10, 0, 20, 0});
+  EXPECT_EQ(table.send("_accessibilityVisibleContentInset").insetsValue(), (VLEdgeInsets{10, 0, 20, 0}));
+
+  Value collection = makeView("VLCollectionView", {});
+  collection.send("setContentInset:", VLEdgeInsets{5, 1, 2, 3});
+  EXPECT_EQ(collection.send("_accessibilityContentInset").insetsValue(), (VLEdgeInsets{5, 1, 2, 3}));
+  EXPECT_TRUE(arrayItems(collection.send("_accessibilityOtherCollectionViewItems")).empty());
+
+  Value controller = make("VLViewController");
+  controller.send("topLayoutGuide").send("setLength:", 64.0);
+  EXPECT_EQ(controller.send("topLayoutGuide").send("length").doubleValue(), 64.0);
+  EXPECT_EQ(controller.send("bottomLayoutGuide").send("length").doubleValue(), 0.0);
+
+  Value path = AXSafeClassFromString("QNIndexPath").send("indexPathForRow:inSection:", 3, 1);
+  EXPECT_EQ(path.send("row").integerValue(), 3);
+  EXPECT_EQ(path.send("item").integerValue(), 3);
+  EXPECT_EQ(path.send("section").integerValue(), 1);
+}
+
+}  // namespace
