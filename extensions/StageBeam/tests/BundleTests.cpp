@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/effectkit/EffectHost.h"
 #include "platform/layerkit/DisplayLink.h"
@@ -86,6 +88,23 @@ TEST(StageBeamBundleTest, RefusesModulesThatAreNoEffects) {
   ASSERT_NE(libDir, nullptr);
   EXPECT_FALSE(jb::EffectBundle::load(std::string(libDir) + "/libplatform_layerkit.so", &error));
   EXPECT_NE(error.find("has no JBEffectBundleEntry"), std::string::npos);
+}
+
+TEST(StageBeamBundleTest, EffectHostToolPlaysTheModule) {
+  const char* binDir = std::getenv("LUMARO_BIN_DIR");
+  ASSERT_NE(binDir, nullptr);
+  const std::string command = std::string(binDir) + "/effecthost " STAGEBEAM_MODULE " --size 390 844 --focus 100 200";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0);
+  for (const char* line : {"identifier com.orvane.messages.effect.StageBeam\n", "layers 4\n", "view StageBeamView\n",
+                           "        ringParent position (100, 644)", "z index 0: removed at 5.700 s\n",
+                           "z index 3: removed at 5.700 s\n"}) {
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  }
 }
 
 }  // namespace
