@@ -1,0 +1,350 @@
+// glyphd running for real as "com.orvane.glyphd" in a temporary root, next
+// to glyphkeeper, with clients that the identity registry names.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "fonts/glyphd/tests/GlyphdTestSupport.h"
+#include "platform/clock/Clock.h"
+#include "platform/core/ValueCodec.h"
+#include "platform/fontframework/FileURL.h"
+#include "platform/ipc/Listener.h"
+
+namespace glyphd::testing {
+namespace {
+
+using platform::Array;
+using platform::Dictionary;
+using platform::Value;
+
+fs::path binDir() {
+  const char* dir = getenv("LUMARO_BIN_DIR");
+  return dir ? fs::path(dir) : fs::path("build/bin");
+}
+
+// A program started with its standard output read into a string.
+class Program {
+ public:
+  Program(const std::vector<std::string>& argv, std::optional<uid_t> uid = std::nullopt,
+          const std::string& logFile = {}) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    fPid = ::fork();
+    if (fPid == 0) {
+      ::dup2(out[1], 1);
+      if (!logFile.empty()) setenv("LUMARO_LOG_FILE", logFile.c_str(), 1);
+      setenv("LUMARO_LOG_STDERR", "0", 1);
+      if (uid && (::setgroups(0, nullptr) != 0 || ::setgid(*uid) != 0 || ::setuid(*uid) != 0)) ::_exit(126);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    fReader = std::thread([this, fd = out[0]] {
+      char buffer[4096];
+      ssize_t n;
+      while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+        std::lock_guard<std::mutex> lock(fMutex);
+        fOutput.append(buffer, size_t(n));
+      }
+      ::close(fd);
+    });
+  }
+  ~Program() {
+    stop();
+    if (fReader.joinable()) fReader.join();
+  }
+  std::string output() {
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fOutput;
+  }
+  // Waits for the end; the exit status (or -1).
+  int wait() {
+    if (fPid <= 0) return -1;
+    int status = 0;
+    ::waitpid(fPid, &status, 0);
+    fPid = -1;
+    if (fReader.joinable()) fReader.join();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void stop() {
+    if (fPid <= 0) return;
+    ::kill(fPid, SIGTERM);
+    ::waitpid(fPid, nullptr, 0);
+    fPid = -1;
+  }
+
+ private:
+  pid_t fPid = -1;
+  std::thread fReader;
+  std::mutex fMutex;
+  std::string fOutput;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+Value json(const std::string& line) { return platform::decodeJson(line).value; }
+
+bool serving(const std::string& service) {
+  fs::path socketPath = platform::ipc::Listener::socketPath(service);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
+constexpr uid_t kAppUser = 65534;
+
+class GlyphdServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(root / "/usr/bin");
+    fs::create_directories(root / "/usr/libexec");
+    fs::copy_file(binDir() / "glyphd", root / "/usr/libexec/glyphd");
+    fs::copy_file(binDir() / "glyphkeeper", root / "/usr/libexec/glyphkeeper");
+    fs::copy_file(binDir() / "fontclient", root / "/usr/bin/fontclient-manager");
+    for (const char* role : {"enum", "usage", "provider", "none", "keeper"})
+      fs::copy_file(binDir() / "glyphclient", root / ("/usr/bin/glyphclient-" + std::string(role)));
+    writeFile(root / "/etc/lumaro/identities/fonts.json", R"({"identities": [
+      {"executable": "/usr/libexec/glyphd", "signingIdentifier": "com.orvane.glyphd",
+       "entitlements": {"com.orvane.glyphcast.allow-manage-fonts": true}},
+      {"executable": "/usr/libexec/glyphkeeper", "signingIdentifier": "com.orvane.Glyphcast.glyphkeeper"},
+      {"executable": "/usr/bin/fontclient-manager", "signingIdentifier": "com.orvane.Preferences"},
+      {"executable": "/usr/bin/glyphclient-keeper", "signingIdentifier": "com.orvane.Glyphcast.glyphkeeper"},
+      {"executable": "/usr/bin/glyphclient-enum", "signingIdentifier": "com.example.reader",
+       "entitlements": {"com.orvane.developer.user-fonts": ["font-enumeration"]}},
+      {"executable": "/usr/bin/glyphclient-usage", "signingIdentifier": "com.example.app", "sandboxed": true,
+       "entitlements": {"com.orvane.developer.user-fonts": ["app-usage"]}},
+      {"executable": "/usr/bin/glyphclient-provider", "signingIdentifier": "com.example.provider", "sandboxed": true,
+       "entitlements": {"com.orvane.developer.user-fonts": ["system-installation"]}},
+      {"executable": "/usr/bin/glyphclient-none", "signingIdentifier": "com.example.none", "sandboxed": true}]})");
+    fKeeper = std::make_unique<Program>(std::vector<std::string>{(root / "/usr/libexec/glyphkeeper").string()},
+                                        std::nullopt, (root / "/glyphkeeper.log").string());
+    ASSERT_TRUE(waitFor([] { return serving("com.orvane.Glyphcast.glyphkeeper"); }));
+    startGlyphd();
+  }
+  void TearDown() override {
+    fDaemon.reset();
+    fKeeper.reset();
+  }
+  void startGlyphd() {
+    fDaemon = std::make_unique<Program>(std::vector<std::string>{(root / "/usr/libexec/glyphd").string()},
+                                        std::nullopt, log().string());
+    ASSERT_TRUE(waitFor([] { return serving("com.orvane.glyphd"); }));
+  }
+  fs::path log() const { return root / "/glyphd.log"; }
+  fs::path prefsFile() const { return root / "/var/root/Library/Preferences/com.orvane.glyphd.plist"; }
+  Value prefs() { return json(readBytes(prefsFile())); }
+  void writePrefs(const Dictionary& d) {
+    writeFile(prefsFile(), platform::encodeJson(Value(d)).bytes);
+  }
+  void setPref(const std::string& key, Value value) {
+    Dictionary d = fs::exists(prefsFile()) ? prefs().dictionaryValue() : Dictionary{};
+    d.set(key, std::move(value));
+    writePrefs(d);
+  }
+
+  // Runs a client to its end; its output, then "exit N".
+  std::string run(const std::string& program, const std::vector<std::string>& args,
+                  std::optional<uid_t> uid = std::nullopt) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Program p(argv, uid);
+    int status = p.wait();
+    return p.output() + "exit " + std::to_string(status);
+  }
+  std::string client(const std::string& role) { return (root / ("/usr/bin/glyphclient-" + role)).string(); }
+  Value manager(const std::string& method, const std::vector<std::string>& args) {
+    std::vector<std::string> all{method};
+    all.insert(all.end(), args.begin(), args.end());
+    std::string out = run((root / "/usr/bin/fontclient-manager").string(), all);
+    return json(lines(out).front());
+  }
+  // Installs fonts for a provider; the installed paths.
+  std::vector<std::string> install(const std::string& provider, const std::vector<std::string>& fonts, bool enabled) {
+    Array infos;
+    for (const auto& f : fonts)
+      infos.push_back(Value(Dictionary{{"QNZHFontFileURLAttribute", platform::fonts::fileURLString(f)},
+                                       {"parameterIndexes", Value(Array{Value(int64_t(infos.size()))})}}));
+    Value reply = manager("installFonts:forIdentifier:enabled:completionHandler:",
+                          {platform::encodeJson(Value(infos)).bytes, "\"" + provider + "\"", enabled ? "true" : "false"});
+    std::vector<std::string> paths;
+    for (const auto& [path, entry] : reply[size_t(1)].dictionaryValue())
+      if (fInstalled.insert(path).second) paths.push_back(path);
+    EXPECT_EQ(paths.size(), fonts.size()) << platform::encodeJson(reply).bytes;
+    return paths;
+  }
+  fs::path fontFiles() const { return root / "/var/user/Library/UserFonts/FontFiles"; }
+  size_t logCount(const std::string& text) {
+    std::string l = readBytes(log());
+    size_t n = 0;
+    for (size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
+    return n;
+  }
+
+  TempRoot root;
+  std::set<std::string> fInstalled;
+  std::unique_ptr<Program> fKeeper;
+  std::unique_ptr<Program> fDaemon;
+};
+
+TEST_F(GlyphdServiceTest, CheckinRepliesFollowTheCapabilities) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run sandboxed clients as another user";
+  auto sans = install("com.example.provider", {kTrueType}, true);
+  auto bold = install("com.example.provider", {kTrueTypeBold}, false);
+  auto serif = install("com.example.other", {kOpenTypeCFF}, true);
+  ASSERT_EQ(sans.size() + bold.size() + serif.size(), 3u);
+  // The app got the (disabled) bold face by name earlier.
+  std::string directory = manager("directoryNameFromIdentifier:completionHandler:", {"\"com.example.provider\""})[size_t(0)].stringValue();
+  ASSERT_FALSE(directory.empty());
+  setPref("issues", Value(Dictionary{{"com.example.app", Value(Array{Value("U/" + directory + "/" + fs::path(bold[0]).filename().string())})}}));
+  // The fonts folder is closed to apps.
+  fs::permissions(fontFiles(), fs::perms(0700));
+
+  struct Case {
+    std::string role;
+    std::optional<uid_t> uid;
+    bool null;
+    std::set<std::string> fonts;
+    std::set<std::string> keys;
+  };
+  std::vector<Case> cases = {
+      {"enum", std::nullopt, false, {sans[0], serif[0]}, {"fontsInfo", "extension", "extension.fontasset"}},
+      {"usage", kAppUser, false, {bold[0]}, {"fontsInfo"}},
+      {"provider", kAppUser, false, {sans[0]}, {"fontsInfo", "extension.provider", "hide-profilefonts"}},
+      {"none", kAppUser, true, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.role);
+    std::string out = run(client(c.role), {"checkin", "--read"}, c.uid);
+    auto l = lines(out);
+    ASSERT_GE(l.size(), 2u) << out;
+    EXPECT_EQ(l.back(), "exit 0");
+    Value reply = json(l[0]);
+    if (c.null) {
+      EXPECT_TRUE(reply.isNull()) << out;
+      continue;
+    }
+    std::set<std::string> keys, fonts;
+    for (const auto& [k, v] : reply.dictionaryValue()) keys.insert(k);
+    for (const auto& [path, info] : reply["fontsInfo"].dictionaryValue()) fonts.insert(path);
+    EXPECT_EQ(keys, c.keys) << out;
+    EXPECT_EQ(fonts, c.fonts) << out;
+    if (reply.find("hide-profilefonts")) {
+      EXPECT_TRUE(reply["hide-profilefonts"].boolValue());
+    }
+    for (const auto& [path, info] : reply["fontsInfo"].dictionaryValue()) {
+      // Sandboxed copies lose "disabled"; only fonts the app reaches by name carry a token.
+      EXPECT_EQ(info.find("disabled") != nullptr, !c.uid) << path;
+      EXPECT_EQ(info.find("data") != nullptr, c.role == "usage") << path;
+    }
+  }
+
+  // The sandboxed clients cannot open their font, but read it through the token.
+  struct Read {
+    std::string role, path;
+    const char* source;
+  };
+  for (const auto& r : std::vector<Read>{{"usage", bold[0], kTrueTypeBold}, {"provider", sans[0], kTrueType}}) {
+    SCOPED_TRACE(r.role);
+    std::string out = run(client(r.role), {"checkin", "--read"}, kAppUser);
+    EXPECT_NE(out.find("read " + r.path + " direct=denied token=" + sha256(readBytes(r.source))), std::string::npos) << out;
+  }
+  // The enumerating client (not sandboxed, may read) reads directly.
+  std::string out = run(client("enum"), {"checkin", "--read"});
+  EXPECT_NE(out.find("read " + serif[0] + " direct=" + sha256(readBytes(kOpenTypeCFF))), std::string::npos) << out;
+}
+
+TEST_F(GlyphdServiceTest, ProviderHearsOfItsOwnAdditionsAndOfEveryRemoval) {
+  Program listener({client("provider"), "listen", "2", "60"});
+  ASSERT_TRUE(waitFor([&] { return listener.output().find("checked-in") != std::string::npos; }));
+  auto own = install("com.example.provider", {kTrueType}, true);
+  auto other = install("com.example.other", {kOpenTypeCFF}, true);
+  Value removed = manager("unregisterAndRemoveFontFilesForIdentifier:completionHandler:", {"\"com.example.other\""});
+  EXPECT_TRUE(removed[size_t(0)].isNull());
+  ASSERT_EQ(listener.wait(), 0) << listener.output();
+  auto l = lines(listener.output());
+  ASSERT_EQ(l.size(), 3u) << listener.output();
+  Value added = json(l[1]);
+  std::set<std::string> fonts;
+  for (const auto& [path, info] : added[size_t(0)]["fontsInfo"].dictionaryValue()) fonts.insert(path);
+  EXPECT_EQ(fonts, (std::set<std::string>{own[0]})) << l[1];
+  EXPECT_EQ(added[size_t(1)], Value(Array{Value(platform::fonts::fileURLString(own[0]))}));
+  EXPECT_TRUE(added[size_t(2)].isNull());
+  Value gone = json(l[2]);
+  EXPECT_EQ(gone[size_t(0)], Value::emptyDictionary()) << l[2];
+  EXPECT_TRUE(gone[size_t(1)].isNull());
+  EXPECT_EQ(gone[size_t(2)], Value(Array{Value(platform::fonts::fileURLString(other[0]))}));
+  // A client without capabilities hears nothing of user fonts.
+  EXPECT_EQ(run(client("none"), {"listen", "1", "1"}), "checked-in\nexit 1");
+}
+
+TEST_F(GlyphdServiceTest, ScheduledDeletionRemovesRegularFilesInsideTheFontsFolderOnly) {
+  setPref("deleteDelay", Value(1.0));
+  fs::path due = fontFiles() / "gone" / "a.ttf";
+  fs::path outside = root / "/var/user/Library/UserFonts/outside.ttf";
+  fs::path link = fontFiles() / "links" / "link.ttf";
+  writeFile(due, "a");
+  writeFile(outside, "keep");
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(outside, link);
+  std::string climbing = (fontFiles() / "gone" / ".." / ".." / "outside.ttf").string();
+  Array paths{Value(due.string()), Value(climbing), Value(link.string())};
+  EXPECT_EQ(run(client("keeper"), {"call", "scheduleFontFilesDeletion:", platform::encodeJson(Value(paths)).bytes}),
+            "[]\nexit 0");
+  ASSERT_TRUE(waitFor([&] { return !fs::exists(due); }));
+  EXPECT_TRUE(waitFor([&] { return !fs::exists(due.parent_path()); }));
+  EXPECT_TRUE(waitFor([&] { return logCount("scheduled deletion failed") == 1; })) << readBytes(log());
+  EXPECT_EQ(readBytes(outside), "keep");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(waitFor([&] { return prefs()["delete"].dictionaryValue().empty(); }));
+
+  // The same request from an app is refused.
+  fs::path kept = fontFiles() / "kept" / "b.ttf";
+  writeFile(kept, "b");
+  EXPECT_EQ(run(client("enum"), {"call", "scheduleFontFilesDeletion:", "[\"" + kept.string() + "\"]"}), "[]\nexit 0");
+  ASSERT_TRUE(waitFor([&] { return logCount("scheduleFontFilesDeletion: refused") == 1; })) << readBytes(log());
+  EXPECT_TRUE(prefs()["delete"].dictionaryValue().empty());
+  EXPECT_TRUE(fs::exists(kept));
+}
+
+TEST_F(GlyphdServiceTest, PendingDeletionRunsAtOnceAfterARestart) {
+  setPref("deleteDelay", Value(3600.0));
+  fs::path file = fontFiles() / "later" / "c.ttf";
+  writeFile(file, "c");
+  double before = platform::clock::calendarSeconds();
+  run(client("keeper"), {"call", "scheduleFontFilesDeletion:", "[\"" + file.string() + "\"]"});
+  ASSERT_TRUE(waitFor([&] { return prefs()["delete"].dictionaryValue().contains(file.string()); }));
+  double date = prefs()["delete"][file.string()].dateValue().value_or(0);
+  EXPECT_GE(date, before + 3600);
+  EXPECT_LE(date, platform::clock::calendarSeconds() + 3600);
+  EXPECT_TRUE(fs::exists(file));
+
+  fDaemon.reset();
+  // Meanwhile the date came within the due margin.
+  setPref("delete", Value(Dictionary{{file.string(), Value::ofDate(platform::clock::calendarSeconds() + 60)}}));
+  startGlyphd();
+  ASSERT_TRUE(waitFor([&] { return !fs::exists(file); }));
+  EXPECT_TRUE(waitFor([&] { return prefs()["delete"].dictionaryValue().empty(); }));
+}
+
+}  // namespace
+}  // namespace glyphd::testing
