@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <mutex>
 #include <thread>
 
 #include "consentd/Daemon/BiometricsHandler.h"
@@ -91,28 +92,42 @@ TEST_F(BiometricsTest, OptInDialogAnswersSetTheStateAndStoreOnlyOnApproval) {
       {kUIAgentErrorKey, platform::Value(platform::Dictionary{{"code", 1}, {"domain", "agent"}, {"title", "t"},
                                                               {"message", "cancelled"}})}};
   std::vector<Case> cases = {
-      {"approve", true, ScriptedUIAgent::choose("1"), kBiometricsStateEnabled, true, "Biometrics dialog approved"},
+      {"approve", true, ScriptedUIAgent::choose("1"), kBiometricsStateEnabled, true,
+       "Saved biometrics token data to keychain"},
       {"decline", true, ScriptedUIAgent::choose("0"), kBiometricsStateDeclined, false, "Biometrics dialog declined"},
       {"no button named", true, ScriptedUIAgent::choose(std::nullopt), kBiometricsStateDeclined, false,
        "Biometrics dialog declined"},
       {"cancel", true, agentError, kBiometricsStateUndecided, false, "Biometrics dialog cancelled"},
       {"agent gone", false, std::nullopt, kBiometricsStateUndecided, false, "Biometrics dialog cancelled"},
   };
+  // One agent for all cases (a new agent per case could meet the client's
+  // connection to the last one before its end is noticed); "agent gone"
+  // comes last and stops it.
+  std::mutex mutex;
+  std::optional<platform::Dictionary> answer;
+  ScriptedUIAgent agent([&](const platform::Dictionary&) {
+    std::lock_guard lock(mutex);
+    return answer;
+  });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BiometricsHandler::reset();
     drain();
-    std::unique_ptr<ScriptedUIAgent> agent;
-    if (c.agentRunning) agent = std::make_unique<ScriptedUIAgent>([&](const platform::Dictionary&) { return c.answer; });
+    {
+      std::lock_guard lock(mutex);
+      answer = c.answer;
+    }
+    if (!c.agentRunning) agent.stop();
+    size_t asked = agent.requests.items().size();
     platform::log::Capture capture;
     BiometricsHandler::storeToken(kToken);
-    ASSERT_TRUE(waitUntil([&] { return capture.contains(c.logged); }));
+    // The dialog's completion logs before it sets the state.
+    ASSERT_TRUE(waitUntil([&] { return capture.contains(c.logged) && BiometricsHandler::state() == c.state; }));
     drain();
-    EXPECT_EQ(BiometricsHandler::state(), c.state);
     EXPECT_EQ(tokenItems(), c.stored ? 1u : 0u);
-    if (agent) {
-      ASSERT_EQ(agent->requests.items().size(), 1u);
-      const platform::Value payload = *agent->requests.items()[0].find(kUIAgentPayloadKey);
+    if (c.agentRunning) {
+      ASSERT_EQ(agent.requests.items().size(), asked + 1);
+      const platform::Value payload = *agent.requests.items().back().find(kUIAgentPayloadKey);
       EXPECT_EQ(payload["title"].stringValue(), "Use Gazelock for Purchase Approvals?");
       EXPECT_EQ(payload["buttons"][size_t{0}]["title"].stringValue(), "Not Now");
       EXPECT_EQ(payload["buttons"][size_t{1}]["title"].stringValue(), "Use");
@@ -155,16 +170,23 @@ TEST_F(BiometricsTest, RetrievingTheToken) {
       {"check cancelled", true, kBiometricsStateEnabled, true, "cancel", std::nullopt, "Biometrics token not found"},
       {"check failed", true, kBiometricsStateEnabled, true, "fail", std::nullopt, "Biometrics token not found"},
   };
+  std::mutex mutex;
+  std::string outcome;
+  ScriptedUIAgent agent([&](const platform::Dictionary& request) -> std::optional<platform::Dictionary> {
+    if (kindOf(request) != kUIAgentKindBiometricCheck) return std::nullopt;
+    std::lock_guard lock(mutex);
+    return result(platform::Dictionary{{"outcome", outcome}});
+  });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     writeBiometrics(c.available, 1);
     BiometricsStore::removeToken();
     if (c.tokenStored) BiometricsStore::storeToken(kToken);
     BiometricsHandler::setState(c.state);
-    ScriptedUIAgent agent([&](const platform::Dictionary& request) -> std::optional<platform::Dictionary> {
-      if (kindOf(request) != kUIAgentKindBiometricCheck) return std::nullopt;
-      return result(platform::Dictionary{{"outcome", c.outcome}});
-    });
+    {
+      std::lock_guard lock(mutex);
+      outcome = c.outcome;
+    }
     KJError error(-1, "", "");
     std::optional<std::string> token = BiometricsHandler::retreiveTokenWithAction(0)->resultWithError(&error);
     EXPECT_EQ(token, c.token);

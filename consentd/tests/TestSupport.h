@@ -138,13 +138,14 @@ class ScriptedUIAgent {
     fQueue.sync([] {});
   }
 
-  // Answers the oldest held request (one `answer` left unanswered) that
+  // Answers the latest held request (one `answer` left unanswered) that
   // `match` accepts; false when there is none.
   bool answerHeld(const std::function<bool(const platform::Dictionary&)>& match, platform::Dictionary answer) {
     bool answered = false;
     fQueue.sync([&] {
-      for (auto it = fHeld.begin(); it != fHeld.end(); ++it) {
-        if (!match(it->request)) continue;
+      for (auto rit = fHeld.rbegin(); rit != fHeld.rend(); ++rit) {
+        if (!match(rit->request)) continue;
+        auto it = std::next(rit).base();
         auto c = it->connection.lock();
         if (c) {
           it->reply.dictionary() = answer;
