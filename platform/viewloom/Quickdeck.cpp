@@ -267,6 +267,10 @@ void registerQuickdeckClasses(ax::Runtime& runtime) {
         return ax::AXAttributedString::make(ax::plainText(value));
       });
 
+  ClassBuilder("VLScrollView").method("_accessibilityContentInset", ax::enc::kInsets,
+                                     [](Call& c) -> Value { return c.self().send("contentInset"); });
+  ClassBuilder("VLViewController").method("viewDidDisappear:", "vB", [](Call&) -> Value { return {}; });
+  ClassBuilder("VLView").method("didMoveToWindow", "v", [](Call&) -> Value { return {}; });
   ClassBuilder("VLView").method("_accessibilityCirclePathBasedOnBoundsWidth", "@", [](Call& c) -> Value {
     const ZRRect bounds = c.self().send("bounds").rectValue();
     return VLAccessibilityConvertPathToScreenCoordinates(

@@ -29,7 +29,9 @@
 //   accessibilityUserDefinedTraits (the explicitly set value as a number, or
 //   nil; storedAccessibilityTraits answers the latter, so a traits block
 //   may ask it), _accessibilityAXAttributedValue (the value as an attributed
-//   string); on VLView: _accessibilityCirclePathBasedOnBoundsWidth; on
+//   string); on VLView: _accessibilityCirclePathBasedOnBoundsWidth and
+//   didMoveToWindow; on VLScrollView: _accessibilityContentInset (its
+//   contentInset); on VLViewController: viewDidDisappear:; on
 //   VLControl: sendActionsForControlEvents: (recorded in
 //   sentControlEvents, oldest first, as a QNMutableArray of numbers).
 // Main thread.

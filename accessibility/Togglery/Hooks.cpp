@@ -1,0 +1,42 @@
+#include "accessibility/Togglery/Hooks.h"
+
+#include "platform/axruntime/Foundation.h"
+#include "platform/viewloom/Quickdeck.h"
+#include "platform/viewloom/Viewloom.h"
+
+extern "C" ax::Value accessibilityLocalizedString(const ax::Value& key);
+
+namespace togglery {
+
+ax::Value localized(const char* key) { return accessibilityLocalizedString(ax::Value(key)); }
+
+ax::ZRRect screenBounds(const ax::Value& view) {
+  if (view.isNil()) return {};
+  return vl::VLAccessibilityConvertFrameToScreenCoordinates(view.send("bounds").rectValue(), view);
+}
+
+uint64_t rawButtonTraits(const ax::Value& control) {
+  uint64_t traits = vl::VLAccessibilityTraitButton;
+  if (!control.safeBoolForKey("isEnabled")) traits |= vl::VLAccessibilityTraitNotEnabled;
+  if (control.safeBoolForKey("isSelected")) traits |= vl::VLAccessibilityTraitSelected;
+  return traits;
+}
+
+ax::Value customActionsWithOpenClose(const ax::Value& element, const ax::Value& inherited) {
+  ax::Value actions = ax::AXGuaranteedMutableArray(inherited);
+  vl::VLAccessibilityQuickdeckAttachOpenCloseCustomActionsIfNeeded(element, actions, false);
+  return actions;
+}
+
+ax::Value weakBlock(const ax::Value& controller, const ax::Value& button,
+                    std::function<ax::Value(const ax::Value& controller, const ax::Value& button)> answer) {
+  return ax::makeBlock([c = ax::WeakRef(controller.object()), b = ax::WeakRef(button.object()),
+                        answer = std::move(answer)](const ax::Args&) -> ax::Value {
+    ax::Value controller(c.lock());
+    ax::Value button(b.lock());
+    if (controller.isNil() || button.isNil()) return {};
+    return answer(controller, button);
+  });
+}
+
+}  // namespace togglery

@@ -1,0 +1,42 @@
+// A row of a menu module: its title and subtitle labels as label and value,
+// selected when its menu item is; placeholder and hidden rows are no
+// elements.
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/SafeCategory.h"
+#include "platform/axruntime/Strings.h"
+#include "platform/viewloom/Viewloom.h"
+
+namespace {
+
+using namespace ax;
+
+AX_PLUGIN_CLASSES(registerMenuModuleItemView) {
+  SafeCategoryBuilder("YTUIMenuModuleItemViewAccessibility", "YTUIMenuModuleItemView")
+      .validations([](ValidationManager& m) {
+        m.validateClassHasInstanceVariable("YTUIMenuModuleItemView", "_titleLabel", "TQUIEmojiLabelView");
+        m.validateClassHasInstanceVariable("YTUIMenuModuleItemView", "_subtitleLabel", "TQUIEmojiLabelView");
+        m.validateClassHasProperty("YTUIMenuModuleItemView", "menuItem", "@");
+        m.validateClassHasProperty("YTUIMenuModuleItem", "selected", "isSelected", "", "B");
+        m.validateClassHasProperty("YTUIMenuModuleItem", "placeholder", "isPlaceholder", "", "B");
+      })
+      .method("isAccessibilityElement", "B", [](Call& c) -> Value {
+        if (!c.self().send("_accessibilityViewIsVisible").boolValue()) return false;
+        return !c.self().safeValueForKey("menuItem").safeBoolForKey("isPlaceholder");
+      })
+      .method("accessibilityLabel", "@",
+              [](Call& c) -> Value { return c.self().safeValueForKey("_titleLabel").send("accessibilityLabel"); })
+      .method("accessibilityValue", "@",
+              [](Call& c) -> Value { return c.self().safeValueForKey("_subtitleLabel").send("accessibilityLabel"); })
+      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+        uint64_t traits = vl::VLAccessibilityTraitButton;
+        if (c.self().safeValueForKey("menuItem").safeBoolForKey("isSelected")) traits |= vl::VLAccessibilityTraitSelected;
+        return traits;
+      })
+      .method("description", "@", [](Call& c) -> Value {
+        return "[" + plainText(c.super()) + " label:" + plainText(c.self().send("accessibilityLabel")) +
+               " value:" + plainText(c.self().send("accessibilityValue")) + "]";
+      });
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#pragma once
+
+// A fake control-panel process for the control-panel plug-ins' tests: the
+// toolkit classes of the control panel (module buttons, round buttons,
+// sliders, menus) declared as the plug-ins' host tables describe them, with
+// just enough behaviour to drive the overrides.
+#include "accessibility/common/testing/PluginTest.h"
+
+#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Strings.h"
+#include "platform/viewloom/Quickdeck.h"
+#include "platform/viewloom/Viewloom.h"
+
+#include <string>
+#include <string_view>
+
+namespace quickdeck_test {
+
+using namespace ax;
+
+// Options for hosts that lack a relation the plug-ins rely on.
+struct HostOptions {
+  std::string toggleBase = "YTUIButtonModuleViewController";
+};
+
+inline Value stored(Call& c, const char* key) { return c.selfObject()->ivar(key); }
+
+inline void defineToolkitHost(const HostOptions& options = {}) {
+  ClassBuilder("YTUIModuleHighlightView", "VLView").method("_continuousCornerRadius", "d",
+                                                          [](Call&) -> Value { return 20.0; });
+  ClassBuilder("YTUIButtonModuleView", "VLControl").ivar("_highlightedBackgroundView", "VLView");
+  ClassBuilder("YTUIButtonModuleViewController", "VLViewController")
+      .ivar("_buttonModuleView", "YTUIButtonModuleView")
+      .property("expanded", "B", "isExpanded")
+      .method("loadView", "v", [](Call& c) -> Value {
+        Value root = vl::makeView("VLView", ZRRectMake(20, 100, 70, 70));
+        Value button = vl::makeView("YTUIButtonModuleView", ZRRectMake(0, 0, 70, 70));
+        Value highlight = vl::makeView("YTUIModuleHighlightView", ZRRectMake(0, 0, 70, 70));
+        vl::addSubview(button, highlight);
+        vl::addSubview(root, button);
+        button.object()->setIvar("_highlightedBackgroundView", highlight);
+        c.selfObject()->setIvar("_buttonModuleView", button);
+        c.self().send("setView:", root);
+        return {};
+      })
+      .method("buttonView", "@", [](Call& c) -> Value { return stored(c, "_buttonModuleView"); });
+  ClassBuilder("YTUIToggleViewController", options.toggleBase).property("module", "@");
+  ClassBuilder("YTUIMenuModuleViewController", "YTUIButtonModuleViewController")
+      .ivar("_menuItemsContainer", "VLStackView")
+      .ivar("_titleLabel", "VLLabel")
+      .property("shouldBeginTransitionToExpandedContentModule", "B");
+  ClassBuilder("YTUIAppLauncherViewController", "YTUIMenuModuleViewController").property("module", "@");
+  ClassBuilder("LQFApplication")
+      .property("staticApplicationShortcutItems", "QNArray")
+      .property("dynamicApplicationShortcutItems", "QNArray");
+  ClassBuilder("YTUIAppLauncherModule")
+      .property("displayName", "@")
+      .property("applicationIdentifier", "@")
+      .ivar("_application", "LQFApplication")
+      .property("supportsApplicationShortcuts", "B");
+
+  ClassBuilder("YTUIRoundButton", "VLControl");
+  ClassBuilder("YTUILabeledRoundButton", "VLView")
+      .property("title", "@")
+      .property("titleLabel", "VLLabel")
+      .property("subtitleLabel", "VLLabel")
+      .property("buttonView", "YTUIRoundButton")
+      .property("labelsVisible", "B")
+      .method("initWithGlyphImage:highlightColor:", "@@@", [](Call& c) -> Value {
+        Value self = c.self().send("initWithFrame:", ZRRectMake(0, 0, 80, 110));
+        Value button = vl::makeView("YTUIRoundButton", ZRRectMake(5, 0, 70, 70));
+        Value title = vl::makeView("VLLabel", ZRRectMake(0, 75, 80, 15));
+        Value subtitle = vl::makeView("VLLabel", ZRRectMake(0, 92, 80, 15));
+        for (const Value& v : {button, title, subtitle}) vl::addSubview(self, v);
+        self.send("setButtonView:", button);
+        self.send("setTitleLabel:", title);
+        self.send("setSubtitleLabel:", subtitle);
+        return self;
+      });
+  ClassBuilder("YTUILabeledRoundButtonViewController", "VLViewController")
+      .property("subtitle", "@")
+      .property("buttonContainer", "YTUILabeledRoundButton")
+      .ivar("_labelsVisible", "B")
+      .method("loadView", "v", [](Call& c) -> Value {
+        Value container = alloc("YTUILabeledRoundButton").send("initWithGlyphImage:highlightColor:", Value(), Value());
+        container.send("setFrame:", ZRRectMake(200, 300, 80, 110));
+        c.self().send("setButtonContainer:", container);
+        c.self().send("setView:", container);
+        return {};
+      })
+      .method("button", "@", [](Call& c) -> Value { return c.self().send("buttonContainer").send("buttonView"); })
+      .method("title", "@", [](Call& c) -> Value { return c.self().send("buttonContainer").send("title"); })
+      .method("setTitle:", "v@", [](Call& c) -> Value {
+        c.self().send("view");
+        c.self().send("buttonContainer").send("setTitle:", c.arg(0));
+        return {};
+      });
+
+  ClassBuilder("TQUIEmojiLabelView", "VLLabel");
+  ClassBuilder("YTUIMenuModuleItem").property("selected", "B", "isSelected").property("placeholder", "B", "isPlaceholder");
+  ClassBuilder("YTUIMenuModuleItemView", "VLView")
+      .ivar("_titleLabel", "TQUIEmojiLabelView")
+      .ivar("_subtitleLabel", "TQUIEmojiLabelView")
+      .property("menuItem", "@");
+  ClassBuilder("YTUIMenuModuleStackView", "VLStackView");
+
+  auto tracking = [](ClassBuilder& b) {
+    b.ivar("_tracked", "q")
+        .method("_continueTrackingWithGestureRecognizer:", "v@", [](Call&) -> Value { return {}; })
+        .method("_endTrackingWithGestureRecognizer:", "v@", [](Call&) -> Value { return {}; });
+  };
+  ClassBuilder("YTUIBaseSliderView", "VLControl").property("value", "f");
+  ClassBuilder continuous("YTUIContinuousSliderView", "YTUIBaseSliderView");
+  continuous.ivar("_continuousSliderCornerRadius", "d");
+  tracking(continuous);
+  ClassBuilder stepped("YTUISteppedSliderView", "YTUIBaseSliderView");
+  stepped.property("step", "Q").property("numberOfSteps", "Q");
+  tracking(stepped);
+}
+
+// A menu row with its title and subtitle.
+inline Value menuRow(const char* title, const char* subtitle, bool selected = false, bool placeholder = false) {
+  Value row = vl::makeView("YTUIMenuModuleItemView", ZRRectMake(0, 0, 300, 44));
+  Value t = vl::makeView("TQUIEmojiLabelView", ZRRectMake(10, 0, 200, 22));
+  Value s = vl::makeView("TQUIEmojiLabelView", ZRRectMake(10, 22, 200, 22));
+  t.send("setText:", title);
+  s.send("setText:", subtitle);
+  vl::addSubview(row, t);
+  vl::addSubview(row, s);
+  row.object()->setIvar("_titleLabel", t);
+  row.object()->setIvar("_subtitleLabel", s);
+  Value item = make("YTUIMenuModuleItem");
+  item.send("setSelected:", selected);
+  item.send("setPlaceholder:", placeholder);
+  row.send("setMenuItem:", item);
+  return row;
+}
+
+// A menu module controller of the class with a stack of rows.
+inline Value menuModule(std::string_view cls, const std::vector<Value>& rows) {
+  Value controller = make(cls);
+  Value stack = vl::makeView("YTUIMenuModuleStackView", ZRRectMake(0, 80, 300, 200));
+  for (const Value& row : rows) stack.send("addArrangedSubview:", row);
+  controller.object()->setIvar("_menuItemsContainer", stack);
+  controller.object()->setIvar("_titleLabel", vl::makeView("VLLabel", ZRRectMake(20, 60, 200, 20)));
+  controller.send("view");
+  return controller;
+}
+
+// The module button (the view that carries the attribute blocks).
+inline Value moduleButton(const Value& controller) { return controller.object()->ivar("_buttonModuleView"); }
+
+inline std::vector<uint64_t> sentEvents(const Value& control) {
+  std::vector<uint64_t> events;
+  for (const Value& v : arrayItems(control.send("sentControlEvents"))) events.push_back(v.unsignedValue());
+  return events;
+}
+
+}  // namespace quickdeck_test
