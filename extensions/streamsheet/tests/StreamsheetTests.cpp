@@ -417,6 +417,27 @@ TEST_F(StreamsheetTest, QueryErrorsAreLoggedAndDiscoveryGoesOn) {
   EXPECT_TRUE(logs.contains("Returning streaming activity count = 1"));
 }
 
+TEST_F(StreamsheetTest, SharedLogLevelGatesInfoAndErrorMessages) {
+  ExtensionRegistry::shared().failQueries(kSetupUI, QNError{"test", 12});
+  install(kLegacy, "ext.l", "com.third.stream.upload", kRule);
+  struct Case {
+    int level;
+    bool info, error;
+  };
+  for (const auto& test : std::vector<Case>{{1, true, true}, {2, false, true}, {3, false, false}}) {
+    SCOPED_TRACE(test.level);
+    Presenter::shared().clear();
+    setGXLogLevel(test.level);
+    platform::log::Capture logs;
+    auto c = make({hostInfo(info)});
+    appear(c);
+    ASSERT_TRUE(waitPresented<VLActivityViewController>());
+    EXPECT_EQ(logs.contains(" [INFO] -[GXBroadcastActivityExtensionViewController viewDidAppear:]"), test.info);
+    EXPECT_EQ(logs.contains("Error finding setup UI extensions : 12"), test.error);
+  }
+  setGXLogLevel(1);
+}
+
 TEST_F(StreamsheetTest, BrokenAuxiliaryConnectionIsLogged) {
   install(kSetupUI, "ext.a", "com.maker.live.setupui");
   platform::log::Capture logs;
