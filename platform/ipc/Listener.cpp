@@ -178,11 +178,14 @@ std::shared_ptr<Listener> Listener::forService(std::string serviceName, std::str
     std::string path = (directory / serviceName).string();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
+    // The socket is bound under a temporary name and renamed into place once
+    // it listens, so a client that sees the socket file can connect at once.
+    const std::string bindPath = path + ".n";
+    if (bindPath.size() >= sizeof address.sun_path) {
       error = "socket path too long: " + path;
       return failed();
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    std::memcpy(address.sun_path, bindPath.c_str(), bindPath.size() + 1);
     // The lock marks the live listener, so a stale socket file (its owner
     // ended without removing it) can be told from a served one.
     UniqueFd lockFd(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
@@ -199,10 +202,13 @@ std::shared_ptr<Listener> Listener::forService(std::string serviceName, std::str
       }
       ::unlink(path.c_str());
     }
+    ::unlink(bindPath.c_str());  // left by a listener that ended mid-start; we hold the lock
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(path.c_str(), 0666) != 0 || ::listen(fd.get(), SOMAXCONN) != 0) {
+        ::chmod(bindPath.c_str(), 0666) != 0 || ::listen(fd.get(), SOMAXCONN) != 0 ||
+        ::rename(bindPath.c_str(), path.c_str()) != 0) {
       error = std::string("cannot bind ") + path + " (" + std::strerror(errno) + ")";
+      ::unlink(bindPath.c_str());
       return failed();
     }
     state->socket = std::move(fd);
