@@ -121,7 +121,7 @@ class GlyphdServiceTest : public ::testing::Test {
     fs::copy_file(binDir() / "glyphd", root / "/usr/libexec/glyphd");
     fs::copy_file(binDir() / "glyphkeeper", root / "/usr/libexec/glyphkeeper");
     fs::copy_file(binDir() / "fontclient", root / "/usr/bin/fontclient-manager");
-    for (const char* role : {"enum", "usage", "provider", "none", "keeper"})
+    for (const char* role : {"enum", "usage", "provider", "none", "keeper", "picker"})
       fs::copy_file(binDir() / "glyphclient", root / ("/usr/bin/glyphclient-" + std::string(role)));
     writeFile(root / "/etc/lumaro/identities/fonts.json", R"({"identities": [
       {"executable": "/usr/libexec/glyphd", "signingIdentifier": "com.orvane.glyphd",
@@ -135,6 +135,7 @@ class GlyphdServiceTest : public ::testing::Test {
        "entitlements": {"com.orvane.developer.user-fonts": ["app-usage"]}},
       {"executable": "/usr/bin/glyphclient-provider", "signingIdentifier": "com.example.provider", "sandboxed": true,
        "entitlements": {"com.orvane.developer.user-fonts": ["system-installation"]}},
+      {"executable": "/usr/bin/glyphclient-picker", "signingIdentifier": "com.orvane.Viewloom.FontPicker"},
       {"executable": "/usr/bin/glyphclient-none", "signingIdentifier": "com.example.none", "sandboxed": true}]})");
     fKeeper = std::make_unique<Program>(std::vector<std::string>{(root / "/usr/libexec/glyphkeeper").string()},
                                         std::nullopt, (root / "/glyphkeeper.log").string());
@@ -344,6 +345,85 @@ TEST_F(GlyphdServiceTest, PendingDeletionRunsAtOnceAfterARestart) {
   startGlyphd();
   ASSERT_TRUE(waitFor([&] { return !fs::exists(file); }));
   EXPECT_TRUE(waitFor([&] { return prefs()["delete"].dictionaryValue().empty(); }));
+}
+
+TEST_F(GlyphdServiceTest, PickerAndWebContentCheckins) {
+  auto sans = install("com.example.provider", {kTrueType}, true);
+  auto bold = install("com.example.provider", {kTrueTypeBold}, false);
+  std::string directory = manager("directoryNameFromIdentifier:completionHandler:", {"\"com.example.provider\""})[size_t(0)].stringValue();
+  setPref("issues", Value(Dictionary{{"com.example.app", Value(Array{Value("U/" + directory + "/" + fs::path(bold[0]).filename().string())})}}));
+  struct Case {
+    std::string role;
+    std::vector<std::string> args;
+    std::optional<std::set<std::string>> fonts;  // nullopt: a null reply
+  };
+  std::vector<Case> cases = {
+      {"picker", {"checkin", "--picker"}, std::set<std::string>{sans[0]}},
+      {"enum", {"checkin", "--picker"}, std::nullopt},
+      // The font picker through checkin: is an app like any other.
+      {"picker", {"checkin"}, std::nullopt},
+      {"enum", {"netloom"}, std::set<std::string>{sans[0]}},
+      // Not a provider: no identifier reaches the web-content set-up, so no issued fonts.
+      {"usage", {"netloom"}, std::set<std::string>{}},
+      {"none", {"netloom"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.role + " " + c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    std::string out = run(client(c.role), c.args);
+    auto l = lines(out);
+    ASSERT_EQ(l.size(), 2u) << out;
+    EXPECT_EQ(l[1], "exit 0");
+    Value reply = json(l[0]);
+    if (!c.fonts) {
+      EXPECT_TRUE(reply.isNull()) << out;
+      continue;
+    }
+    std::set<std::string> fonts;
+    for (const auto& [path, info] : reply["fontsInfo"].dictionaryValue()) fonts.insert(path);
+    EXPECT_EQ(fonts, *c.fonts) << out;
+    EXPECT_EQ(reply.find("extension") != nullptr, c.role != "usage") << out;
+    EXPECT_EQ(reply.find("hide-profilefonts") != nullptr, false) << out;
+  }
+  // A sandboxed app that can read its issued font itself is not handed it.
+  EXPECT_EQ(run(client("usage"), {"checkin"}), "{\"fontsInfo\":{}}\nexit 0");
+}
+
+TEST_F(GlyphdServiceTest, AssetRequestsRegisterMissingAssetsForEntitledApps) {
+  fs::path store = root / "/var/Parcelbay/AssetsV2/com_orvane_Parcelbay_Font7";
+  writeFile(store / "asset-one/AssetData/DejaVuSans.ttf", readBytes(kTrueType));
+  Array paths{Value((store / "asset-one/AssetData/DejaVuSans.ttf").string()),
+              Value((store / "asset-one/Other/x.ttf").string()), Value("/elsewhere/y.ttf")};
+  std::string request = platform::encodeJson(Value(paths)).bytes;
+  EXPECT_EQ(run(client("none"), {"call", "synchronizeFontAssets:reply:", request}), "[false,null]\nexit 0");
+  std::string out = run(client("enum"), {"call", "synchronizeFontAssets:reply:", request});
+  Value reply = json(lines(out).front());
+  ASSERT_TRUE(reply[size_t(0)].boolValue()) << out;
+  std::set<std::string> fonts;
+  for (const auto& [path, info] : reply[size_t(1)]["fontsInfo"].dictionaryValue()) fonts.insert(path);
+  std::string copy = (root / "/var/user/Library/UserFonts/FontAssets/asset-one/DejaVuSans.ttf").string();
+  EXPECT_EQ(fonts, (std::set<std::string>{copy})) << out;
+  EXPECT_EQ(readBytes(copy), readBytes(kTrueType));
+  EXPECT_EQ(logCount("synchronizeFontAssets got a non-asset font file path"), 2u);
+}
+
+TEST_F(GlyphdServiceTest, InstallationServiceMethodsAreRefusedFromApps) {
+  struct Case {
+    std::string method, argument, reply;
+  };
+  std::vector<Case> cases = {
+      {"fontChanged:reply:", R"({"urls": ["file:///x.ttf"], "added": false, "kind": 1})", "[]"},
+      {"updatingUserFonts:", "", "[]"},
+      {"scheduleFontFilesDeletion:", R"(["/x.ttf"])", "[]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    std::vector<std::string> args{"call", c.method};
+    if (!c.argument.empty()) args.push_back(c.argument);
+    EXPECT_EQ(run(client("enum"), args), c.reply + "\nexit 0");
+    EXPECT_TRUE(waitFor([&] { return logCount(c.method + " refused") == 1; })) << readBytes(log());
+    EXPECT_EQ(run(client("keeper"), args), c.reply + "\nexit 0");
+  }
+  EXPECT_EQ(logCount(" refused"), 3u) << readBytes(log());
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 //       fontAddedInfo:addedURLStrings:removedURLStrings: as a JSON array;
 //       ends after <count> messages (status 0) or the timeout (status 1).
 //   glyphclient netloom
-//       checks in a web-content listener of this process through
-//       checkinForNetloomProcess:reply: and prints what it was sent.
+//       checks in, then checks in a web-content listener of this process
+//       through checkinForNetloomProcess:reply: and prints what it was sent.
 //   glyphclient call <method> [<argument as JSON> ...]
 //       calls one method and prints the reply's arguments as a JSON array.
 //
@@ -173,6 +173,7 @@ int netloom() {
     return true;
   });
   listener->resume();
+  if (!call("checkin:", {})) return 1;
   auto reply = call("checkinForNetloomProcess:reply:", {listener->endpoint()});
   if (!reply) return 1;
   std::unique_lock<std::mutex> lock(mutex);
