@@ -1,0 +1,254 @@
+#pragma once
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "orbitd/Tests/TempDirectory.h"
+
+// The real build/bin/orbitd in a system root of its own: a device identity,
+// an identity registry that entitles processes of this user (the test and
+// orbitctl run from the build), the simulated engine at the Tarnik-2
+// library path, a pseudo-terminal as the receiver's serial device, and the
+// daemon's log in a file. Clients are build/bin/orbitctl runs.
+class DaemonHarness {
+ public:
+  static std::filesystem::path binDir() {
+    const char* dir = std::getenv("LUMARO_BIN_DIR");
+    return dir ? dir : ORBITD_TEST_BIN_DIR;
+  }
+  static std::filesystem::path libDir() {
+    const char* dir = std::getenv("LUMARO_LIB_DIR");
+    return dir ? dir : ORBITD_TEST_LIB_DIR;
+  }
+
+  explicit DaemonHarness(int32_t hardware = 1, nlohmann::json preferences = nlohmann::json::object(),
+                         nlohmann::json scenario = nlohmann::json::object()) {
+    namespace fs = std::filesystem;
+    fs::create_directories(fRoot / "var/db/orbitd");
+    fs::create_directories(fRoot / "dev");
+    fRoot.write("etc/lumaro/device.json",
+                nlohmann::json{{"HardwareNumber", hardware}, {"DeviceClass", "Halvin"}}.dump());
+    setIdentities(nlohmann::json::array({{{"uid", static_cast<int>(::geteuid())},
+                                          {"signingIdentifier", "com.orvane.locationd"},
+                                          {"entitlements", {{"com.orvane.orbitd", true}}}}}));
+    const fs::path prefs = ::geteuid() == 0 ? "var/root/Library/Preferences/orbitd.plist"
+                                             : "var/user/Library/Preferences/orbitd.plist";
+    fRoot.write(prefs.string(), preferences.dump());
+    ::chmod((fRoot.path() / prefs).c_str(), 0644);
+    fs::create_directories(fRoot / "usr/lib");
+    fs::copy_file(libDir() / "libgnsssim.so", fRoot / "usr/lib/libtarnik2.so");
+    fRoot.write("scenario.json", scenario.dump());
+    int terminal = -1;
+    char name[128] = {};
+    if (::openpty(&fPtyMaster, &terminal, name, nullptr, nullptr) == 0) {
+      ::close(terminal);
+      fs::create_symlink(name, fRoot / "dev/cu.gps");
+    }
+  }
+
+  ~DaemonHarness() {
+    if (fDaemon > 0) {
+      ::kill(fDaemon, SIGKILL);
+      ::waitpid(fDaemon, nullptr, 0);
+    }
+    for (pid_t pid : fClients) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    if (fPtyMaster >= 0) ::close(fPtyMaster);
+  }
+
+  // Replaces the identity registry's entries.
+  void setIdentities(const nlohmann::json& identities) {
+    const auto path = fRoot.write("etc/lumaro/identities/clients.json",
+                                  nlohmann::json{{"identities", identities}}.dump());
+    ::chmod(path.c_str(), 0644);
+  }
+
+  // A copy of orbitctl at a system path inside the root, so the registry
+  // can name it by executable.
+  std::filesystem::path installClient(const std::string& systemPath) {
+    const std::filesystem::path target = fRoot / systemPath.substr(1);
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy_file(binDir() / "orbitctl", target);
+    ::chmod(target.c_str(), 0755);
+    return target;
+  }
+
+  std::vector<std::string> environment() const {
+    return {"LUMARO_ROOT=" + fRoot.path().string(), "LUMARO_LOG_FILE=" + logPath().string(), "LUMARO_LOG_DEBUG=1",
+            "LUMARO_LOG_STDERR=0", "GNSSSIM_SCENARIO=" + (fRoot / "scenario.json").string(),
+            "GNSSSIM_TRACE=" + tracePath().string(), "ASAN_OPTIONS=detect_leaks=0"};
+  }
+
+  void startDaemon() { fDaemon = spawn({(binDir() / "orbitd").string()}, "/dev/null"); }
+
+  // Runs a client to its end; returns its exit status (-1 on time-out) and
+  // leaves its output in `output`.
+  int runClient(const std::vector<std::string>& args, std::vector<nlohmann::json>& output,
+                const std::filesystem::path& executable = {}) {
+    const std::filesystem::path out = fRoot / ("client" + std::to_string(++fClientRuns) + ".out");
+    std::vector<std::string> argv{executable.empty() ? (binDir() / "orbitctl").string() : executable.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = spawn(argv, out);
+    const std::optional<int> status = waitExit(pid, 60);
+    if (!status) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    output = readLines(out);
+    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+  }
+
+  // A client that keeps running (with --hold, until stopClient); its output
+  // is read with readLines(path).
+  pid_t startClient(const std::vector<std::string>& args, std::filesystem::path& out,
+                    const std::filesystem::path& executable = {}) {
+    out = fRoot / ("client" + std::to_string(++fClientRuns) + ".out");
+    std::vector<std::string> argv{executable.empty() ? (binDir() / "orbitctl").string() : executable.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = spawn(argv, out, /*holdStdin=*/true);
+    fClients.push_back(pid);
+    return pid;
+  }
+
+  static std::vector<nlohmann::json> readLines(const std::filesystem::path& path) {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty()) lines.push_back(nlohmann::json::parse(line, nullptr, false));
+    }
+    return lines;
+  }
+
+  // Waits (polling, up to `seconds`) for a condition.
+  static bool waitFor(const std::function<bool()>& condition, double seconds = 30) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+  }
+
+  bool waitForSocket() const {
+    return waitFor([&] { return std::filesystem::exists(socketPath()); });
+  }
+  bool waitForLog(const std::string& text, double seconds = 30) const {
+    return waitFor([&] { return log().find(text) != std::string::npos; }, seconds);
+  }
+
+  // The daemon's exit status, once it has ended (nullopt on time-out).
+  std::optional<int> waitDaemonExit(double seconds = 30) {
+    std::optional<int> status = waitExit(fDaemon, seconds);
+    if (status) fDaemon = -1;
+    return status;
+  }
+  bool daemonRunning() const { return fDaemon > 0 && ::kill(fDaemon, 0) == 0 && !exited(fDaemon); }
+  void signalDaemon(int signal) const { ::kill(fDaemon, signal); }
+
+  std::string log() const { return readFile(logPath()); }
+  // Position of `text` in the log, or npos.
+  size_t logPosition(const std::string& text) const { return log().find(text); }
+  std::vector<nlohmann::json> trace() const { return readLines(tracePath()); }
+  // The names of the engine operations the daemon called, in order.
+  std::vector<std::string> engineCalls() const {
+    std::vector<std::string> names;
+    for (const auto& entry : trace())
+      if (entry.is_object() && entry.value("kind", "") == "call") names.push_back(entry.value("name", ""));
+    return names;
+  }
+
+  std::filesystem::path socketPath() const { return fRoot / "var/run/lumaro/ipc/com.orvane.orbitd"; }
+  std::filesystem::path logPath() const { return fRoot / "daemon.log"; }
+  std::filesystem::path tracePath() const { return fRoot / "trace.jsonl"; }
+  const TempDirectory& root() const { return fRoot; }
+
+ private:
+  static std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static bool exited(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG | WNOWAIT) == pid;
+  }
+
+  std::optional<int> waitExit(pid_t pid, double seconds) const {
+    std::optional<int> result;
+    waitFor(
+        [&] {
+          int status = 0;
+          if (::waitpid(pid, &status, WNOHANG) == pid) result = status;
+          return result.has_value();
+        },
+        seconds);
+    return result;
+  }
+
+  pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& out, bool holdStdin = false) {
+    std::vector<std::string> env = environment();
+    int stdinPipe[2] = {-1, -1};
+    if (holdStdin && ::pipe(stdinPipe) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) {
+        ::dup2(fd, 1);
+        ::close(fd);
+      }
+      if (holdStdin) {
+        ::dup2(stdinPipe[0], 0);
+        ::close(stdinPipe[0]);
+        ::close(stdinPipe[1]);
+      }
+      for (const std::string& entry : env) ::putenv(const_cast<char*>(entry.c_str()));
+      std::vector<char*> args;
+      for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+    if (holdStdin) {
+      ::close(stdinPipe[0]);
+      fHeldStdin.push_back(stdinPipe[1]);
+    }
+    return pid;
+  }
+
+ public:
+  // Ends every held client by closing its standard input.
+  void releaseClients() {
+    for (int fd : fHeldStdin) ::close(fd);
+    fHeldStdin.clear();
+  }
+
+ private:
+  TempDirectory fRoot;
+  int fPtyMaster = -1;
+  pid_t fDaemon = -1;
+  std::vector<pid_t> fClients;
+  std::vector<int> fHeldStdin;
+  int fClientRuns = 0;
+};

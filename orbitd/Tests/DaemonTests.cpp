@@ -1,0 +1,311 @@
+// The real daemon in a temporary root, driven over its IPC socket by
+// orbitctl, with the simulated engine.
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "orbitd/Tests/DaemonHarness.h"
+
+using nlohmann::json;
+
+namespace {
+
+int exitCode(const std::optional<int>& status) {
+  return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
+std::vector<json> responses(const std::vector<json>& lines) {
+  std::vector<json> out;
+  for (const auto& line : lines)
+    if (line.contains("response")) out.push_back(line["response"]);
+  return out;
+}
+
+std::vector<json> indications(const std::vector<json>& lines, const std::string& type) {
+  std::vector<json> out;
+  for (const auto& line : lines)
+    if (line.contains("indication") && line["indication"].value("type", "") == type) out.push_back(line["indication"]);
+  return out;
+}
+
+}  // namespace
+
+TEST(DaemonTest, UnservedOrDisabledDeviceStaysIdleWithoutSocket) {
+  struct Case {
+    int32_t hardware;
+    bool forceDisable;
+  };
+  for (const Case& c : std::vector<Case>{{0, false}, {3, false}, {41, false}, {1, true}}) {
+    SCOPED_TRACE(c.hardware);
+    DaemonHarness daemon(c.hardware, json{{"ForceDisableOrbitd", c.forceDisable}});
+    daemon.startDaemon();
+    ASSERT_TRUE(daemon.waitForLog("#orbitdStart,orbitd is disabled and will remain idle"));
+    EXPECT_FALSE(std::filesystem::exists(daemon.socketPath()));
+    daemon.signalDaemon(SIGTERM);
+    const std::optional<int> status = daemon.waitDaemonExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status));
+    EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+    EXPECT_EQ(daemon.logPosition("#orbitdMain,received SIGTERM"), std::string::npos);
+  }
+}
+
+TEST(DaemonTest, SigtermEndsServedDaemonInOrder) {
+  DaemonHarness daemon(1);
+  std::filesystem::remove_all(daemon.root() / "var/db/orbitd");
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  EXPECT_NE(daemon.logPosition("#orbitdMain,home check failure,2,"), std::string::npos);
+  daemon.signalDaemon(SIGTERM);
+  EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
+  const std::vector<std::string> order{"#orbitdMain,received SIGTERM",
+                                       "#orbitdMain,starting client manager termination",
+                                       "#orbitdClientManager,handleTerminationSignal,receipt",
+                                       "#orbitdMain,finished client manager termination",
+                                       "#orbitdClientManager,handleTerminationSignal,processing",
+                                       "#gdm,handleTerminationSignal",
+                                       "#gdm,Preparing for termination,reason,handleTerminationSignal,stopDevice,1",
+                                       "#gdm,Exiting,reason,handleTerminationSignal"};
+  size_t last = 0;
+  for (const std::string& line : order) {
+    SCOPED_TRACE(line);
+    const size_t at = daemon.log().find(line, last);
+    ASSERT_NE(at, std::string::npos);
+    last = at;
+  }
+  // No build was attempted: nothing to stop.
+  EXPECT_EQ(daemon.logPosition("#gdm,destroyDevice"), std::string::npos);
+}
+
+TEST(DaemonTest, GreetingGetsStatusAndDisconnectEndsDaemon) {
+  DaemonHarness daemon(1);
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  std::vector<json> lines;
+  ASSERT_EQ(daemon.runClient({"--wait-indication", "STATUS"}, lines), 0);
+  const auto status = indications(lines, "STATUS");
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_FALSE(status[0]["status"].value("is_device_initialized", true));
+  EXPECT_FALSE(status[0]["status"].value("is_device_active", true));
+  EXPECT_TRUE(status[0]["status"].contains("orbitd_uptime"));
+  EXPECT_FALSE(status[0]["status"].contains("device_uptime"));
+  EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
+  EXPECT_NE(daemon.logPosition("#gdm,Exiting,reason,client crash"), std::string::npos);
+}
+
+TEST(DaemonTest, RefusedClientsLeaveTheCurrentClientAlone) {
+  DaemonHarness daemon(1);
+  const auto denied = daemon.installClient("/usr/bin/orbitctl-denied");
+  const auto textual = daemon.installClient("/usr/bin/orbitctl-textual");
+  daemon.setIdentities(json::array({{{"executable", "/usr/bin/orbitctl-denied"},
+                                     {"entitlements", {{"com.orvane.orbitd", false}}}},
+                                    {{"executable", "/usr/bin/orbitctl-textual"},
+                                     {"entitlements", {{"com.orvane.orbitd", "true"}}}},
+                                    {{"uid", static_cast<int>(::geteuid())},
+                                     {"entitlements", {{"com.orvane.orbitd", true}}}}}));
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+
+  // The first client pings now and again 4 s later.
+  std::filesystem::path firstOut;
+  daemon.startClient({"--gap-ms", "4000", "--count", "3", "--hold", R"({"type":"PING"})", R"({"type":"PING"})"},
+                     firstOut);
+  ASSERT_TRUE(DaemonHarness::waitFor([&] { return responses(DaemonHarness::readLines(firstOut)).size() >= 1; }));
+
+  std::vector<json> lines;
+  EXPECT_EQ(daemon.runClient({"--timeout", "20", R"({"type":"PING"})"}, lines, denied), 3);
+  EXPECT_TRUE(responses(lines).empty());
+  EXPECT_EQ(daemon.runClient({"--timeout", "20", R"({"type":"PING"})"}, lines, textual), 3);
+  EXPECT_TRUE(responses(lines).empty());
+  EXPECT_NE(daemon.logPosition("#orbitdClientManager,TaskCredsCopyValueForEntitlement check failed"),
+            std::string::npos);
+  EXPECT_NE(daemon.logPosition("#orbitdClientManager,TaskCredsCopyValueForEntitlement failed"), std::string::npos);
+
+  // The first client still gets its second answer.
+  ASSERT_TRUE(DaemonHarness::waitFor([&] { return responses(DaemonHarness::readLines(firstOut)).size() >= 2; }));
+  EXPECT_TRUE(daemon.daemonRunning());
+  EXPECT_EQ(daemon.logPosition("handleZyphlinkConnectionInvalid"), std::string::npos);
+  daemon.releaseClients();
+  EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
+}
+
+TEST(DaemonTest, NewerClientReplacesTheFirst) {
+  DaemonHarness daemon(1);
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  std::filesystem::path firstOut;
+  daemon.startClient({"--wait-indication", "STATUS", "--hold"}, firstOut);
+  ASSERT_TRUE(DaemonHarness::waitFor([&] { return !DaemonHarness::readLines(firstOut).empty(); }));
+
+  std::filesystem::path secondOut;
+  daemon.startClient({"--hold", R"({"type":"PING"})"}, secondOut);
+  ASSERT_TRUE(DaemonHarness::waitFor([&] { return responses(DaemonHarness::readLines(secondOut)).size() == 1; }));
+  EXPECT_NE(daemon.logPosition("#orbitdClientManager,fRemoteConnection already exists"), std::string::npos);
+  // The diagnostic report's request (its subtype is private in the log).
+  EXPECT_GT(daemon.logPosition("#gsdr,type,"), daemon.logPosition("#orbitdClientManager,fRemoteConnection already exists"));
+  // The replaced client's connection was closed, without the crash path.
+  ASSERT_TRUE(DaemonHarness::waitFor([&] {
+    for (const auto& line : DaemonHarness::readLines(firstOut))
+      if (line.contains("event")) return true;  // interrupted: the service side closed it
+    return false;
+  }));
+  EXPECT_TRUE(responses(DaemonHarness::readLines(firstOut)).empty());
+  EXPECT_TRUE(daemon.daemonRunning());
+  daemon.releaseClients();
+  EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
+}
+
+TEST(DaemonTest, EveryRequestGetsOneResponseThroughTheTables) {
+  DaemonHarness daemon(1);
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  struct Case {
+    std::string request;
+    std::string type;
+    std::string result;
+  };
+  const std::vector<Case> cases{
+      {R"({})", "PROTOBUF_DEFAULT", "kInvalidArgument"},
+      {R"({"type":"RESET"})", "RESET", "kUnavailable"},  // before BUILD_DEVICE
+      {R"({"type":"INJECT_LTL_INFO"})", "INJECT_LTL_INFO", "kInvalidArgument"},
+      {R"({"type":"BUILD_DEVICE"})", "BUILD_DEVICE", "kSuccess"},
+      {R"({"type":"CLEAR"})", "CLEAR", "kSuccess"},
+      {R"({"type":"DELETE_GNSS_DATA","delete_gnss_data":{"delete_flags":"3"}})", "DELETE_GNSS_DATA", "kSuccess"},
+      {R"({"type":"SET_ASSISTANCE_DEM"})", "SET_ASSISTANCE_DEM", "kInvalidArgument"},
+      {R"({"type":"SET_ASSISTANCE_PRESSURE"})", "SET_ASSISTANCE_PRESSURE", "kInvalidArgument"},
+      {R"({"type":"INJECT_SVID_BLOCKLIST"})", "INJECT_SVID_BLOCKLIST", "kInvalidArgument"},
+      {R"({"type":"SET_EMERGENCY_SESSION_SUMMARY_REPORT"})", "SET_EMERGENCY_SESSION_SUMMARY_REPORT",
+       "kInvalidArgument"},
+      {R"({"type":"SET_CONFIG_DUTY_CYCLING","set_config_duty_cycling":{"is_enabled":true}})",
+       "SET_CONFIG_DUTY_CYCLING", "kSuccess"},
+      {R"({"type":"INJECT_LTL_INFO","inject_ltl_info":{}})", "INJECT_LTL_INFO", "kDropped"},
+      {R"({"type":"CNTIN_STATUS_UPDATE"})", "CNTIN_STATUS_UPDATE", "kInvalidArgument"},
+      {R"({"type":"ABORT_SUPL_SESSION"})", "ABORT_SUPL_SESSION", "kSuccess"},
+      {R"({"type":"PING"})", "PING", "kSuccess"},
+  };
+  std::vector<std::string> args{"--count", std::to_string(cases.size() + 2), "--timeout", "30"};
+  for (const Case& c : cases) args.push_back(c.request);
+  std::vector<json> lines;
+  ASSERT_EQ(daemon.runClient(args, lines), 0);
+
+  std::multiset<std::pair<std::string, std::string>> expected, got;
+  for (const Case& c : cases) expected.insert({c.type, c.result});
+  for (const auto& response : responses(lines))
+    got.insert({response.value("request_type", "PROTOBUF_DEFAULT"), response.value("result_code", "")});
+  EXPECT_EQ(got, expected);
+  // The greeting's STATUS and PING's STATUS, which follows the build.
+  const auto status = indications(lines, "STATUS");
+  ASSERT_EQ(status.size(), 2u);
+  EXPECT_TRUE(status[1]["status"].value("is_device_initialized", false));
+  EXPECT_TRUE(status[1]["status"].contains("device_uptime"));
+
+  EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
+  const std::vector<std::string> calls = daemon.engineCalls();
+  for (const char* call : {"clear", "deleteGnssData", "setConfigDutyCycling", "abortSuplSession"}) {
+    SCOPED_TRACE(call);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), call), 1);
+  }
+  for (const char* call : {"reset", "setAssistanceDem"}) {
+    SCOPED_TRACE(call);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), call), 0);
+  }
+  EXPECT_NE(daemon.logPosition("#gdm,Missing request type"), std::string::npos);
+  EXPECT_NE(daemon.logPosition("#gdm,Unexpected request type,13"), std::string::npos);
+  EXPECT_NE(daemon.logPosition("#gdm,#ltl,null callback"), std::string::npos);
+}
+
+TEST(DaemonTest, UnparsableRequestIsLoggedAndUnanswered) {
+  DaemonHarness daemon(1);
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  std::vector<json> lines;
+  ASSERT_EQ(daemon.runClient({"--count", "2", "--raw-hex", "ffffffff07", R"({"type":"PING"})"}, lines), 0);
+  const auto answers = responses(lines);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].value("request_type", ""), "PING");
+  EXPECT_NE(daemon.logPosition("#orbitdClientManager,request parse failed,num,1,size,5"), std::string::npos);
+}
+
+TEST(DaemonTest, ExitRequestAnswersAndEnds) {
+  DaemonHarness daemon(1);
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  std::filesystem::path out;
+  daemon.startClient({"--no-greeting", "--hold", R"({"type":"BUILD_DEVICE"})",
+                      R"({"type":"EXIT","exit_message":{"reason":"client asked"}})"},
+                     out);
+  EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
+  const auto answers = responses(DaemonHarness::readLines(out));
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[1].value("request_type", ""), "EXIT");
+  EXPECT_EQ(answers[1].value("result_code", ""), "kSuccess");
+  EXPECT_NE(daemon.logPosition("#gdm,EXIT request via Zyphlink"), std::string::npos);
+  EXPECT_NE(daemon.logPosition("#gdm,Completed exit preparations"), std::string::npos);
+  EXPECT_NE(daemon.logPosition("#gdm,Exiting,reason,client asked"), std::string::npos);
+  EXPECT_EQ(daemon.logPosition("gdm did not handle EXIT"), std::string::npos);
+}
+
+TEST(DaemonTest, SecondBuildAfterAFailedBuildExitsWithMultipleBuild) {
+  DaemonHarness daemon(1, json::object(), json{{"factory", {{"result", "kUnavailable"}}}});
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  std::filesystem::path out;
+  daemon.startClient({"--no-greeting", "--hold", R"({"type":"BUILD_DEVICE"})", R"({"type":"BUILD_DEVICE"})"}, out);
+  EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
+  EXPECT_NE(daemon.logPosition("#gdm,Multiple BUILD_DEVICE,already attempted with status"), std::string::npos);
+  EXPECT_NE(daemon.logPosition("#gdm,Exiting,reason,MultipleBuild_"), std::string::npos);
+  EXPECT_EQ(daemon.logPosition("assertion failure"), std::string::npos);
+  const auto exceptions = indications(DaemonHarness::readLines(out), "EXCEPTION");
+  // The failed build's own exception, then the repeated build's.
+  ASSERT_FALSE(exceptions.empty());
+  EXPECT_EQ(exceptions.back()["exception"].value("type_integer", 0), 7);
+}
+
+TEST(DaemonTest, BadFramesNeverCrashTheDaemon) {
+  DaemonHarness daemon(1);
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  auto sendRaw = [&](const std::string& bytes) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, daemon.socketPath().c_str(), sizeof(address.sun_path) - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+      (void)::write(fd, bytes.data(), bytes.size());
+    ::close(fd);
+  };
+  // Garbage, a truncated frame and an oversized one; each connection is
+  // this entitled process, so each ends as a client that went away.
+  const std::vector<std::string> frames{std::string("\x01\x02garbage", 9), std::string("\x40\x00\x00\x00\x01", 5),
+                                        std::string("\xff\xff\xff\x7f\x01\x00\x00\x00", 8)};
+  sendRaw(frames[0]);
+  EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
+  EXPECT_NE(daemon.logPosition("#gdm,Exiting,reason,client crash"), std::string::npos);
+  EXPECT_EQ(daemon.logPosition("assertion failure"), std::string::npos);
+  EXPECT_EQ(daemon.logPosition("AddressSanitizer"), std::string::npos);
+
+  // Refused peers' frames never reach the daemon's handlers.
+  daemon.setIdentities(json::array());
+  std::filesystem::remove(daemon.logPath());
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForLog("#orbitdClientManager,initZyphlinkConnection"));
+  ASSERT_TRUE(DaemonHarness::waitFor([&] {
+    for (const std::string& frame : frames) sendRaw(frame);
+    const std::string log = daemon.log();
+    size_t count = 0;
+    for (size_t at = log.find("Entitlement check failed"); at != std::string::npos;
+         at = log.find("Entitlement check failed", at + 1))
+      ++count;
+    return count >= frames.size();
+  }));
+  EXPECT_TRUE(daemon.daemonRunning());
+  daemon.signalDaemon(SIGTERM);
+  EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
+}
