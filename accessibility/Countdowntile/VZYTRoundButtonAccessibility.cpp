@@ -1,0 +1,21 @@
+// The start and cancel buttons: buttons labelled by their title.
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/SafeCategory.h"
+#include "platform/viewloom/Viewloom.h"
+
+namespace {
+
+using namespace ax;
+
+AX_PLUGIN_CLASSES(registerRoundButton) {
+  SafeCategoryBuilder("VZYTRoundButtonAccessibility", "VZYTRoundButton")
+      .validations([](ValidationManager& m) {
+        m.validateClassHasInstanceMethod("VZYTRoundButton", "title", {"@", nullptr});
+      })
+      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "@", [](Call& c) -> Value { return c.self().safeStringForKey("title"); })
+      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; });
+}
+
+}  // namespace
