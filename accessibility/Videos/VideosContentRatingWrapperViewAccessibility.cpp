@@ -1,0 +1,21 @@
+// The rating text of the content-rating wrapper view (videos app only).
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/SafeCategory.h"
+
+namespace {
+
+using namespace ax;
+
+AX_PLUGIN_CLASSES(registerContentRatingWrapperView) {
+  SafeCategoryBuilder("VideosContentRatingWrapperViewAccessibility", "VideosContentRatingWrapperView")
+      .validations([](ValidationManager& m) {
+        m.validateClassHasInstanceVariable("VideosContentRatingWrapperView", "_ratingText", "QNString");
+      })
+      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+        return c.self().send("_accessibilityStringForLabelKeyValues:", "_ratingText");
+      });
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// The player's overlay: while the screen reader runs the controls hide only
+// after a single tap made while they showed; switch access keeps them while
+// its focus is on them; every change of their visibility is announced.
+#include "accessibility/Videos/Localized.h"
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/Safe.h"
+#include "platform/axruntime/SafeCategory.h"
+#include "platform/axruntime/Storage.h"
+#include "platform/viewloom/Viewloom.h"
+
+namespace {
+
+using namespace ax;
+
+constexpr const char* kConsumeSingleTap = "AXConsumeSingleTap";
+
+// Runs the host's show or hide method and announces a change of visibility.
+Value showOrHide(Call& c) {
+  const bool before = c.self().send("_axOverlayViewVisible").boolValue();
+  c.super();
+  const bool after = c.self().send("_axOverlayViewVisible").boolValue();
+  if (before != after) c.self().send("_axAnnounceControlsVisible:", after);
+  return {};
+}
+
+AX_PLUGIN_CLASSES(registerPlaybackViewController) {
+  SafeCategoryBuilder("VideosPlaybackViewControllerAccessibility", "VideosPlaybackViewController")
+      .validations([](ValidationManager& m) {
+        const char* cls = "VideosPlaybackViewController";
+        m.validateClassHasInstanceVariable(cls, "_overlayView", "VideosPlaybackOverlayView");
+        m.validateClassHasInstanceVariable(cls, "_overlayViewVisible", enc::kBool);
+        m.validateClassHasInstanceMethod(cls, "_canHideOverlayView", {"B", nullptr});
+        m.validateClassHasInstanceMethod(cls, "_hideOverlayViewWithCompletionBlock:", {"v", "@?", nullptr});
+        m.validateClassHasInstanceMethod(cls, "_showOverlayViewQuickHide:", {"v", "B", nullptr});
+        m.validateClassHasInstanceMethod(cls, "_handleSingleTap:", {"v", "@", nullptr});
+        m.validateClassHasInstanceMethod(cls, "_overlayIdleTimerFired:", {"v", "@", nullptr});
+        m.validateClassHasInstanceMethod(cls, "_cancelOverlayIdleTimer:", {"v", ":", nullptr});
+      })
+      .method("_axOverlayViewVisible", "B",
+              [](Call& c) -> Value { return c.self().safeBoolForKey("_overlayViewVisible"); })
+      .method("_handleSingleTap:", "v@", [](Call& c) -> Value {
+        if (c.self().send("_axOverlayViewVisible").boolValue())
+          _accessibilitySetBoolValue(c.self(), true, kConsumeSingleTap);
+        c.super();
+        return {};
+      })
+      .method("_canHideOverlayView", "B", [](Call& c) -> Value {
+        if (!vl::VLAccessibilityIsReadwellRunning()) return c.super().boolValue();
+        if (!_accessibilityBoolValueForKey(c.self(), kConsumeSingleTap)) return false;
+        _accessibilitySetBoolValue(c.self(), false, kConsumeSingleTap);
+        return true;
+      })
+      .method("_overlayIdleTimerFired:", "v@", [](Call& c) -> Value {
+        if (vl::VLAccessibilityIsSwitchControlRunning()) {
+          const Value focused = vl::VLAccessibilityFocusedElement(vl::VLAccessibilityNotificationSwitchControlIdentifier);
+          const Value overlay = __VLAccessibilityCastAsClass("VLView", c.self().safeValueForKey("_overlayView"));
+          if (!focused.isNil() && !overlay.isNil() &&
+              focused.send("_accessibilityIsDescendantOfElement:", overlay).boolValue()) {
+            const Value self = c.self();
+            AXPerformSafeBlock(
+                [&] { self.send("_cancelOverlayIdleTimer:", Value::selector("_accessibilitySnarfed")); });
+            return {};
+          }
+        }
+        c.super();
+        return {};
+      })
+      .method("_showOverlayViewQuickHide:", "vB", showOrHide)
+      .method("_hideOverlayViewWithCompletionBlock:", "v@?", showOrHide)
+      .method("_axAnnounceControlsVisible:", "vB", [](Call& c) -> Value {
+        vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification,
+                                            vl::kAXAnnouncementTypeStopSpeech);
+        vl::VLAccessibilityPostNotification(
+            vl::VLAccessibilityAnnouncementNotification,
+            videos::localized(c.arg(0).boolValue() ? "controls.shown" : "controls.hidden"));
+        return {};
+      })
+      .method("_accessibilitySnarfed", "v", [](Call&) -> Value { return {}; });
+}
+
+}  // namespace
