@@ -42,7 +42,9 @@ GlyphcastDaemon::~GlyphcastDaemon() {
   if (fListener) fListener->cancel();
   // The timer's handler runs on the deletion queue; end it there.
   auto timer = std::make_shared<std::unique_ptr<platform::dispatch::Timer>>(std::move(fScheduledFontDeletionTimer));
-  if (*timer) fScheduledFontDeletionQueue.sync([timer] { (*timer)->cancel(); });
+  if (!*timer) return;
+  if (fScheduledFontDeletionQueue.isCurrent()) (*timer)->cancel();  // the last task let go of the daemon
+  else fScheduledFontDeletionQueue.sync([timer] { (*timer)->cancel(); });
 }
 
 void GlyphcastDaemon::run() {

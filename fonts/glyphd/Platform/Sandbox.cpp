@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -161,12 +162,13 @@ void Sandbox::pruneLocked() {
   for (auto it = fGrants.begin(); it != fGrants.end();) {
     it = platform::ipc::auditTokenForProcess(it->second.pid, it->second.generation) ? std::next(it) : fGrants.erase(it);
   }
-  while (fGrants.size() > kMaxGrants) {
-    auto oldest = fGrants.begin();
-    for (auto it = fGrants.begin(); it != fGrants.end(); ++it)
-      if (it->second.serial < oldest->second.serial) oldest = it;
-    fGrants.erase(oldest);
-  }
+  if (fGrants.size() <= kMaxGrants * 3 / 4) return;
+  // Still full of live processes: the oldest quarter goes, so this scan is rare.
+  std::vector<std::pair<uint64_t, std::string>> byAge;
+  for (const auto& [token, grant] : fGrants) byAge.emplace_back(grant.serial, token);
+  std::sort(byAge.begin(), byAge.end());
+  size_t drop = fGrants.size() - kMaxGrants * 3 / 4;
+  for (size_t i = 0; i < drop; ++i) fGrants.erase(byAge[i].second);
 }
 
 platform::ipc::Descriptor Sandbox::consume(const platform::Bytes& tokenData, const std::optional<std::string>& path,

@@ -7,6 +7,7 @@
 #include "fonts/glyphd/tests/GlyphdTestSupport.h"
 #include "fonts/glyphkeeper/Shared/FontFolders.h"
 #include "platform/core/ValueCodec.h"
+#include "platform/dispatch/VirtualClock.h"
 #include "platform/fontframework/VJFont.h"
 #include "platform/ipc/PeerIdentity.h"
 
@@ -144,6 +145,51 @@ TEST_F(DaemonTest, UnreadableTableCountsAsEmpty) {
   writeFile(platform::fonts::VJFontCopyUserFontsCacheInfoFileURL(), "not a property list");
   EXPECT_FALSE(daemon->isUserFontInstalled());
   EXPECT_FALSE(daemon->userFontsInfo().has_value());
+}
+
+// The deletion timer on a virtual clock: d + d/4 after scheduling, a pass
+// that takes what is due within 180 s and re-arms for the rest.
+TEST(DeletionTimerTest, PassesRunWhenDueAndReArmForLaterFiles) {
+  platform::dispatch::VirtualClock clock;
+  TempRoot root;
+  fs::create_directories(root / "/var/root/Library/Preferences");
+  platform::prefs::Store prefs(kGlyphdPreferencesDomain, root / "/var/root/Library/Preferences");
+  auto daemon = GlyphcastDaemon::create(prefs);
+  auto settle = [&] {
+    for (int i = 0; i < 3; ++i) daemon->scheduledFontDeletionQueue().sync([] {});
+  };
+  constexpr uint64_t kSecond = 1'000'000'000;
+  std::string folder = glyphcast::UserInstalledFontFileDirectoryPath();
+  fs::path a = folder + "p/a.ttf", b = folder + "p/b.ttf", bogus = folder + "q/bogus.ttf";
+  for (const auto& f : {a, b, bogus}) writeFile(f, "x");
+  prefs.setValue("delete", Value(Dictionary{{bogus.string(), "not a date"}}));
+  prefs.setValue("deleteDelay", Value(600.0));
+
+  daemon->scheduleFontFilesDeletion(Array{Value(a.string())});
+  settle();
+  clock.advance(500 * kSecond);
+  // Scheduled while the timer is pending: the timer stays at 750 s.
+  daemon->scheduleFontFilesDeletion(Array{Value(b.string())});
+  settle();
+  clock.advance(249 * kSecond);
+  settle();
+  EXPECT_TRUE(fs::exists(a));
+  clock.advance(1 * kSecond);
+  settle();
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_TRUE(fs::exists(b));  // 350 s to go: the pass re-armed for it (350 + 87 s)
+  EXPECT_TRUE(fs::exists(bogus));
+  Dictionary record = prefs.value("delete")->dictionaryValue();
+  EXPECT_EQ(record.size(), 1u);
+  EXPECT_TRUE(record.contains(b.string()));
+  clock.advance(436 * kSecond);
+  settle();
+  EXPECT_TRUE(fs::exists(b));
+  clock.advance(1 * kSecond);
+  settle();
+  EXPECT_FALSE(fs::exists(b));
+  EXPECT_FALSE(fs::exists(folder + "p"));  // emptied, so removed
+  EXPECT_TRUE(fs::exists(bogus));
 }
 
 class SandboxTest : public ::testing::Test {
