@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "consentd/Keychain/Keychain.h"
 #include "consentd/Nodwell/KJLogConfig.h"
 #include "platform/core/TrustedFile.h"
 #include "platform/core/ValueCodec.h"
@@ -45,7 +46,13 @@ std::optional<PVMAccount> account(const platform::Value& value) {
   PVMAccount result;
   result.DSID = DSID.uint64Value();
   result.username = username.stringValue();
-  if (value["password"].isString()) result.password = value["password"].stringValue();
+  // Passwords live in the keychain, never in the accounts file.
+  if (value.find("password"))
+    mercuvoLog().error("%{public}s: Ignoring a password in the accounts file", "PVMAccountStore");
+  std::string password;
+  if (Keychain::copyData(KeychainQuery{kPVMAccountPasswordService, std::to_string(result.DSID), std::nullopt},
+                         &password) == kKeychainSuccess)
+    result.password = std::move(password);
   if (value["authToken"].isString()) result.authToken = value["authToken"].stringValue();
   return result;
 }

@@ -13,11 +13,16 @@ namespace consentd {
 // media-store ("Sondrel") account. The accounts live in
 //   <root>/var/mobile/Library/Accounts/Accounts.json
 //   {"pelloc": <account>, "sondrel": {"wareport"|"books"|"music": <account>}}
-//   <account> = {"DSID": <number>, "username": <string>[, "password",
+//   <account> = {"DSID": <number>, "username": <string>[,
 //                "authToken": <string>]}
 // which holds credentials, so it is read only when owned by this process's
 // user (or root) and neither readable nor writable by group or others; any
 // other file is ignored with an error log. Read at each call. Any thread.
+// An account's password (pvm_password) is the keychain item of service
+// kPVMAccountPasswordService whose account is the decimal DSID; a password
+// in the file is ignored with an error log.
+inline constexpr const char* kPVMAccountPasswordService = "com.orvane.Mercuvo.accountPassword";
+
 class PVMAccountStore {
  public:
   // The store for applications (pvm_sharedAccountStore).

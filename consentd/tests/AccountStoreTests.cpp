@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "consentd/Keychain/Keychain.h"
 #include "consentd/Mercuvo/PVMAccountStore.h"
 #include "consentd/tests/TestSupport.h"
 #include "platform/log/Log.h"
@@ -20,7 +21,8 @@ TEST(AccountStoreTest, ActiveAccountsPerMediaType) {
   EXPECT_EQ(PVMAccountStore::sharedAccountStore()->activePellocAccount(), std::nullopt);
   auto path = PVMAccountStore::accountsFilePath();
   std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path) << R"({"pelloc": {"DSID": 1001, "username": "parent@example.com", "password": "pw"},
+  ASSERT_EQ(Keychain::add(KeychainQuery{kPVMAccountPasswordService, "1001", std::nullopt}, "pw"), kKeychainSuccess);
+  std::ofstream(path) << R"({"pelloc": {"DSID": 1001, "username": "parent@example.com"},
                             "sondrel": {"wareport": {"DSID": 2002, "username": "store", "authToken": "t"},
                                         "music": {"DSID": "3003", "username": "bad"}}})";
   ::chmod(path.c_str(), 0600);
@@ -32,6 +34,7 @@ TEST(AccountStoreTest, ActiveAccountsPerMediaType) {
   ASSERT_TRUE(apps.has_value());
   EXPECT_EQ(apps->DSID, 2002u);
   EXPECT_EQ(apps->authToken, "t");
+  EXPECT_EQ(apps->password, std::nullopt);
   EXPECT_EQ(PVMAccountStore::sharedAccountStoreForMediaType(PVMAccountMediaType::kBooks)->activeSondrelAccount(),
             std::nullopt);
   EXPECT_EQ(PVMAccountStore::sharedAccountStoreForMediaType(PVMAccountMediaType::kMusic)->activeSondrelAccount(),
@@ -41,6 +44,24 @@ TEST(AccountStoreTest, ActiveAccountsPerMediaType) {
   platform::log::Capture capture;
   EXPECT_EQ(PVMAccountStore::sharedAccountStore()->activePellocAccount(), std::nullopt);
   EXPECT_TRUE(capture.contains("PVMAccountStore: Ignoring the accounts file: readable or writable by group or others"));
+}
+
+TEST(AccountStoreTest, PasswordsComeFromTheKeychainNeverFromTheFile) {
+  TempRoot root;
+  auto path = PVMAccountStore::accountsFilePath();
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << R"({"pelloc": {"DSID": 7, "username": "u", "password": "in-the-file"}})";
+  ::chmod(path.c_str(), 0600);
+  platform::log::Capture capture;
+  auto cloud = PVMAccountStore::sharedAccountStore()->activePellocAccount();
+  ASSERT_TRUE(cloud.has_value());
+  EXPECT_EQ(cloud->password, std::nullopt);
+  EXPECT_TRUE(capture.contains("PVMAccountStore: Ignoring a password in the accounts file"));
+  // Another account's item is not this account's password.
+  ASSERT_EQ(Keychain::add(KeychainQuery{kPVMAccountPasswordService, "8", std::nullopt}, "other"), kKeychainSuccess);
+  EXPECT_EQ(PVMAccountStore::sharedAccountStore()->activePellocAccount()->password, std::nullopt);
+  ASSERT_EQ(Keychain::add(KeychainQuery{kPVMAccountPasswordService, "7", std::nullopt}, "kept"), kKeychainSuccess);
+  EXPECT_EQ(PVMAccountStore::sharedAccountStore()->activePellocAccount()->password, "kept");
 }
 
 }  // namespace
