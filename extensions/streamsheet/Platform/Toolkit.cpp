@@ -26,6 +26,36 @@ void readPng(png_structp png, png_bytep out, png_size_t length) {
 }
 }  // namespace
 
+namespace {
+// The libpng part of decodePNG. Only pointers live across setjmp, so a
+// longjmp from libpng clobbers nothing; the caller owns every object.
+bool readPngInto(png_structp png, png_infop info, PngReader* reader, VLImage* image, std::vector<png_bytep>* rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, reader, readPng);
+  // libpng refuses larger images before allocating anything for them.
+  png_set_user_limits(png, kMaxImageDimension, kMaxImageDimension);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (width == 0 || height == 0 || width > kMaxImageDimension || height > kMaxImageDimension) return false;
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(width) * 4) return false;
+  image->width = width;
+  image->height = height;
+  image->rgba.resize(size_t(width) * height * 4);
+  rows->resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) (*rows)[y] = image->rgba.data() + size_t(y) * width * 4;
+  png_read_image(png, rows->data());
+  png_read_end(png, nullptr);
+  return true;
+}
+}  // namespace
+
 std::shared_ptr<VLImage> decodePNG(const platform::Bytes& data) {
   if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) return nullptr;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -38,38 +68,9 @@ std::shared_ptr<VLImage> decodePNG(const platform::Bytes& data) {
   auto image = std::make_shared<VLImage>();
   PngReader reader{&data};
   std::vector<png_bytep> rows;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return nullptr;
-  }
-  png_set_read_fn(png, &reader, readPng);
-  // libpng refuses larger images before allocating anything for them.
-  png_set_user_limits(png, kMaxImageDimension, kMaxImageDimension);
-  png_read_info(png, info);
-  png_uint_32 width = png_get_image_width(png, info);
-  png_uint_32 height = png_get_image_height(png, info);
-  if (width == 0 || height == 0 || width > kMaxImageDimension || height > kMaxImageDimension) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return nullptr;
-  }
-  png_set_expand(png);
-  png_set_strip_16(png);
-  png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != size_t(width) * 4) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return nullptr;
-  }
-  image->width = width;
-  image->height = height;
-  image->rgba.resize(size_t(width) * height * 4);
-  rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = image->rgba.data() + size_t(y) * width * 4;
-  png_read_image(png, rows.data());
-  png_read_end(png, nullptr);
+  const bool ok = readPngInto(png, info, &reader, image.get(), &rows);
   png_destroy_read_struct(&png, &info, nullptr);
+  if (!ok) return nullptr;
   image->pngData = data;
   return image;
 }
