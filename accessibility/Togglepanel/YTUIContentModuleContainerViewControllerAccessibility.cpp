@@ -1,0 +1,31 @@
+// A module container: its content controller is a supplementary item, and
+// loading its information loads its module's.
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/SafeCategory.h"
+
+namespace {
+
+using namespace ax;
+
+AX_PLUGIN_CLASSES(registerContentModuleContainerViewController) {
+  SafeCategoryBuilder("YTUIContentModuleContainerViewControllerAccessibility",
+                      "YTUIContentModuleContainerViewController")
+      .validations([](ValidationManager& m) {
+        m.validateClassHasInstanceMethod("YTUIContentModuleContainerViewController", "contentViewController",
+                                         {"@", nullptr});
+        m.validateClassHasInstanceMethod("YTUIContentModuleContainerViewController", "contentModule", {"@", nullptr});
+      })
+      .method("_accessibilityLoadAccessibilityInformationSupplementaryItems", "@", [](Call& c) -> Value {
+        const Value content = c.self().safeValueForKey("contentViewController");
+        return content.isNil() ? makeArray() : makeArray({content});
+      })
+      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+        c.super();
+        c.self().safeValueForKey("contentModule").send("_accessibilityLoadAccessibilityInformation");
+        return {};
+      });
+}
+
+}  // namespace

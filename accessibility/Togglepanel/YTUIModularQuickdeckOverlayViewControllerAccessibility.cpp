@@ -1,0 +1,62 @@
+// The panel overlay: identified for automation, announced when it appears,
+// a screen change when it goes away.
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/Bundle.h"
+#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Safe.h"
+#include "platform/axruntime/SafeCategory.h"
+#include "platform/viewloom/Quickdeck.h"
+#include "platform/viewloom/Viewloom.h"
+
+extern "C" ax::Value accessibilityLocalizedString(const ax::Value& key);
+
+namespace {
+
+using namespace ax;
+
+AX_PLUGIN_CLASSES(registerOverlayViewController) {
+  SafeCategoryBuilder("YTUIModularQuickdeckOverlayViewControllerAccessibility",
+                      "YTUIModularQuickdeckOverlayViewController")
+      .validations([](ValidationManager& m) {
+        m.validateClassIsKindOfClass("YTUIModularQuickdeckOverlayViewController", "YTUIModularQuickdeckViewController");
+        m.validateClassIsKindOfClass("YTUIModularQuickdeckViewController", "VLViewController");
+        m.validateClassHasInstanceMethod("YTUIModularQuickdeckOverlayViewController", "_reparentAndBecomeActive",
+                                         {"v", nullptr});
+        m.validateClassHasInstanceMethod("YTUIModularQuickdeckViewController", "moduleCollectionViewController",
+                                         {"@", nullptr});
+      })
+      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+        c.super();
+        __VLAccessibilityCastAsClass("VLView", c.self().safeValueForKey("view"))
+            .send("setAccessibilityIdentifier:", "QuickdeckView");
+        return {};
+      })
+      .method("_accessibilityLoadAccessibilityInformationSupplementaryItems", "@", [](Call& c) -> Value {
+        const Value collection = c.self().safeValueForKey("moduleCollectionViewController");
+        return collection.isNil() ? makeArray() : makeArray({collection});
+      })
+      .method("viewDidLoad", "v", [](Call& c) -> Value {
+        c.super();
+        c.self().send("_accessibilityLoadAccessibilityInformation");
+        return {};
+      })
+      .method("viewDidAppear:", "vB", [](Call& c) -> Value {
+        c.super();
+        c.self().send("_accessibilityLoadAccessibilityInformation");
+        vl::VLAccessibilitySpeakAndDoNotBeInterrupted(accessibilityLocalizedString(Value("quick.deck.showing")));
+        return {};
+      })
+      .method("viewDidDisappear:", "vB", [](Call& c) -> Value {
+        c.super();
+        vl::VLAccessibilityPostNotification(vl::VLAccessibilityScreenChangedNotification, Value());
+        return {};
+      })
+      .method("_reparentAndBecomeActive", "v", [](Call& c) -> Value {
+        c.super();
+        VLAccessibilityInformationLoader::shared().setNeedsLoadAccessibilityInformation();
+        return {};
+      });
+}
+
+}  // namespace
