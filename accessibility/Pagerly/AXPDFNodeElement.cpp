@@ -1,0 +1,101 @@
+// The base of every PDF content element: its page, the PDF view found among
+// its ancestors, page-to-screen geometry and the last-leaf-of-page test; and
+// the list container that groups consecutive list items. Main thread.
+#include "accessibility/Pagerly/Pagerly.h"
+#include "accessibility/Pagerly/Tagloom.h"
+
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Safe.h"
+#include "platform/axruntime/Storage.h"
+#include "platform/viewloom/Viewloom.h"
+
+namespace {
+
+using namespace ax;
+
+Value findPDFView(Call& c) {
+  Value stored = c.selfObject()->ivar("_pdfView");
+  if (!stored.isNil() && !stored.safeValueForKey("window").isNil()) return stored;
+  Value found = pagerly::ancestorOfKind(c.self(), "PDFView");
+  c.selfObject()->setIvar("_pdfView", found);
+  return found;
+}
+
+Value isLastNodeInPage(Call& c) {
+  Object& self = *c.selfObject();
+  if (c.self().send("pdfView").isNil() || !c.self().send("isAccessibilityElement").boolValue()) return false;
+  if (self.ivar("_didDetermineLastNodeStatus").boolValue()) return self.ivar("_isLastNodeInPage").boolValue();
+  if (self.ivar("_isGatheringLeafDescendents").boolValue()) return false;
+
+  Value top = c.self().send("accessibilityContainer");
+  while (top.isKindOfClass("AXPDFNodeElement")) top = top.send("accessibilityContainer");
+  Value leaves = _accessibilityValueForKey(top, "AXValidElements");
+  if (leaves.isNil()) {
+    self.setIvar("_isGatheringLeafDescendents", true);
+    leaves = makeArray(pagerly::leafDescendants(top));
+    self.setIvar("_isGatheringLeafDescendents", false);
+    _accessibilitySetRetainedValue(top, leaves, "AXValidElements");
+  }
+  const auto items = arrayItems(leaves);
+  const bool last = !items.empty() && items.back().isEqual(c.self());
+  self.setIvar("_isLastNodeInPage", last);
+  self.setIvar("_didDetermineLastNodeStatus", true);
+  return last;
+}
+
+AX_PLUGIN_CLASSES(registerNodeElementBase) {
+  ClassBuilder("AXPDFNodeElement", "VLAccessibilityElement")
+      .weakProperty("page", "PDFPage")
+      // Held weakly: the PDF view holds the page views, which hold their
+      // element trees, so a strong reference would keep all of them alive.
+      .weakIvar("_pdfView", "PDFView")
+      .ivar("_didDetermineLastNodeStatus", enc::kBool)
+      .ivar("_isGatheringLeafDescendents", enc::kBool)
+      .ivar("_isLastNodeInPage", enc::kBool)
+      .method("initWithAccessibilityContainer:withPage:", "@@@",
+              [](Call& c) -> Value {
+                Value self = c.self().send("initWithAccessibilityContainer:", c.arg(0));
+                self.send("setPage:", c.arg(1));
+                return self;
+              })
+      .method("pdfView", "@", findPDFView)
+      .method("pdfViewRequiresPageTurning", "B",
+              [](Call& c) -> Value {
+                Value view = c.self().send("pdfView");
+                if (view.isNil()) return false;
+                if (view.safeBoolForKey("isUsingPageViewController")) return true;
+                const int64_t mode = view.safeIntegerForKey("displayMode");
+                return mode == 0 || mode == 2;
+              })
+      .method("_accessibilityIncludeDuringContentReading", "B",
+              [](Call& c) -> Value { return c.self().send("pdfViewRequiresPageTurning"); })
+      .method("isLastNodeInPage", "B", isLastNodeInPage)
+      .method("axConvertBoundsFromPageToScreenCoordinates:", "{ZRRect}{ZRRect}", [](Call& c) -> Value {
+        ZRRect rect = c.arg(0).rectValue();
+        AXPerformSafeBlock([&] {
+          Value view = c.self().send("pdfView");
+          if (view.isNil()) return;
+          Value converted = view.send("convertRect:fromPage:", rect, c.self().send("page"));
+          if (converted.kind() != Value::Kind::Rect) return;
+          rect = converted.rectValue();
+          rect = vl::VLAccessibilityConvertFrameToScreenCoordinates(rect, view);
+        });
+        return rect;
+      });
+
+  ClassBuilder("VLZRPDFListContainerAccessibilityElement", "AXPDFNodeElement")
+      .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; })
+      .method("accessibilityContainerType", "q", [](Call&) -> Value { return vl::VLAccessibilityContainerTypeList; })
+      .method("accessibilityFrame", enc::kRect, [](Call& c) -> Value {
+        const auto children = arrayItems(c.self().send("accessibilityElements"));
+        if (children.empty()) return pagerly::ZRRectNull();
+        ZRRect frame = children.front().send("accessibilityFrame").rectValue();
+        for (size_t i = 1; i < children.size(); ++i)
+          frame = ZRRectUnion(frame, children[i].send("accessibilityFrame").rectValue());
+        return frame;
+      });
+}
+
+}  // namespace
