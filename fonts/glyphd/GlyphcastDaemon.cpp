@@ -177,6 +177,26 @@ void GlyphcastDaemon::postFontChanged(const Dictionary& notice) {
   for (const auto& handler : fontChangedObservers()) handler->fontChanged(notice);
 }
 
+void GlyphcastDaemon::recordRequestFontsResultWihtMissed(bool missed, bool resolved) {
+  if (!missed && !resolved) return;
+  std::lock_guard<std::mutex> lock(fCountersMutex);
+  if (missed) fPrefs.setValue("missed", Value(fPrefs.integerValue("missed") + 1));
+  if (resolved) fPrefs.setValue("resolved", Value(fPrefs.integerValue("resolved") + 1));
+  fPrefs.synchronize();
+}
+
+void GlyphcastDaemon::extractRequestFontsMissed(uint64_t* missed, uint64_t* resolved) {
+  std::lock_guard<std::mutex> lock(fCountersMutex);
+  int64_t m = fPrefs.integerValue("missed"), r = fPrefs.integerValue("resolved");
+  if (missed) *missed = m > 0 ? uint64_t(m) : 0;
+  if (resolved) *resolved = r > 0 ? uint64_t(r) : 0;
+  if (m != 0 || r != 0) {
+    fPrefs.setValue("missed", Value(int64_t(0)));
+    fPrefs.setValue("resolved", Value(int64_t(0)));
+    fPrefs.synchronize();
+  }
+}
+
 void GlyphcastDaemon::writePreference(const char* key, Value value) {
   fPrefs.setValue(key, std::move(value));
   fPrefs.synchronize();

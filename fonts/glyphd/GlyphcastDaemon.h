@@ -87,6 +87,12 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
   void removeFontChangedObserver(const GlyphcastHandler* handler);
   void postFontChanged(const platform::Dictionary& notice);
 
+  // Font-request counters ("missed", "resolved"): adds 1 to each that is
+  // true (nothing when both are false); extract delivers both and resets
+  // them to 0 when either is not 0. Any queue.
+  void recordRequestFontsResultWihtMissed(bool missed, bool resolved);
+  void extractRequestFontsMissed(uint64_t* missed, uint64_t* resolved);
+
   // --- Capabilities and font selection ---
   void capabilitiesFor(const platform::ipc::AuditToken& token, bool* allowEnumerate, bool* allowUserFonts,
                        bool* allowInstallation, std::optional<std::string>* identifier);
@@ -167,6 +173,8 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
 
   mutable std::mutex fProhibitedMutex;
   platform::Array fFontEnumerationProhibitedInfo;  // guarded by fProhibitedMutex
+
+  std::mutex fCountersMutex;  // read-modify-write of the two counters
 
   std::mutex fObserversMutex;
   std::vector<std::weak_ptr<GlyphcastHandler>> fObservers;  // guarded by fObserversMutex

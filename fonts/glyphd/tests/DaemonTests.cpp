@@ -141,6 +141,20 @@ TEST_F(DaemonTest, DeletionDelayIsCutToWholeSecondsAndClamped) {
   }
 }
 
+TEST_F(DaemonTest, RequestCountersAddUpAndResetWhenRead) {
+  daemon->recordRequestFontsResultWihtMissed(false, false);
+  EXPECT_FALSE(prefs->value("missed").has_value());
+  daemon->recordRequestFontsResultWihtMissed(true, true);
+  daemon->recordRequestFontsResultWihtMissed(true, false);
+  uint64_t missed = 9, resolved = 9;
+  daemon->extractRequestFontsMissed(&missed, &resolved);
+  EXPECT_EQ(missed, 2u);
+  EXPECT_EQ(resolved, 1u);
+  daemon->extractRequestFontsMissed(&missed, &resolved);
+  EXPECT_EQ(missed + resolved, 0u);
+  EXPECT_EQ(prefs->integerValue("missed"), 0);
+}
+
 TEST_F(DaemonTest, UnreadableTableCountsAsEmpty) {
   writeFile(platform::fonts::VJFontCopyUserFontsCacheInfoFileURL(), "not a property list");
   EXPECT_FALSE(daemon->isUserFontInstalled());

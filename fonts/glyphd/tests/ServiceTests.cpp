@@ -276,7 +276,9 @@ TEST_F(GlyphdServiceTest, CheckinRepliesFollowTheCapabilities) {
 
 TEST_F(GlyphdServiceTest, ProviderHearsOfItsOwnAdditionsAndOfEveryRemoval) {
   Program listener({client("provider"), "listen", "2", "60"});
+  Program reader({client("enum"), "listen", "3", "60"});
   ASSERT_TRUE(waitFor([&] { return listener.output().find("checked-in") != std::string::npos; }));
+  ASSERT_TRUE(waitFor([&] { return reader.output().find("checked-in") != std::string::npos; }));
   auto own = install("com.example.provider", {kTrueType}, true);
   auto other = install("com.example.other", {kOpenTypeCFF}, true);
   Value removed = manager("unregisterAndRemoveFontFilesForIdentifier:completionHandler:", {"\"com.example.other\""});
@@ -294,8 +296,20 @@ TEST_F(GlyphdServiceTest, ProviderHearsOfItsOwnAdditionsAndOfEveryRemoval) {
   EXPECT_EQ(gone[size_t(0)], Value::emptyDictionary()) << l[2];
   EXPECT_TRUE(gone[size_t(1)].isNull());
   EXPECT_EQ(gone[size_t(2)], Value(Array{Value(platform::fonts::fileURLString(other[0]))}));
+  // The enumerating client hears of both additions.
+  ASSERT_EQ(reader.wait(), 0) << reader.output();
+  auto r = lines(reader.output());
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(json(r[2])[size_t(1)], Value(Array{Value(platform::fonts::fileURLString(other[0]))}));
   // A client without capabilities hears nothing of user fonts.
   EXPECT_EQ(run(client("none"), {"listen", "1", "1"}), "checked-in\nexit 1");
+  // ... but of configuration-profile fonts.
+  Program none({client("none"), "listen", "1", "60"});
+  ASSERT_TRUE(waitFor([&] { return none.output().find("checked-in") != std::string::npos; }));
+  EXPECT_EQ(run(client("keeper"), {"call", "fontChanged:reply:", R"({"urls": ["file:///p.ttf"], "added": false, "kind": 1})"}),
+            "[]\nexit 0");
+  ASSERT_EQ(none.wait(), 0) << none.output();
+  EXPECT_EQ(lines(none.output()).back(), R"([null,null,["file:///p.ttf"]])");
 }
 
 TEST_F(GlyphdServiceTest, ScheduledDeletionRemovesRegularFilesInsideTheFontsFolderOnly) {
