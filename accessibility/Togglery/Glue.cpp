@@ -18,7 +18,7 @@ void sleepModulePass() {
       plugin::validationHandler(
           [](ValidationManager& m) { m.validateClass("SleepModeQuickdeckButton.SleepModeButtonViewController"); }),
       plugin::preValidationHandler("Togglery (SleepModule)", "Togglery (SleepModule)", false),
-      [](ValidationManager&) { return true; }, [](ValidationManager&) { return true; });
+      {}, [](ValidationManager&) { return true; });
 }
 
 AX_PLUGIN_CLASSES(registerGlue) {
