@@ -20,24 +20,11 @@ namespace consentd {
 namespace {
 
 using testing::ScriptedUIAgent;
+using testing::readFileText;
 using testing::TempRoot;
+using testing::waitUntil;
 
 constexpr const char* kToken = "TOKEN-d41d8cd98f00b204";
-
-bool waitUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 4000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return condition();
-}
-
-std::string readAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 mode_t modeOf(const std::filesystem::path& path) {
   struct stat st {};
@@ -223,7 +210,7 @@ TEST_F(BiometricsTest, KeychainKeepsOneEncryptedItemInPrivateFiles) {
   EXPECT_EQ(tokenItems(), 1u);
   EXPECT_EQ(BiometricsStore::retreiveTokenWithAction(1), kToken);
 
-  std::string onDisk = readAll(Keychain::itemsFilePath());
+  std::string onDisk = readFileText(Keychain::itemsFilePath());
   EXPECT_FALSE(onDisk.empty());
   EXPECT_EQ(onDisk.find(kToken), std::string::npos);
   EXPECT_EQ(onDisk.find("first-token-value"), std::string::npos);
@@ -250,7 +237,7 @@ TEST_F(BiometricsTest, KeychainDetectsTamperedItems) {
   ASSERT_EQ(Keychain::add(KeychainQuery{"svc", std::nullopt, {}}, "data"), kKeychainSuccess);
   EXPECT_EQ(Keychain::add(KeychainQuery{"svc", std::nullopt, {}}, "again"), kKeychainDuplicateItem);
   // An item moved to another service no longer decrypts.
-  std::string text = readAll(Keychain::itemsFilePath());
+  std::string text = readFileText(Keychain::itemsFilePath());
   auto at = text.find("\"svc\"");
   ASSERT_NE(at, std::string::npos);
   text.replace(at, 5, "\"svx\"");

@@ -16,22 +16,9 @@
 namespace consentd {
 namespace {
 
+using testing::readFileText;
 using testing::TempRoot;
-
-bool waitUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 4000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return condition();
-}
-
-std::string readAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::waitUntil;
 
 class ExtensionTest : public ::testing::Test {
  public:
@@ -84,8 +71,8 @@ TEST_F(ExtensionTest, FirstExtensionListingTheProductTypeGetsTheResult) {
   std::optional<KJError> error;
   ASSERT_TRUE(ExtensionManager::sharedExtensionManager().notifyWithResult(result("app"), &error));
   ASSERT_TRUE(waitUntil([&] { return capture.contains("ExtensionManager: Extension completed. Request identifier: "); }));
-  auto input = platform::decodeJson(readAll(first));
-  ASSERT_TRUE(input.ok()) << readAll(first);
+  auto input = platform::decodeJson(readFileText(first));
+  ASSERT_TRUE(input.ok()) << readFileText(first);
   EXPECT_EQ(input.value["inputItems"][size_t{0}]["userInfo"][KJRequestExtensionContextUserInfoKeyResult],
             result("app").compile());
   EXPECT_FALSE(std::filesystem::exists(other));

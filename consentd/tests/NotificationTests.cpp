@@ -16,15 +16,9 @@ namespace consentd {
 namespace {
 
 using testing::ScriptedUIAgent;
+using testing::readFileText;
 using testing::TempRoot;
-
-bool waitUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 4000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return condition();
-}
+using testing::waitUntil;
 
 std::string kindOf(const platform::Dictionary& request) {
   const platform::Value* kind = request.find(kUIAgentRequestKey);

@@ -12,11 +12,14 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "consentd/Mercuvo/UIAgentProtocol.h"
@@ -52,6 +55,23 @@ class Inbox {
   std::condition_variable fChanged;
   std::vector<T> fItems;
 };
+
+// Waits, up to 20 s, until `condition` holds (polled every 5 ms).
+inline bool waitUntil(const std::function<bool()>& condition) {
+  for (int i = 0; i < 4000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return condition();
+}
+
+// A whole file's bytes (empty when it cannot be read).
+inline std::string readFileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 // A fresh system root for one test (LUMARO_ROOT points at it).
 class TempRoot {
