@@ -29,10 +29,6 @@ Value pageRefOf(const Value& pageView) {
 }
 Value pdfViewOf(const Value& pageView) { return pageOf(pageView).safeValueForKey("view"); }
 
-bool contains(const ZRRect& r, const ZRPoint& p) {
-  return p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY();
-}
-
 Value elementTree(const Value& pageView) {
   Value tree = __VLAccessibilityGetAssociatedObject(pageView, &kPageViewElementsKey);
   if (!tree.isNil()) return tree;
@@ -105,7 +101,7 @@ AX_PLUGIN_CLASSES(registerPageView) {
                 if (!pagerly::isUsingPDFExtensionView(pdfViewOf(c.self()))) return c.super();
                 const ZRPoint p = c.arg(0).pointValue();
                 for (const Value& leaf : allNodeElements(c.self()))
-                  if (contains(leaf.send("accessibilityFrame").rectValue(), p)) return leaf;
+                  if (pagerly::rectContainsPoint(leaf.send("accessibilityFrame").rectValue(), p)) return leaf;
                 return {};
               })
       .method("_accessibilityIsFrameOutOfBounds", "B",

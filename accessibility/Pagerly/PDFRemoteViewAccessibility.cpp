@@ -13,10 +13,6 @@ namespace {
 
 using namespace ax;
 
-bool contains(const ZRRect& r, const ZRPoint& p) {
-  return p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY();
-}
-
 AX_PLUGIN_CLASSES(registerRemoteView) {
   SafeCategoryBuilder("PDFRemoteViewAccessibility", "_VLRemoteView")
       .validations([](ValidationManager& m) { m.validateClass("PDFExtensionTopView"); })
@@ -38,7 +34,7 @@ AX_PLUGIN_CLASSES(registerRemoteView) {
             if (!v.isKindOfClass("VLScrollView")) continue;
             const ZRPoint point = pagerly::safeSend(v, "convertPoint:fromView:", {p, remote}).pointValue();
             const ZRRect rect = pagerly::safeSend(v, "convertRect:fromView:", {r, remote}).rectValue();
-            if (contains(rect, point)) {
+            if (pagerly::rectContainsPoint(rect, point)) {
               const auto elements = arrayItems(remote.send("accessibilityElements"));
               return elements.empty() ? Value() : elements.back();
             }

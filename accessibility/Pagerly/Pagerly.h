@@ -42,6 +42,9 @@ std::vector<Value> sortedByGeometry(std::vector<Value> elements);
 // Whether the PDF view renders through the out-of-process extension view
 // (its rendering properties say so; NO when anything is missing).
 bool isUsingPDFExtensionView(const Value& pdfView);
+// Whether the point lies in the rectangle (its right and bottom edges
+// excluded).
+bool rectContainsPoint(const ax::ZRRect& rect, const ax::ZRPoint& point);
 // The white space and newlines at both ends removed.
 std::string trimmed(std::string_view text);
 

@@ -72,6 +72,10 @@ std::vector<Value> sortedByGeometry(std::vector<Value> elements) {
   return out;
 }
 
+bool rectContainsPoint(const ax::ZRRect& r, const ax::ZRPoint& p) {
+  return p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY();
+}
+
 std::string trimmed(std::string_view text) {
   const char* ws = " \t\n\r\f\v";
   const size_t begin = text.find_first_not_of(ws);
