@@ -4,8 +4,6 @@
 #include "accessibility/common/Localizer.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Bundle.h"
-
 namespace {
 
 using namespace ax;
@@ -17,20 +15,15 @@ AX_PLUGIN_CLASSES(registerGlue) {
       {"AXTimerQuickdeckModuleGlue",
        [] {
          plugin::initializeOnce(sOnce, [] {
-           const plugin::Handler install = plugin::installationHandler({
-               "VZYTTimerBackgroundViewControllerAccessibility",
-               "VZYTTimerViewControllerAccessibility",
-               "VZYTRoundButtonAccessibility",
-           });
            plugin::performValidations(
                {plugin::validationHandler(),
                 plugin::preValidationHandler("Countdowntile (Quickdeck)", "Countdowntile (Quickdeck)", false),
                 {},
-                [install](ValidationManager& m) {
-                  install(m);
-                  VLAccessibilityInformationLoader::shared().setNeedsLoadAccessibilityInformation();
-                  return true;
-                }});
+                plugin::installationHandlerWithReload({
+                    "VZYTTimerBackgroundViewControllerAccessibility",
+                    "VZYTTimerViewControllerAccessibility",
+                    "VZYTRoundButtonAccessibility",
+                })});
          });
        },
        true, Value()});

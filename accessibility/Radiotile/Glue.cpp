@@ -4,8 +4,6 @@
 #include "accessibility/common/Localizer.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Bundle.h"
-
 namespace {
 
 using namespace ax;
@@ -17,21 +15,16 @@ AX_PLUGIN_CLASSES(registerGlue) {
       {"AXRadiotileGlue",
        [] {
          plugin::initializeOnce(sOnce, [] {
-           const plugin::Handler install = plugin::installationHandler({
-               "YTUIConnectivityButtonViewControllerAccessibility",
-               "YTUIConnectivityAirplaneViewControllerAccessibility",
-               "YTUIConnectivityBluetoothViewControllerAccessibility",
-               "YTUIWiFiMenuModuleViewControllerAccessibility",
-           });
            plugin::performValidations(
                {plugin::validationHandler(),
                 plugin::preValidationHandler("Radiotile (Quickdeck)", "Radiotile (Quickdeck)", false),
                 {},
-                [install](ValidationManager& m) {
-                  install(m);
-                  VLAccessibilityInformationLoader::shared().setNeedsLoadAccessibilityInformation();
-                  return true;
-                }});
+                plugin::installationHandlerWithReload({
+                    "YTUIConnectivityButtonViewControllerAccessibility",
+                    "YTUIConnectivityAirplaneViewControllerAccessibility",
+                    "YTUIConnectivityBluetoothViewControllerAccessibility",
+                    "YTUIWiFiMenuModuleViewControllerAccessibility",
+                })});
          });
        },
        true, Value()});

@@ -4,6 +4,9 @@
 #include "platform/viewloom/Quickdeck.h"
 #include "platform/viewloom/Viewloom.h"
 
+#include <string>
+#include <utility>
+
 extern "C" ax::Value accessibilityLocalizedString(const ax::Value& key);
 
 namespace togglery {
@@ -26,6 +29,26 @@ ax::Value customActionsWithOpenClose(const ax::Value& element, const ax::Value& 
   ax::Value actions = ax::AXGuaranteedMutableArray(inherited);
   vl::VLAccessibilityQuickdeckAttachOpenCloseCustomActionsIfNeeded(element, actions, false);
   return actions;
+}
+
+bool attributeBlockAnswer(const ax::Value& object, ax::Attribute attribute, ax::Value* out) {
+  return ax::hasAccessibilityAttributeBlock(object, attribute) && ax::explicitAccessibilityAttribute(object, attribute, out);
+}
+
+ax::Value buttonViewTraits(const ax::Value& view) {
+  ax::Value traits;
+  if (attributeBlockAnswer(view, ax::Attribute::Traits, &traits)) return traits.unsignedValue();
+  return view.send("_accesibilityRawTraits");
+}
+
+void setIdentifierFramePathBlocks(const ax::Value& controller, const ax::Value& button) {
+  for (const auto& [setter, hook] : {std::pair{"_setAccessibilityIdentifierBlock:", "_accessibilityQuickdeckButtonIdentifier"},
+                                     std::pair{"_setAccessibilityFrameBlock:", "_accessibilityQuickdeckButtonFrame"},
+                                     std::pair{"_setAccessibilityPathBlock:", "_accessibilityQuickdeckButtonPath"}}) {
+    const std::string selector = hook;
+    button.send(setter, weakBlock(controller, button,
+                                  [selector](const ax::Value& vc, const ax::Value&) { return vc.send(selector); }));
+  }
 }
 
 ax::Value weakBlock(const ax::Value& controller, const ax::Value& button,

@@ -33,13 +33,7 @@ AX_PLUGIN_CLASSES(registerButtonModuleView) {
                c.self().send("superview").send("_accessibilityViewIsVisible").boolValue();
       })
       .method("_accesibilityRawTraits", "Q", [](Call& c) -> Value { return togglery::rawButtonTraits(c.self()); })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
-        Value traits;
-        if (hasAccessibilityAttributeBlock(c.self(), Attribute::Traits) &&
-            explicitAccessibilityAttribute(c.self(), Attribute::Traits, &traits))
-          return traits.unsignedValue();
-        return c.self().send("_accesibilityRawTraits");
-      })
+      .method("accessibilityTraits", "Q", [](Call& c) -> Value { return togglery::buttonViewTraits(c.self()); })
       .method("accessibilityCustomActions", "@",
               [](Call& c) -> Value { return togglery::customActionsWithOpenClose(c.self(), c.super()); });
 }

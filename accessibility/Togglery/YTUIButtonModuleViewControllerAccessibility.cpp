@@ -54,15 +54,7 @@ AX_PLUGIN_CLASSES(registerButtonModuleViewController) {
           traits |= vc.send("_accessibilityQuickdeckButtonAdditionalTraits").unsignedValue();
           return Value(traits);
         }));
-        button.send("_setAccessibilityIdentifierBlock:", weakBlock(controller, button, [](const Value& vc, const Value&) {
-          return vc.send("_accessibilityQuickdeckButtonIdentifier");
-        }));
-        button.send("_setAccessibilityFrameBlock:", weakBlock(controller, button, [](const Value& vc, const Value&) {
-          return vc.send("_accessibilityQuickdeckButtonFrame");
-        }));
-        button.send("_setAccessibilityPathBlock:", weakBlock(controller, button, [](const Value& vc, const Value&) {
-          return vc.send("_accessibilityQuickdeckButtonPath");
-        }));
+        togglery::setIdentifierFramePathBlocks(controller, button);
         return {};
       })
       .method("viewDidLoad", "v", [](Call& c) -> Value {

@@ -1,6 +1,7 @@
 // The continuous slider: read as a percentage, adjusted in steps of 0.1
 // between 0 and 1 with the control events of a drag, and announced while a
 // finger drags it.
+#include "accessibility/Togglery/Hooks.h"
 #include "accessibility/Togglery/Sliders.h"
 #include "accessibility/common/Registration.h"
 
@@ -33,9 +34,7 @@ AX_PLUGIN_CLASSES(registerContinuousSliderView) {
       })
       .method("accessibilityValue", "@", [](Call& c) -> Value {
         Value value;
-        if (hasAccessibilityAttributeBlock(c.self(), Attribute::Value) &&
-            explicitAccessibilityAttribute(c.self(), Attribute::Value, &value))
-          return value;
+        if (togglery::attributeBlockAnswer(c.self(), Attribute::Value, &value)) return value;
         return AXFormatFloatWithPercentage(c.self().safeFloatForKey("value"), 0);
       })
       .method("accessibilityPath", "@", [](Call& c) -> Value {

@@ -64,15 +64,7 @@ AX_PLUGIN_CLASSES(registerLabeledRoundButtonViewController) {
             traits &= ~vl::VLAccessibilityTraitSelected;
           return Value(traits);
         }));
-        button.send("_setAccessibilityIdentifierBlock:", weakBlock(controller, button, [](const Value& vc, const Value&) {
-          return vc.send("_accessibilityQuickdeckButtonIdentifier");
-        }));
-        button.send("_setAccessibilityFrameBlock:", weakBlock(controller, button, [](const Value& vc, const Value&) {
-          return vc.send("_accessibilityQuickdeckButtonFrame");
-        }));
-        button.send("_setAccessibilityPathBlock:", weakBlock(controller, button, [](const Value& vc, const Value&) {
-          return vc.send("_accessibilityQuickdeckButtonPath");
-        }));
+        togglery::setIdentifierFramePathBlocks(controller, button);
         return {};
       })
       .method("viewDidLoad", "v", [](Call& c) -> Value { return loadAndReturn(c); })

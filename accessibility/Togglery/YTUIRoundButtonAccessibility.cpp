@@ -19,13 +19,7 @@ AX_PLUGIN_CLASSES(registerRoundButton) {
       .method("isAccessibilityElement", "B",
               [](Call& c) -> Value { return c.self().safeDoubleForKey("alpha") > 0.1; })
       .method("_accesibilityRawTraits", "Q", [](Call& c) -> Value { return togglery::rawButtonTraits(c.self()); })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
-        Value traits;
-        if (hasAccessibilityAttributeBlock(c.self(), Attribute::Traits) &&
-            explicitAccessibilityAttribute(c.self(), Attribute::Traits, &traits))
-          return traits.unsignedValue();
-        return c.self().send("_accesibilityRawTraits");
-      })
+      .method("accessibilityTraits", "Q", [](Call& c) -> Value { return togglery::buttonViewTraits(c.self()); })
       .method("accessibilityCustomActions", "@",
               [](Call& c) -> Value { return togglery::customActionsWithOpenClose(c.self(), c.super()); })
       .method("_accessibilityServesAsFirstElement", "B", [](Call&) -> Value { return true; });

@@ -31,9 +31,7 @@ AX_PLUGIN_CLASSES(registerSteppedSliderView) {
       })
       .method("accessibilityValue", "@", [](Call& c) -> Value {
         Value value;
-        if (hasAccessibilityAttributeBlock(c.self(), Attribute::Value) &&
-            explicitAccessibilityAttribute(c.self(), Attribute::Value, &value))
-          return value;
+        if (togglery::attributeBlockAnswer(c.self(), Attribute::Value, &value)) return value;
         const Value format = togglery::localized("quick.deck.step.slider.value");
         if (format.isNil()) return {};
         return localizedStringWithFormat(

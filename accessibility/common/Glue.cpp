@@ -1,5 +1,6 @@
 #include "accessibility/common/Glue.h"
 
+#include "platform/axruntime/Bundle.h"
 #include "platform/axruntime/Object.h"
 
 #include <mutex>
@@ -25,6 +26,14 @@ Handler preValidationHandler(std::string targetName, std::string overrideProcess
 Handler installationHandler(std::vector<std::string> categories) {
   return [categories = std::move(categories)](ValidationManager& m) {
     for (const std::string& category : categories) m.installSafeCategory(category, true);
+    return true;
+  };
+}
+
+Handler installationHandlerWithReload(std::vector<std::string> categories) {
+  return [install = installationHandler(std::move(categories))](ValidationManager& m) {
+    install(m);
+    VLAccessibilityInformationLoader::shared().setNeedsLoadAccessibilityInformation();
     return true;
   };
 }

@@ -27,6 +27,10 @@ Handler preValidationHandler(std::string targetName, std::string overrideProcess
                              std::optional<bool> debugBuild = std::nullopt);
 // I: installs the categories in order, each with canInteractWithTargetClass YES.
 Handler installationHandler(std::vector<std::string> categories);
+// I of the installation-with-information-reload form: installs the
+// categories in order, then tells the information loader
+// setNeedsLoadAccessibilityInformation so that live objects reload.
+Handler installationHandlerWithReload(std::vector<std::string> categories);
 
 struct Handlers {
   Handler validation;

@@ -76,6 +76,15 @@ TEST_F(CountdowntileTest, HeaderReadsTitleAndRemainingTimeAsOneElement) {
   EXPECT_TRUE(header.send("accessibilityLabel").isNil());
 }
 
+TEST_F(CountdowntileTest, ObjectsAlreadyLiveReloadTheirInformationAfterInstallation) {
+  Value header = fBackground.send("headerView");
+  fBackground.send("titleLabel").send("setText:", "Timer");
+  header.send("_setAccessibilityLabelBlock:", Value());
+  EXPECT_TRUE(header.send("accessibilityLabel").isNil());
+  runMainQueue();
+  EXPECT_EQ(header.send("accessibilityLabel").stringOr(), "Timer");
+}
+
 TEST_F(CountdowntileTest, SliderReadsTheTimeWhileIdleAndTheTitleOnceRunning) {
   fBackground.send("titleLabel").send("setText:", "Running");
   fBackground.send("timeLabel").send("setText:", "10:00");
