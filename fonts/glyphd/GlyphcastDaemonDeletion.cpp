@@ -185,14 +185,15 @@ void GlyphcastDaemon::executeScheduledFontFilesDeletion() {
   bool removed = false;
   for (const auto& [path, value] : record) {
     auto date = value.dateValue();
-    if (!date || qualifyingPath(path) != path) {
+    std::string target = qualifyingPath(path);
+    if (!date || target.empty()) {
       removed = true;
       continue;
     }
     double remaining = *date - now;
     if (remaining < kDeletionDueMargin) {
       removed = true;
-      due.push_back(path);
+      due.push_back(target);
       continue;
     }
     kept.set(path, value);

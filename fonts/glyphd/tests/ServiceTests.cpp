@@ -438,6 +438,8 @@ TEST_F(GlyphdServiceTest, InstallationServiceMethodsAreRefusedFromApps) {
     EXPECT_EQ(run(client("keeper"), args), c.reply + "\nexit 0");
   }
   EXPECT_EQ(logCount(" refused"), 3u) << readBytes(log());
+  // Every handler went with its connection (the six clients', and the readiness probe's).
+  EXPECT_TRUE(waitFor([&] { return logCount("GlyphcastHandler deallocated.") >= 6; })) << readBytes(log());
 }
 
 }  // namespace
