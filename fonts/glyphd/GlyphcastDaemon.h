@@ -45,13 +45,14 @@ inline constexpr const char* kFontProviderDidChangeDistributedNotification =
 //     of the user-font table (under the update lock).
 //   the listener's queue accepts connections; each connection has a serial
 //     queue of its own that runs its calls (GlyphcastHandler).
-// State: userFontsInfo is touched on mainHandlerQueue only (the dialog
-// completion of font requests will call into it from its listener queue
-// and takes the same mutex); fontEnumerationProhibitedInfo is guarded by
-// its own mutex; preferences are the store's (thread-safe).
+// State: the user-font table cache is guarded by fUserFontsMutex (its
+// callers run on mainHandlerQueue, and a font request's dialog completion
+// on its listener's queue); fontEnumerationProhibitedInfo by its own mutex;
+// preferences are the store's (thread-safe). The daemon never calls the
+// installation service while it holds the update lock.
 //
-// The set-ups of system events, subscriptions and font requests attach to
-// this class beside the ones here.
+// Font requests, subscription warnings and the system events attach to
+// this class beside what is here (their queues join the ones above).
 class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
  public:
   using Reply = std::function<void(const std::optional<platform::Dictionary>&)>;

@@ -24,7 +24,8 @@ class GlyphcastDaemon;
 // connection is still the client's inside the daemon's methods. Methods
 // that only the installation service may send (fontChanged:reply:,
 // updatingUserFonts:, scheduleFontFilesDeletion:) are refused from anyone
-// else.
+// else. Methods of the protocol that no one serves yet are refused by the
+// IPC layer (the caller's error handler runs).
 //
 // Threads: calls arrive on the connection's own serial queue; fontChanged()
 // runs on the daemon's mainHandlerQueue. The flags and the recorded
