@@ -309,3 +309,87 @@ TEST(DaemonTest, BadFramesNeverCrashTheDaemon) {
   daemon.signalDaemon(SIGTERM);
   EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
 }
+
+TEST(DaemonTest, BigPowerSwitchHoldsTheReceiverAndBuildsOnDemand) {
+  DaemonHarness daemon(1, json{{"BigPowerSwitch", true}});
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  std::vector<json> lines;
+  ASSERT_EQ(daemon.runClient({"--no-greeting", "--count", "4", R"({"type":"BUILD_DEVICE"})", R"({"type":"STOP"})",
+                              R"({"type":"INJECT_ASSISTANCE_TIME","inject_assistance_time":{"gps_nanoseconds":"1",)"
+                              R"("uncertainty_nanoseconds":"1"}})",
+                              R"({"type":"CLEAR"})"},
+                             lines),
+            0);
+  std::map<std::string, std::string> results;
+  for (const auto& response : responses(lines)) results[response.value("request_type", "")] = response.value("result_code", "");
+  EXPECT_EQ(results["BUILD_DEVICE"], "kSuccess");
+  EXPECT_EQ(results["STOP"], "kSuccess");
+  EXPECT_EQ(results["INJECT_ASSISTANCE_TIME"], "kUnavailable");
+  EXPECT_EQ(results["CLEAR"], "kSuccess");
+  EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
+  EXPECT_NE(daemon.logPosition("#gdm,#bps,ignore BUILD_DEVICE"), std::string::npos);
+  EXPECT_NE(daemon.logPosition("#gdm,#bps,Ignore and ack stop when device held in reset"), std::string::npos);
+  EXPECT_NE(daemon.logPosition("#gdm,#bps,createDevice success"), std::string::npos);
+  const std::vector<std::string> calls = daemon.engineCalls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "clear"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "injectAssistanceTime"), 0);
+}
+
+TEST(DaemonTest, ExitBackstopAnswersWhenTheStopBlocks) {
+  // The engine takes 5 s to complete a stop, so the exit's preparation is
+  // still stopping the session when the receive queue's second has passed.
+  DaemonHarness daemon(1, json::object(), json{{"operations", {{"stop", {{"completedDelayMs", 5000}}}}}});
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  std::filesystem::path out;
+  daemon.startClient({"--no-greeting", "--hold", "--gap-ms", "500", R"({"type":"BUILD_DEVICE"})",
+                      R"({"type":"START"})", R"({"type":"EXIT","exit_message":{"reason":"now"}})"},
+                     out);
+  EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
+  const auto answers = responses(DaemonHarness::readLines(out));
+  ASSERT_FALSE(answers.empty());
+  EXPECT_EQ(answers.back().value("request_type", ""), "EXIT");
+  EXPECT_EQ(answers.back().value("result_code", ""), "kAborted");
+  EXPECT_NE(daemon.logPosition("#orbitdClientManager,gdm did not handle EXIT request,now,handling from ClientManager"),
+            std::string::npos);
+  EXPECT_NE(daemon.logPosition("#gdm,stopBlocking,initiated"), std::string::npos);
+  EXPECT_NE(daemon.logPosition("#orbitdClientManager,Exiting from ClientManager"), std::string::npos);
+  EXPECT_EQ(daemon.logPosition("#gdm,stopBlocking,reg,onCompleted"), std::string::npos);
+}
+
+TEST(DaemonTest, TerminationImminentRequestStopsTheSessionAndKeepsRunning) {
+  DaemonHarness daemon(1);
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  std::filesystem::path out;
+  daemon.startClient({"--no-greeting", "--hold", "--gap-ms", "300", R"({"type":"BUILD_DEVICE"})",
+                      R"({"type":"START"})",
+                      R"({"type":"TERMINATION_IMMINENT","termination_imminent":{"reason":"low battery"}})",
+                      R"({"type":"PING"})"},
+                     out);
+  ASSERT_TRUE(DaemonHarness::waitFor([&] { return !indications(DaemonHarness::readLines(out), "STATUS").empty(); }));
+  const auto lines = DaemonHarness::readLines(out);
+  std::map<std::string, std::string> results;
+  for (const auto& response : responses(lines)) results[response.value("request_type", "")] = response.value("result_code", "");
+  EXPECT_EQ(results["TERMINATION_IMMINENT"], "kSuccess");
+  const auto status = indications(lines, "STATUS");
+  EXPECT_FALSE(status[0]["status"].value("is_device_initialized", true));
+  EXPECT_FALSE(status[0]["status"].value("is_device_active", true));
+  EXPECT_NE(daemon.logPosition("#gdm,Preparing for termination,reason,low battery,stopDevice,1"), std::string::npos);
+  EXPECT_NE(daemon.logPosition("#gdm,stopBlocking,reg,onCompleted"), std::string::npos);
+  EXPECT_TRUE(daemon.daemonRunning());
+  daemon.releaseClients();
+  EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
+}
+
+TEST(DaemonTest, SlowResponsesAreLoggedAndProtocolTextIsPrivate) {
+  DaemonHarness daemon(1, json{{"EnableProtobufTextLog", true}, {"EnableInterfaceTelemetry", true}});
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  std::vector<json> lines;
+  ASSERT_EQ(daemon.runClient({"--no-greeting", "--time-ns", "1", R"({"type":"PING"})"}, lines), 0);
+  EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
+  EXPECT_NE(daemon.logPosition("<Error> #orbitdClientManager,excessive request-response delay,"), std::string::npos);
+  EXPECT_NE(daemon.logPosition("ProtoJson: <private>"), std::string::npos);
+}
