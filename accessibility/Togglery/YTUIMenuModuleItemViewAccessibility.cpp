@@ -7,6 +7,8 @@
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Viewloom.h"
 
+#include <string>
+
 namespace {
 
 using namespace ax;
@@ -34,8 +36,14 @@ AX_PLUGIN_CLASSES(registerMenuModuleItemView) {
         return traits;
       })
       .method("description", "@", [](Call& c) -> Value {
-        return "[" + plainText(c.super()) + " label:" + plainText(c.self().send("accessibilityLabel")) +
-               " value:" + plainText(c.self().send("accessibilityValue")) + "]";
+        std::string text = "[";
+        text.append(plainText(c.super()));
+        text.append(" label:");
+        text.append(plainText(c.self().send("accessibilityLabel")));
+        text.append(" value:");
+        text.append(plainText(c.self().send("accessibilityValue")));
+        text.append("]");
+        return text;
       });
 }
 
