@@ -114,7 +114,9 @@ KJExpected<std::shared_ptr<PVMURLRequest>> PVMURLRequestEncoder::encode(
           fragment = base.substr(hash);
           base.resize(hash);
         }
-        base += (base.find('?') == std::string::npos ? "?" : "&") + formText(*parameters) + fragment;
+        base += base.find('?') == std::string::npos ? '?' : '&';
+        base += formText(*parameters);
+        base += fragment;
         std::optional<URL> withQuery = URL::parse(base);
         if (!withQuery) return encoderError(kPVMErrorUnknown, "The parameters do not form a URL");
         auto rebuilt = std::make_shared<PVMMutableURLRequest>(*withQuery);

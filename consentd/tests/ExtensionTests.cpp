@@ -151,7 +151,9 @@ TEST_F(ExtensionTest, ExitStatusGivesTheOutcome) {
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);
     ::chmod(directory.c_str(), 0755);
-    addExtension("e" + std::to_string(i), "com.example.e", platform::Array{"app"}, cases[i].status);
+    std::string file = "e";
+    file += std::to_string(i);
+    addExtension(file, "com.example.e", platform::Array{"app"}, cases[i].status);
     platform::log::Capture capture;
     std::optional<KJError> error;
     ASSERT_TRUE(ExtensionManager::sharedExtensionManager().notifyWithResult(result("app"), &error));
