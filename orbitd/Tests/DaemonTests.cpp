@@ -65,20 +65,24 @@ TEST(DaemonTest, SigtermEndsServedDaemonInOrder) {
   EXPECT_NE(daemon.logPosition("#orbitdMain,home check failure,2,"), std::string::npos);
   daemon.signalDaemon(SIGTERM);
   EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
-  const std::vector<std::string> order{"#orbitdMain,received SIGTERM",
-                                       "#orbitdMain,starting client manager termination",
-                                       "#orbitdClientManager,handleTerminationSignal,receipt",
-                                       "#orbitdMain,finished client manager termination",
-                                       "#orbitdClientManager,handleTerminationSignal,processing",
-                                       "#gdm,handleTerminationSignal",
-                                       "#gdm,Preparing for termination,reason,handleTerminationSignal,stopDevice,1",
-                                       "#gdm,Exiting,reason,handleTerminationSignal"};
-  size_t last = 0;
-  for (const std::string& line : order) {
-    SCOPED_TRACE(line);
-    const size_t at = daemon.log().find(line, last);
-    ASSERT_NE(at, std::string::npos);
-    last = at;
+  // The signal thread's lines in order, and the device queue's after the
+  // hand-over (the two threads interleave).
+  const std::vector<std::vector<std::string>> orders{
+      {"#orbitdMain,received SIGTERM", "#orbitdMain,starting client manager termination",
+       "#orbitdClientManager,handleTerminationSignal,receipt", "#orbitdMain,finished client manager termination"},
+      {"#orbitdClientManager,handleTerminationSignal,receipt",
+       "#orbitdClientManager,handleTerminationSignal,processing", "#gdm,handleTerminationSignal",
+       "#gdm,Preparing for termination,reason,handleTerminationSignal,stopDevice,1",
+       "#gdm,Exiting,reason,handleTerminationSignal"}};
+  const std::string log = daemon.log();
+  for (const auto& order : orders) {
+    size_t last = 0;
+    for (const std::string& line : order) {
+      SCOPED_TRACE(line);
+      const size_t at = log.find(line, last);
+      ASSERT_NE(at, std::string::npos);
+      last = at;
+    }
   }
   // No build was attempted: nothing to stop.
   EXPECT_EQ(daemon.logPosition("#gdm,destroyDevice"), std::string::npos);
