@@ -149,6 +149,15 @@ std::optional<std::string> AppExtension::beginExtensionRequestWithOptions(
     if (error) *error = hostError(3, "The items cannot be handed over: " + input.error);
     return std::nullopt;
   }
+  // The program must be as trusted as its manifest.
+  int programFd = ::open(fExecutable.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string problem = programFd < 0 ? std::string("missing") : platform::trustProblem(programFd);
+  if (programFd >= 0) ::close(programFd);
+  if (!problem.empty()) {
+    log().error("AppExtension: Not starting %{public}s: %{public}s", fExecutable.c_str(), problem.c_str());
+    if (error) *error = hostError(6, "The extension's program is not trusted");
+    return std::nullopt;
+  }
   // A socket rather than a pipe: sending never raises SIGPIPE.
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {

@@ -29,7 +29,8 @@ struct AppExtensionItem {
 // The folder and each manifest must be owned by root (or, unprivileged, by
 // this process's user) and not writable by group or others; anything else
 // is ignored with an error log. Extensions are listed by manifest file name.
-// A request runs the executable (under the system root) as a child process
+// A request runs the executable (under the system root; held to the same
+// trust rule as the manifests) as a child process
 // with exactly the manifest's arguments (no shell), the items as JSON
 // {"inputItems": [{"userInfo": {...}}]} on its standard input and
 // LUMARO_ROOT passed on. Its exit status decides: 0 completed, 1 cancelled,

@@ -165,13 +165,19 @@ TEST_F(ExtensionTest, ExitStatusGivesTheOutcome) {
   }
 }
 
-TEST_F(ExtensionTest, MissingExecutableFailsToBegin) {
-  addExtension("a", "com.example.a", platform::Array{"app"});
-  std::filesystem::remove(root.path() / "usr/libexec/nodwell-extension");
-  std::optional<KJError> error;
-  EXPECT_FALSE(ExtensionManager::sharedExtensionManager().notifyWithResult(result("app"), &error));
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->message(), "The extension could not be started");
+TEST_F(ExtensionTest, UntrustedOrMissingProgramIsNotStarted) {
+  auto out = addExtension("a", "com.example.a", platform::Array{"app"});
+  auto program = root.path() / "usr/libexec/nodwell-extension";
+  for (bool remove : {false, true}) {
+    SCOPED_TRACE(remove ? "missing" : "world-writable");
+    if (remove) std::filesystem::remove(program);
+    else ::chmod(program.c_str(), 0777);
+    std::optional<KJError> error;
+    EXPECT_FALSE(ExtensionManager::sharedExtensionManager().notifyWithResult(result("app"), &error));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->message(), "The extension's program is not trusted");
+  }
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace
