@@ -45,7 +45,10 @@ std::string traitNames(uint64_t traits) {
   };
   std::string out;
   for (const auto& [bit, name] : kNames)
-    if (traits & bit) out += (out.empty() ? "" : ",") + std::string(name);
+    if (traits & bit) {
+      if (!out.empty()) out += ',';
+      out += name;
+    }
   return out.empty() ? "none" : out;
 }
 
