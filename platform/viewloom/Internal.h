@@ -12,5 +12,8 @@ namespace vl {
 ax::Value explicitOr(ax::Call& c, ax::Attribute attribute, const std::function<ax::Value()>& fallback);
 void registerAccessibilityClasses(ax::Runtime& runtime);
 void registerViewClasses(ax::Runtime& runtime);
+// VLColor's hue-saturation-brightness constructor and luminance (Color.cpp).
+ax::Value colorWithHue(double hue, double saturation, double brightness, double alpha);
+double colorLuminance(const ax::Value& color);
 
 }  // namespace vl

@@ -165,6 +165,14 @@ ax::ZRRect VLAccessibilityConvertFrameToScreenCoordinates(const ax::ZRRect& rect
 // that is no colour. The options are accepted and not used.
 bool VLAccessibilityColorEqualToColor(const Value& a, const Value& b);
 std::string AXColorStringForColor(const Value& color, int options);
+// A colour's hue-saturation-brightness form, each 0 to 1, as the toolkit's
+// getHue:saturation:brightness:alpha: gives it: the components the colour
+// was made with (colorWithHue:saturation:brightness:alpha:), else converted
+// from red, green and blue. A null pointer skips that component; false, with
+// nothing written, for anything that is no VLColor. A colour's _luminance is
+// its relative luminance (0.2126 red + 0.7152 green + 0.0722 blue).
+bool VLColorGetHueSaturationBrightnessAlpha(const Value& color, double* hue, double* saturation, double* brightness,
+                                            double* alpha);
 
 // The toolkit's own strings ("star.count.float"); an unknown key answers
 // itself, a non-string nil.

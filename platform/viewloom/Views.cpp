@@ -423,7 +423,13 @@ void registerViewClasses(ax::Runtime&) {
         color.send("setBlue:", c.arg(2));
         color.send("setAlpha:", c.arg(3));
         return color;
-      });
+      })
+      .classMethod("colorWithHue:saturation:brightness:alpha:", "@dddd",
+                   [](Call& c) -> Value {
+                     return colorWithHue(c.arg(0).doubleValue(), c.arg(1).doubleValue(), c.arg(2).doubleValue(),
+                                         c.arg(3).doubleValue());
+                   })
+      .method("_luminance", "d", [](Call& c) -> Value { return colorLuminance(c.self()); });
   ClassBuilder("VLFont").property("fontName", "@").property("pointSize", "d");
 }
 
