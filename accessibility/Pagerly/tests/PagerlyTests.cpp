@@ -356,6 +356,23 @@ TEST_F(PagerlyTest, ElementsByNodeType) {
   EXPECT_FALSE(root().send("isAccessibilityElement").boolValue());
 }
 
+TEST_F(PagerlyTest, TheNodesLanguageMarksItsTextAndFallsBackToSuper) {
+  const ZRRect r = ZRRectMake(0, 0, 100, 20);
+  Value french = line("Bonjour", r);
+  french.send("setLanguageText:", "fr");
+  french.send("setTextRange:", QNRange{0, 7});
+  makeDocument({french});
+  EXPECT_EQ(root().send("accessibilityLanguage").stringOr(), "fr");
+  const auto string = root().send("accessibilityLabel").as<AXAttributedString>();
+  ASSERT_TRUE(string);
+  EXPECT_EQ(string->attributeForWholeString("VLAccessibilityTokenOverrideLanguage").stringOr(), "fr");
+
+  makeDocument({line("Hello", r)});
+  EXPECT_TRUE(root().send("accessibilityLanguage").isNil());
+  root().send("setAccessibilityLanguage:", "en");
+  EXPECT_EQ(root().send("accessibilityLanguage").stringOr(), "en") << "super's language";
+}
+
 TEST_F(PagerlyTest, ListItemWithABulletLabelReadsTheTextAfterTheLabel) {
   const ZRRect r = ZRRectMake(0, 0, 100, 20);
   Value labelNode = node(302, "•", r);
