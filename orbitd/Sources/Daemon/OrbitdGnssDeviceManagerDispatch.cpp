@@ -43,8 +43,8 @@ void OrbitdGnssDeviceManager::handleRequest(const std::unique_ptr<Request>& requ
     return;
   }
   const Request::Type type = request.type();
-  // The parser keeps unknown enumeration values as unknown fields, so an
-  // unlisted value reads as the default here; check the raw value too.
+  // A value the schema does not list arrives as an unknown field (so as a
+  // missing type); this catches one set in a message built in process.
   if (!Request::Type_IsValid(type)) {
     orbitd::log::general().error("#gdm,Invalid request type,%{public}d", static_cast<int>(type));
     sendResponse(type, gnss::kInvalidArgument);
