@@ -5,6 +5,7 @@
 
 #include "platform/axruntime/Foundation.h"
 
+#include <unicode/rbnf.h>
 #include <unicode/dtptngen.h>
 #include <unicode/measfmt.h>
 #include <unicode/measunit.h>
@@ -133,6 +134,15 @@ std::string AXFormatFloat(double value) {
   f->setMaximumFractionDigits(2);
   icu::UnicodeString out;
   f->format(value, out);
+  return utf8(out);
+}
+
+std::string AXSpellOutNumber(int64_t value) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::RuleBasedNumberFormat f(icu::URBNF_SPELLOUT, currentLocale(), status);
+  if (U_FAILURE(status)) return std::to_string(value);
+  icu::UnicodeString out;
+  f.format(static_cast<int64_t>(value), out);
   return utf8(out);
 }
 

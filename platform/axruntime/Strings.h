@@ -62,6 +62,8 @@ AX_EXPORT Value __VLAXStringForVariables(const std::vector<Value>& parts);
 // Formatters.
 AX_EXPORT std::string AXFormatInteger(int64_t value);
 AX_EXPORT std::string AXFormatFloat(double value);
+// A whole number written out in words ("one thousand two hundred").
+AX_EXPORT std::string AXSpellOutNumber(int64_t value);
 // A fraction as a percentage ("95%"); options 0 rounds to whole percent,
 // anything else keeps one decimal.
 AX_EXPORT std::string AXFormatFloatWithPercentage(float fraction, int options);

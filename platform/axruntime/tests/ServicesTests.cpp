@@ -69,6 +69,8 @@ TEST(Services, FormattersFollowTheLocale) {
   ScopedRuntime rt;
   EXPECT_EQ(AXFormatInteger(12345), "12,345");
   EXPECT_EQ(AXFormatFloatWithPercentage(0.5f, 0), "50%");
+  EXPECT_EQ(AXSpellOutNumber(1200), "one thousand two hundred");
+  EXPECT_EQ(AXSpellOutNumber(-3), "minus three");
   EXPECT_EQ(AXFormatFloatWithPercentage(9.5f, 0), "950%");
   EXPECT_EQ(VLAXTimeStringForDuration(3903), "1 hour, 5 minutes, 3 seconds");
   EXPECT_EQ(VLAXTimeStringForDuration(-4), "0 seconds");
