@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 
 namespace ax {
 
@@ -146,6 +148,12 @@ std::string nameArgument(const Value& v) {
 Array* arrayOf(Call& c) { return dynamic_cast<Array*>(c.selfObject().get()); }
 Dictionary* dictionaryOf(Call& c) { return dynamic_cast<Dictionary*>(c.selfObject().get()); }
 
+int64_t leadingInteger(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+double leadingDouble(const std::string& text) {
+  const double d = std::strtod(text.c_str(), nullptr);
+  return std::isfinite(d) ? d : 0.0;
+}
+
 }  // namespace
 
 void Runtime::registerFoundation() {
@@ -169,7 +177,12 @@ void Runtime::registerFoundation() {
 
   ClassBuilder("QNString")
       .method("length", "Q", [](Call& c) -> Value { return static_cast<uint64_t>(c.self().stringOr().size()); })
-      .method("isEqualToString:", "B@", [](Call& c) -> Value { return c.self().isEqual(c.arg(0)); });
+      .method("isEqualToString:", "B@", [](Call& c) -> Value { return c.self().isEqual(c.arg(0)); })
+      // The number at the start of the text (after blanks); 0 when there is none.
+      .method("integerValue", "q", [](Call& c) -> Value { return leadingInteger(c.self().stringOr()); })
+      .method("longLongValue", "q", [](Call& c) -> Value { return leadingInteger(c.self().stringOr()); })
+      .method("floatValue", "f", [](Call& c) -> Value { return static_cast<float>(leadingDouble(c.self().stringOr())); })
+      .method("doubleValue", "d", [](Call& c) -> Value { return leadingDouble(c.self().stringOr()); });
   ClassBuilder("QNValue")
       .method("rectValue", enc::kRect, [](Call& c) -> Value { return c.self().rectValue(); })
       .method("pointValue", enc::kPoint, [](Call& c) -> Value { return c.self().pointValue(); })

@@ -71,6 +71,10 @@ TEST(Services, FormattersFollowTheLocale) {
   EXPECT_EQ(AXFormatFloatWithPercentage(0.5f, 0), "50%");
   EXPECT_EQ(AXSpellOutNumber(1200), "one thousand two hundred");
   EXPECT_EQ(AXSpellOutNumber(-3), "minus three");
+  EXPECT_EQ(Value(" -42.7 units").send("integerValue").integerValue(), -42);
+  EXPECT_EQ(Value("1,234").send("longLongValue").integerValue(), 1);
+  EXPECT_FLOAT_EQ(Value("3.5e2").send("floatValue").floatValue(), 350.0f);
+  EXPECT_EQ(Value("none").send("doubleValue").doubleValue(), 0.0);
   EXPECT_EQ(AXFormatFloatWithPercentage(9.5f, 0), "950%");
   EXPECT_EQ(VLAXTimeStringForDuration(3903), "1 hour, 5 minutes, 3 seconds");
   EXPECT_EQ(VLAXTimeStringForDuration(-4), "0 seconds");
