@@ -298,6 +298,14 @@ Value Call::super(const Args& args) const {
   return (*imp)(call);
 }
 
+std::function<Value(const Args&)> Call::boundSuper() const {
+  return [self = fSelf, selector = fSelector, owner = fOwner, entry = fEntry, layer = fLayer,
+          classMethod = fClassMethod](const Args& args) {
+    const Call call(self, selector, args, owner, entry, layer, classMethod);
+    return call.super(args);
+  };
+}
+
 // --- ClassBuilder ---------------------------------------------------------------
 
 ClassBuilder::ClassBuilder(std::string_view name, std::string_view superclass)

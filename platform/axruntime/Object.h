@@ -214,6 +214,9 @@ class AX_EXPORT Call {
   Value superWith(A&&... args) const {
     return super(Args{Value(std::forward<A>(args))...});
   }
+  // The super call kept for later (a delayed block): holds self strongly and
+  // reaches the same implementation that super() reaches now.
+  std::function<Value(const Args&)> boundSuper() const;
 
  private:
   const Value& fSelf;

@@ -170,7 +170,8 @@ std::string AXColorStringForColor(const Value& color, int options);
 // was made with (colorWithHue:saturation:brightness:alpha:), else converted
 // from red, green and blue. A null pointer skips that component; false, with
 // nothing written, for anything that is no VLColor. A colour's _luminance is
-// its relative luminance (0.2126 red + 0.7152 green + 0.0722 blue).
+// its relative luminance (0.2126 red + 0.7152 green + 0.0722 blue); its
+// _accessibilityColorDescription is AXColorStringForColor's name.
 bool VLColorGetHueSaturationBrightnessAlpha(const Value& color, double* hue, double* saturation, double* brightness,
                                             double* alpha);
 

@@ -429,7 +429,9 @@ void registerViewClasses(ax::Runtime&) {
                      return colorWithHue(c.arg(0).doubleValue(), c.arg(1).doubleValue(), c.arg(2).doubleValue(),
                                          c.arg(3).doubleValue());
                    })
-      .method("_luminance", "d", [](Call& c) -> Value { return colorLuminance(c.self()); });
+      .method("_luminance", "d", [](Call& c) -> Value { return colorLuminance(c.self()); })
+      .method("_accessibilityColorDescription", "@",
+              [](Call& c) -> Value { return AXColorStringForColor(c.self(), 0); });
   ClassBuilder("VLFont").property("fontName", "@").property("pointSize", "d");
 }
 

@@ -40,6 +40,22 @@ TEST(ObjectModel, MessagesToNilAnswerNothingAndUnknownSelectorsFailOnlyWhenStric
   EXPECT_EQ(host.send("sum:and:", 2, 3).integerValue(), 5);
 }
 
+TEST(ObjectModel, ABoundSuperCallReachesTheSameImplementationLater) {
+  ScopedRuntime rt;
+  defineHost();
+  std::function<Value(const Args&)> later;
+  SafeCategoryBuilder("HostLaterAccessibility", "Host").method("name", "@", [&later](Call& c) -> Value {
+    later = c.boundSuper();
+    return "held";
+  });
+  ValidationManager::sharedInstance().installSafeCategory("HostLaterAccessibility", true);
+  Value host = make("Host");
+  EXPECT_EQ(host.send("name").stringOr(), "held");
+  host = Value();
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later({}).stringOr(), "host") << "the bound call keeps its receiver";
+}
+
 TEST(ObjectModel, SuperReachesEarlierCategoriesTheHostAndInheritedMethods) {
   ScopedRuntime rt;
   defineHost();
