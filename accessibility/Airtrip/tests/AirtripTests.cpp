@@ -1,0 +1,210 @@
+#include "accessibility/common/testing/ElementTree.h"
+#include "accessibility/common/testing/PluginTest.h"
+
+#include "platform/axruntime/Locale.h"
+#include "platform/axruntime/Strings.h"
+
+namespace {
+
+using namespace ax;
+
+constexpr const char* kBundle = "com.orvane.Airtrip.axbundle";
+
+const char* const kCardLabels[] = {
+    "labelAirlineName",   "labelFlightCode",      "labelStatusTitle",      "labelStatus",
+    "labelDepartureCity", "labelDepartureCode",   "labelDepartureInfo1",   "labelDepartureInfo2",
+    "labelArrivalCity",   "labelArrivalCode",     "labelArrivalInfo1",     "labelArrivalInfo2",
+    "labelDepartureTitle", "labelDepartureDate",  "labelDepartureDelay",   "labelArrivalTitle",
+    "labelArrivalDate",   "labelArrivalDelay",    "labelDurationTitle",    "labelDurationValue",
+    "labelDurationComplete", "labelBaggageClaimTitle", "labelBaggageClaimValue"};
+
+// The flight-information framework's model and views, as far as the plug-in
+// reads them.
+class AirtripTest : public testkit::PluginTest {
+ protected:
+  void SetUp() override {
+    ClassBuilder("HJAirline").property("name", "@");
+    ClassBuilder("HJAirport").property("name", "@").property("IATACode", "@").property("timeZone", "@");
+    ClassBuilder("HJFlightTime").property("date", "@");
+    ClassBuilder("HJFlightStep").property("airport", "@").property("terminal", "@").property("gate", "@").property("time", "@");
+    ClassBuilder("HJFlightLeg").property("departure", "@").property("arrival", "@").property("status", "q").property(
+        "duration", "d");
+    ClassBuilder("HJFlight").property("airline", "@").property("flightCode", "@");
+    ClassBuilder card("HJFlightInfoView", "VLView");
+    card.property("leg", "@").property("flight", "@").property("flightButton", "@").ivar("_loads", "q");
+    for (const char* name : kCardLabels) card.property(name, "@");
+    card.method("setFlight:", "v@", [](Call& c) -> Value {
+      c.selfObject()->setIvar("_flight", c.arg(0));
+      return {};
+    });
+    declareMoreHosts();
+    LocaleSettings::shared().timeZone = "UTC";
+    loadBundle("Airtrip");
+  }
+  virtual void declareMoreHosts() {}
+
+  std::string t(std::string_view key) { return text(kBundle, key); }
+  std::string fmt(std::string_view key, const std::vector<Value>& args) {
+    return localizedStringWithFormat(t(key), args);
+  }
+
+  static Value step(const char* airportName, const char* iata, const char* zone, const char* terminal, const char* gate,
+                    double date) {
+    Value airport = make("HJAirport");
+    airport.send("setName:", airportName);
+    airport.send("setIATACode:", iata);
+    airport.send("setTimeZone:", zone);
+    Value time = make("HJFlightTime");
+    time.send("setDate:", makeDate(date));
+    Value s = make("HJFlightStep");
+    s.send("setAirport:", airport);
+    s.send("setTerminal:", terminal);
+    s.send("setGate:", gate);
+    s.send("setTime:", time);
+    return s;
+  }
+
+  // A card of 23 labels stacked 20 points apart, with a flight and a leg.
+  Value card(int64_t status = 1) {
+    Value view = vl::makeView("HJFlightInfoView", ZRRectMake(0, 0, 320, 600));
+    for (size_t i = 0; i < std::size(kCardLabels); ++i) {
+      Value l = vl::makeView("VLLabel", ZRRectMake(10, 20.0 * i, 100, 18));
+      l.send("setText:", kCardLabels[i]);
+      vl::addSubview(view, l);
+      view.send(std::string("set") + char(std::toupper(kCardLabels[i][0])) + (kCardLabels[i] + 1) + ":", l);
+    }
+    label(view, "labelDurationComplete").send("setText:", Value());
+    Value airline = make("HJAirline");
+    airline.send("setName:", "Skyward");
+    Value flight = make("HJFlight");
+    flight.send("setAirline:", airline);
+    flight.send("setFlightCode:", "SW 12");
+    view.object()->setIvar("_flight", flight);
+    Value leg = make("HJFlightLeg");
+    leg.send("setStatus:", status);
+    leg.send("setDuration:", 3900.0);
+    leg.send("setDeparture:", step("Harbor Field", "HBF", "America/New_York", "B", "12", 0));
+    leg.send("setArrival:", step(nullptr, "LKS", "Europe/Berlin", "", "", 3600));
+    view.send("setLeg:", leg);
+    Value button = vl::makeView("VLButton", ZRRectMake(200, 0, 40, 40));
+    vl::addSubview(view, button);
+    view.send("setFlightButton:", button);
+    return view;
+  }
+
+  static Value label(const Value& view, const char* key) { return view.send(key); }
+  static std::vector<std::string> labelsOf(const Value& list) {
+    std::vector<std::string> out;
+    for (const Value& e : arrayItems(list)) out.push_back(plainText(e.send("accessibilityLabel")));
+    return out;
+  }
+};
+
+TEST_F(AirtripTest, CardReadsAsComposedElementsInOrder) {
+  Value view = card();
+  const Value list = view.send("accessibilityElements");
+  const auto items = arrayItems(list);
+  ASSERT_EQ(items.size(), 9u);
+  const std::string depDate = AXDateStringForFormatWithTimeZone(makeDate(0), "EEEEMMMMdyyyyjjmma", "America/New_York");
+  const std::string arrDate = AXDateStringForFormatWithTimeZone(makeDate(3600), "EEEEMMMMdyyyyjjmma", "Europe/Berlin");
+  EXPECT_NE(depDate, AXDateStringForFormatWithTimeZone(makeDate(0), "EEEEMMMMdyyyyjjmma", "UTC")) << "airport's zone";
+  const std::vector<std::string> expected = {
+      fmt("flight.code.label", {"Skyward", "SW 12"}),
+      "labelStatusTitle, labelStatus",
+      fmt("flight.departure.location.label", {"12", "B", "Harbor Field"}),
+      t("flight.overview.label"),
+      fmt("flight.arrival.location.label.noterminal", {"LKS"}),
+      fmt("flight.departure.schedule.label", {"labelDepartureTitle", depDate}) + ", labelDepartureDelay",
+      fmt("flight.arrival.schedule.label", {"labelArrivalTitle", arrDate}) + ", labelArrivalDelay",
+      fmt("flight.duration.label", {AXDurationStringForDuration(3900)}),
+      "labelBaggageClaimTitle, labelBaggageClaimValue"};
+  EXPECT_EQ(labelsOf(list), expected);
+  EXPECT_TRUE(items[3].isEqual(view.send("flightButton")));
+  EXPECT_EQ(plainText(items[3].send("accessibilityHint")), t("flight.overview.hint"));
+  EXPECT_EQ(plainText(items[2].send("accessibilityHint")), t("flight.departure.location.hint"));
+  EXPECT_EQ(plainText(items[4].send("accessibilityHint")), t("flight.arrival.location.hint"));
+  EXPECT_EQ(items[2].send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitButton);
+  EXPECT_EQ(items[0].send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitStaticText);
+  EXPECT_TRUE(items[0].send("accessibilityContainer").isEqual(view));
+  // Frames: unions of the labels each element stands for.
+  EXPECT_EQ(items[0].send("accessibilityFrame").rectValue(), ZRRectMake(10, 0, 100, 38));
+  EXPECT_EQ(items[1].send("accessibilityFrame").rectValue(), ZRRectMake(10, 40, 100, 38));
+  EXPECT_EQ(items[2].send("accessibilityFrame").rectValue(), ZRRectMake(10, 80, 100, 78));
+  EXPECT_EQ(items[8].send("accessibilityFrame").rectValue(), ZRRectMake(10, 420, 100, 38));
+  // Asked again: the very same list.
+  EXPECT_TRUE(view.send("accessibilityElements").isEqual(list));
+  EXPECT_TRUE(arrayItems(view.send("accessibilityElements"))[0].isEqual(items[0]));
+}
+
+TEST_F(AirtripTest, FramesFollowLayoutAndSkipEmptyLabels) {
+  Value view = card();
+  const auto items = arrayItems(view.send("accessibilityElements"));
+  Value airline = label(view, "labelAirlineName");
+  airline.send("setFrame:", ZRRectMake(10, 0, 0, 0));
+  EXPECT_EQ(items[0].send("accessibilityFrame").rectValue(), ZRRectMake(10, 20, 100, 18));
+  label(view, "labelFlightCode").send("setFrame:", ZRRectMake(0, 0, 0, 0));
+  EXPECT_TRUE(items[0].send("accessibilityFrame").rectValue().isEmpty());
+  // Moving the card moves the elements.
+  view.send("setFrame:", ZRRectMake(0, 100, 320, 600));
+  EXPECT_EQ(items[1].send("accessibilityFrame").rectValue(), ZRRectMake(10, 140, 100, 38));
+}
+
+TEST_F(AirtripTest, LocationKeysByTerminalAndGate) {
+  struct Case {
+    const char* terminal;
+    const char* gate;
+    const char* name;
+    std::string key;
+    std::vector<Value> args;
+  };
+  const std::vector<Case> cases = {
+      {"B", "", "Harbor Field", "flight.departure.location.label.nogate", {"B", "Harbor Field"}},
+      {"", "7", "Harbor Field", "flight.departure.location.label.noterminal.gate", {"7", "Harbor Field"}},
+      {nullptr, nullptr, nullptr, "flight.departure.location.label.noterminal", {"HBF"}},
+      {"A", "3", nullptr, "flight.departure.location.label", {"3", "A", "HBF"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.key);
+    Value view = card();
+    view.send("leg").send("setDeparture:", step(k.name, "HBF", "UTC", k.terminal, k.gate, 0));
+    EXPECT_EQ(labelsOf(view.send("accessibilityElements"))[2], fmt(k.key, k.args));
+  }
+}
+
+TEST_F(AirtripTest, StatusDurationAndCancelledForms) {
+  Value view = card(6);
+  label(view, "labelStatusTitle").send("setText:", "");
+  label(view, "labelDurationComplete").send("setText:", "Landed");
+  const auto labels = labelsOf(view.send("accessibilityElements"));
+  ASSERT_EQ(labels.size(), 8u) << "no status element";
+  const std::string depDate = AXDateStringForFormatWithTimeZone(makeDate(0), "EEEEMMMMdyyyyjjmma", "America/New_York");
+  const std::string arrDate = AXDateStringForFormatWithTimeZone(makeDate(3600), "EEEEMMMMdyyyyjjmma", "Europe/Berlin");
+  EXPECT_EQ(labels[4], fmt("flight.departure.schedule.cancel.label", {depDate}));
+  EXPECT_EQ(labels[5], fmt("flight.arrival.schedule.cancel.label", {arrDate}));
+  EXPECT_EQ(labels[6], "Landed");
+}
+
+TEST_F(AirtripTest, WithoutLegOrButtonTheLabelsSpeak) {
+  Value view = card();
+  view.send("setLeg:", Value());
+  view.send("setFlightButton:", make("HJAirline"));  // not a view: absent
+  label(view, "labelDepartureInfo2").send("removeFromSuperview");
+  view.send("setLabelDepartureInfo2:", Value());
+  const auto items = arrayItems(view.send("accessibilityElements"));
+  ASSERT_EQ(items.size(), 8u);
+  const auto labels = labelsOf(makeArray(items));
+  EXPECT_EQ(labels[2], "labelDepartureCity, labelDepartureCode, labelDepartureInfo1");
+  EXPECT_EQ(labels[3], "labelArrivalCity, labelArrivalCode, labelArrivalInfo1, labelArrivalInfo2");
+  EXPECT_EQ(items[2].send("accessibilityFrame").rectValue(), ZRRectMake(10, 80, 100, 58));
+}
+
+TEST_F(AirtripTest, SetFlightCallsHostThenLoadsInformation) {
+  Value view = card();
+  Value other = make("HJFlight");
+  view.send("setFlight:", other);
+  EXPECT_TRUE(view.send("flight").isEqual(other));
+  EXPECT_TRUE(manager().isInstalled("HJFlightInfoViewAccessibility"));
+  EXPECT_TRUE(manager().failures().empty());
+}
+
+}  // namespace
