@@ -1,0 +1,101 @@
+// Each stock row handed out by the widget's table gets one spoken label: name,
+// price, change, percent change and the market cap in words. Main thread.
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/Safe.h"
+#include "platform/axruntime/SafeCategory.h"
+#include "platform/axruntime/Strings.h"
+
+#include <cmath>
+#include <vector>
+
+extern "C" ax::Value accessibilityLocalizedString(const ax::Value& key);
+
+namespace {
+
+using namespace ax;
+
+Value localized(const char* key) { return accessibilityLocalizedString(Value(key)); }
+
+// The localized format filled with the argument; nil when the format is missing.
+Value filled(const char* key, const Value& argument) {
+  const Value format = localized(key);
+  if (format.isEmptyString()) return {};
+  return localizedStringWithFormat(*format.string(), {argument});
+}
+
+// The market cap as a whole number in words. The figure is rounded as the
+// runtime's float formatter rounds it (two fraction digits) and then cut to
+// its whole part; it is not read back from the formatted text, whose
+// grouping separators would end the number after its first group.
+std::string marketCapInWords(const Value& marketCap) {
+  const double value = marketCap.send("floatValue").floatValue();
+  if (!std::isfinite(value)) return {};
+  return AXSpellOutNumber(static_cast<int64_t>(std::trunc(std::round(value * 100.0) / 100.0)));
+}
+
+Value rowLabel(const Value& controller, const Value& indexPath) {
+  Value stock;
+  AXPerformSafeBlock([&] { stock = controller.send("_stockAtIndexPath:", indexPath); });
+  if (stock.isNil()) return {};
+
+  const Value name = stock.safeValueForKey("companyName");
+  const Value price = stock.safeValueForKey("formattedPrice");
+  const Value pricePart = stock.safeBoolForKey("isIndex") ? price : filled("stock.price", price);
+
+  Value marketCapPart;
+  const Value marketCap = stock.safeValueForKey("marketcap");
+  const Value blank = AXSafeClassFromString("Stock").safeValueForKey("BlankValueString");
+  if (!marketCap.isEqual(blank)) marketCapPart = filled("marketcap.value", marketCapInWords(marketCap));
+
+  Value percent;
+  AXPerformSafeBlock([&] { percent = stock.send("formattedChangePercent:", true); });
+  Value change;
+  AXPerformSafeBlock([&] {
+    change = AXSafeClassFromString("Stock").send("formattedStringForString:fractionDigits:percentStyle:",
+                                                 stock.safeValueForKey("change"), uint32_t{2}, false);
+  });
+
+  Value valuePart;
+  Value percentPart;
+  if (stock.safeBoolForKey("changeIsZero")) {
+    valuePart = percentPart = localized("no.change");
+  } else if (stock.safeBoolForKey("changeIsNegative")) {
+    valuePart = filled("down.value", change);
+    percentPart = filled("negative.change", percent);
+  } else {
+    valuePart = filled("up.value", change);
+    percentPart = filled("positive.change", percent);
+  }
+  return __VLAXStringForVariables({name, pricePart, valuePart, percentPart, marketCapPart});
+}
+
+AX_PLUGIN_CLASSES(registerTodayTableViewController) {
+  SafeCategoryBuilder("KXTodayTableViewControllerAccessibility", "KXTodayTableViewController")
+      .validations([](ValidationManager& m) {
+        m.validateClass("KXTodayTableViewCell");
+        m.validateClassHasInstanceMethod("KXTodayTableViewController", "tableView: cellForRowAtIndexPath:",
+                                         {"@", "@", "@", nullptr});
+        m.validateClass("Stock");
+        m.validateClassHasInstanceMethod("Stock", "companyName", {"@", nullptr});
+        m.validateClassHasInstanceMethod("Stock", "marketcap", {"@", nullptr});
+        m.validateClassHasInstanceMethod("Stock", "formattedPrice", {"@", nullptr});
+        m.validateClassHasClassMethod("Stock", "BlankValueString", {"@", nullptr});
+        m.validateClassHasInstanceMethod("Stock", "changeIsNegative", {"B", nullptr});
+        m.validateClassHasInstanceMethod("Stock", "isIndex", {"B", nullptr});
+        m.validateClassHasInstanceMethod("Stock", "changeIsZero", {"B", nullptr});
+        m.validateClassHasClassMethod("Stock", "formattedStringForString: fractionDigits: percentStyle:",
+                                      {"@", "@", "I", "B", nullptr});
+        m.validateClassHasInstanceMethod("Stock", "formattedChangePercent:", {"@", "B", nullptr});
+        m.validateClassHasInstanceMethod("Stock", "change", {"@", nullptr});
+      })
+      .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call& c) -> Value {
+        const Value cell = c.super();
+        const Value todayCell = __VLAccessibilitySafeClass("KXTodayTableViewCell", cell);
+        // A row without a stock falls back to the cell's own label.
+        if (!todayCell.isNil()) todayCell.send("setAccessibilityLabel:", rowLabel(c.self(), c.arg(1)));
+        return cell;
+      });
+}
+
+}  // namespace
