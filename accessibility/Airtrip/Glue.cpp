@@ -22,7 +22,7 @@ AX_PLUGIN_CLASSES(registerGlue) {
                                    {plugin::validationHandler(),
                                     plugin::preValidationHandler("Airtrip", "Airtrip framework", false),
                                     {},
-                                    plugin::installationHandler({"HJFlightInfoViewAccessibility"})});
+                                    plugin::installationHandler({"HJPlaneTrackerAnnotationViewAccessibility", "HJFlightInfoViewAccessibility"})});
                              });
                            },
                            true});

@@ -2,6 +2,7 @@
 #include "accessibility/common/testing/PluginTest.h"
 
 #include "platform/axruntime/Locale.h"
+#include "platform/log/Log.h"
 #include "platform/axruntime/Strings.h"
 
 namespace {
@@ -37,11 +38,65 @@ class AirtripTest : public testkit::PluginTest {
       c.selfObject()->setIvar("_flight", c.arg(0));
       return {};
     });
-    declareMoreHosts();
+    declarePlaneTracker();
     LocaleSettings::shared().timeZone = "UTC";
     loadBundle("Airtrip");
   }
-  virtual void declareMoreHosts() {}
+  // The map's plane and a scripted geocoder: each request is kept with its
+  // completion until the test answers it.
+  struct Request {
+    double latitude;
+    double longitude;
+    Value completion;
+  };
+  static inline std::vector<Request> sRequests;
+
+  void declarePlaneTracker() {
+    sRequests.clear();
+    ClassBuilder("ZNAnnotationView", "VLView");
+    ClassBuilder("HJPlaneTrackerAnnotationView", "ZNAnnotationView")
+        .protocol("ZNAnnotation")
+        .property("currentProgress", "d")
+        .property("coordinate", enc::kPoint)
+        .ivar("_showsPlane", enc::kBool)
+        .method("currentLocation", "{WQLocationCoordinate2D=dd}", [](Call& c) -> Value { return c.self().send("coordinate"); });
+    ClassBuilder("WQLocation").property("latitude", "d").property("longitude", "d").method(
+        "initWithLatitude:longitude:", "@dd", [](Call& c) -> Value {
+          c.self().send("setLatitude:", c.arg(0));
+          c.self().send("setLongitude:", c.arg(1));
+          return c.self();
+        });
+    ClassBuilder("WQGeocoder").method("reverseGeocodeLocation:completionHandler:", "v@@?", [](Call& c) -> Value {
+      sRequests.push_back({c.arg(0).send("latitude").doubleValue(), c.arg(0).send("longitude").doubleValue(), c.arg(1)});
+      return {};
+    });
+    ClassBuilder("WQPlacemark")
+        .property("locality", "@")
+        .property("administrativeArea", "@")
+        .property("country", "@")
+        .property("inlandWater", "@")
+        .property("ocean", "@");
+  }
+
+  static Value placemark(const char* locality, const char* area, const char* country, const char* water,
+                         const char* ocean) {
+    Value p = make("WQPlacemark");
+    p.send("setLocality:", locality);
+    p.send("setAdministrativeArea:", area);
+    p.send("setCountry:", country);
+    p.send("setInlandWater:", water);
+    p.send("setOcean:", ocean);
+    return p;
+  }
+  static void answer(size_t i, const Value& placemarks, const Value& error = {}) {
+    invokeBlock(sRequests.at(i).completion, {placemarks, error});
+  }
+  Value plane(double progress) {
+    Value view = vl::makeView("HJPlaneTrackerAnnotationView", ZRRectMake(0, 0, 30, 30));
+    view.send("setCurrentProgress:", progress);
+    view.object()->setIvar("_showsPlane", true);
+    return view;
+  }
 
   std::string t(std::string_view key) { return text(kBundle, key); }
   std::string fmt(std::string_view key, const std::vector<Value>& args) {
@@ -204,7 +259,88 @@ TEST_F(AirtripTest, SetFlightCallsHostThenLoadsInformation) {
   view.send("setFlight:", other);
   EXPECT_TRUE(view.send("flight").isEqual(other));
   EXPECT_TRUE(manager().isInstalled("HJFlightInfoViewAccessibility"));
+  EXPECT_TRUE(manager().isInstalled("HJPlaneTrackerAnnotationViewAccessibility"));
   EXPECT_TRUE(manager().failures().empty());
+}
+
+TEST_F(AirtripTest, PlaneSaysProgressAndPlace) {
+  Value view = plane(0.25);
+  const std::string progress = fmt("flight.percent.complete", {AXFormatFloatWithPercentage(0.25f, 0)});
+  EXPECT_TRUE(view.send("isAccessibilityElement").boolValue());
+  EXPECT_EQ(plainText(view.send("accessibilityLabel")), t("flight.location"));
+  EXPECT_TRUE(view.send("accessibilityHint").isNil());
+  EXPECT_EQ(plainText(view.send("accessibilityValue")), progress) << "no place yet";
+  EXPECT_TRUE(view.send("accessibilityTraits").unsignedValue() & vl::VLAccessibilityTraitUpdatesFrequently);
+
+  view.send("setCoordinate:", ZRPoint{48.5, 11.25});
+  EXPECT_TRUE(sRequests.empty()) << "starts on the main queue";
+  runMainQueue();
+  ASSERT_EQ(sRequests.size(), 1u);
+  EXPECT_EQ(sRequests[0].latitude, 48.5);
+  EXPECT_EQ(sRequests[0].longitude, 11.25);
+  answer(0, makeArray({placemark("Munich", "Bavaria", "Germany", nullptr, nullptr)}));
+  EXPECT_EQ(plainText(view.send("accessibilityValue")),
+            progress + ", " + fmt("flight.location.city.state.country", {"Munich", "Bavaria", "Germany"}));
+  EXPECT_TRUE(events().notifications.empty());
+
+  // A failure keeps the earlier place and is logged.
+  platform::log::Capture capture;
+  view.send("setCoordinate:", ZRPoint{49, 12});
+  runMainQueue();
+  ASSERT_EQ(sRequests.size(), 2u);
+  answer(1, Value(), Value("offline"));
+  EXPECT_TRUE(capture.contains("could not reverse-geocode flight location: offline"));
+  EXPECT_NE(plainText(view.send("accessibilityValue")).find("Munich"), std::string::npos);
+
+  view.object()->setIvar("_showsPlane", false);
+  EXPECT_FALSE(view.send("isAccessibilityElement").boolValue());
+}
+
+TEST_F(AirtripTest, PlaceTextByPlacemarkFields) {
+  struct Case {
+    Value placemarks;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {makeArray({placemark("Lyon", nullptr, "France", nullptr, nullptr)}), fmt("flight.location.city.country", {"Lyon", "France"})},
+      {makeArray({placemark(nullptr, nullptr, nullptr, nullptr, "Atlantic Ocean")}), fmt("flight.location.other", {"Atlantic Ocean"})},
+      {makeArray({placemark("Nowhere", "Area", nullptr, "Lake Blue", "Ocean")}), fmt("flight.location.other", {"Lake Blue"})},
+      {makeArray({placemark("Nowhere", nullptr, nullptr, nullptr, nullptr)}), ""},
+      {makeArray({}), ""},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    Value view = plane(0);
+    view.send("setCoordinate:", ZRPoint{1, 2});
+    runMainQueue();
+    ASSERT_EQ(sRequests.size(), i + 1);
+    answer(i, cases[i].placemarks);
+    EXPECT_EQ(plainText(view.send("_accessibilityNearbyLocationDescription")), cases[i].expected);
+  }
+}
+
+TEST_F(AirtripTest, UpdatesWhileARequestIsInFlightWaitForIt) {
+  Value view = plane(0.5);
+  view.send("setCoordinate:", ZRPoint{1, 1});
+  runMainQueue();
+  ASSERT_EQ(sRequests.size(), 1u);
+  for (double x : {2.0, 3.0, 4.0}) view.send("setCoordinate:", ZRPoint{x, x});
+  runMainQueue();
+  EXPECT_EQ(sRequests.size(), 1u) << "waits for the request in flight";
+  answer(0, makeArray({}));
+  EXPECT_EQ(sRequests.size(), 1u);
+  runMainQueue();
+  ASSERT_EQ(sRequests.size(), 4u) << "all three start without waiting for each other";
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(sRequests[i].latitude, double(i + 1));
+  EXPECT_TRUE(view.send("_accessibilityGeocodingGroup").isEqual(view.send("_accessibilityGeocodingGroup")));
+  // Completions in any order; the last to succeed names the place.
+  answer(3, makeArray({placemark(nullptr, nullptr, "Chile", nullptr, nullptr)}));
+  answer(1, makeArray({placemark(nullptr, nullptr, "Peru", nullptr, nullptr)}));
+  answer(2, Value(), Value("failed"));
+  EXPECT_EQ(plainText(view.send("_accessibilityNearbyLocationDescription")), fmt("flight.location.other", {"Peru"}));
+  view.send("setCoordinate:", ZRPoint{5, 5});
+  runMainQueue();
+  EXPECT_EQ(sRequests.size(), 5u) << "group empty again";
 }
 
 }  // namespace
