@@ -1,0 +1,36 @@
+#include "consentd/Daemon/PostRequestTask.h"
+
+#include "consentd/Daemon/FamilyPermissionService.h"
+#include "consentd/Daemon/RequestStore.h"
+#include "consentd/Nodwell/KJDefaults.h"
+#include "consentd/Nodwell/KJLogConfig.h"
+
+namespace consentd {
+namespace {
+constexpr const char* kClass = "PostRequestTask";
+}
+
+PostRequestTask::PostRequestTask(URL requestURL, PVMAccount account)
+    : fRequestURL(std::move(requestURL)), fAccount(std::move(account)), fStore(nullptr) {}
+
+PostRequestTask::PostRequestTask(URL requestURL, PVMAccount account, RequestStore& store)
+    : fRequestURL(std::move(requestURL)), fAccount(std::move(account)), fStore(&store) {}
+
+PVMBinaryPromise::Ptr PostRequestTask::perform() {
+  return performBinaryTaskWithBlock([this]() -> std::optional<KJError> {
+    const auto& log = KJLogConfig::sharedDaemonConfig();
+    log.notice("%{public}s: Starting post request task. Request URL: %{public}s", kClass,
+               fRequestURL.absoluteString().c_str());
+    KJDefaults::setIsRequester(true);
+    auto reply = FamilyPermissionService::postRequest(kClass, fRequestURL, fAccount);
+    if (!reply) return reply.error();
+    log.notice("%{public}s: Received server result.", kClass);
+    auto posted = FamilyPermissionService::checkPostReply(reply->object);
+    if (!posted) return posted.error();
+    RequestStore& store = fStore ? *fStore : RequestStore::sharedStore();
+    store.storeRequestWithItemIdentifier(posted->itemIdentifier, posted->requestIdentifier);
+    return std::nullopt;
+  });
+}
+
+}  // namespace consentd

@@ -1,0 +1,22 @@
+#include "consentd/Daemon/ResetRequesterAccountTask.h"
+
+#include "consentd/Daemon/RequestStore.h"
+#include "consentd/Daemon/LocalNotificationHandler.h"
+#include "consentd/Nodwell/KJDefaults.h"
+#include "consentd/Nodwell/KJLogConfig.h"
+
+namespace consentd {
+
+PVMBinaryPromise::Ptr ResetRequesterAccountTask::perform() {
+  return performBinaryTaskWithBlock([]() -> std::optional<KJError> {
+    KJLogConfig::sharedDaemonConfig().notice("%{public}s: Starting reset requester account task", "ResetRequesterAccountTask");
+    KJDefaults::setIsRequester(false);
+    RequestStore::sharedStore().clearRequests();
+    LocalNotificationHandler& notifications = LocalNotificationHandler::sharedHandler();
+    for (const Request& request : notifications.presentedRequests())
+      if (request.status() == 0 || request.status() == 1) notifications.dismissNotificationWithIdentifier(request.identifier());
+    return std::nullopt;
+  });
+}
+
+}  // namespace consentd

@@ -1,0 +1,7 @@
+#include "consentd/Daemon/RunLoop.h"
+
+int main() {
+  consentd::DaemonRunLoop runLoop;
+  runLoop.runUntilIdleExit();
+  return 0;
+}
