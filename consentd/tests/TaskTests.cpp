@@ -1,0 +1,150 @@
+// The daemon's request tasks: answering with the token-retry rule and the
+// payload checks of the remote-notification tasks.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <mutex>
+
+#include "consentd/Credmesh/RYAuthenticationController.h"
+#include "consentd/Daemon/ApproverRemoteNotificationTask.h"
+#include "consentd/Daemon/BiometricsHandler.h"
+#include "consentd/Daemon/BiometricsStore.h"
+#include "consentd/Daemon/DaemonDefaults.h"
+#include "consentd/Daemon/FamilyPermissionService.h"
+#include "consentd/Daemon/RequesterRemoteNotificationTask.h"
+#include "consentd/Daemon/URLSession.h"
+#include "consentd/Daemon/UpdateRequestTask.h"
+#include "consentd/Mercuvo/PVMAccountStore.h"
+#include "consentd/Unlockr/UKContext.h"
+#include "consentd/tests/TestSupport.h"
+#include "consentd/tools/StandInServer.h"
+
+namespace consentd {
+namespace {
+
+using standin::Reply;
+using standin::StandInServer;
+using testing::ScriptedUIAgent;
+using testing::TempRoot;
+
+constexpr uint64_t kMinute = 60'000'000'000;
+
+std::optional<KJError> outcome(const std::shared_ptr<PVMTask>& task) {
+  KJError error(-1, "", "");
+  std::optional<bool> ok = task->perform()->resultWithError(&error);
+  if (ok) return std::nullopt;
+  return error;
+}
+
+class TaskTest : public ::testing::Test {
+ protected:
+  TaskTest()
+      : agent([](const platform::Dictionary& request) -> std::optional<platform::Dictionary> {
+          const platform::Value* kind = request.find(kUIAgentRequestKey);
+          std::string k = kind && kind->isString() ? kind->stringValue() : "";
+          if (k == kUIAgentKindBiometricCheck)
+            return platform::Dictionary{{kUIAgentResultKey, platform::Value(platform::Dictionary{{"outcome", "ok"}})}};
+          if (k == kUIAgentKindPasswordPrompt)
+            return platform::Dictionary{
+                {kUIAgentResultKey,
+                 platform::Value(platform::Dictionary{{"username", "parent@example.com"}, {"password", "s3cret"}})}};
+          return std::nullopt;
+        }) {}
+
+  void SetUp() override {
+    root.installStrings();
+    root.writeBag(platform::Value(platform::Dictionary{
+        {"countryCode", "US"},
+        {"language-tag", "en-US"},
+        {"familyPermissionGetRequestInfoSrv", server.baseURL() + "/getRequestInfo"},
+        {"familyPermissionUpdateRequestSrv", server.baseURL() + "/updateRequest"},
+        {"trustedDomains", platform::Array{".orvane.test"}},
+    }));
+    URLSession::sharedSession()->setCAFile(server.caFile());
+    FamilyPermissionService::setWaitLimits(kMinute, kMinute);
+    RYAuthenticationController::setCAFile(server.caFile());
+    writeFile(RYAuthenticationController::configurationFilePath(),
+              R"({"signInURL": ")" + server.baseURL() + R"(/signIn"})", 0644);
+    writeFile(UKContext::configurationFilePath(), R"({"available": true, "biometryType": 1})", 0644);
+    writeFile(PVMAccountStore::accountsFilePath(), R"({"pelloc": {"DSID": 1001, "username": "parent@example.com"}})",
+              0600);
+    prefs = std::make_unique<platform::prefs::Store>("consentd-tests", root.path() / "prefs");
+    DaemonDefaults::setStoreForTesting(prefs.get());
+  }
+  void TearDown() override {
+    DaemonDefaults::setStoreForTesting(nullptr);
+    RYAuthenticationController::setCAFile("");
+  }
+  static void writeFile(const std::filesystem::path& path, const std::string& text, mode_t mode) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::trunc) << text;
+    ::chmod(path.c_str(), mode);
+  }
+
+  TempRoot root;
+  StandInServer server;
+  std::unique_ptr<platform::prefs::Store> prefs;
+  ScriptedUIAgent agent;
+};
+
+TEST_F(TaskTest, ARefusedTokenIsTriedOnceThenThePassword) {
+  BiometricsHandler::setState(kBiometricsStateEnabled);
+  BiometricsHandler::storeQueue().sync([] { BiometricsStore::storeToken("bio-token"); });
+  server.script("/signIn", Reply{200, R"({"DSID": 1001, "username": "parent@example.com"})"});
+  server.script("/updateRequest", Reply{200, R"({"status": 1, "errorNumber": 1})"});
+  std::optional<KJError> error = outcome(std::make_shared<UpdateRequestTask>("request-1", 0));
+  ASSERT_TRUE(error.has_value());
+  auto answers = server.requestsFor("/updateRequest");
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].header("X-QF-TouchToken"), "bio-token");
+  EXPECT_FALSE(answers[0].header("X-QF-Password").has_value());
+  EXPECT_EQ(answers[1].header("X-QF-Password"), "s3cret");
+  EXPECT_FALSE(answers[1].header("X-QF-TouchToken").has_value());
+}
+
+TEST_F(TaskTest, AnAcceptedAnswerWithoutATokenIsSentOnce) {
+  BiometricsHandler::setState(kBiometricsStateDeclined);
+  server.script("/signIn", Reply{200, R"({"DSID": 1001, "username": "parent@example.com"})"});
+  server.script("/updateRequest", Reply{200, R"({"status": 1, "errorNumber": 3710})"});
+  EXPECT_FALSE(outcome(std::make_shared<UpdateRequestTask>("request-2", 1)).has_value());
+  EXPECT_EQ(server.requestsFor("/updateRequest").size(), 1u);
+}
+
+TEST_F(TaskTest, RemotePayloadChecks) {
+  struct Case {
+    const char* name;
+    platform::Dictionary payload;
+    bool approver;
+    const char* message;  // nullptr: success
+  };
+  std::vector<Case> cases = {
+      {"no status", {{"8", "r"}}, true, "Could not retrieve request status."},
+      {"identifier a number", {{"8", 5}, {"9", -1}}, true, "Could not retrieve request identifier."},
+      {"unknown status", {{"8", "r"}, {"9", 5}}, true, nullptr},
+      {"status text", {{"8", "r"}, {"9", "-3"}}, true, nullptr},
+      {"requester pending", {{"8", "r"}, {"9", -1}}, false, nullptr},
+      {"requester no status", {{"8", "r"}, {"9", "x"}}, false, "Could not retrieve request status."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::Value payload(c.payload);
+    std::shared_ptr<PVMTask> task;
+    if (c.approver)
+      task = std::make_shared<ApproverRemoteNotificationTask>(payload);
+    else
+      task = std::make_shared<RequesterRemoteNotificationTask>(payload);
+    std::optional<KJError> error = outcome(task);
+    if (c.message) {
+      ASSERT_TRUE(error.has_value());
+      EXPECT_EQ(error->code(), 3);
+      EXPECT_EQ(error->message(), c.message);
+    } else {
+      EXPECT_FALSE(error.has_value()) << error->description();
+    }
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+}  // namespace
+}  // namespace consentd
