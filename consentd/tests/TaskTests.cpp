@@ -12,6 +12,9 @@
 #include "consentd/Daemon/BiometricsStore.h"
 #include "consentd/Daemon/DaemonDefaults.h"
 #include "consentd/Daemon/FamilyPermissionService.h"
+#include "consentd/Daemon/LocalNotificationHandler.h"
+#include "consentd/Daemon/RemoteNotificationHandler.h"
+#include "consentd/Daemon/RequestStore.h"
 #include "consentd/Daemon/RequesterRemoteNotificationTask.h"
 #include "consentd/Daemon/URLSession.h"
 #include "consentd/Daemon/UpdateRequestTask.h"
@@ -144,6 +147,68 @@ TEST_F(TaskTest, RemotePayloadChecks) {
     }
   }
   EXPECT_TRUE(server.requests().empty());
+}
+
+// Pushes through the delegate port, from this process as the broker.
+class PushRoutingTest : public TaskTest {
+ protected:
+  void SetUp() override {
+    TaskTest::SetUp();
+    writeFile(root.path() / "etc/lumaro/identities/broker.json",
+              R"({"identities": [{"uid": )" + std::to_string(::getuid()) +
+                  R"(, "signingIdentifier": "com.orvane.hbx", "entitlements": {"com.orvane.hbx.broker": true}}]})",
+              0644);
+    writeFile(PVMAccountStore::accountsFilePath(),
+              R"({"sondrel": {"wareport": {"DSID": 7, "username": "kid"}, "books": {"DSID": 8, "username": "kid"}}})",
+              0600);
+    LocalNotificationHandler::sharedHandler().start();
+    RemoteNotificationHandler::sharedHandler().start();
+    RequestStore::sharedStore().storeRequestWithItemIdentifier("555", "request-9");
+  }
+  void push(const char* topic, platform::Dictionary userInfo) {
+    auto connection = platform::ipc::Connection::toService(kNamedDelegatePort);
+    connection->setEventHandler([](const platform::ipc::Event&) {});
+    connection->resume();
+    platform::ipc::Message message;
+    message.set("topic", platform::Value(topic));
+    message.set("userInfo", platform::Value(std::move(userInfo)));
+    ASSERT_TRUE(connection->send(std::move(message)));
+    fConnections.push_back(connection);
+  }
+  std::vector<std::shared_ptr<platform::ipc::Connection>> fConnections;
+};
+
+TEST_F(PushRoutingTest, AnAnswerReachesTheRequesterAndTheRequestLeavesTheStore) {
+  server.script("/getRequestInfo",
+                Reply{200, R"({"requestInfo": {"velmId": 555, "declinedString": "No.", "approverFirstName": "Mum"}})"});
+  push(kStoreTopic, {{"0", 8}, {"8", "request-9"}, {"9", 0}});
+  ASSERT_TRUE(testing::waitUntil([] { return !LocalNotificationHandler::sharedHandler().presentedRequests().empty(); }));
+  auto shown = LocalNotificationHandler::sharedHandler().presentedRequests();
+  EXPECT_EQ(shown[0].identifier(), "request-9");
+  EXPECT_EQ(shown[0].status(), 0);
+  EXPECT_FALSE(RequestStore::sharedStore().containsRequestWithIdentifier("request-9"));
+}
+
+TEST_F(PushRoutingTest, AFailedFetchKeepsTheRequestForALaterPush) {
+  server.script("/getRequestInfo", Reply{500, "{}"});
+  push(kStoreTopic, {{"8", "request-9"}, {"9", 1}});
+  ASSERT_TRUE(server.waitForRequests(1));
+  // The task has ended once a second push for another request is routed.
+  push(kStoreTopic, {{"8", "unknown"}, {"9", 1}});
+  ASSERT_TRUE(testing::waitUntil([&] { return server.requestsFor("/getRequestInfo").size() == 1; }));
+  EXPECT_TRUE(RequestStore::sharedStore().containsRequestWithIdentifier("request-9"));
+  EXPECT_TRUE(LocalNotificationHandler::sharedHandler().presentedRequests().empty());
+}
+
+TEST_F(PushRoutingTest, PushesForOtherAccountsOrDevicesAreDropped) {
+  push(kStoreTopic, {{"0", 9}, {"8", "request-9"}, {"9", 1}});  // no such store account
+  push(kStoreTopic, {{"0", 8.5}, {"8", "request-9"}, {"9", 1}});  // not an account identifier
+  push(kApproverTopic, {{"8", "request-9"}, {"9", -1}});         // no cloud account
+  // A last push that is fetched tells that the ones before were routed.
+  server.script("/getRequestInfo", Reply{500, "{}"});
+  push(kStoreTopic, {{"0", 7}, {"8", "request-9"}, {"9", 1}});
+  ASSERT_TRUE(server.waitForRequests(1));
+  EXPECT_EQ(server.requests().size(), 1u);
 }
 
 }  // namespace
