@@ -99,6 +99,22 @@ TEST_F(TickerlineTest, TheChartIsALabelledGroupHoldingOnlyTheGraph) {
   EXPECT_TRUE(elements[0].isEqual(graph));
 }
 
+TEST_F(TickerlineTest, WithTheQuoteFrameworksPlugInTheGraphInsideTheGroupIsOnlyItsPoints) {
+  defineHost();
+  ClassBuilder("StockChartData");
+  ClassBuilder("StockGraphView").ivar("_chartData", "StockChartData").method("clearData", "v", [](Call&) -> Value { return {}; });
+  loadBundle("Tickercore");
+  loadBundle("Tickerline");
+  Value chart = vl::makeView("TickerlineChartView", ZRRectMake(0, 0, 320, 200));
+  Value graph = vl::makeView("StockGraphView", ZRRectMake(0, 20, 320, 160));
+  vl::addSubview(chart, graph);
+  chart.object()->setIvar("_graph", graph);
+  const Value child = chart.send("accessibilityElements").send("firstObject");
+  EXPECT_FALSE(child.send("isAccessibilityElement").boolValue());
+  EXPECT_TRUE(child.send("_accessibilityChildren").isNil());  // no chart data yet
+  EXPECT_EQ(child.send("accessibilityElementCount").integerValue(), 0);
+}
+
 TEST_F(TickerlineTest, AHostWithoutTheListLabelsFailsTheGlueChecks) {
   ClassBuilder("TickerlineStockListCell", "VLTableViewCell");
   ClassBuilder("TickerlineStockDetailCell", "VLTableViewCell");
