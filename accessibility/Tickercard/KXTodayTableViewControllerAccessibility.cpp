@@ -46,7 +46,8 @@ Value rowLabel(const Value& controller, const Value& indexPath) {
   Value marketCapPart;
   const Value marketCap = stock.safeValueForKey("marketcap");
   const Value blank = AXSafeClassFromString("Stock").safeValueForKey("BlankValueString");
-  if (!marketCap.isEqual(blank)) marketCapPart = filled("marketcap.value", marketCapInWords(marketCap));
+  // A stock without a market cap has none to speak (not "zero").
+  if (!marketCap.isNil() && !marketCap.isEqual(blank)) marketCapPart = filled("marketcap.value", marketCapInWords(marketCap));
 
   Value percent;
   AXPerformSafeBlock([&] { percent = stock.send("formattedChangePercent:", true); });

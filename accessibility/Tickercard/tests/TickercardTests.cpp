@@ -82,6 +82,7 @@ TEST_F(TickercardTest, EachRowReadsItsStockInOnePhrase) {
       {"2500000000", false, false, false, "Acme, price 12.50, up 0.25, up 2.04%, market cap two billion five hundred million"},
       {"--", false, true, false, "Acme, price 12.50, down 0.25, down 2.04%"},
       {"--", true, false, false, "Acme, 12.50, up 0.25, up 2.04%"},
+      {nullptr, true, false, false, "Acme, 12.50, up 0.25, up 2.04%"},
       {"1234.996", false, false, true, "Acme, price 12.50, no change, no change, market cap one thousand two hundred thirty-five"},
   };
   for (const Case& k : cases) {
