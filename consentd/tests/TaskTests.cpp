@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 
@@ -15,6 +16,9 @@
 #include "consentd/Daemon/LocalNotificationHandler.h"
 #include "consentd/Daemon/RemoteNotificationHandler.h"
 #include "consentd/Daemon/RequestStore.h"
+#include "consentd/Daemon/ResetApproverAccountTask.h"
+#include "consentd/Daemon/ResetRequesterAccountTask.h"
+#include "consentd/Nodwell/KJDefaults.h"
 #include "consentd/Daemon/RequesterRemoteNotificationTask.h"
 #include "consentd/Daemon/URLSession.h"
 #include "consentd/Daemon/UpdateRequestTask.h"
@@ -22,6 +26,7 @@
 #include "consentd/Unlockr/UKContext.h"
 #include "consentd/tests/TestSupport.h"
 #include "consentd/tools/StandInServer.h"
+#include "platform/clock/Clock.h"
 
 namespace consentd {
 namespace {
@@ -147,6 +152,40 @@ TEST_F(TaskTest, RemotePayloadChecks) {
     }
   }
   EXPECT_TRUE(server.requests().empty());
+}
+
+Request requestWithStatus(const char* identifier, int64_t status) {
+  return Request(platform::clock::calendarSeconds(), identifier, "555", RequestLocalizations("Approve", "Body", "Decline", "Title"), false,
+                 std::nullopt, std::nullopt, std::nullopt, status);
+}
+
+TEST_F(TaskTest, ResetsDismissTheirRolesNotificationsAndClearTheirFlags) {
+  LocalNotificationHandler& notifications = LocalNotificationHandler::sharedHandler();
+  notifications.start();
+  auto shownIdentifiers = [&] {
+    std::vector<std::string> ids;
+    for (const Request& r : notifications.presentedRequests()) ids.push_back(r.identifier());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  for (auto [id, status] : {std::pair{"pending", -1}, {"declined", 0}, {"approved", 1}})
+    notifications.presentNotificationWithRequest(requestWithStatus(id, status), true);
+  ASSERT_TRUE(testing::waitUntil([&] { return shownIdentifiers().size() == 3; }));
+  RequestStore::sharedStore().storeRequestWithItemIdentifier("555", "approved");
+  KJDefaults::setIsApprover(true);
+  KJDefaults::setIsRequester(true);
+
+  EXPECT_FALSE(outcome(std::make_shared<ResetApproverAccountTask>()).has_value());
+  ASSERT_TRUE(testing::waitUntil([&] { return shownIdentifiers().size() == 2; }));
+  EXPECT_EQ(shownIdentifiers(), (std::vector<std::string>{"approved", "declined"}));
+  EXPECT_FALSE(KJDefaults::isApprover());
+  EXPECT_TRUE(KJDefaults::isRequester());
+  EXPECT_TRUE(RequestStore::sharedStore().containsRequestWithIdentifier("approved"));
+
+  EXPECT_FALSE(outcome(std::make_shared<ResetRequesterAccountTask>()).has_value());
+  ASSERT_TRUE(testing::waitUntil([&] { return shownIdentifiers().empty(); }));
+  EXPECT_FALSE(KJDefaults::isRequester());
+  EXPECT_FALSE(RequestStore::sharedStore().containsRequestWithIdentifier("approved"));
 }
 
 // Pushes through the delegate port, from this process as the broker.
