@@ -20,6 +20,7 @@
 namespace glyphd {
 
 class GlyphcastHandler;
+class MissingFontsDialogHandler;
 class Sandbox;
 
 inline constexpr const char* kGlyphdPreferencesDomain = "com.orvane.glyphd";
@@ -93,6 +94,31 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
   // them to 0 when either is not 0. Any queue.
   void recordRequestFontsResultWihtMissed(bool missed, bool resolved);
   void extractRequestFontsMissed(uint64_t* missed, uint64_t* resolved);
+
+  // --- Font requests and the missing-fonts dialog ---
+  // requestFonts:reply: (the caller's connection queue; waits for the
+  // system-wide admission, then on mainHandlerQueue). The reply runs once,
+  // at once or after the dialog.
+  void requestFonts(const platform::Array& requests, const std::shared_ptr<platform::ipc::Connection>& connection,
+                    const std::function<void(const platform::Dictionary&)>& reply);
+  // requestFonts:forClient:reply: (font picker only; connection queue).
+  void requestFontsForClient(const std::string& postScriptName, const platform::ipc::Endpoint& endpoint,
+                             const std::function<void(bool)>& reply);
+  platform::Array unknownFontNamesAndEnabledFamilyNames(std::vector<std::string>* enabledFamilies,
+                                                        std::vector<std::string>* disabledFamilies,
+                                                        const platform::Array& requests);
+  bool isKnownFamilyName(const std::string& family, bool* enabled);
+  std::optional<std::string> knownFamilyNameFromPostScriptName(const std::string& name, bool* enabled);
+  std::optional<std::string> identifierFromFilePath(const std::string& path);
+  std::set<std::string> providerIdentifiersFromFamilyName(const std::string& family);
+  std::set<std::string> providerIdentifiersAndFamilyName(std::optional<std::string>* family,
+                                                         const std::string& postScriptName);
+  platform::Array missingFontsDialogRequestsFromUnknownFontNames(const platform::Array& names);
+  platform::Array missingFontsDialogRequestsFromDisabledFamilyNames(const std::vector<std::string>& families);
+  void showDialog(const platform::Array& requests, pid_t pid,
+                  const std::function<void(const platform::Array&)>& completionHandler);
+  void analyticsEventRequestFonts(const std::string& name, uint64_t misses, uint64_t suggestions, uint64_t resolved);
+  std::shared_ptr<MissingFontsDialogHandler> missingFontsDialogHandler();
 
   // --- Capabilities and font selection ---
   void capabilitiesFor(const platform::ipc::AuditToken& token, bool* allowEnumerate, bool* allowUserFonts,
@@ -179,6 +205,9 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
 
   std::mutex fObserversMutex;
   std::vector<std::weak_ptr<GlyphcastHandler>> fObservers;  // guarded by fObserversMutex
+
+  std::mutex fDialogMutex;
+  std::shared_ptr<MissingFontsDialogHandler> fMissingFontsDialogHandler;  // guarded by fDialogMutex
 
   // Deletion queue only.
   std::unique_ptr<platform::dispatch::Timer> fScheduledFontDeletionTimer;

@@ -102,6 +102,18 @@ std::shared_ptr<platform::ipc::ExportedObject> GlyphcastHandler::exportedObject(
                                     c.reply({Value(ok), optionalDictionary(info)});
                                   });
   });
+  object->implement("requestFonts:reply:", [server](const Call& c) {
+    server->requestFonts(c[0].value().arrayValue(), c.connection(), [c](const Dictionary& fonts) { c.reply({Value(fonts)}); });
+  });
+  // Only the font picker hands fonts to another app.
+  object->implement("requestFonts:forClient:reply:", [server](const Call& c) {
+    if (!server->isCurrentConnectionFontPicker() || !c[1].isEndpoint()) {
+      OZLog_Error(kOZLogGlyphcastDaemon, "requestFonts:forClient: refused: not sent by the font picker");
+      c.reply({Value(false)});
+      return;
+    }
+    server->requestFontsForClient(c[0].value().stringValue(), c[1].endpoint(), [c](bool ok) { c.reply({Value(ok)}); });
+  });
   object->implement("resetIssuedFontsFor:reply:", [server](const Call& c) {
     server->resetIssuedFontsFor(c[0].value().stringValue(), c.connection()->auditToken(), [c] { c.reply({}); });
   });

@@ -24,4 +24,8 @@ const platform::ipc::Interface& glyphcastClientProtocol();
 // ping: (reply: string), userInstalledFontsInfo:reply: (reply: nothing).
 const platform::ipc::Interface& glyphcastNetloomSupportServerProtocol();
 
+// `GlyphcastFontPickerClientSupportProtocol` (sent to a font picker's client
+// app through its endpoint): ping:reply:, activateFontsForFontPickerClient:reply:.
+const platform::ipc::Interface& glyphcastFontPickerClientSupportProtocol();
+
 }  // namespace glyphd

@@ -12,6 +12,10 @@
 #include "platform/core/ValueCodec.h"
 #include "platform/fontframework/FileURL.h"
 #include "platform/ipc/Listener.h"
+#include "fonts/glyphd/MissingFontsDialogHandler.h"
+#include "fonts/glyphd/Platform/HomeScreen.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/core/ValueCodec.h"
 
 namespace glyphd::testing {
 namespace {
@@ -440,6 +444,161 @@ TEST_F(GlyphdServiceTest, InstallationServiceMethodsAreRefusedFromApps) {
   EXPECT_EQ(logCount(" refused"), 3u) << readBytes(log());
   // Every handler went with its connection (the six clients', and the readiness probe's).
   EXPECT_TRUE(waitFor([&] { return logCount("GlyphcastHandler deallocated.") >= 6; })) << readBytes(log());
+}
+
+// The missing-fonts dialog's process: listens as the dialog service,
+// records each activation and answers with `answer` (unless it is null).
+class DialogService {
+ public:
+  explicit DialogService(std::optional<Array> answer) : fAnswer(std::move(answer)) {
+    fListener = platform::ipc::Listener::forService("com.orvane.FontInstallViewService");
+    EXPECT_TRUE(fListener);
+    fListener->setTargetQueue(platform::dispatch::Queue::serial("test.dialog"));
+    fListener->setAcceptHandler([this](const std::shared_ptr<platform::ipc::Connection>& c) {
+      auto object = std::make_shared<platform::ipc::ExportedObject>();
+      object->implement("activateAlert:endpoint:userInfo:", [this](const platform::ipc::Call& call) {
+        std::lock_guard<std::mutex> lock(fMutex);
+        fUserInfos.push_back(call[2].value());
+        EXPECT_EQ(call[0].value().stringValue(), "FontInstallMissingController");
+        if (!fAnswer) return;
+        auto back = platform::ipc::Connection::toEndpoint(call[1].endpoint());
+        back->setRemoteInterface(glyphd::MissingFontsDialogHandler::fontInstallViewServiceProtocol());
+        back->setEventHandler([](const platform::ipc::Event&) {});
+        back->resume();
+        back->remoteObjectProxy().call("doneWithMissingFonts:", {Value(*fAnswer)});
+        fBacks.push_back(back);
+      });
+      c->setExportedInterface(glyphd::homescreen::RemoteAlertHandle::alertInterface());
+      c->setExportedObject(object);
+      c->setEventHandler([](const platform::ipc::Event&) {});
+      c->resume();
+      std::lock_guard<std::mutex> lock(fMutex);
+      fConnections.push_back(c);
+      return true;
+    });
+    fListener->resume();
+  }
+  ~DialogService() {
+    fListener->cancel();
+    kill();
+  }
+  std::vector<Value> userInfos() {
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fUserInfos;
+  }
+  // The dialog process ends: every connection it had goes.
+  void kill() {
+    std::lock_guard<std::mutex> lock(fMutex);
+    for (auto& c : fConnections) c->cancel();
+    fConnections.clear();
+  }
+
+ private:
+  std::optional<Array> fAnswer;
+  std::shared_ptr<platform::ipc::Listener> fListener;
+  std::mutex fMutex;
+  std::vector<Value> fUserInfos;
+  std::vector<std::shared_ptr<platform::ipc::Connection>> fConnections;
+  std::vector<std::shared_ptr<platform::ipc::Connection>> fBacks;
+};
+
+class FontRequestTest : public GlyphdServiceTest {
+ protected:
+  void foreground(const std::string& role) { writeFile(root / "/var/run/homescreen/foreground", "/usr/bin/glyphclient-" + role + "\n"); }
+  // Apps run as another user: a font they cannot read is handed to them.
+  std::string request(const std::string& role, const std::string& descriptors) {
+    return run(client(role), {"call", "requestFonts:reply:", descriptors}, kAppUser);
+  }
+  std::set<std::string> fontsOf(const std::string& out) {
+    std::set<std::string> fonts;
+    auto l = lines(out);
+    if (l.empty()) return fonts;
+    Value reply = json(l.front());
+    for (const auto& [path, info] : reply[size_t(0)].dictionaryValue()) fonts.insert(path);
+    return fonts;
+  }
+  std::vector<Value> analytics() {
+    std::vector<Value> out;
+    for (const auto& l : lines(readBytes(root / "/var/db/analytics/events.jsonl"))) out.push_back(json(l));
+    return out;
+  }
+};
+
+TEST_F(FontRequestTest, EnabledFontsComeAtOnceAndDisabledOnesThroughTheDialog) {
+  auto sans = install("com.example.provider", {kTrueType, kTrueTypeBold}, true);
+  auto serif = install("com.example.provider", {kOpenTypeCFF}, false);
+  DialogService dialog(Array{Value(Dictionary{{"uniqueID", Value("FreeSerif")},
+                                              {"installProvider", Value("com.example.provider")}})});
+  // A PostScript name of a known family brings the family's other faces too.
+  std::string out = request("enum", R"([{"_kZHFontNameAttribute": "DejaVuSans-Bold"}])");
+  EXPECT_EQ(fontsOf(out), (std::set<std::string>(sans.begin(), sans.end()))) << out;
+  EXPECT_TRUE(dialog.userInfos().empty());
+  auto events = analytics();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["event"].stringValue(), "com.orvane.font-privacy");
+  EXPECT_EQ(events[0]["payload"]["name"].stringValue(), "com.example.reader");
+  EXPECT_EQ(events[0]["payload"]["misses"].uint64Value(), 0u);
+  EXPECT_EQ(events[0]["payload"]["suggestions"].uint64Value(), 0u);
+  EXPECT_EQ(events[0]["payload"]["resolved"].uint64Value(), 1u);
+  EXPECT_TRUE(waitFor([&] { return prefs()["resolved"].int64Value() == 1; }));
+
+  // Without the entitlement: an empty answer, no count.
+  EXPECT_EQ(request("none", R"([{"_kZHFontFamilyNameAttribute": "DejaVu Sans"}])"), "[{}]\nexit 0");
+  EXPECT_EQ(logCount("does not have an entitlement to use custom fonts."), 1u) << readBytes(log());
+
+  // In the background the dialog is not shown: only what is enabled.
+  out = request("usage", R"([{"_kZHFontFamilyNameAttribute": "FreeSerif"}, {"_kZHFontNameAttribute": "Nowhere-Regular"}])");
+  EXPECT_EQ(fontsOf(out), std::set<std::string>{}) << out;
+  EXPECT_EQ(logCount("tried to show missing fonts dialog in the background"), 1u);
+  EXPECT_TRUE(dialog.userInfos().empty());
+
+  foreground("enum");
+  out = request("enum", R"([{"_kZHFontFamilyNameAttribute": "FreeSerif"}, {"_kZHFontNameAttribute": "Nowhere-Regular"}])");
+  EXPECT_EQ(fontsOf(out), (std::set<std::string>{serif[0]})) << out << readBytes(log());
+  auto infos = dialog.userInfos();
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_EQ(platform::encodeJson(infos[0]).bytes,
+            R"({"fonts":[{"displayName":"Nowhere-Regular","providers":[]},)"
+            R"({"displayName":"FreeSerif","providers":["com.example.provider"],"uniqueID":"FreeSerif"}]})");
+  // Enabled now: the next request needs no dialog, and the font was issued to the app.
+  EXPECT_TRUE(waitFor([&] { return prefs()["issues"]["com.example.reader"].size() == 3; })) << readBytes(prefsFile());
+  out = request("enum", R"([{"_kZHFontFamilyNameAttribute": "FreeSerif"}])");
+  EXPECT_EQ(fontsOf(out), (std::set<std::string>{serif[0]})) << out;
+  EXPECT_EQ(dialog.userInfos().size(), 1u);
+  EXPECT_TRUE(waitFor([&] { return prefs()["missed"].int64Value() == 2 && prefs()["resolved"].int64Value() == 2; }))
+      << readBytes(prefsFile());
+  events = analytics();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[2]["payload"]["misses"].uint64Value(), 1u);
+  EXPECT_EQ(events[2]["payload"]["suggestions"].uint64Value(), 1u);
+}
+
+TEST_F(FontRequestTest, SecondRequestWaitsUntilTheDialogProcessEnds) {
+  auto sans = install("com.example.provider", {kTrueType}, true);
+  DialogService dialog(std::nullopt);  // never answers
+  foreground("usage");
+  Program first({client("usage"), "call", "requestFonts:reply:", R"([{"_kZHFontFamilyNameAttribute": "Missing"}])"});
+  ASSERT_TRUE(waitFor([&] { return dialog.userInfos().size() == 1; }));
+  Program second({client("enum"), "call", "requestFonts:reply:", R"([{"_kZHFontFamilyNameAttribute": "DejaVu Sans"}])"});
+  ASSERT_TRUE(waitFor([&] { return logCount("Previous ZHFontManagerRequestFonts call has not been resolved.") == 1; }))
+      << readBytes(log());
+  EXPECT_EQ(second.output(), "");
+  dialog.kill();
+  EXPECT_EQ(first.wait(), 0);
+  EXPECT_EQ(first.output(), "[{}]\n");
+  EXPECT_EQ(second.wait(), 0);
+  EXPECT_EQ(fontsOf(second.output()), (std::set<std::string>{sans[0]})) << second.output();
+}
+
+TEST_F(FontRequestTest, OnlyThePickerHandsFontsToAClient) {
+  install("com.example.provider", {kTrueType}, true);
+  auto listener = platform::ipc::Listener::anonymous();
+  listener->setAcceptHandler([](const std::shared_ptr<platform::ipc::Connection>&) { return false; });
+  listener->resume();
+  // The client tool cannot pass an endpoint: refused before it is looked at.
+  EXPECT_EQ(run(client("enum"), {"call", "requestFonts:forClient:reply:", "\"DejaVuSans\"", "null"}), "[false]\nexit 0");
+  EXPECT_TRUE(waitFor([&] { return logCount("requestFonts:forClient: refused") == 1; }));
+  listener->cancel();
 }
 
 }  // namespace
