@@ -29,6 +29,9 @@ inline constexpr const char* kAllowResetIssuedFontsEntitlement = "com.orvane.Gly
 inline constexpr const char* kGlyphkeeperIdentifier = "com.orvane.Glyphcast.glyphkeeper";
 inline constexpr const char* kFontPickerIdentifier = "com.orvane.Viewloom.FontPicker";
 inline constexpr const char* kFontChangedNotification = "fontChanged";
+// The app registry: the one sender of app-removal events.
+inline constexpr const char* kAppRegistryIdentifier = "com.orvane.Appwarden";
+inline constexpr const char* kDistributedNotificationStream = "com.orvane.distnoted.matching";
 inline constexpr const char* kFontProviderDidChangeDistributedNotification =
     "FontProviderDidChangeDistributedNotification";
 
@@ -120,6 +123,12 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
   void analyticsEventRequestFonts(const std::string& name, uint64_t misses, uint64_t suggestions, uint64_t resolved);
   std::shared_ptr<MissingFontsDialogHandler> missingFontsDialogHandler();
 
+  // --- System events (main queue) ---
+  void setupForDistributedNotifications();
+  // One event of "com.orvane.distnoted.matching" with its sender's signing
+  // identifier: app removal (from the app registry only).
+  void handleDistributedNotification(const platform::Dictionary& event, const std::string& sender);
+
   // --- Capabilities and font selection ---
   void capabilitiesFor(const platform::ipc::AuditToken& token, bool* allowEnumerate, bool* allowUserFonts,
                        bool* allowInstallation, std::optional<std::string>* identifier);
@@ -206,6 +215,7 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
   std::mutex fObserversMutex;
   std::vector<std::weak_ptr<GlyphcastHandler>> fObservers;  // guarded by fObserversMutex
 
+  std::shared_ptr<platform::ipc::Listener> fDistributedNotifications;
   std::mutex fDialogMutex;
   std::shared_ptr<MissingFontsDialogHandler> fMissingFontsDialogHandler;  // guarded by fDialogMutex
 

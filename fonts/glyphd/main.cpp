@@ -5,5 +5,6 @@ int main() {
   auto daemon = glyphd::GlyphcastDaemon::sharedDaemon();
   if (!daemon->setupForZyphlinkService()) return 1;
   daemon->setupForScheduledFontDeletion();
+  daemon->setupForDistributedNotifications();
   daemon->run();
 }

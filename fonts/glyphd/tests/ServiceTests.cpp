@@ -601,5 +601,29 @@ TEST_F(FontRequestTest, OnlyThePickerHandsFontsToAClient) {
   listener->cancel();
 }
 
+TEST_F(GlyphdServiceTest, AppRemovalEventsAreTakenFromTheAppRegistryOnly) {
+  auto gone = install("com.example.gone", {kTrueType}, true);
+  auto kept = install("com.example.provider", {kTrueTypeBold}, true);
+  fs::copy_file(binDir() / "glyphclient", root / "/usr/bin/appwarden");
+  fs::copy_file(binDir() / "glyphclient", root / "/usr/bin/pretender");
+  writeFile(root / "/etc/lumaro/identities/events.json", R"({"identities": [
+    {"executable": "/usr/bin/appwarden", "signingIdentifier": "com.orvane.Appwarden"},
+    {"executable": "/usr/bin/pretender", "signingIdentifier": "com.example.pretender"}]})");
+  std::string event = R"({"Notification": "com.orvane.Appwarden.applicationUnregistered",
+                          "UserInfo": {"bundleIDs": ["com.example.gone"]}})";
+  auto registered = [&](const std::string& provider) {
+    return manager("registeredFontsForIdentifier:enabled:completionHandler:", {"\"" + provider + "\"", "true"})[size_t(0)].size();
+  };
+  ASSERT_EQ(registered("com.example.gone"), 1u);
+  EXPECT_EQ(run((root / "/usr/bin/pretender").string(), {"post", "com.orvane.distnoted.matching", event}), "posted\nexit 0");
+  EXPECT_TRUE(waitFor([&] { return logCount("ignored: not sent by the app registry") == 1; })) << readBytes(log());
+  EXPECT_EQ(registered("com.example.gone"), 1u);
+  EXPECT_TRUE(fs::exists(gone[0]));
+  EXPECT_EQ(run((root / "/usr/bin/appwarden").string(), {"post", "com.orvane.distnoted.matching", event}), "posted\nexit 0");
+  EXPECT_TRUE(waitFor([&] { return registered("com.example.gone") == 0; }));
+  EXPECT_EQ(registered("com.example.provider"), 1u);
+  EXPECT_TRUE(fs::exists(kept[0]));
+}
+
 }  // namespace
 }  // namespace glyphd::testing

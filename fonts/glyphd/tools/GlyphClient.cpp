@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "fonts/glyphd/GlyphcastInterfaces.h"
+#include "fonts/glyphd/Platform/EventStream.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/ipc/Connection.h"
@@ -194,6 +195,22 @@ int main(int argc, char** argv) {
   if (command == "listen") {
     if (argc < 3) return 64;
     return listen(std::stoul(argv[2]), argc > 3 ? std::atoi(argv[3]) : 30);
+  }
+  if (command == "post" && argc == 4) {
+    // post <stream> <event JSON>: one event on a stream; prints "posted".
+    auto decoded = platform::decodeJson(argv[3]);
+    if (!decoded || !decoded.value.isDictionary()) return 64;
+    auto connection = platform::ipc::Connection::toService(argv[2]);
+    connection->setRemoteInterface(glyphd::events::eventStreamInterface());
+    connection->setEventHandler([](const platform::ipc::Event&) {});
+    connection->resume();
+    bool ok = false;
+    connection->synchronousRemoteObjectProxy().call("postEvent:", {decoded.value},
+                                                     [&ok](const Arguments&) { ok = true; });
+    connection->cancel();
+    if (!ok) return 1;
+    std::printf("posted\n");
+    return 0;
   }
   gConnection = connect();
   if (command == "checkin") {
