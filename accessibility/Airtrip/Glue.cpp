@@ -22,7 +22,8 @@ AX_PLUGIN_CLASSES(registerGlue) {
                                    {plugin::validationHandler(),
                                     plugin::preValidationHandler("Airtrip", "Airtrip framework", false),
                                     {},
-                                    plugin::installationHandler({"HJPlaneTrackerAnnotationViewAccessibility", "HJFlightInfoViewAccessibility"})});
+                                    plugin::installationHandler({"HJFlightViewAccessibility", "HJPlaneTrackerAnnotationViewAccessibility",
+                                                                 "HJFlightInfoViewAccessibility", "HJLoadingViewAccessibility"})});
                              });
                            },
                            true});

@@ -204,7 +204,12 @@ void registerAccessibilityClasses(ax::Runtime& rt) {
         return c.self();
       })
       .method("isAccessibilityElement", "B",
-              [](Call& c) -> Value { return explicitOr(c, Attribute::IsElement, [] { return Value(true); }); });
+              [](Call& c) -> Value { return explicitOr(c, Attribute::IsElement, [] { return Value(true); }); })
+      // An element is in the window of its container.
+      .method("_accessibilityWindow", "@", [](Call& c) -> Value {
+        const Value container = c.self().send("accessibilityContainer");
+        return container.respondsToSelector("_accessibilityWindow") ? container.send("_accessibilityWindow") : Value();
+      });
   // Elements that only group others.
   ClassBuilder("VLAccessibilityAggregateElement", "VLAccessibilityElement");
   // One link inside a text element: its range in the element's text.

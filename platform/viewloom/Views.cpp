@@ -166,15 +166,15 @@ void registerViewClasses(ax::Runtime&) {
         while (!scroll.isNil() && !scroll.isKindOfClass("VLScrollView"))
           scroll = scroll.send("_accessibilityParentForFindingScrollParent");
         if (scroll.isNil()) return false;
-        const ZRRect rect = c.self().send("convertRect:toView:", c.self().send("bounds"), scroll).rectValue();
-        const ZRRect visible = scroll.send("bounds").rectValue();
-        ZRPoint offset = visible.origin;
-        if (rect.minY() < visible.minY()) offset.y = rect.minY();
-        else if (rect.maxY() > visible.maxY()) offset.y = rect.maxY() - visible.size.height;
-        if (rect.minX() < visible.minX()) offset.x = rect.minX();
-        else if (rect.maxX() > visible.maxX()) offset.x = rect.maxX() - visible.size.width;
-        scroll.send("setContentOffset:", offset);
+        scroll.send("scrollRectToVisible:animated:", c.self().send("convertRect:toView:", c.self().send("bounds"), scroll),
+                    false);
         return true;
+      })
+      // The window that holds the view (its topmost superview here).
+      .method("_accessibilityWindow", "@", [](Call& c) -> Value { return c.self().send("window"); })
+      // From a window's coordinates (nil: the screen's) into the view's.
+      .method("convertRect:fromWindow:", "{ZRRect}{ZRRect}@", [](Call& c) -> Value {
+        return convertRectFromScreen(c.self(), convertRectToScreen(c.arg(1), c.arg(0).rectValue()));
       });
 
   ClassBuilder("VLLabel", "VLView")
@@ -260,6 +260,19 @@ void registerViewClasses(ax::Runtime&) {
       .method("contentOffset", ax::enc::kPoint, [](Call& c) -> Value { return c.self().send("boundsOrigin"); })
       .method("setContentOffset:", "v{ZRPoint}", [](Call& c) -> Value {
         return c.self().send("setBoundsOrigin:", c.arg(0));
+      })
+      // Moves the offset the least so that the rectangle (in the scroll
+      // view's coordinates) is visible; animation is not modelled.
+      .method("scrollRectToVisible:animated:", "v{ZRRect}B", [](Call& c) -> Value {
+        const ZRRect rect = c.arg(0).rectValue();
+        const ZRRect visible = c.self().send("bounds").rectValue();
+        ZRPoint offset = visible.origin;
+        if (rect.minY() < visible.minY()) offset.y = rect.minY();
+        else if (rect.maxY() > visible.maxY()) offset.y = rect.maxY() - visible.size.height;
+        if (rect.minX() < visible.minX()) offset.x = rect.minX();
+        else if (rect.maxX() > visible.maxX()) offset.x = rect.maxX() - visible.size.width;
+        c.self().send("setContentOffset:", offset);
+        return {};
       })
       .method("_accessibilityVisibleContentInset", ax::enc::kInsets, [](Call& c) -> Value {
         return Value(c.selfObject()->ivar("_accessibilityVisibleContentInset").insetsValue());

@@ -2,6 +2,7 @@
 #include "accessibility/common/testing/PluginTest.h"
 
 #include "platform/axruntime/Locale.h"
+#include "platform/axruntime/Storage.h"
 #include "platform/log/Log.h"
 #include "platform/axruntime/Strings.h"
 
@@ -39,6 +40,13 @@ class AirtripTest : public testkit::PluginTest {
       return {};
     });
     declarePlaneTracker();
+    ClassBuilder("HJLoadingView", "VLView");
+    ClassBuilder("HJFlightView", "VLView")
+        .property("mapView", "@")
+        .property("errorView", "@")
+        .property("loadingView", "@")
+        .property("labelAirlineName", "@")
+        .ivar("_planeTracker", "HJPlaneTrackerAnnotationView");
     LocaleSettings::shared().timeZone = "UTC";
     loadBundle("Airtrip");
   }
@@ -259,7 +267,9 @@ TEST_F(AirtripTest, SetFlightCallsHostThenLoadsInformation) {
   view.send("setFlight:", other);
   EXPECT_TRUE(view.send("flight").isEqual(other));
   EXPECT_TRUE(manager().isInstalled("HJFlightInfoViewAccessibility"));
-  EXPECT_TRUE(manager().isInstalled("HJPlaneTrackerAnnotationViewAccessibility"));
+  for (const char* category : {"HJFlightViewAccessibility", "HJPlaneTrackerAnnotationViewAccessibility",
+                               "HJLoadingViewAccessibility"})
+    EXPECT_TRUE(manager().isInstalled(category)) << category;
   EXPECT_TRUE(manager().failures().empty());
 }
 
@@ -341,6 +351,86 @@ TEST_F(AirtripTest, UpdatesWhileARequestIsInFlightWaitForIt) {
   view.send("setCoordinate:", ZRPoint{5, 5});
   runMainQueue();
   EXPECT_EQ(sRequests.size(), 5u) << "group empty again";
+}
+
+// A flight view of 320 x 480 with a map, an error and a loading view, and
+// a scroll view of 200 points whose content holds the airline label.
+struct FlightView {
+  Value view, map, error, loading, scroll, airline, plane;
+};
+
+FlightView flightView() {
+  FlightView f;
+  f.view = vl::makeView("HJFlightView", ZRRectMake(0, 0, 320, 480));
+  f.map = vl::makeView("VLView", ZRRectMake(0, 0, 320, 100));
+  f.error = vl::makeView("VLView", ZRRectMake(0, 0, 320, 480));
+  f.loading = vl::makeView("HJLoadingView", ZRRectMake(0, 0, 320, 480));
+  f.scroll = vl::makeView("VLScrollView", ZRRectMake(0, 100, 320, 200));
+  f.airline = vl::makeView("VLLabel", ZRRectMake(10, 500, 100, 20));
+  for (const Value& v : {f.map, f.error, f.loading, f.scroll}) vl::addSubview(f.view, v);
+  vl::addSubview(f.scroll, f.airline);
+  f.view.send("setMapView:", f.map);
+  f.view.send("setErrorView:", f.error);
+  f.view.send("setLoadingView:", f.loading);
+  f.view.send("setLabelAirlineName:", f.airline);
+  f.error.send("setHidden:", true);
+  f.loading.send("setHidden:", true);
+  return f;
+}
+
+TEST_F(AirtripTest, FlightViewExposesErrorThenLoadingView) {
+  FlightView f = flightView();
+  EXPECT_TRUE(f.view.send("accessibilityElements").isNil()) << "default discovery";
+  f.loading.send("setHidden:", false);
+  EXPECT_EQ(arrayItems(f.view.send("accessibilityElements")), (std::vector<Value>{f.loading}));
+  f.error.send("setHidden:", false);
+  EXPECT_EQ(arrayItems(f.view.send("accessibilityElements")), (std::vector<Value>{f.error}));
+  // The loading view is an element exactly while it is not visible.
+  EXPECT_FALSE(f.loading.send("isAccessibilityElement").boolValue());
+  f.loading.send("setHidden:", true);
+  EXPECT_TRUE(f.loading.send("isAccessibilityElement").boolValue());
+  EXPECT_TRUE(f.loading.send("accessibilityLabel").isNil());
+}
+
+TEST_F(AirtripTest, FlightViewLoadLabelsTheMapAndRefreshesThePlane) {
+  FlightView f = flightView();
+  Value planeView = plane(0.1);
+  planeView.send("setCoordinate:", ZRPoint{3, 4});
+  runMainQueue();
+  ASSERT_EQ(sRequests.size(), 1u);
+  f.view.object()->setIvar("_planeTracker", planeView);
+  f.view.send("_accessibilityLoadAccessibilityInformation");
+  EXPECT_EQ(plainText(f.map.send("accessibilityLabel")), t("flight.tracking.map"));
+  EXPECT_EQ(f.map.send("accessibilityContainerType").integerValue(), vl::VLAccessibilityContainerTypeSemanticGroup);
+  runMainQueue();
+  EXPECT_EQ(sRequests.size(), 1u) << "the first request is still in flight";
+  answer(0, makeArray({}));
+  runMainQueue();
+  ASSERT_EQ(sRequests.size(), 2u) << "the refresh queued a request";
+  EXPECT_EQ(sRequests[1].latitude, 3.0);
+
+  // Without a plane tracker the map is labelled all the same.
+  FlightView g = flightView();
+  g.view.send("_accessibilityLoadAccessibilityInformation");
+  EXPECT_EQ(plainText(g.map.send("accessibilityLabel")), t("flight.tracking.map"));
+}
+
+TEST_F(AirtripTest, ScrollsOnlyStoredChildrenIntoView) {
+  FlightView f = flightView();
+  Value element = alloc("VLAccessibilityElement").send("initWithAccessibilityContainer:", f.view);
+  element.send("setAccessibilityFrame:", f.airline.send("accessibilityFrame"));
+  EXPECT_FALSE(f.view.send("accessibilityScrollToVisibleWithChild:", element).boolValue()) << "not a stored child";
+  _accessibilitySetRetainedValue(f.view, makeArray({element}), kVLAccessibilityStorageKeyChildren);
+  EXPECT_TRUE(f.view.send("accessibilityScrollToVisibleWithChild:", element).boolValue());
+  EXPECT_EQ(f.scroll.send("contentOffset").pointValue(), (ZRPoint{0, 320}));
+
+  // The label directly in the flight view: no scroll view, logged.
+  platform::log::Capture capture;
+  f.airline.send("removeFromSuperview");
+  vl::addSubview(f.view, f.airline);
+  EXPECT_FALSE(f.view.send("accessibilityScrollToVisibleWithChild:", element).boolValue());
+  EXPECT_TRUE(capture.contains("couldn't find the scroll view for HJFlightView!"));
+  EXPECT_EQ(f.scroll.send("contentOffset").pointValue(), (ZRPoint{0, 320}));
 }
 
 }  // namespace

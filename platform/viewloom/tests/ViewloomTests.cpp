@@ -239,6 +239,23 @@ TEST_F(ViewloomTest, ScrollToVisibleMovesTheNearestScrollParent) {
   EXPECT_FALSE(makeView("VLView", {}).send("_accessibilityScrollToVisible").boolValue()) << "no scroll parent";
 }
 
+TEST_F(ViewloomTest, ScrollRectToVisibleAndWindowCoordinates) {
+  Value window = makeView("VLView", ZRRectMake(0, 0, 320, 480));
+  Value scroll = makeView("VLScrollView", ZRRectMake(0, 100, 320, 200));
+  Value label = makeView("VLView", ZRRectMake(10, 500, 100, 20));
+  addSubview(window, scroll);
+  addSubview(scroll, label);
+  EXPECT_TRUE(label.send("_accessibilityWindow").isEqual(window));
+  const Value element = ax::alloc("VLAccessibilityElement").send("initWithAccessibilityContainer:", label);
+  EXPECT_TRUE(element.send("_accessibilityWindow").isEqual(window)) << "the container's window";
+  const ZRRect onScreen = label.send("accessibilityFrame").rectValue();
+  EXPECT_EQ(scroll.send("convertRect:fromWindow:", onScreen, Value()).rectValue(), ZRRectMake(10, 500, 100, 20));
+  scroll.send("scrollRectToVisible:animated:", ZRRectMake(10, 500, 100, 20), false);
+  EXPECT_EQ(scroll.send("contentOffset").pointValue(), (ZRPoint{0, 320}));
+  scroll.send("scrollRectToVisible:animated:", ZRRectMake(0, 0, 10, 10), false);
+  EXPECT_EQ(scroll.send("contentOffset").pointValue(), (ZRPoint{0, 0}));
+}
+
 TEST_F(ViewloomTest, ScrollAndTableDefaultsForAssistiveTechnologies) {
   Value table = makeView("VLTableView", {});
   EXPECT_TRUE(table.send("_accessibilitySupplementaryHeaderViews").isNil());
