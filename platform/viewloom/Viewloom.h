@@ -103,6 +103,8 @@ inline constexpr VLAccessibilityNotifications VLAccessibilityLayoutChangedNotifi
 inline constexpr VLAccessibilityNotifications VLAccessibilityAnnouncementNotification = 1008;
 inline constexpr VLAccessibilityNotifications VLAccessibilityPageScrolledNotification = 1009;
 inline constexpr VLAccessibilityNotifications VLAccessibilityElementFocusedNotification = 1050;
+// Moves the screen reader to the element given as argument.
+inline constexpr VLAccessibilityNotifications VLAccessibilityMoveToElementNotification = 1052;
 
 // Posts a notification with its argument (an element, a text or nil).
 void VLAccessibilityPostNotification(VLAccessibilityNotifications notification, const Value& argument);
@@ -120,9 +122,13 @@ class AccessibilityEvents {
   static AccessibilityEvents& shared();
   std::vector<PostedNotification> notifications;
   std::vector<std::string> speech;
+  // Notifications a caller asked the assistive technologies to ignore the
+  // next time they arrive (_AXIgnoreNextNotification), in order.
+  std::vector<VLAccessibilityNotifications> ignoreNext;
   void clear() {
     notifications.clear();
     speech.clear();
+    ignoreNext.clear();
   }
 };
 
@@ -133,6 +139,7 @@ class AssistiveState {
   explicit AssistiveState(ax::Runtime&) {}
   static AssistiveState& shared();
   bool readwellRunning = false;       // the screen reader
+  bool readwellTouchEnabled = false;  // the screen reader's touch mode
   bool switchControlRunning = false;  // switch access
   bool devicePad = false;
   // The element each assistive technology has in focus, by identifier.
@@ -141,6 +148,10 @@ class AssistiveState {
 bool VLAccessibilityIsReadwellRunning();
 bool VLAccessibilityIsSwitchControlRunning();
 bool AXDeviceIsPad();
+// Whether the screen reader's touch mode is on.
+bool _AXSReadwellTouchEnabled();
+// Asks the assistive technologies to ignore the next notification of this kind.
+void _AXIgnoreNextNotification(VLAccessibilityNotifications notification);
 
 // Identifiers of assistive technologies for VLAccessibilityFocusedElement.
 inline constexpr const char* VLAccessibilityNotificationReadwellIdentifier = "VLAccessibilityNotificationReadwellIdentifier";
