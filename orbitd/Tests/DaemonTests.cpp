@@ -397,3 +397,34 @@ TEST(DaemonTest, SlowResponsesAreLoggedAndProtocolTextIsPrivate) {
   EXPECT_NE(daemon.logPosition("<Error> #orbitdClientManager,excessive request-response delay,"), std::string::npos);
   EXPECT_NE(daemon.logPosition("ProtoJson: <private>"), std::string::npos);
 }
+
+TEST(DaemonTest, SessionGivesPvtmFixesAndPowerMeasurements) {
+  DaemonHarness daemon(1, json::object(),
+                       json{{"epochs", {{"rateHz", 10}, {"latitude", 37.25}, {"longitude", -121.75}}},
+                            {"power", {{"everyEpochs", 1}, {"avgPwrMw", 24}}}});
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  std::filesystem::path out;
+  daemon.startClient({"--no-greeting", "--hold", "--gap-ms", "300", R"({"type":"BUILD_DEVICE"})",
+                      R"({"type":"SET_PVTM_REPORT","set_pvtm_report":{"report_pvt":true}})",
+                      R"({"type":"SET_POWER_REPORT"})", R"({"type":"START"})", R"({"type":"PING"})",
+                      R"({"type":"PING"})", R"({"type":"STOP"})"},
+                     out);
+  ASSERT_TRUE(DaemonHarness::waitFor([&] {
+    const auto lines = DaemonHarness::readLines(out);
+    return indications(lines, "PVTM").size() >= 3 && !indications(lines, "POWER_MEASUREMENT").empty();
+  }));
+  const auto lines = DaemonHarness::readLines(out);
+  const auto pvtm = indications(lines, "PVTM");
+  const json& fix = pvtm.back()["fix"];
+  ASSERT_TRUE(fix.is_object()) << pvtm.back().dump();
+  EXPECT_NEAR(fix["position"].value("latitude", 0.0), 37.25, 0.01) << fix.dump();
+  EXPECT_TRUE(daemon.waitForLog("#rxClockConv,method,receipt,rxClockToMct,"));
+  EXPECT_NE(daemon.logPosition("#gdm,Time,gpsNs,"), std::string::npos);
+  const auto power = indications(lines, "POWER_MEASUREMENT");
+  EXPECT_EQ(power[0]["power_measurement"].value("status", ""), "PowerLoggingStatus_kPowerNormal");
+  EXPECT_DOUBLE_EQ(power[0]["power_measurement"].value("avg_pwr_mw", 0.0), 24.0);
+  EXPECT_TRUE(daemon.daemonRunning());
+  daemon.releaseClients();
+  daemon.waitDaemonExit();
+}

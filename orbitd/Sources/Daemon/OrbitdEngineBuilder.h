@@ -157,6 +157,11 @@ class OrbitdEngineBuilder {
   void setSuplContext(bool isServingCellLte, std::vector<uint8_t> certificate, std::string accountId);
   // The last time-mark pulse and whether one has been stored.
   GnssHal::TimeTransferPulseMark timeMarkFromGpio(bool* set = nullptr) const;
+  // After a completed time transfer: the mark to zeros, not set.
+  void clearTimeMarkFromGpio() {
+    fTimeMarkFromGpio = {};
+    fFromGpioSet = false;
+  }
 
  private:
   // The function objects handed out; each captures the builder.

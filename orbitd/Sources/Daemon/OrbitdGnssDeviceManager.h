@@ -13,6 +13,7 @@
 #include "OrbitdProtocol.pb.h"
 #include "orbitd/Sources/Daemon/OrbitdEngineBuilder.h"
 #include "orbitd/Sources/Daemon/OrbitdExceptionInfo.h"
+#include "orbitd/Sources/Daemon/ReceiverClockConversion.h"
 #include "orbitd/Sources/HAL/GnssDevice.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/dispatch/Timer.h"
@@ -116,6 +117,11 @@ class OrbitdGnssDeviceManager {
   bool deviceDestroyed() const { return fDeviceDestroyed; }
   gnss::Result deviceCtrStatus() const { return fEngine->deviceCtrStatus(); }
   gnss::Device* device() const { return fEngine->device(); }
+  const ReceiverClockConversion& receiverClockConversion() const { return fReceiverClockConversion; }
+
+  // GPS seconds now: from the last injected assistance time when there is
+  // one (`fromAssistance` true), else from the calendar clock. Device queue.
+  double currentGpsTime(bool& fromAssistance) const;
 
  private:
   using Request = proto::orbitd::Request;
@@ -164,6 +170,10 @@ class OrbitdGnssDeviceManager {
   void handleNmeaSentences(std::vector<std::string>&& sentences);
   void sendPowerMeasurementIndication(std::unique_ptr<gnss::PwrMeasurement> measurement);
   void updateReceiverClockConversion();
+  void monitorOutsideActivity();
+  // The fix's integrity flags against the build week and the injected
+  // extended-ephemeris data.
+  void crosscheckFixTime(gnss::Fix& fix);
 
   OrbitdEngineBuilder::Hooks engineHooks();
   bool isQuilloFamily() const;
@@ -186,6 +196,19 @@ class OrbitdGnssDeviceManager {
   // Set once a hardware reset has been triggered (any thread).
   std::atomic<bool> fUnresponsiveRegistered{false};
   std::unique_ptr<platform::dispatch::Timer> fStopCompletedTimer;
+  // The fix path (device queue).
+  ReceiverClockConversion fReceiverClockConversion;
+  // Set by every PVTM report with a fix; the position watchdog clears it.
+  bool fPvtmWatchdogKicked = false;
+  // GPS seconds; 0: no extended-ephemeris data injected.
+  uint64_t fExtendedEphemerisStartTime = 0;
+  // The engine's half of a time transfer (the pulse mark is the engine
+  // builder's).
+  gnss::TimeTransferData fTimeTransferFromGnssVendor;
+  bool fFromGnssVendorSet = false;
+  bool fAssistanceTimeValid = false;
+  uint64_t fAssistanceTimeGpsNs = 0;
+  uint64_t fAssistanceTimeContNs = 0;
   const platform::dispatch::Queue* fDeviceQueue = nullptr;
   std::optional<platform::system::Transaction> fOsTransaction;
   const ResponseCallback fClientManagerResponseCallback;
