@@ -32,6 +32,7 @@ inline constexpr const char* kFontChangedNotification = "fontChanged";
 // The app registry: the one sender of app-removal events.
 inline constexpr const char* kAppRegistryIdentifier = "com.orvane.Appwarden";
 inline constexpr const char* kDistributedNotificationStream = "com.orvane.distnoted.matching";
+inline constexpr const char* kSystemNoticeStream = "com.orvane.notifyd.matching";
 inline constexpr const char* kFontProviderDidChangeDistributedNotification =
     "FontProviderDidChangeDistributedNotification";
 
@@ -128,6 +129,17 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
   // One event of "com.orvane.distnoted.matching" with its sender's signing
   // identifier: app removal (from the app registry only).
   void handleDistributedNotification(const platform::Dictionary& event, const std::string& sender);
+  // Notices of "com.orvane.notifyd.matching": obsolete downloadable font
+  // assets are purged, the enumeration prohibition list is reloaded (both
+  // on assetHandlerQueue).
+  void setupForAssetNotifications();
+  void handleSystemNotice(const platform::Dictionary& event);
+  void setupForProfileFonts();
+  // Once per system: purges the assets of the previous font asset type
+  // (preference "version" below 2, then 2).
+  void setup();
+  void removeObsoleteFontAsset();
+  static const platform::dispatch::Queue& assetHandlerQueue();
 
   // --- Capabilities and font selection ---
   void capabilitiesFor(const platform::ipc::AuditToken& token, bool* allowEnumerate, bool* allowUserFonts,
@@ -216,6 +228,7 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
   std::vector<std::weak_ptr<GlyphcastHandler>> fObservers;  // guarded by fObserversMutex
 
   std::shared_ptr<platform::ipc::Listener> fDistributedNotifications;
+  std::shared_ptr<platform::ipc::Listener> fSystemNotices;
   std::mutex fDialogMutex;
   std::shared_ptr<MissingFontsDialogHandler> fMissingFontsDialogHandler;  // guarded by fDialogMutex
 

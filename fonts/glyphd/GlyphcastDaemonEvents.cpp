@@ -1,8 +1,10 @@
-// System events: app removal from the app registry.
+// System events: app removal from the app registry, asset notices, the
+// one-time purge of the previous font asset type.
 #include "fonts/glyphd/GlyphcastDaemon.h"
 #include "fonts/glyphd/Platform/EventStream.h"
 #include "platform/fontframework/FontLog.h"
 #include "platform/fontframework/OZGlyphkeeper.h"
+#include "platform/assetstore/AssetStore.h"
 
 namespace glyphd {
 
@@ -48,6 +50,82 @@ void GlyphcastDaemon::setupForDistributedNotifications() {
       [weak](const Dictionary& event, const std::string& sender) {
         if (auto self = weak.lock()) self->handleDistributedNotification(event, sender);
       });
+}
+
+}  // namespace glyphd
+
+namespace glyphd {
+
+namespace {
+constexpr const char* kFontAssetType = "com.orvane.Parcelbay.Font7";
+constexpr const char* kOldFontAssetType = "com.orvane.Parcelbay.Font6";
+constexpr const char* kLetterlayAssetType = "com.orvane.Parcelbay.LetterlayAssets";
+}  // namespace
+
+const platform::dispatch::Queue& GlyphcastDaemon::assetHandlerQueue() {
+  static const platform::dispatch::Queue queue = platform::dispatch::Queue::serial("com.orvane.glyphd.assetHandler");
+  return queue;
+}
+
+void GlyphcastDaemon::handleSystemNotice(const Dictionary& event) {
+  const platform::Value* nameValue = event.find(events::kEventNameKey);
+  const std::string name = nameValue ? nameValue->stringValue() : std::string();
+  if (name == "com.orvane.Parcelbay.Font7.ma.cached-metadata-updated") {
+    assetHandlerQueue().async([] {
+      auto query = platform::assets::queryAssets(kFontAssetType, 6);
+      if (!query.ok) return;
+      for (const auto& asset : query.results) {
+        if (asset.state != platform::assets::kAssetStateObsolete) continue;
+        std::string error;
+        int code = platform::assets::purgeAsset(asset, &error);
+        if (code == 0)
+          OZLog_Debug(kOZLogGlyphcastDaemon, "Obsolete font asset %@ was purged.", asset.identifier.c_str());
+        else
+          platform::fonts::OZLog_Error(kOZLogGlyphcastDaemon, "Purging obsolete font asset %@ failed (%d) - %@",
+                                       asset.identifier.c_str(), code, error.c_str());
+      }
+    });
+  } else if (name == "com.orvane.Parcelbay.LetterlayAssets.ma.new-asset-installed" ||
+             name == "com.orvane.Parcelbay.LetterlayAssets.ma.cached-metadata-updated") {
+    auto self = shared_from_this();
+    assetHandlerQueue().async([self] {
+      auto query = platform::assets::queryAssets(
+          kLetterlayAssetType, platform::assets::kAssetReturnInstalled | platform::assets::kAssetReturnCatalog,
+          Dictionary{{"_CompatibilityVersion", platform::Value("1")}, {"type", platform::Value("FontAccess")}});
+      if (!query.ok) return;
+      platform::Array info;
+      for (const auto& asset : query.results)
+        if (const platform::Value* access = asset.attributes.find("FontAccess")) info.push_back(*access);
+      self->setFontEnumerationProhibitedInfo(std::move(info));
+    });
+  }
+}
+
+void GlyphcastDaemon::setupForAssetNotifications() {
+  std::weak_ptr<GlyphcastDaemon> weak = weak_from_this();
+  fSystemNotices = events::subscribe(kSystemNoticeStream, platform::dispatch::Queue::main(),
+                                     [weak](const Dictionary& event, const std::string&) {
+                                       if (auto self = weak.lock()) self->handleSystemNotice(event);
+                                     });
+}
+
+void GlyphcastDaemon::setupForProfileFonts() { OZGlyphkeeper::synchronizeProfileFonts(); }
+
+void GlyphcastDaemon::setup() {
+  if (fPrefs.integerValue("version") < 2) {
+    removeObsoleteFontAsset();
+    fPrefs.setValue("version", platform::Value(int64_t(2)));
+    fPrefs.synchronize();
+  }
+}
+
+void GlyphcastDaemon::removeObsoleteFontAsset() {
+  auto query = platform::assets::queryAssets(kOldFontAssetType, platform::assets::kAssetReturnInstalled);
+  if (!query.ok) return;
+  for (const auto& asset : query.results) {
+    int code = platform::assets::purgeAsset(asset);
+    OZLog_Debug(kOZLogGlyphcastDaemon, "purging obsolete asset %@ result:%d", asset.identifier.c_str(), code);
+  }
 }
 
 }  // namespace glyphd

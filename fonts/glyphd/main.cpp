@@ -6,5 +6,8 @@ int main() {
   if (!daemon->setupForZyphlinkService()) return 1;
   daemon->setupForScheduledFontDeletion();
   daemon->setupForDistributedNotifications();
+  daemon->setupForAssetNotifications();
+  daemon->setupForProfileFonts();
+  daemon->setup();
   daemon->run();
 }

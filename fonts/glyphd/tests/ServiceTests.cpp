@@ -625,5 +625,36 @@ TEST_F(GlyphdServiceTest, AppRemovalEventsAreTakenFromTheAppRegistryOnly) {
   EXPECT_TRUE(fs::exists(kept[0]));
 }
 
+TEST_F(GlyphdServiceTest, OldFontAssetsArePurgedOnceAndObsoleteOnesOnNotice) {
+  fs::path store = root / "/var/Parcelbay/AssetsV2";
+  auto asset = [&](const std::string& type, const std::string& id) {
+    writeFile(store / type / id / "AssetData/font.ttf", "x");
+    return store / type / id;
+  };
+  // Started once already: "version" is 2 and a new old-type asset stays.
+  EXPECT_TRUE(waitFor([&] { return prefs()["version"].int64Value() == 2; }));
+  fDaemon.reset();
+  fs::path first = asset("com_orvane_Parcelbay_Font6", "old-one");
+  startGlyphd();
+  fDaemon.reset();
+  EXPECT_TRUE(fs::exists(first));
+  // With "version" below 2 every asset of the old type goes, once.
+  setPref("version", Value(int64_t(1)));
+  startGlyphd();
+  EXPECT_TRUE(waitFor([&] { return !fs::exists(first); }));
+  EXPECT_EQ(prefs()["version"].int64Value(), 2);
+
+  fs::path retired = asset("com_orvane_Parcelbay_Font7", "retired");
+  fs::path current = asset("com_orvane_Parcelbay_Font7", "current");
+  writeFile(root / "/var/Parcelbay/Catalogs/com_orvane_Parcelbay_Font7.plist",
+            R"({"assets": [{"identifier": "retired", "state": 3}, {"identifier": "current"}]})");
+  EXPECT_EQ(run(client("enum"), {"post", "com.orvane.notifyd.matching",
+                                 R"({"Notification": "com.orvane.Parcelbay.Font7.ma.cached-metadata-updated"})"}),
+            "posted\nexit 0");
+  EXPECT_TRUE(waitFor([&] { return !fs::exists(retired); })) << readBytes(log());
+  EXPECT_TRUE(fs::exists(current));
+  EXPECT_EQ(logCount("Obsolete font asset"), 1u);
+}
+
 }  // namespace
 }  // namespace glyphd::testing
