@@ -642,7 +642,7 @@ TEST_F(GlyphdServiceTest, OldFontAssetsArePurgedOnceAndObsoleteOnesOnNotice) {
   setPref("version", Value(int64_t(1)));
   startGlyphd();
   EXPECT_TRUE(waitFor([&] { return !fs::exists(first); }));
-  EXPECT_EQ(prefs()["version"].int64Value(), 2);
+  EXPECT_TRUE(waitFor([&] { return prefs()["version"].int64Value() == 2; }));
 
   fs::path retired = asset("com_orvane_Parcelbay_Font7", "retired");
   fs::path current = asset("com_orvane_Parcelbay_Font7", "current");
