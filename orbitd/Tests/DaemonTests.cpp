@@ -428,3 +428,34 @@ TEST(DaemonTest, SessionGivesPvtmFixesAndPowerMeasurements) {
   daemon.releaseClients();
   daemon.waitDaemonExit();
 }
+
+TEST(DaemonTest, TimeTransferPulseLogsTheEngineDataGoodOrBad) {
+  struct Case {
+    const char* result;
+    const char* line;
+  };
+  for (const Case& c : {Case{"kSuccess", "#tt,goodTTData,isGpsWeekVld,"}, Case{"kTimeout", "#tt,badTTData,"}}) {
+    SCOPED_TRACE(c.result);
+    DaemonHarness daemon(1, json::object(), json{{"timeTransfer", {{"result", c.result}}}});
+    daemon.startDaemon();
+    ASSERT_TRUE(daemon.waitForSocket());
+    std::filesystem::path out;
+    daemon.startClient({"--no-greeting", "--hold", "--gap-ms", "200", R"({"type":"BUILD_DEVICE"})",
+                        R"({"type":"SET_TIME_TRANSFER_PULSE"})",
+                        R"({"type":"SET_NMEA_HANDLER","set_nmea_handler":{}})"},
+                       out);
+    ASSERT_TRUE(DaemonHarness::waitFor([&] { return responses(DaemonHarness::readLines(out)).size() >= 3; }));
+    ASSERT_TRUE(daemon.waitForLog(c.line));
+    EXPECT_TRUE(daemon.waitForLog("#tt,sendTimeTransferDataIndication,"));
+    if (std::string(c.result) == "kTimeout") {
+      EXPECT_NE(daemon.logPosition(",code,6"), std::string::npos);
+    }
+    std::map<std::string, std::string> results;
+    for (const auto& response : responses(DaemonHarness::readLines(out)))
+      results[response.value("request_type", "")] = response.value("result_code", "");
+    EXPECT_EQ(results["SET_TIME_TRANSFER_PULSE"], "kSuccess");
+    EXPECT_EQ(results["SET_NMEA_HANDLER"], "kInvalidArgument");
+    daemon.releaseClients();
+    daemon.waitDaemonExit();
+  }
+}

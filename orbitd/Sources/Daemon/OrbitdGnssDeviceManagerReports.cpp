@@ -38,6 +38,15 @@ void readProcessValues() {
   });
 }
 
+// What is stored for a pulse the engine could not time: no valid week,
+// uncertainty -1 and a receive time of all ones.
+gnss::TimeTransferData invalidTimeTransferData() {
+  gnss::TimeTransferData data;
+  data.gpsTimeUncertaintyNanoseconds = -1;
+  data.receiverClockNanoseconds = ~0ull;
+  return data;
+}
+
 double continuousSecondsNow() { return static_cast<double>(orbitd::util::getContinuousTimeNs()) * 1e-9; }
 
 }  // namespace
@@ -85,7 +94,32 @@ bool OrbitdGnssDeviceManager::handleReportRequest(const Request& request, const 
           respond);
       return true;
     case Request::SET_TIME_TRANSFER_PULSE:
-      device.timeTransferSetPulse([](gnss::Result, gnss::TimeTransferData) {}, respond, [](gnss::Result) {});
+      fEngine->clearTimeMarkFromGpio();
+      fTimeTransferFromGnssVendor = invalidTimeTransferData();
+      fFromGnssVendorSet = false;
+      device.timeTransferSetPulse(
+          [this](gnss::Result result, gnss::TimeTransferData data) {
+            constexpr const char* kGood =
+                "#tt,goodTTData,isGpsWeekVld,%{public}d,towNs,%{public}llu,unc,%{public}.3f,rxNs,%{public}llu,code,"
+                "%{public}d";
+            constexpr const char* kBad =
+                "#tt,badTTData,isGpsWeekVld,%{public}d,towNs,%{public}llu,unc,%{public}.3f,rxNs,%{public}llu,code,"
+                "%{public}d";
+            const auto& log = orbitd::log::general();
+            const bool good = result == gnss::kSuccess;
+            log.log(good ? platform::log::Level::Info : platform::log::Level::Error, good ? kGood : kBad,
+                    data.isGpsWeekValid ? 1 : 0, static_cast<unsigned long long>(data.gpsNanoseconds),
+                    static_cast<double>(data.gpsTimeUncertaintyNanoseconds),
+                    static_cast<unsigned long long>(data.receiverClockNanoseconds),
+                    good ? 1 : static_cast<int>(result));
+            if (!good) data = invalidTimeTransferData();
+            fDeviceQueue->async([this, data] {
+              fTimeTransferFromGnssVendor = data;
+              fFromGnssVendorSet = true;
+              updateReceiverClockConversion();
+            });
+          },
+          respond, [](gnss::Result result) { orbitd::log::general().info("#tt,onCompleted,%d", static_cast<int>(result)); });
       return true;
     case Request::CLEAN_TIME_TRANSFER_PULSE:
       device.cleanTimeTransferPulse(respond);
@@ -281,9 +315,7 @@ void OrbitdGnssDeviceManager::updateReceiverClockConversion() {
   }
 
   fEngine->clearTimeMarkFromGpio();
-  fTimeTransferFromGnssVendor = {};
-  fTimeTransferFromGnssVendor.gpsTimeUncertaintyNanoseconds = -1;
-  fTimeTransferFromGnssVendor.receiverClockNanoseconds = ~0ull;
+  fTimeTransferFromGnssVendor = invalidTimeTransferData();
   fFromGnssVendorSet = false;
   sendIndication(std::move(indication));
 }
