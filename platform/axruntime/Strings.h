@@ -18,6 +18,8 @@ AX_EXPORT extern const char* const kAXSpeechTokenTime;          // text is a tim
 AX_EXPORT extern const char* const kAXSpeechTokenDate;          // text is a date
 AX_EXPORT extern const char* const kAXSpeechTokenNumber;        // text is a number
 AX_EXPORT extern const char* const kAXSpeechTokenPhoneNumber;   // text is a phone number
+AX_EXPORT extern const char* const VLAccessibilityTokenClockTime;           // text is a clock time
+AX_EXPORT extern const char* const VLAccessibilityTokenDurationTimeHHMMSS;  // text is a duration
 
 // "AXAttributedString": text with attribute runs.
 class AX_EXPORT AXAttributedString : public Object {
@@ -89,6 +91,12 @@ AX_EXPORT Value VLAXLabelForElements(const Value& elements);
 AX_EXPORT ZRRect VLAXFrameForElements(const Value& elements);
 // A date value ("QNDate").
 AX_EXPORT Value makeDate(double secondsSinceReferenceDate);
+// Today (the clock's calendar time, in the LocaleSettings time zone, in the
+// Gregorian calendar) at the hour and minute, as a "QNDate".
+AX_EXPORT Value AXDateTodayAtTime(int64_t hour, int64_t minute);
+// The time of a date in the locale's short time style and no date
+// ("7:05 AM"), in the LocaleSettings time zone; empty for no date.
+AX_EXPORT std::string AXShortTimeStringForDate(const Value& date);
 
 // printf-style formatting of a localized format with object ("%@") and
 // numeric arguments, as localizedStringWithFormat does: each %@ takes the
