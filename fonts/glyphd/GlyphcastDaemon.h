@@ -19,6 +19,9 @@
 
 namespace glyphd {
 
+namespace fsevents {
+class FileEventStream;
+}
 class GlyphcastHandler;
 class MissingFontsDialogHandler;
 class Sandbox;
@@ -135,6 +138,9 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
   void setupForAssetNotifications();
   void handleSystemNotice(const platform::Dictionary& event);
   void setupForProfileFonts();
+  // Synchronizes the font assets, then again on every change of the asset
+  // store (monitor queue "com.orvane.glyphd.fontAssetsMonitor").
+  void setupForMonitoringFontAssets();
   // Once per system: purges the assets of the previous font asset type
   // (preference "version" below 2, then 2).
   void setup();
@@ -229,6 +235,8 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
 
   std::shared_ptr<platform::ipc::Listener> fDistributedNotifications;
   std::shared_ptr<platform::ipc::Listener> fSystemNotices;
+  std::optional<platform::dispatch::Queue> fFontAssetsMonitorQueue;  // set before its first task
+  std::shared_ptr<fsevents::FileEventStream> fFontAssetsStream;     // monitor queue only
   std::mutex fDialogMutex;
   std::shared_ptr<MissingFontsDialogHandler> fMissingFontsDialogHandler;  // guarded by fDialogMutex
 

@@ -2,6 +2,8 @@
 // one-time purge of the previous font asset type.
 #include "fonts/glyphd/GlyphcastDaemon.h"
 #include "fonts/glyphd/Platform/EventStream.h"
+#include "fonts/glyphd/Platform/FileEventStream.h"
+#include "platform/core/ValueCodec.h"
 #include "platform/fontframework/FontLog.h"
 #include "platform/fontframework/OZGlyphkeeper.h"
 #include "platform/assetstore/AssetStore.h"
@@ -126,6 +128,29 @@ void GlyphcastDaemon::removeObsoleteFontAsset() {
     int code = platform::assets::purgeAsset(asset);
     OZLog_Debug(kOZLogGlyphcastDaemon, "purging obsolete asset %@ result:%d", asset.identifier.c_str(), code);
   }
+}
+
+}  // namespace glyphd
+
+namespace glyphd {
+
+void GlyphcastDaemon::setupForMonitoringFontAssets() {
+  fFontAssetsMonitorQueue = platform::dispatch::Queue::serial("com.orvane.glyphd.fontAssetsMonitor");
+  auto self = shared_from_this();
+  fFontAssetsMonitorQueue->async([self] {
+    OZGlyphkeeper::synchronizeFontAssets();
+    auto stream = std::make_shared<fsevents::FileEventStream>(
+        platform::assets::assetTypeDirectory(kFontAssetType), 3.0, *self->fFontAssetsMonitorQueue,
+        [](const std::vector<std::string>& paths) {
+          platform::Array list;
+          for (const auto& p : paths) list.push_back(platform::Value(p));
+          OZLog_Debug(kOZLogGlyphcastDaemon, "FontAssetsEventStreamCallback - %@",
+                      platform::encodeJson(platform::Value(list)).bytes.c_str());
+          bool ok = OZGlyphkeeper::synchronizeFontAssets();
+          OZLog_Debug(kOZLogGlyphcastDaemon, "synchronizeFontAssets result - %{public}s", ok ? "success" : "fail");
+        });
+    if (stream->start()) self->fFontAssetsStream = stream;
+  });
 }
 
 }  // namespace glyphd

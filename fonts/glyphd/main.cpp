@@ -7,6 +7,7 @@ int main() {
   daemon->setupForScheduledFontDeletion();
   daemon->setupForDistributedNotifications();
   daemon->setupForAssetNotifications();
+  daemon->setupForMonitoringFontAssets();
   daemon->setupForProfileFonts();
   daemon->setup();
   daemon->run();

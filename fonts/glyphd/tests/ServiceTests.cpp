@@ -145,6 +145,8 @@ class GlyphdServiceTest : public ::testing::Test {
                                         std::nullopt, (root / "/glyphkeeper.log").string());
     ASSERT_TRUE(waitFor([] { return serving("com.orvane.Glyphcast.glyphkeeper"); }));
     startGlyphd();
+    // The daemon's own start-up write (the stored version) is done before tests write preferences.
+    ASSERT_TRUE(waitFor([&] { return fs::exists(prefsFile()) && prefs()["version"].int64Value() == 2; }));
   }
   void TearDown() override {
     fDaemon.reset();
@@ -653,7 +655,19 @@ TEST_F(GlyphdServiceTest, OldFontAssetsArePurgedOnceAndObsoleteOnesOnNotice) {
             "posted\nexit 0");
   EXPECT_TRUE(waitFor([&] { return !fs::exists(retired); })) << readBytes(log());
   EXPECT_TRUE(fs::exists(current));
-  EXPECT_EQ(logCount("Obsolete font asset"), 1u);
+  EXPECT_TRUE(waitFor([&] { return logCount("Obsolete font asset") == 1; })) << readBytes(log());
+}
+
+TEST_F(GlyphdServiceTest, AssetCopiedIntoTheStoreIsRegistered) {
+  fs::path store = root / "/var/Parcelbay/AssetsV2/com_orvane_Parcelbay_Font7";
+  // The watch starts (and makes the folder) after the first synchronization.
+  ASSERT_TRUE(waitFor([&] { return fs::exists(store); }));
+  fs::path staging = root / "/staging/asset-two";
+  writeFile(staging / "AssetData/DejaVuSans.ttf", readBytes(kTrueType));
+  fs::copy(staging, store / "asset-two", fs::copy_options::recursive);
+  fs::path copy = root / "/var/user/Library/UserFonts/FontAssets/asset-two/DejaVuSans.ttf";
+  EXPECT_TRUE(waitFor([&] { return fs::exists(copy); })) << readBytes(log());
+  EXPECT_TRUE(waitFor([&] { return logCount("synchronizeFontAssets result - success") >= 1; })) << readBytes(log());
 }
 
 }  // namespace
