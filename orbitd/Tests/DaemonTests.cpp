@@ -459,3 +459,20 @@ TEST(DaemonTest, TimeTransferPulseLogsTheEngineDataGoodOrBad) {
     daemon.waitDaemonExit();
   }
 }
+
+TEST(DaemonTest, ResourceWatcherRunsOnlyWithVendorLogQa) {
+  for (const bool qa : {true, false}) {
+    SCOPED_TRACE(qa);
+    DaemonHarness daemon(1, json{{"VendorLogQA", qa}});
+    daemon.startDaemon();
+    ASSERT_TRUE(daemon.waitForSocket());
+    std::filesystem::path out;
+    daemon.startClient({"--no-greeting", "--hold", "--gap-ms", "200", R"({"type":"BUILD_DEVICE"})",
+                        R"({"type":"START"})", R"({"type":"STOP"})"},
+                       out);
+    ASSERT_TRUE(daemon.waitForLog("#gdm,stop,onCompleted success"));
+    EXPECT_EQ(daemon.logPosition("OrbitdResourceWatcher, created timer") != std::string::npos, qa);
+    daemon.releaseClients();
+    daemon.waitDaemonExit();
+  }
+}

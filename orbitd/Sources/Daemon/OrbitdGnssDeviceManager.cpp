@@ -8,6 +8,7 @@
 #include "orbitd/Sources/Daemon/OrbitdLog.h"
 #include "orbitd/Sources/Daemon/OrbitdPlatformInfo.h"
 #include "orbitd/Sources/Daemon/OrbitdPreferences.h"
+#include "orbitd/Sources/Daemon/OrbitdResourceWatcher.h"
 #include "orbitd/Sources/Daemon/OrbitdResultWaiter.h"
 #include "orbitd/Sources/Daemon/OrbitdStringify.h"
 #include "orbitd/Sources/Daemon/OrbitdTime.h"
@@ -52,6 +53,7 @@ OrbitdGnssDeviceManager::OrbitdGnssDeviceManager(ResponseCallback responseCallba
   PLATFORM_ASSERT(orbitd::log::general(), fClientManagerIndicationCallback && fClientManagerResponseCallback);
   PLATFORM_ASSERT(orbitd::log::general(), fDeviceQueue != nullptr);
   fCreationTimeNs = orbitd::util::getContinuousTimeNs();
+  if (OrbitdPreferences::instance()->vendorLogQA()) fResourceWatcher = std::make_unique<OrbitdResourceWatcher>();
   fEngine = std::make_unique<OrbitdEngineBuilder>(*fVendorLogger, *fDeviceQueue, engineHooks(),
                                                   fEnvironment.serviceMakers);
 }

@@ -19,6 +19,7 @@
 #include "platform/dispatch/Timer.h"
 #include "platform/system/Transaction.h"
 
+class OrbitdResourceWatcher;
 class VendorLogger;
 
 // The device manager: holds the receiver engine (through its engine
@@ -184,6 +185,9 @@ class OrbitdGnssDeviceManager {
   bool fBuildDeviceReceived = false;
   bool fDeviceDestroyed = false;
   std::unique_ptr<VendorLogger> fVendorLogger;
+  // Only with "VendorLogQA": runs from a regular start's acceptance to the
+  // completion of its stop.
+  std::unique_ptr<OrbitdResourceWatcher> fResourceWatcher;
   // Written on the device queue and by the engine's start callbacks.
   std::atomic<bool> fRegSession{false};
   std::atomic<bool> fEmergSession{false};

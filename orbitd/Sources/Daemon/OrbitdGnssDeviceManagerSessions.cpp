@@ -7,6 +7,7 @@
 #include "orbitd/Sources/Daemon/OrbitdGnssDeviceManager.h"
 #include "orbitd/Sources/Daemon/OrbitdLog.h"
 #include "orbitd/Sources/Daemon/OrbitdPlatformInfo.h"
+#include "orbitd/Sources/Daemon/OrbitdResourceWatcher.h"
 #include "orbitd/Sources/Daemon/OrbitdPreferences.h"
 #include "orbitd/Sources/Daemon/OrbitdTime.h"
 #include "orbitd/Sources/Daemon/VendorLogger.h"
@@ -51,6 +52,7 @@ void OrbitdGnssDeviceManager::handleStart(const Request& request, const Completi
       [this, respond](gnss::Result result) {
         if (result == gnss::kSuccess) {
           orbitd::log::general().notice("#gdm,start,onAccepted success");
+          if (fResourceWatcher) fResourceWatcher->start();
         } else {
           orbitd::log::general().error("#gdm,start,onAccepted failure,%{public}d", static_cast<int>(result));
           fRegSession = false;
@@ -98,6 +100,7 @@ void OrbitdGnssDeviceManager::handleStop(const Completion& respond) {
           else
             orbitd::log::general().error("#gdm,stop,onCompleted failure,%{public}d", static_cast<int>(result));
           fStopStatus = result;
+          if (fResourceWatcher) fResourceWatcher->stop();
         });
       });
 }
