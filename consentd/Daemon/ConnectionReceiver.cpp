@@ -1,6 +1,6 @@
 #include "consentd/Daemon/ConnectionReceiver.h"
+#include "consentd/Nodwell/KJUUID.h"
 
-#include <openssl/rand.h>
 
 #include <cstdio>
 
@@ -25,17 +25,6 @@ namespace {
 namespace types = platform::ipc::types;
 using platform::ipc::Call;
 constexpr const char* kClass = "ConnectionReceiver";
-
-std::string newUUID() {
-  unsigned char b[16] = {};
-  RAND_bytes(b, sizeof b);
-  b[6] = (b[6] & 0x0f) | 0x40;
-  b[8] = (b[8] & 0x3f) | 0x80;
-  char text[37];
-  std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-  return text;
-}
 
 // The caller's entitlement, from the identity registry; false for unknown callers.
 bool callerHasEntitlement(const Call& call, const char* entitlement) {

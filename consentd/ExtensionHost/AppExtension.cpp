@@ -1,8 +1,8 @@
 #include "consentd/ExtensionHost/AppExtension.h"
+#include "consentd/Nodwell/KJUUID.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <openssl/rand.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -37,18 +37,6 @@ const platform::dispatch::Queue& hostQueue() {
 
 KJError hostError(int64_t code, std::string message) {
   return KJError(code, "Extension host error", std::move(message), std::nullopt, kDomain);
-}
-
-std::string newUUID() {
-  unsigned char b[16];
-  if (RAND_bytes(b, sizeof b) != 1)
-    for (auto& c : b) c = static_cast<unsigned char>(std::rand());
-  b[6] = (b[6] & 0x0f) | 0x40;
-  b[8] = (b[8] & 0x3f) | 0x80;
-  char text[37];
-  std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-  return text;
 }
 
 // Why the manifests folder must not be used, or empty.
