@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/axruntime/Object.h"
+
+#include <cstdint>
+
+// Calendar arithmetic, the user's languages and locale-aware text helpers,
+// in the LocaleSettings locale and time zone (ICU). The foundation classes
+// that offer them (registered in every runtime):
+// - "QNCalendar": class method currentCalendar (the Gregorian calendar);
+//   dateByAddingUnit:value:toDate:options: (options not used);
+// - "QNDateComponents": the signed integers year, month, day, hour, minute
+//   and second (0 when not set);
+// - "QNLocale": class method preferredLanguages (LocaleSettings' languages,
+//   first preferred);
+// - "QNString": localizedLowercaseString.
+// Main thread.
+namespace ax {
+
+// Calendar units (the bits of dateByAddingUnit:'s unit).
+inline constexpr uint64_t QNCalendarUnitYear = 1ull << 2;
+inline constexpr uint64_t QNCalendarUnitMonth = 1ull << 3;
+inline constexpr uint64_t QNCalendarUnitDay = 1ull << 4;
+inline constexpr uint64_t QNCalendarUnitHour = 1ull << 5;
+inline constexpr uint64_t QNCalendarUnitMinute = 1ull << 6;
+inline constexpr uint64_t QNCalendarUnitSecond = 1ull << 7;
+
+// The date (a "QNDate") moved by value units in the current calendar and
+// time zone (a day across a daylight-saving change stays at the same wall
+// time); nil for anything that is no date or an unknown unit.
+AX_EXPORT Value AXDateByAddingUnit(uint64_t unit, int64_t value, const Value& date);
+
+// The integer that a text shows in the current locale ("1,234" in en_US is
+// 1234; a sign is kept, trailing text after the number is ignored); 0 for
+// text without a number and for anything that is no string.
+AX_EXPORT int64_t AXIntegerValueFromString(const Value& text);
+
+}  // namespace ax
