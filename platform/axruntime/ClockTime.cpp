@@ -18,6 +18,8 @@ namespace ax {
 
 const char* const VLAccessibilityTokenClockTime = "VLAccessibilityTokenClockTime";
 const char* const VLAccessibilityTokenDurationTimeHHMMSS = "VLAccessibilityTokenDurationTimeHHMMSS";
+const char* const VLAccessibilityTokenDurationTimeMMSS = "VLAccessibilityTokenDurationTimeMMSS";
+const char* const VLAccessibilityTokenDurationTimeMMSS = "VLAccessibilityTokenDurationTimeMMSS";
 
 namespace {
 

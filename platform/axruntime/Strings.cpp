@@ -26,6 +26,7 @@ const char* const kAXSpeechTokenTime = "AXSpeechTokenTime";
 const char* const kAXSpeechTokenDate = "AXSpeechTokenDate";
 const char* const kAXSpeechTokenNumber = "AXSpeechTokenNumber";
 const char* const kAXSpeechTokenPhoneNumber = "AXSpeechTokenPhoneNumber";
+const char* const VLAccessibilityTokenPlaceholder = "VLAccessibilityTokenPlaceholder";
 
 std::shared_ptr<AXAttributedString> AXAttributedString::make(std::string_view text) {
   auto s = std::dynamic_pointer_cast<AXAttributedString>(Runtime::current().findClass("AXAttributedString")->allocate());

@@ -20,6 +20,9 @@ AX_EXPORT extern const char* const kAXSpeechTokenNumber;        // text is a num
 AX_EXPORT extern const char* const kAXSpeechTokenPhoneNumber;   // text is a phone number
 AX_EXPORT extern const char* const VLAccessibilityTokenClockTime;           // text is a clock time
 AX_EXPORT extern const char* const VLAccessibilityTokenDurationTimeHHMMSS;  // text is a duration
+AX_EXPORT extern const char* const VLAccessibilityTokenDurationTimeMMSS;    // text is minutes and seconds
+AX_EXPORT extern const char* const VLAccessibilityTokenDurationTimeMMSS;    // text is minutes and seconds
+AX_EXPORT extern const char* const VLAccessibilityTokenPlaceholder;         // text is a placeholder
 
 // "AXAttributedString": text with attribute runs.
 class AX_EXPORT AXAttributedString : public Object {

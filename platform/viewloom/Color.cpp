@@ -119,6 +119,7 @@ bool VLColorGetHueSaturationBrightnessAlpha(const Value& color, double* hue, dou
 Value accessibilityViewloomLocalizedString(const Value& key) {
   static const std::map<std::string, std::string, std::less<>> kStrings = {
       {"star.count.float", "%.1f stars"},
+      {"popover.view.dimiss.region", "Dismiss pop-up"},
   };
   if (!key.isString()) return {};
   auto it = kStrings.find(*key.string());

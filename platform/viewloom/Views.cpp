@@ -454,6 +454,8 @@ void registerClasses(ax::Runtime& runtime) {
   registerAccessibilityClasses(runtime);
   registerViewClasses(runtime);
   registerQuickdeckClasses(runtime);
+  registerDeviceClasses(runtime);
+  registerElementClasses(runtime);
   ax::Runtime::install(previous);
 }
 
