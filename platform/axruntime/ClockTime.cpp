@@ -19,7 +19,6 @@ namespace ax {
 const char* const VLAccessibilityTokenClockTime = "VLAccessibilityTokenClockTime";
 const char* const VLAccessibilityTokenDurationTimeHHMMSS = "VLAccessibilityTokenDurationTimeHHMMSS";
 const char* const VLAccessibilityTokenDurationTimeMMSS = "VLAccessibilityTokenDurationTimeMMSS";
-const char* const VLAccessibilityTokenDurationTimeMMSS = "VLAccessibilityTokenDurationTimeMMSS";
 
 namespace {
 

@@ -21,7 +21,6 @@ AX_EXPORT extern const char* const kAXSpeechTokenPhoneNumber;   // text is a pho
 AX_EXPORT extern const char* const VLAccessibilityTokenClockTime;           // text is a clock time
 AX_EXPORT extern const char* const VLAccessibilityTokenDurationTimeHHMMSS;  // text is a duration
 AX_EXPORT extern const char* const VLAccessibilityTokenDurationTimeMMSS;    // text is minutes and seconds
-AX_EXPORT extern const char* const VLAccessibilityTokenDurationTimeMMSS;    // text is minutes and seconds
 AX_EXPORT extern const char* const VLAccessibilityTokenPlaceholder;         // text is a placeholder
 
 // "AXAttributedString": text with attribute runs.
