@@ -23,6 +23,18 @@ ZRRect ZRRectUnion(const ZRRect& a, const ZRRect& b) {
   return ZRRectMake(x0, y0, x1 - x0, y1 - y0);
 }
 
+bool ZRRectContainsPoint(const ZRRect& rect, const ZRPoint& point) {
+  return point.x >= rect.minX() && point.x < rect.maxX() && point.y >= rect.minY() && point.y < rect.maxY();
+}
+
+ZRPoint ZRPointFromString(std::string_view text) {
+  const std::string s(text);
+  double x = 0, y = 0;
+  char close = 0;
+  if (std::sscanf(s.c_str(), " {%lf ,%lf %c", &x, &y, &close) != 3 || close != '}') return {};
+  return {x, y};
+}
+
 Value::Value(Class* cls) {
   if (cls) fData = Ref(cls->shared_from_this());
 }

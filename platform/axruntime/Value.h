@@ -60,6 +60,11 @@ inline ZRRect ZRRectMake(ZRFloat x, ZRFloat y, ZRFloat w, ZRFloat h) { return {{
 ZRRect ZRRectInset(const ZRRect& rect, ZRFloat dx, ZRFloat dy);
 // The smallest rectangle that holds both; an empty rectangle adds nothing.
 ZRRect ZRRectUnion(const ZRRect& a, const ZRRect& b);
+// Whether the point lies in the rectangle: its minimum edges inside, its
+// maximum edges outside.
+bool ZRRectContainsPoint(const ZRRect& rect, const ZRPoint& point);
+// A point written as "{x, y}" (blanks allowed); (0, 0) for any other text.
+ZRPoint ZRPointFromString(std::string_view text);
 
 struct QNRange {
   uint64_t location = 0;

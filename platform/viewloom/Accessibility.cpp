@@ -42,6 +42,7 @@ std::string traitNames(uint64_t traits) {
       {kAXPopupButtonTrait, "popupButton"},
       {kAXTextAreaTrait, "textArea"},
       {kAXSecureTextFieldTrait, "secureTextField"},
+      {VLAccessibilityTraitDraggable, "draggable"},
   };
   std::string out;
   for (const auto& [bit, name] : kNames)

@@ -85,9 +85,14 @@ inline constexpr uint64_t kAXRadioButtonTrait = 1ull << 23;
 inline constexpr uint64_t kAXPopupButtonTrait = 1ull << 24;
 inline constexpr uint64_t kAXTextAreaTrait = 1ull << 25;
 inline constexpr uint64_t kAXSecureTextFieldTrait = 1ull << 26;
+inline constexpr uint64_t VLAccessibilityTraitDraggable = 1ull << 27;
 
 // The names of the traits set in a mask ("button,selected"); "none" for 0.
 std::string traitNames(uint64_t traits);
+
+// The element-count answer of an object that has no element list (the
+// platform's not-found index).
+inline constexpr int64_t QNNotFound = INT64_MAX;
 
 // Container types.
 inline constexpr int64_t VLAccessibilityContainerTypeNone = 0;
