@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/axruntime/Value.h"
+
+#include <string_view>
+
+extern "C" AX_EXPORT ax::Value accessibilityLocalizedString(const ax::Value& key);
+
+namespace preferences {
+
+// The text of the key in the bundle's "Accessibility" table; nil without bundle.
+ax::Value localized(std::string_view key);
+
+}  // namespace preferences
