@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -744,10 +745,12 @@ void SimDevice::scheduleEpoch(uint64_t generation) {
   double rate = valueOr(epochs, "rateHz", 1.0);
   uint64_t period = rate > 0 ? static_cast<uint64_t>(1000.0 / rate) : 1000;
   uint64_t count = valueOr(epochs, "count", uint64_t{0});
+  // Fast epochs: `burst` epochs back to back at each tick.
+  uint64_t burst = std::max<uint64_t>(1, valueOr(epochs, "burst", uint64_t{1}));
   fWorker.post(
-      [this, generation, count] {
+      [this, generation, count, burst] {
         if (generation != fEpochGeneration || !(fRunning || fEmergencyRunning)) return;
-        emitEpoch();
+        for (uint64_t i = 0; i < burst && (count == 0 || fEpochIndex < count); ++i) emitEpoch();
         if (count == 0 || fEpochIndex < count) scheduleEpoch(generation);
       },
       period);

@@ -16,18 +16,32 @@
 //   --raw-hex HEX         send these bytes as "orbitdRequest" (any content)
 //   --gap-ms N            pause between requests (0)
 //   --hold                stay connected until standard input closes
+//   --await-fixes N       (between requests) send the following requests
+//                         only once N PVTM indications with a fix arrived
+//   --await-indication T  (between requests) the same for an indication of
+//                         type T
+//   --readable            print one readable line per response and per fix
+//                         instead of JSON, a progress line while it waits,
+//                         and a one-line summary at the end
+// With --await-* steps and neither --count nor --wait-indication, orbitctl
+// ends once every request sent got its response.
 // Exit status: 0 when what was waited for arrived, 2 on time-out, 3 when the
 // connection ended first, 1 on bad arguments.
 
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +55,14 @@
 
 namespace {
 
+// One step of the sequence: a request to send, or a wait before the next.
+struct Step {
+  std::string payload;       // serialized request (when no wait is set)
+  bool isStart = false;      // a START request (the first-fix clock starts)
+  int awaitFixes = 0;        // wait for this many fixes in total
+  std::string awaitIndication;  // wait for one more indication of this type
+};
+
 struct Options {
   bool greeting = true;
   int count = -1;
@@ -48,10 +70,69 @@ struct Options {
   double timeoutSeconds = 10;
   bool timeGiven = false;
   uint64_t timeNs = 0;
-  std::vector<std::string> payloads;  // serialized requests, in order
+  std::vector<Step> steps;  // in order
   int gapMs = 0;
   bool hold = false;
+  bool readable = false;
+  bool awaits = false;
 };
+
+// What has arrived so far; guarded by the mutex in main.
+struct Tally {
+  int received = 0;   // responses and indications
+  int responses = 0;
+  int fixes = 0;
+  bool indicationSeen = false;  // --wait-indication
+  bool ended = false;
+  std::map<std::string, int> indications;  // by type name
+  std::optional<std::chrono::steady_clock::time_point> startSent, firstFix;
+  std::chrono::steady_clock::time_point lastArrival = std::chrono::steady_clock::now();
+};
+
+// Seconds between the GPS epoch (1980-01-06) and the Unix epoch.
+constexpr int64_t kGpsEpochUnixSeconds = 315964800;
+
+std::string utcText(const proto::gnss::Time& time) {
+  if (!time.has_gps_nano_seconds()) return "(no time)";
+  const int leap = time.leap_seconds_from_gps_start_valid() ? time.leap_seconds_from_gps_start() : 18;
+  const uint64_t ns = time.gps_nano_seconds();
+  const std::time_t seconds = static_cast<std::time_t>(ns / 1000000000ull) + kGpsEpochUnixSeconds - leap;
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                static_cast<int>((ns % 1000000000ull) / 1000000ull));
+  return text;
+}
+
+// The satellites whose measurements the engine marked usable in this epoch
+// (-1 when the epoch carries no measurements).
+int satellitesUsed(const proto::orbitd::Indication& indication) {
+  if (!indication.has_meas() || !indication.meas().has_meas_report()) return -1;
+  int used = 0;
+  for (const auto& m : indication.meas().meas_report().measurements()) used += m.is_usable() ? 1 : 0;
+  return used;
+}
+
+std::string fixLine(int number, const proto::orbitd::Indication& indication) {
+  const proto::gnss::Fix& fix = indication.fix();
+  const proto::gnss::Position& position = fix.position();
+  const int used = satellitesUsed(indication);
+  char text[200];
+  std::snprintf(text, sizeof text, "  fix %3d  %s  lat %11.6f  lon %11.6f  hacc %5.1f m  sats %s", number,
+                utcText(fix.time()).c_str(), position.latitude(), position.longitude(),
+                position.semi_major_horizontal_uncertainty(), used < 0 ? "-" : std::to_string(used).c_str());
+  return text;
+}
+
+std::string responseLine(const proto::orbitd::Response& response) {
+  char text[160];
+  std::snprintf(text, sizeof text, "  response    %-36s %s",
+                proto::orbitd::Request_Type_Name(response.request_type()).c_str(),
+                proto::gnss::Result_Name(response.result_code()).c_str());
+  return text;
+}
 
 bool hexToBytes(const std::string& hex, std::string& out) {
   if (hex.size() % 2 != 0) return false;
@@ -90,6 +171,22 @@ int main(int argc, char** argv) {
       options.greeting = false;
     } else if (arg == "--hold") {
       options.hold = true;
+    } else if (arg == "--readable") {
+      options.readable = true;
+    } else if (arg == "--await-fixes" || arg == "--await-indication") {
+      const char* value = next();
+      if (!value) return usage("missing option value");
+      Step step;
+      if (arg == "--await-fixes") {
+        step.awaitFixes = std::atoi(value);
+        if (step.awaitFixes <= 0) return usage("bad fix count");
+      } else {
+        proto::orbitd::Indication::Type type;
+        if (!proto::orbitd::Indication::Type_Parse(value, &type)) return usage("unknown indication type");
+        step.awaitIndication = value;
+      }
+      options.steps.push_back(step);
+      options.awaits = true;
     } else if (arg == "--count" || arg == "--timeout" || arg == "--time-ns" || arg == "--wait-indication" ||
                arg == "--raw-hex" || arg == "--gap-ms") {
       const char* value = next();
@@ -105,7 +202,9 @@ int main(int argc, char** argv) {
       if (arg == "--raw-hex") {
         std::string bytes;
         if (!hexToBytes(value, bytes)) return usage("bad hex");
-        options.payloads.push_back(bytes);
+        Step step;
+        step.payload = bytes;
+        options.steps.push_back(step);
         ++requests;
       }
     } else {
@@ -113,17 +212,30 @@ int main(int argc, char** argv) {
       if (!google::protobuf::util::JsonStringToMessage(arg, &request).ok()) return usage("bad request JSON");
       std::string bytes;
       request.SerializeToString(&bytes);
-      options.payloads.push_back(bytes);
+      Step step;
+      step.payload = bytes;
+      step.isStart = request.type() == proto::orbitd::Request::START;
+      options.steps.push_back(step);
       ++requests;
     }
   }
+  // With waits in the sequence, indications keep arriving: count responses.
+  const bool countResponses = options.awaits && options.count < 0 && options.waitIndication.empty();
   if (options.count < 0 && options.waitIndication.empty()) options.count = requests + (options.greeting ? 1 : 0);
 
   std::mutex mutex;
   std::condition_variable changed;
-  int received = 0;
-  bool indicationSeen = false;
-  bool ended = false;
+  Tally tally;
+  const bool terminal = options.readable && ::isatty(1);
+  bool progressShown = false;  // a progress line waits to be overwritten (terminal)
+
+  // Prints one line of output; the caller holds the mutex in readable mode.
+  auto emit = [&](const std::string& line) {
+    if (progressShown) std::fputs("\r\033[K", stdout);
+    progressShown = false;
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+  };
 
   auto queue = platform::dispatch::Queue::serial("com.orvane.orbitctl");
   auto connection = platform::ipc::Connection::toService("com.orvane.orbitd");
@@ -131,38 +243,86 @@ int main(int argc, char** argv) {
   connection->setEventHandler([&](const platform::ipc::Event& event) {
     std::string line;
     bool counted = false;
+    bool response = false;
     bool wanted = false;
+    bool fix = false;
+    std::string indicationType;
     if (event.isError()) {
-      line = std::string("{\"event\":\"") + platform::ipc::connectionErrorName(event.error) + "\"}";
+      line = options.readable ? std::string("  connection  ") + platform::ipc::connectionErrorName(event.error)
+                              : std::string("{\"event\":\"") + platform::ipc::connectionErrorName(event.error) + "\"}";
     } else if (event.isMessage()) {
       if (const platform::Bytes* data = event.message.data("orbitdResponse")) {
-        proto::orbitd::Response response;
-        if (response.ParseFromArray(data->data(), static_cast<int>(data->size())))
-          line = "{\"response\":" + toJson(response) + "}";
+        proto::orbitd::Response message;
+        if (message.ParseFromArray(data->data(), static_cast<int>(data->size())))
+          line = options.readable ? responseLine(message) : "{\"response\":" + toJson(message) + "}";
         counted = true;
+        response = true;
       } else if (const platform::Bytes* indicationData = event.message.data("orbitdIndication")) {
         proto::orbitd::Indication indication;
         if (indication.ParseFromArray(indicationData->data(), static_cast<int>(indicationData->size()))) {
-          line = "{\"indication\":" + toJson(indication) + "}";
-          wanted = !options.waitIndication.empty() &&
-                   proto::orbitd::Indication_Type_Name(indication.type()) == options.waitIndication;
+          indicationType = proto::orbitd::Indication_Type_Name(indication.type());
+          fix = indication.type() == proto::orbitd::Indication::PVTM && indication.has_fix() &&
+                indication.fix().has_position();
+          if (!options.readable) {
+            line = "{\"indication\":" + toJson(indication) + "}";
+          } else if (fix) {
+            std::lock_guard<std::mutex> lock(mutex);
+            line = fixLine(tally.fixes + 1, indication);
+          } else if (indication.type() != proto::orbitd::Indication::PVTM) {
+            line = "  indication  " + indicationType;
+          }
+          wanted = !options.waitIndication.empty() && indicationType == options.waitIndication;
         }
         counted = true;
       }
     }
-    if (!line.empty()) {
-      std::fprintf(stdout, "%s\n", line.c_str());
-      std::fflush(stdout);
-    }
     std::lock_guard<std::mutex> lock(mutex);
-    if (counted) ++received;
-    if (wanted) indicationSeen = true;
+    if (!line.empty()) emit(line);
+    if (counted) {
+      ++tally.received;
+      tally.lastArrival = std::chrono::steady_clock::now();
+    }
+    if (response) ++tally.responses;
+    if (!indicationType.empty()) ++tally.indications[indicationType];
+    if (fix) {
+      ++tally.fixes;
+      if (!tally.firstFix) tally.firstFix = std::chrono::steady_clock::now();
+    }
+    if (wanted) tally.indicationSeen = true;
     if (event.isError(platform::ipc::ConnectionError::Invalid) ||
         event.isError(platform::ipc::ConnectionError::Interrupted))
-      ended = true;
+      tally.ended = true;
     changed.notify_all();
   });
   connection->resume();
+
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(options.timeoutSeconds));
+  const auto began = std::chrono::steady_clock::now();
+  // Waits until `done` holds, the connection ends or the time-out passes;
+  // in readable mode shows a progress line after a quiet second. Holds lock.
+  auto waitUntil = [&](std::unique_lock<std::mutex>& lock, const std::function<bool()>& done) {
+    while (!done() && !tally.ended) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) return false;
+      if (options.readable && now - tally.lastArrival >= std::chrono::seconds(1)) {
+        char text[120];
+        std::snprintf(text, sizeof text, "  ... waiting (%.1f s, %d fixes so far)",
+                      std::chrono::duration<double>(now - began).count(), tally.fixes);
+        if (terminal) {
+          std::fprintf(stdout, "\r\033[K%s", text);
+          std::fflush(stdout);
+          progressShown = true;
+        } else {
+          emit(text);
+        }
+        tally.lastArrival = now;
+      }
+      changed.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(250)));
+    }
+    return done();
+  };
 
   if (options.greeting) {
     platform::ipc::Message greeting;
@@ -170,24 +330,64 @@ int main(int argc, char** argv) {
     connection->send(std::move(greeting));
   }
   uint64_t number = 0;
-  for (const std::string& payload : options.payloads) {
+  int status = -1;
+  for (const Step& step : options.steps) {
+    if (step.awaitFixes > 0 || !step.awaitIndication.empty()) {
+      std::unique_lock<std::mutex> lock(mutex);
+      const auto seen = [&] {
+        const auto found = tally.indications.find(step.awaitIndication);
+        return found == tally.indications.end() ? 0 : found->second;
+      };
+      const int before = seen();
+      const bool done =
+          waitUntil(lock, [&] { return step.awaitFixes > 0 ? tally.fixes >= step.awaitFixes : seen() > before; });
+      if (!done) {
+        status = tally.ended ? 3 : 2;
+        break;
+      }
+      continue;
+    }
     if (options.gapMs > 0 && number > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options.gapMs));
     platform::ipc::Message message;
-    message.setData("orbitdRequest", payload);
+    message.setData("orbitdRequest", step.payload);
     message.set("requestNumber", platform::Value(static_cast<uint64_t>(++number)));
     message.set("timeNs", platform::Value(options.timeGiven ? options.timeNs : platform::clock::continuousNs()));
+    if (step.isStart) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!tally.startSent) tally.startSent = std::chrono::steady_clock::now();
+    }
     connection->send(std::move(message));
   }
 
-  int status = 0;
   {
     std::unique_lock<std::mutex> lock(mutex);
-    const bool done = changed.wait_for(lock, std::chrono::duration<double>(options.timeoutSeconds), [&] {
-      if (!options.waitIndication.empty()) return indicationSeen || ended;
-      return received >= options.count || ended;
-    });
-    const bool satisfied = options.waitIndication.empty() ? received >= options.count : indicationSeen;
-    status = satisfied ? 0 : (done ? 3 : 2);
+    if (status < 0) {
+      const auto satisfied = [&] {
+        if (!options.waitIndication.empty()) return tally.indicationSeen;
+        if (countResponses) return tally.responses >= static_cast<int>(number);
+        return tally.received >= options.count;
+      };
+      status = waitUntil(lock, satisfied) ? 0 : (tally.ended ? 3 : 2);
+    }
+    if (options.readable) {
+      std::string summary = "summary: fixes received " + std::to_string(tally.fixes) + ", first fix ";
+      if (tally.firstFix) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.2f s",
+                      std::chrono::duration<double>(*tally.firstFix - tally.startSent.value_or(began)).count());
+        summary += std::string(seconds) + (tally.startSent ? " after START" : " after connecting");
+      } else {
+        summary += "none";
+      }
+      summary += ", indications";
+      const char* separator = " ";
+      for (const auto& [type, n] : tally.indications) {
+        summary += separator + type + " " + std::to_string(n);
+        separator = ", ";
+      }
+      if (tally.indications.empty()) summary += " none";
+      emit(summary);
+    }
   }
   if (options.hold) {
     std::string ignored;
