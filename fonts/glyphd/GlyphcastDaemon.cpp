@@ -36,7 +36,8 @@ GlyphcastDaemon::GlyphcastDaemon(platform::prefs::Store& prefs, Sandbox& sandbox
       fMainHandlerQueue(platform::dispatch::Queue::serial("com.orvane.glyphd")),
       fScheduledFontDeletionQueue(platform::dispatch::Queue::serial("com.orvane.glyphd.scheduledFontDeletion")),
       fUpdatingUserFontsQueue(platform::dispatch::Queue::serial("com.orvane.glyphcast.UpdatingUserFonts")),
-      fListenerQueue(platform::dispatch::Queue::serial("com.orvane.glyphd.listener")) {}
+      fListenerQueue(platform::dispatch::Queue::serial("com.orvane.glyphd.listener")),
+      fSubscriptionSupportQueue(platform::dispatch::Queue::serial("com.orvane.glyphd.subscriptionSupport")) {}
 
 GlyphcastDaemon::~GlyphcastDaemon() {
   if (fListener) fListener->cancel();

@@ -22,6 +22,9 @@ namespace glyphd {
 namespace fsevents {
 class FileEventStream;
 }
+namespace homescreen {
+class ApplicationStateMonitor;
+}
 class GlyphcastHandler;
 class MissingFontsDialogHandler;
 class Sandbox;
@@ -38,6 +41,9 @@ inline constexpr const char* kDistributedNotificationStream = "com.orvane.distno
 inline constexpr const char* kSystemNoticeStream = "com.orvane.notifyd.matching";
 inline constexpr const char* kFontProviderDidChangeDistributedNotification =
     "FontProviderDidChangeDistributedNotification";
+inline constexpr const char* kCheckSubscriptionNotification = "GlyphcastDaemonCheckSubscriptionNotification";
+inline constexpr const char* kCheckAssetUpdateActivity = "com.orvane.glyphd.check-asset-update";
+inline constexpr const char* kSubscriptionSupportActivity = "com.orvane.glyphd.subscription-support";
 
 // The font daemon: one object per process (sharedDaemon), the listener's
 // delegate, owner of the queues, the user-font table cache, the issued-fonts
@@ -51,12 +57,17 @@ inline constexpr const char* kFontProviderDidChangeDistributedNotification =
 //     every deletion record change, the deletion timer and its passes.
 //   updatingUserFontsQueue "com.orvane.glyphcast.UpdatingUserFonts": reads
 //     of the user-font table (under the update lock).
+//   subscriptionSupportQueue "com.orvane.glyphd.subscriptionSupport": the
+//     subscription checks, the warnings (their alerts block it while the
+//     user answers), resumeAndShowAlertForSuspendedFontProviders and the
+//     warnings of a finished font request.
 //   the listener's queue accepts connections; each connection has a serial
 //     queue of its own that runs its calls (GlyphcastHandler).
 // State: the user-font table cache is guarded by fUserFontsMutex (its
 // callers run on mainHandlerQueue, and a font request's dialog completion
 // on its listener's queue); fontEnumerationProhibitedInfo by its own mutex;
-// preferences are the store's (thread-safe). The daemon never calls the
+// preferences are the store's (thread-safe); the deferred warnings and the
+// application-state monitor by fDeferredMutex. The daemon never calls the
 // installation service while it holds the update lock.
 //
 // Font requests, subscription warnings and the system events attach to
@@ -127,6 +138,45 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
   void analyticsEventRequestFonts(const std::string& name, uint64_t misses, uint64_t suggestions, uint64_t resolved);
   std::shared_ptr<MissingFontsDialogHandler> missingFontsDialogHandler();
 
+  // --- Provider subscriptions ---
+  // The thresholds of one provider-report entry, after the adjustments
+  // (logged): warn at least 21 days, expire at least warn + 2.
+  struct SubscriptionTerms {
+    double warn = 0, expire = 0, elapsedDays = 0, warningPoint = 0;
+    std::optional<double> expirationDate;  // seconds since 2001
+  };
+  static SubscriptionTerms subscriptionTermsForEntry(const platform::Value& entry);
+  // Starts a check on subscriptionSupportQueue unless one is queued or
+  // running. Any queue.
+  void subscriptionSupportTimerHandler();
+  // The check itself (subscriptionSupportQueue).
+  void checkSubscriptionSupport();
+  void checkSubscriptionOfFontProvider(const std::string& identifier, const platform::Value& entry);
+  // resumeAndShowAlertForSuspendedFontProviders: (runs synchronously on
+  // subscriptionSupportQueue, then replies).
+  void resumeAndShowAlertForSuspendedFontProviders(const std::function<void()>& reply);
+  // Warns (immediately) about the suspended providers that were not warned
+  // yet. The caller's queue; the alerts block it.
+  void warnAboutSuspendedFontProviders(const platform::Array& identifiers);
+  void warnAboutSuspendedFontProvider(const std::string& identifier, bool forExpiration,
+                                      std::optional<double> date, const std::optional<std::string>& scheme,
+                                      bool immediately);
+  void recordSuspendedProvider(const std::string& identifier, const std::optional<std::string>& url,
+                               const std::optional<std::string>& scheme, std::optional<double> date);
+  void recordWarnedForIdenntifier(const std::string& identifier);
+  void resetWarnedForIdenntifier(const std::string& identifier);
+  // Made on first use (interested states 13).
+  std::shared_ptr<homescreen::ApplicationStateMonitor> applicationStateMonitor();
+  const platform::dispatch::Queue& subscriptionSupportQueue() const { return fSubscriptionSupportQueue; }
+  // The downloadable font assets on the device.
+  uint64_t countFontAssets();
+  // The warnings waiting for the home screen (a copy; nullopt before the
+  // first deferral and after the replay).
+  std::optional<platform::Array> deferredWarnings();
+  // True when the URL scheme may be opened for the provider: well formed
+  // and declared by the installed provider app.
+  static bool isOpenableURLScheme(const std::string& identifier, const std::string& scheme, std::string* why);
+
   // --- System events (main queue) ---
   void setupForDistributedNotifications();
   // One event of "com.orvane.distnoted.matching" with its sender's signing
@@ -146,6 +196,7 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
   void setup();
   void removeObsoleteFontAsset();
   static const platform::dispatch::Queue& assetHandlerQueue();
+  void synchronizeFontProviders();
 
   // --- Capabilities and font selection ---
   void capabilitiesFor(const platform::ipc::AuditToken& token, bool* allowEnumerate, bool* allowUserFonts,
@@ -213,6 +264,9 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
   std::vector<std::shared_ptr<GlyphcastHandler>> fontChangedObservers();
   std::optional<platform::Dictionary> userFontsInfoLocked();
   platform::Dictionary lookupRegisteredAssetCopies(const std::set<std::string>& assetNames);
+  void deferWarning(const std::string& identifier, bool forExpiration, std::optional<double> date,
+                    const std::string& scheme);
+  void replayDeferredWarnings();
 
   platform::prefs::Store& fPrefs;
   Sandbox& fSandbox;
@@ -220,6 +274,7 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
   const platform::dispatch::Queue fScheduledFontDeletionQueue;
   const platform::dispatch::Queue fUpdatingUserFontsQueue;
   const platform::dispatch::Queue fListenerQueue;
+  const platform::dispatch::Queue fSubscriptionSupportQueue;
   std::shared_ptr<platform::ipc::Listener> fListener;
 
   std::recursive_mutex fUserFontsMutex;
@@ -237,6 +292,10 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
   std::shared_ptr<platform::ipc::Listener> fSystemNotices;
   std::optional<platform::dispatch::Queue> fFontAssetsMonitorQueue;  // set before its first task
   std::shared_ptr<fsevents::FileEventStream> fFontAssetsStream;     // monitor queue only
+  std::mutex fRecordsMutex;  // read-modify-write of "suspended" and "warned"
+  std::mutex fDeferredMutex;
+  std::optional<platform::Array> fDeferredWarnings;                            // guarded by fDeferredMutex
+  std::shared_ptr<homescreen::ApplicationStateMonitor> fApplicationStateMonitor;  // guarded by fDeferredMutex
   std::mutex fDialogMutex;
   std::shared_ptr<MissingFontsDialogHandler> fMissingFontsDialogHandler;  // guarded by fDialogMutex
 

@@ -1,6 +1,8 @@
-// System events: app removal from the app registry, asset notices, the
-// one-time purge of the previous font asset type.
+// System events: app removal from the app registry, the subscription-check
+// trigger, asset notices and the two background activities, the one-time
+// purge of the previous font asset type.
 #include "fonts/glyphd/GlyphcastDaemon.h"
+#include "fonts/glyphd/Platform/BackgroundActivity.h"
 #include "fonts/glyphd/Platform/EventStream.h"
 #include "fonts/glyphd/Platform/FileEventStream.h"
 #include "platform/core/ValueCodec.h"
@@ -22,6 +24,10 @@ constexpr const char* kApplicationUnregistered = "com.orvane.Appwarden.applicati
 void GlyphcastDaemon::handleDistributedNotification(const Dictionary& event, const std::string& sender) {
   const platform::Value* nameValue = event.find(events::kEventNameKey);
   const std::string name = nameValue ? nameValue->stringValue() : std::string();
+  if (name == kCheckSubscriptionNotification) {
+    subscriptionSupportTimerHandler();
+    return;
+  }
   if (name != kApplicationUnregistered) return;
   // Only the app registry says that an app is gone.
   if (sender != kAppRegistryIdentifier) {
@@ -31,7 +37,6 @@ void GlyphcastDaemon::handleDistributedNotification(const Dictionary& event, con
   }
   const platform::Value* userInfo = event.find("UserInfo");
   if (!userInfo || !userInfo->isDictionary()) return;
-  bool removed = false;
   for (const auto& id : (*userInfo)["bundleIDs"].arrayValue()) {
     if (!id.isString()) continue;
     if (auto error = OZGlyphkeeper::unregisterAndRemoveFontFilesForIdentifier(id.stringValue()))
@@ -40,9 +45,13 @@ void GlyphcastDaemon::handleDistributedNotification(const Dictionary& event, con
     std::string identifier = id.stringValue();
     auto self = shared_from_this();
     fMainHandlerQueue.async([self, identifier] { self->forgetClientApplication(identifier); });
-    removed = true;
   }
-  if (removed) OZGlyphkeeper::synchronizeFontProviders();
+  synchronizeFontProviders();
+}
+
+void GlyphcastDaemon::synchronizeFontProviders() {
+  OZLog_Debug(kOZLogGlyphcastDaemon, "synchroning FontProviders");
+  OZGlyphkeeper::synchronizeFontProviders();
 }
 
 void GlyphcastDaemon::setupForDistributedNotifications() {
@@ -109,6 +118,19 @@ void GlyphcastDaemon::setupForAssetNotifications() {
                                      [weak](const Dictionary& event, const std::string&) {
                                        if (auto self = weak.lock()) self->handleSystemNotice(event);
                                      });
+  auto& scheduler = activities::Scheduler::shared();
+  scheduler.registerActivity(kCheckAssetUpdateActivity, platform::dispatch::Queue::main(), [](activities::State state) {
+    if (state == activities::State::kCheckIn) return;
+    platform::dispatch::Queue::global(platform::dispatch::Qos::kBackground).async([] {
+      int result = platform::assets::downloadCatalog(kLetterlayAssetType);
+      OZLog_Debug(kOZLogGlyphcastDaemon, "asset catalog updated. (%d)", result);
+    });
+  });
+  scheduler.registerActivity(kSubscriptionSupportActivity, platform::dispatch::Queue::main(),
+                             [weak](activities::State state) {
+                               if (state == activities::State::kCheckIn) return;
+                               if (auto self = weak.lock()) self->subscriptionSupportTimerHandler();
+                             });
 }
 
 void GlyphcastDaemon::setupForProfileFonts() { OZGlyphkeeper::synchronizeProfileFonts(); }

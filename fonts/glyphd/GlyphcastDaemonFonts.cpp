@@ -285,6 +285,7 @@ Array GlyphcastDaemon::issuedFontFilePathsForIdentifier(const std::string& ident
 
 void GlyphcastDaemon::forgetClientApplication(const std::optional<std::string>& identifier) {
   if (!identifier) return;
+  std::lock_guard<std::mutex> lock(fRecordsMutex);
   bool changed = false;
   for (const char* key : {"issues", "suspended", "warned"}) {
     auto d = preferenceDictionary(key);

@@ -60,12 +60,26 @@ Array pathsOf(const Dictionary& fonts) {
   return paths;
 }
 
-// The requests' finish action: frees the next admission a second later,
-// on the main queue (no queue sleeps for it).
-void finishRequest() {
-  platform::dispatch::Queue::main().after(1'000'000'000ull, [] {
-    gRequestsInProgress.fetch_sub(1);
-    requestSemaphore().signal();
+// The requests' finish action: warns about the providers whose fonts were
+// resumed for the request, then frees the next admission a second later.
+// The warning's alert waits for the user on the subscription queue and the
+// delay is a timer on the main queue, so no handler queue is held up.
+void finishRequest(const std::shared_ptr<GlyphcastDaemon>& daemon, const std::optional<Dictionary>& resumed) {
+  auto admitNext = [] {
+    platform::dispatch::Queue::main().after(1'000'000'000ull, [] {
+      gRequestsInProgress.fetch_sub(1);
+      requestSemaphore().signal();
+    });
+  };
+  if (!resumed || resumed->empty()) {
+    admitNext();
+    return;
+  }
+  Array providers;
+  for (const auto& [identifier, value] : *resumed) providers.push_back(Value(identifier));
+  daemon->subscriptionSupportQueue().async([daemon, providers, admitNext] {
+    daemon->warnAboutSuspendedFontProviders(providers);
+    admitNext();
   });
 }
 
@@ -215,7 +229,6 @@ void GlyphcastDaemon::requestFonts(const Array& requests, const std::shared_ptr<
   platform::ipc::AuditToken token = connection ? connection->auditToken() : platform::ipc::AuditToken{};
   pid_t pid = connection ? connection->processIdentifier() : 0;
   std::optional<Dictionary> resumed = OZGlyphkeeper::resumeSuspendedFontFiles();
-  (void)resumed;
 
   bool enumeration = false, usage = false;
   std::string identifier;
@@ -260,12 +273,12 @@ void GlyphcastDaemon::requestFonts(const Array& requests, const std::shared_ptr<
     if (unknown.empty() && disabled.empty()) {
       reply(found);
       recordIssuedFontPaths(pathsOf(found), identifier);
-      finishRequest();
+      finishRequest(self, resumed);
       missed = false;
     } else {
       Array dialogRequests = missingFontsDialogRequestsFromUnknownFontNames(unknown);
       for (auto& r : missingFontsDialogRequestsFromDisabledFamilyNames(disabled)) dialogRequests.push_back(std::move(r));
-      showDialog(dialogRequests, pid, [self, found, token, enumeration, identifier, reply](const Array& answer) {
+      showDialog(dialogRequests, pid, [self, found, token, enumeration, identifier, reply, resumed](const Array& answer) {
         Dictionary result = found;
         Array urls;
         if (!answer.empty()) {
@@ -307,7 +320,7 @@ void GlyphcastDaemon::requestFonts(const Array& requests, const std::shared_ptr<
           self->invalidateUserFonts();
         }
         self->recordIssuedFontPaths(pathsOf(result), identifier);
-        finishRequest();
+        finishRequest(self, resumed);
       });
       missed = true;
     }

@@ -114,6 +114,9 @@ std::shared_ptr<platform::ipc::ExportedObject> GlyphcastHandler::exportedObject(
     }
     server->requestFontsForClient(c[0].value().stringValue(), c[1].endpoint(), [c](bool ok) { c.reply({Value(ok)}); });
   });
+  object->implement("resumeAndShowAlertForSuspendedFontProviders:", [server](const Call& c) {
+    server->resumeAndShowAlertForSuspendedFontProviders([c] { c.reply({}); });
+  });
   object->implement("resetIssuedFontsFor:reply:", [server](const Call& c) {
     server->resetIssuedFontsFor(c[0].value().stringValue(), c.connection()->auditToken(), [c] { c.reply({}); });
   });

@@ -8,12 +8,63 @@
 
 #include <cstring>
 
+#include "fonts/glyphd/Platform/FileEventStream.h"
+#include "platform/apprecords/ApplicationProxy.h"
 #include "platform/ipc/Listener.h"
 #include "platform/root/Root.h"
 
 namespace glyphd::homescreen {
 
 namespace t = platform::ipc::types;
+
+std::optional<std::string> frontmostApplication() {
+  std::ifstream in(platform::rootPath(kForegroundFile));
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) return line;
+  return std::nullopt;
+}
+
+ApplicationStateMonitor::~ApplicationStateMonitor() { invalidate(); }
+
+void ApplicationStateMonitor::setHandler(std::function<void()> handler) {
+  std::lock_guard<std::mutex> lock(fMutex);
+  if (!fSlot) fSlot = std::make_shared<HandlerSlot>();
+  {
+    std::lock_guard<std::mutex> slotLock(fSlot->mutex);
+    fSlot->handler = std::move(handler);
+  }
+  if (fStream) return;
+  std::weak_ptr<HandlerSlot> weak = fSlot;
+  fStream = std::make_shared<fsevents::FileEventStream>(
+      platform::rootPath(kForegroundFile).parent_path().string(), 0.05,
+      platform::dispatch::Queue::serial("com.orvane.homescreen.applicationStateMonitor"),
+      [weak](const std::vector<std::string>&) {
+        auto slot = weak.lock();
+        if (!slot) return;
+        std::function<void()> h;
+        {
+          std::lock_guard<std::mutex> slotLock(slot->mutex);
+          h = slot->handler;
+        }
+        if (h) h();
+      });
+  if (!fStream->start()) fStream.reset();
+}
+
+void ApplicationStateMonitor::invalidate() {
+  std::shared_ptr<fsevents::FileEventStream> stream;
+  {
+    std::lock_guard<std::mutex> lock(fMutex);
+    stream = std::move(fStream);
+    if (fSlot) {
+      std::lock_guard<std::mutex> slotLock(fSlot->mutex);
+      fSlot->handler = nullptr;
+    }
+    fSlot.reset();
+  }
+  if (stream) stream->stop();
+}
 
 uint32_t ApplicationStateMonitor::mostElevatedApplicationStateForPID(pid_t pid) const {
   if (pid <= 0) return kUnknown;
@@ -98,6 +149,85 @@ void RemoteAlertHandle::invalidate() {
     fInvalidationHandler = nullptr;
   }
   if (connection) connection->cancel();
+}
+
+std::optional<std::string> localizedNameForApplication(const std::string& bundleIdentifier) {
+  auto app = platform::apps::ApplicationProxy::applicationProxyForIdentifier(bundleIdentifier);
+  if (!app) return std::nullopt;
+  auto info = app->infoDictionary();
+  if (!info) return std::nullopt;
+  for (const char* key : {"ZBBundleDisplayName", "ZBBundleName"})
+    if (const platform::Value* name = info->find(key); name && name->isString() && !name->stringValue().empty())
+      return name->stringValue();
+  return std::nullopt;
+}
+
+const platform::ipc::Interface& SystemAlert::alertServiceInterface() {
+  static const platform::ipc::Interface interface = [] {
+    platform::ipc::Interface i("SystemAlertServiceProtocol");
+    i.method("presentAlert:reply:", {t::kDictionary | t::kPropertyList}, {t::kInt | t::kUInt});
+    return i;
+  }();
+  return interface;
+}
+
+std::unique_ptr<SystemAlert> SystemAlert::create(Options options) {
+  if (!RemoteAlertHandle::isAvailable(kServiceName)) return nullptr;
+  return std::unique_ptr<SystemAlert>(new SystemAlert(std::move(options)));
+}
+
+std::optional<uint32_t> SystemAlert::receiveResponse() {
+  auto connection = platform::ipc::Connection::toService(kServiceName);
+  connection->setTargetQueue(platform::dispatch::Queue::serial("com.orvane.homescreen.systemAlert.client"));
+  connection->setRemoteInterface(alertServiceInterface());
+  connection->setEventHandler([](const platform::ipc::Event&) {});
+  connection->resume();
+  platform::Dictionary alert{{"level", platform::Value(uint64_t(fOptions.level))},
+                             {"timeout", platform::Value(fOptions.timeout)},
+                             {"header", platform::Value(fOptions.header)},
+                             {"message", platform::Value(fOptions.message)},
+                             {"defaultButton", platform::Value(fOptions.defaultButton)},
+                             {"alternateButton", platform::Value(fOptions.alternateButton)}};
+  std::optional<uint32_t> response;
+  connection->synchronousRemoteObjectProxy().call(
+      "presentAlert:reply:", {platform::Value(std::move(alert))}, [&response](const platform::ipc::Arguments& args) {
+        if (!args.empty() && args[0].value().isNumber()) response = uint32_t(args[0].value().uint64Value());
+      });
+  connection->cancel();
+  return response;
+}
+
+const platform::ipc::Interface& workspaceServiceInterface() {
+  static const platform::ipc::Interface interface = [] {
+    platform::ipc::Interface i("WorkspaceServiceProtocol");
+    i.method("openURL:options:reply:", {t::kString, t::kDictionary | t::kPropertyList}, {t::kBool});
+    return i;
+  }();
+  return interface;
+}
+
+bool openURL(const std::string& url, const platform::Dictionary& options, std::string* error) {
+  if (!RemoteAlertHandle::isAvailable(kWorkspaceServiceName)) {
+    if (error) *error = "the workspace service is not running";
+    return false;
+  }
+  auto connection = platform::ipc::Connection::toService(kWorkspaceServiceName);
+  connection->setTargetQueue(platform::dispatch::Queue::serial("com.orvane.homescreen.workspace.client"));
+  connection->setRemoteInterface(workspaceServiceInterface());
+  connection->setEventHandler([](const platform::ipc::Event&) {});
+  connection->resume();
+  bool opened = false;
+  std::string failure = "no answer from the workspace service";
+  connection
+      ->synchronousRemoteObjectProxy([&failure](const platform::ipc::Error& e) { failure = e.description; })
+      .call("openURL:options:reply:", {platform::Value(url), platform::Value(options)},
+            [&](const platform::ipc::Arguments& args) {
+              opened = !args.empty() && args[0].value().boolValue();
+              if (!opened) failure = "refused by the workspace service";
+            });
+  connection->cancel();
+  if (!opened && error) *error = failure;
+  return opened;
 }
 
 }  // namespace glyphd::homescreen
