@@ -1,0 +1,208 @@
+#pragma once
+
+// The store UI framework as its plug-in sees it: the host interface's
+// classes and members with the signatures the checks name, and a few
+// helpers to make configurations and items. Shared by the store app
+// plug-in's tests, whose host uses the same framework.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Object.h"
+#include "platform/axruntime/Runtime.h"
+#include "platform/axruntime/Storage.h"
+#include "platform/viewloom/Viewloom.h"
+
+namespace storetest {
+
+using namespace ax;
+
+// The host calls a fake object received, oldest first (kept in its storage).
+inline void record(const Value& self, std::string_view call) {
+  Value calls = _accessibilityValueForKey(self, "FakeHostCalls");
+  if (calls.isNil()) {
+    calls = makeMutableArray();
+    _accessibilitySetRetainedValue(self, calls, "FakeHostCalls");
+  }
+  calls.send("addObject:", Value(call));
+}
+inline std::vector<std::string> calls(const Value& object) {
+  std::vector<std::string> out;
+  for (const Value& v : arrayItems(_accessibilityValueForKey(object, "FakeHostCalls"))) out.push_back(v.stringOr());
+  return out;
+}
+
+// One instance per runtime, made on first use.
+inline Value singleton(Call& c, const ProcessValue& slot) {
+  Value object = slot.get();
+  if (object.isNil()) {
+    object = Value(c.self().classObject()->allocate()).send("init");
+    slot.set(object);
+  }
+  return object;
+}
+
+inline void declareStoreHost() {
+  auto recorder = [](const char* name) {
+    return [name](Call& c) -> Value {
+      record(c.self(), name);
+      return {};
+    };
+  };
+  static const ProcessValue sStoreController;
+  static const ProcessValue sClientController;
+
+  ClassBuilder("VKApplication", "VLApplication");
+  ClassBuilder("VKStoreController")
+      .property("storeContentLanguage", "@")
+      .classMethod("sharedInstance", "@", [](Call& c) -> Value { return singleton(c, sStoreController); });
+  ClassBuilder("VKClientController")
+      .property("rootViewController", "@")
+      .classMethod("sharedController", "@", [](Call& c) -> Value { return singleton(c, sClientController); });
+  ClassBuilder("ZWNDownload").property("title", "@").property("artistName", "@");
+  ClassBuilder("RWDownloadStatus").property("failed", "B", "isFailed").property("paused", "B", "isPaused");
+  ClassBuilder("RWDownload").property("status", "@");
+
+  // Items and their statistics.
+  ClassBuilder("VKItemReviewStatistics").property("numberOfUserRatings", "q").property("averageUserRating", "f");
+  ClassBuilder("VKItemContentRating").property("explicitContent", "B", "isExplicitContent");
+  ClassBuilder("VKItem").property("reviewStatistics", "@").property("contentRating", "@").property("artistName", "@");
+
+  // Cell configurations. The strings-array pointer's bytes are the lines.
+  ClassBuilder("VKStringsArrayPointer").property("bytes", "@");
+  ClassBuilder("VKCellConfiguration").ivar("_representedObject", "@");
+  ClassBuilder("VKArrayCellConfiguration", "VKCellConfiguration")
+      .ivar("_strings", "QNMutableArray")
+      .method("_accessibilityStringsArrayPointer", "@", [](Call& c) -> Value {
+        Value pointer = make("VKStringsArrayPointer");
+        pointer.send("setBytes:", c.selfObject()->ivar("_strings"));
+        return pointer;
+      });
+  ClassBuilder("VKItemCellConfiguration", "VKArrayCellConfiguration").property("mediaIconType", "q");
+  for (const char* cls : {"VKButtonCellConfiguration", "VKCompletionCellConfiguration", "VKLoadMoreCellConfiguration",
+                          "VKLoadMoreMediaCellConfiguration", "VKReviewsHeaderCellConfiguration",
+                          "VKReviewCellConfiguration", "VKShortLinkCellConfiguration", "VKBannerCellConfiguration"})
+    ClassBuilder(cls, "VKArrayCellConfiguration");
+  for (const char* cls :
+       {"VKTallLinkCellConfiguration", "VKThreeLineTrackCellConfiguration", "VKTwoLineTrackCellConfiguration"})
+    ClassBuilder(cls, "VKItemCellConfiguration");
+  ClassBuilder("VKCellConfigurationCache")
+      .ivar("_configurations", "QNMutableArray")
+      .method("configurationForRow:", "@Q", [](Call&) -> Value { return "host lookup"; })
+      .method("setCellReuseSource:", "v@", recorder("setCellReuseSource:"));
+  ClassBuilder("VKComposeTextFieldConfiguration").property("label", "@");
+
+  // Cells and views.
+  ClassBuilder("VKTableCellContentView", "VLView").ivar("_configuration", "VKCellConfiguration");
+  ClassBuilder("VKTableCell", "VLTableViewCell")
+      .ivar("_configurationView", "VKTableCellContentView")
+      .property("showHighlight", "B");
+  ClassBuilder("VKBannerCell", "VKTableCell")
+      .ivar("_leftButton", "VLButton")
+      .ivar("_rightButton", "VLButton")
+      .method("_reloadButtons", "v", recorder("_reloadButtons"));
+  ClassBuilder("VKTableHeaderView", "VLView").property("title", "@").property("subtitle", "@");
+  ClassBuilder("VLTableView")
+      .ivar("_headerElement", "@")
+      .method("_accessibilityHeaderElement", "@",
+              [](Call& c) -> Value { return c.selfObject()->ivar("_headerElement"); })
+      .method("_accessibilityVLScrollViewScrollStatus", "@", [](Call&) -> Value { return "Page 1 of 3"; })
+      .method("_accessibilityScrollStatus", "@", [](Call&) -> Value { return "Row 1 of 20"; });
+  ClassBuilder("VKTableView", "VLTableView");
+  ClassBuilder("VKWebView", "VLView").weakProperty("delegate");
+  ClassBuilder("QZApplicationPageView", "VLView");
+  ClassBuilder("VKItemOfferButton", "VLButton")
+      .property("itemOfferButtonStyle", "@")
+      .method("_reloadButton", "v", recorder("_reloadButton"));
+  ClassBuilder("VKReviewsButton", "VLButton").ivar("_userRating", "f").ivar("_userRatingCount", "q");
+  ClassBuilder("VKSubtitledButton", "VLButton").property("currentSubtitle", "@");
+  ClassBuilder("VKNavigationButton", "VLButton").property("accessibilityIdentification", "@");
+  ClassBuilder("VKLinkControl", "VLControl").ivar("_label", "VLLabel");
+  ClassBuilder("VKTermsAndConditionsView", "VLView")
+      .ivar("_control", "VKLinkControl")
+      .method("_termsAndConditionsControl", "@", [](Call& c) -> Value { return c.selfObject()->ivar("_control"); });
+  ClassBuilder("VKTextContentView", "VLView")
+      .ivar("_placeholderLabel", "VLLabel")
+      .property("placeholder", "@")
+      .method("layoutSubviews", "v", recorder("layoutSubviews"));
+  ClassBuilder("VKSegmentedControl", "VLControl");
+  ClassBuilder("VKDeferredVLSegmentedControl", "VLControl")
+      .method("_commitDeferredInterfaceUpdates", "v", recorder("_commitDeferredInterfaceUpdates"));
+  ClassBuilder("VLScrollView").method("setTopExtensionViewColor:", "v@", recorder("setTopExtensionViewColor:"));
+  ClassBuilder("VKMaskedView", "VLView");
+  // The host's hit test answers the view in "_hostHit".
+  ClassBuilder("VKTouchCaptureView", "VLControl")
+      .property("passThroughViews", "@")
+      .ivar("_hostHit", "@")
+      .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@",
+              [](Call& c) -> Value { return c.selfObject()->ivar("_hostHit"); });
+
+  // Controllers.
+  ClassBuilder("VKViewController", "VLViewController");
+  ClassBuilder("VKPlaceholderViewController", "VKViewController");
+  ClassBuilder("VKStructuredPageViewController", "VKViewController");
+  ClassBuilder("VKStorePageViewController", "VKViewController")
+      .ivar("_segmentedControl", "VKSegmentedControl")
+      .ivar("_activeChildViewController", "VKViewController")
+      .method("reloadForSectionsWithGroup:", "B@",
+              [](Call& c) -> Value {
+                record(c.self(), "reloadForSectionsWithGroup:");
+                return c.arg(0).isNil() ? false : true;
+              })
+      .method("_handleViewControllerBecameReady:", "v@", recorder("_handleViewControllerBecameReady:"))
+      .method("_setActiveChildViewController:shouldTearDown:", "v@B", [](Call& c) -> Value {
+        c.selfObject()->setIvar("_activeChildViewController", c.arg(0));
+        return {};
+      });
+  ClassBuilder("VKOverlayBackgroundViewController", "VKViewController")
+      .ivar("_viewControllers", "QNMutableArray")
+      .ivar("_selectedViewControllerIndex", "q")
+      .method("dismissOverlay:animated:", "v@B", [](Call& c) -> Value {
+        record(c.self(), "dismissOverlay:" + c.arg(0).send("title").stringOr());
+        c.selfObject()->ivar("_viewControllers").send("removeObject:", c.arg(0));
+        return {};
+      });
+  ClassBuilder("VKTabBarController", "VLViewController").property("overlayBackgroundViewController", "@");
+  ClassBuilder("VKScriptNotificationObserver")
+      .method("dealloc", "v", recorder("dealloc"))
+      .method("_accessibilityPerformScrollUp", "v", recorder("up"))
+      .method("_accessibilityPerformScrollDown", "v", recorder("down"))
+      .method("_accessibilityPerformScrollLeft", "v", recorder("left"))
+      .method("_accessibilityPerformScrollRight", "v", recorder("right"))
+      .method("_accessibilityPerformEscape", "v", recorder("escape"));
+  ClassBuilder("VKWebViewController", "VKViewController")
+      .method("_removePlaceholderBackgroundView", "v", recorder("_removePlaceholderBackgroundView"));
+  ClassBuilder("DQWebViewController", "VLViewController");
+  // The web engine's document view and its scroller.
+  ClassBuilder("VLWebScroller")
+      .property("contentSize", "{ZRSize}")
+      .property("visibleBounds", "{ZRRect}")
+      .method("_accessibilityContentSize", "{ZRSize}", [](Call& c) -> Value { return c.self().send("contentSize"); });
+  ClassBuilder("VLWebDocumentView", "VLView").ivar("_scroller", "VLWebScroller");
+  // The platform's answers that the web categories build on.
+  ClassBuilder("VLView")
+      .method("accessibilityScrollRightPage", "B", [](Call&) -> Value { return false; })
+      .method("_accessibilityIsScrollAncestor", "B", [](Call&) -> Value { return false; });
+}
+
+// A configuration of the class with the text lines (nil entries allowed).
+inline Value configuration(std::string_view cls, std::vector<Value> lines, const Value& item = {}) {
+  Value config = make(cls);
+  config.object()->setIvar("_strings", makeMutableArray(std::move(lines)));
+  if (!item.isNil()) config.object()->setIvar("_representedObject", item);
+  return config;
+}
+
+// An item with review statistics.
+inline Value item(float averageUserRating, int64_t numberOfUserRatings) {
+  Value statistics = make("VKItemReviewStatistics");
+  statistics.send("setAverageUserRating:", averageUserRating);
+  statistics.send("setNumberOfUserRatings:", numberOfUserRatings);
+  Value result = make("VKItem");
+  result.send("setReviewStatistics:", statistics);
+  return result;
+}
+
+}  // namespace storetest
