@@ -1,0 +1,20 @@
+// A player cell: one element labelled with the player name. Main thread.
+#include "accessibility/Playhub/Playhub.h"
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/SafeCategory.h"
+
+namespace {
+
+using namespace ax;
+
+AX_PLUGIN_CLASSES(registerXRBasePlayerCell) {
+  SafeCategoryBuilder("XRBasePlayerCellAccessibility", "XRBasePlayerCell")
+      .validations([](ValidationManager& m) {
+        m.validateClassHasInstanceMethod("XRBasePlayerCell", "nameLabel", {"@", nullptr});
+      })
+      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "@", [](Call& c) -> Value { return playhub::labelOf(c.self(), "nameLabel"); });
+}
+
+}  // namespace

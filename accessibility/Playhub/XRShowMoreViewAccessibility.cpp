@@ -1,0 +1,20 @@
+// The show-more view: one element labelled by its label. Main thread.
+#include "accessibility/Playhub/Playhub.h"
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/SafeCategory.h"
+
+namespace {
+
+using namespace ax;
+
+AX_PLUGIN_CLASSES(registerXRShowMoreView) {
+  SafeCategoryBuilder("XRShowMoreViewAccessibility", "XRShowMoreView")
+      .validations([](ValidationManager& m) {
+        m.validateClassHasInstanceMethod("XRShowMoreView", "label", {"@", nullptr});
+      })
+      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "@", [](Call& c) -> Value { return playhub::labelOf(c.self(), "label"); });
+}
+
+}  // namespace

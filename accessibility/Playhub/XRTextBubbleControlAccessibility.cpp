@@ -1,0 +1,18 @@
+// A text bubble: one element labelled by its text. Main thread.
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/Safe.h"
+#include "platform/axruntime/SafeCategory.h"
+
+namespace {
+
+using namespace ax;
+
+AX_PLUGIN_CLASSES(registerTextBubble) {
+  SafeCategoryBuilder("XRTextBubbleControlAccessibility", "XRTextBubbleControl")
+      .validations([](ValidationManager& m) { m.validateClassHasInstanceMethod("XRTextBubbleControl", "text", {"@", nullptr}); })
+      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "@", [](Call& c) -> Value { return c.self().safeValueForKey("text"); });
+}
+
+}  // namespace
