@@ -93,10 +93,16 @@ class DaemonHarness {
   }
 
   std::vector<std::string> environment() const {
-    return {"LUMARO_ROOT=" + fRoot.path().string(), "LUMARO_LOG_FILE=" + logPath().string(), "LUMARO_LOG_DEBUG=1",
-            "LUMARO_LOG_STDERR=0", "GNSSSIM_SCENARIO=" + (fRoot / "scenario.json").string(),
-            "GNSSSIM_TRACE=" + tracePath().string(), "ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<std::string> entries{
+        "LUMARO_ROOT=" + fRoot.path().string(), "LUMARO_LOG_FILE=" + logPath().string(), "LUMARO_LOG_DEBUG=1",
+        "LUMARO_LOG_STDERR=0", "GNSSSIM_SCENARIO=" + (fRoot / "scenario.json").string(),
+        "GNSSSIM_TRACE=" + tracePath().string(), "ASAN_OPTIONS=detect_leaks=0"};
+    entries.insert(entries.end(), fExtraEnvironment.begin(), fExtraEnvironment.end());
+    return entries;
   }
+  // An entry ("NAME=value") for the processes started after this call; it
+  // overrides the defaults above.
+  void addEnvironment(std::string entry) { fExtraEnvironment.push_back(std::move(entry)); }
 
   void startDaemon() { fDaemon = spawn({(binDir() / "orbitd").string()}, "/dev/null"); }
 
@@ -162,6 +168,7 @@ class DaemonHarness {
     if (status) fDaemon = -1;
     return status;
   }
+  pid_t daemonPid() const { return fDaemon; }
   bool daemonRunning() const { return fDaemon > 0 && ::kill(fDaemon, 0) == 0 && !exited(fDaemon); }
   void signalDaemon(int signal) const { ::kill(fDaemon, signal); }
 
@@ -250,5 +257,6 @@ class DaemonHarness {
   pid_t fDaemon = -1;
   std::vector<pid_t> fClients;
   std::vector<int> fHeldStdin;
+  std::vector<std::string> fExtraEnvironment;
   int fClientRuns = 0;
 };
