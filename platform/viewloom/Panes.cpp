@@ -76,6 +76,19 @@ void registerPaneClasses(ax::Runtime& runtime) {
         });
       });
 
+  ClassBuilder("VLAccessibilityAggregateElement")
+      .property("representedElements", "@")
+      .method("initWithAccessibilityContainer:representedElements:", "@@@", [](Call& c) -> Value {
+        const Value self = c.self().send("initWithAccessibilityContainer:", c.arg(0));
+        self.send("setRepresentedElements:", ax::makeArray(ax::arrayItems(c.arg(1))));
+        return self;
+      })
+      .method("accessibilityFrame", ax::enc::kRect, [](Call& c) -> Value {
+        return explicitOr(c, Attribute::Frame, [&] {
+          return Value(ax::VLAXFrameForElements(c.self().send("representedElements")));
+        });
+      });
+
   ClassBuilder("VLLabel")
       .ivar("_attributedText", "AXAttributedString")
       .method("attributedText", "@", [](Call& c) -> Value {

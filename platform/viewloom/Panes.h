@@ -18,6 +18,10 @@
 //   its container's coordinates; unless a frame is set on the element, its
 //   accessibility frame is that rectangle on screen when the container is a
 //   view, else the rectangle itself);
+// - VLAccessibilityAggregateElement gains initWithAccessibilityContainer:
+//   representedElements: and representedElements (the elements it stands
+//   for, kept strongly); unless a frame is set on it, its accessibility
+//   frame is the union of theirs;
 // - VLLabel gains attributedText and setAttributedText: (an attributed
 //   string; setting it sets the text to its characters; without one the
 //   label answers its text as an attributed string without attributes, nil

@@ -62,6 +62,16 @@ TEST_F(PaneSupportTest, ElementBoundsAreInTheContainersCoordinates) {
   EXPECT_EQ(element.send("accessibilityFrame").rectValue(), ZRRectMake(1, 2, 3, 4));
 }
 
+TEST_F(PaneSupportTest, AnAggregateElementIsFramedByTheElementsItStandsFor) {
+  const Value a = makeView("VLLabel", ZRRectMake(10, 10, 50, 20));
+  const Value b = makeView("VLLabel", ZRRectMake(10, 40, 80, 20));
+  const Value aggregate = ax::make("VLAccessibilityAggregateElement", "initWithAccessibilityContainer:representedElements:",
+                                   {a, ax::makeArray({a, b})});
+  EXPECT_EQ(aggregate.send("accessibilityContainer"), a);
+  EXPECT_EQ(arrayItems(aggregate.send("representedElements")), (std::vector<Value>{a, b}));
+  EXPECT_EQ(aggregate.send("accessibilityFrame").rectValue(), ZRRectMake(10, 10, 80, 50));
+}
+
 TEST_F(PaneSupportTest, LabelsCarryAttributedTextAndTablesAFooter) {
   const Value label = makeView("VLLabel", ZRRect{});
   EXPECT_TRUE(label.send("attributedText").isNil());
