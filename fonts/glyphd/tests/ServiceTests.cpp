@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "fonts/glyphd/tests/GlyphdTestSupport.h"
+#include "fonts/glyphd/tests/ShellService.h"
+#include "platform/core/PropertyList.h"
 #include "platform/clock/Clock.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/fontframework/FileURL.h"
@@ -601,6 +603,55 @@ TEST_F(FontRequestTest, OnlyThePickerHandsFontsToAClient) {
   EXPECT_EQ(run(client("enum"), {"call", "requestFonts:forClient:reply:", "\"DejaVuSans\"", "null"}), "[false]\nexit 0");
   EXPECT_TRUE(waitFor([&] { return logCount("requestFonts:forClient: refused") == 1; }));
   listener->cancel();
+}
+
+TEST_F(FontRequestTest, ResumedProvidersAreWarnedWhenTheRequestFinishes) {
+  ShellService alerts(homescreen::SystemAlert::kServiceName, homescreen::SystemAlert::alertServiceInterface(),
+                      "presentAlert:reply:", Value(uint64_t(0)));
+  ShellService workspace(homescreen::kWorkspaceServiceName, homescreen::workspaceServiceInterface(),
+                         "openURL:options:reply:", Value(true));
+  Dictionary type{{"ZBBundleURLName", Value("shop")}, {"ZBBundleURLSchemes", Value(Array{Value("shopfonts")})}};
+  fs::create_directories(root / "/var/containers/Bundle/Application/Shop.app");
+  ASSERT_EQ(platform::writePropertyList(root / "/var/containers/Bundle/Application/Shop.app/Info.plist",
+                                        Value(Dictionary{{"ZBBundleIdentifier", Value("com.example.provider")},
+                                                         {"ZBBundleDisplayName", Value("Font Shop")},
+                                                         {"ZBBundleURLTypes", Value(Array{Value(type)})}})),
+            "");
+  auto sans = install("com.example.provider", {kTrueType}, true);
+  // A suspended provider whose user has not been warned yet.
+  manager("suspendFontProvider:completionHandler:", {"\"com.example.provider\""});
+  setPref("suspended", Value(Dictionary{{"com.example.provider",
+                                         Value(Dictionary{{"url", Value("shop")}, {"scheme", Value("shopfonts")},
+                                                          {"expirationDate", Value::ofDate(900'000'000)}})}}));
+  foreground("enum");
+  std::string out = request("enum", R"([{"_kZHFontFamilyNameAttribute": "DejaVu Sans"}])");
+  // Resumed for the request: the font is enabled again and handed out.
+  EXPECT_EQ(fontsOf(out), (std::set<std::string>{sans[0]})) << out;
+  // The warning comes at once, also with the app in front.
+  ASSERT_TRUE(waitFor([&] { return alerts.calls().size() == 1; })) << readBytes(log());
+  EXPECT_NE(alerts.calls()[0]["header"].stringValue().find("Font Shop"), std::string::npos);
+  ASSERT_TRUE(waitFor([&] { return workspace.calls().size() == 1; }));
+  EXPECT_EQ(workspace.calls()[0].stringValue(), "shopfonts://?expiration=0");
+  EXPECT_TRUE(waitFor([&] { return prefs()["warned"]["com.example.provider"].boolValue(); }));
+  // Warned once: the next request shows nothing.
+  request("enum", R"([{"_kZHFontFamilyNameAttribute": "DejaVu Sans"}])");
+  EXPECT_EQ(alerts.calls().size(), 1u);
+
+  // The check-subscription event (from anyone) starts a check, which reports.
+  EXPECT_EQ(run(client("none"), {"post", "com.orvane.distnoted.matching",
+                                 R"({"Notification": "GlyphcastDaemonCheckSubscriptionNotification"})"}),
+            "posted\nexit 0");
+  ASSERT_TRUE(waitFor([&] {
+    for (const auto& e : analytics())
+      if (e["event"].stringValue() == "com.orvane.font-provider") return true;
+    return false;
+  }));
+  for (const auto& e : analytics())
+    if (e["event"].stringValue() == "com.orvane.font-provider") {
+      EXPECT_EQ(e["payload"]["apps"].uint64Value(), 1u);
+      EXPECT_EQ(e["payload"]["resolved"].uint64Value(), 2u);
+    }
+  EXPECT_EQ(alerts.calls().size(), 1u);
 }
 
 TEST_F(GlyphdServiceTest, AppRemovalEventsAreTakenFromTheAppRegistryOnly) {

@@ -8,6 +8,7 @@
 #include "fonts/glyphd/Platform/BackgroundActivity.h"
 #include "fonts/glyphd/Platform/HomeScreen.h"
 #include "fonts/glyphd/tests/GlyphdTestSupport.h"
+#include "fonts/glyphd/tests/ShellService.h"
 #include "fonts/glyphkeeper/GlyphkeeperServiceDelegate.h"
 #include "platform/clock/Clock.h"
 #include "platform/core/PropertyList.h"
@@ -46,55 +47,6 @@ class OffsetCalendarClock final : public platform::clock::Source {
   platform::clock::SystemSource fSystem;
   std::atomic<double> fOffset{0};
   platform::clock::Source* fPrevious;
-};
-
-// A shell service played by the test: records each call's first argument
-// and answers with `answer`.
-class ShellService {
- public:
-  ShellService(const char* service, const platform::ipc::Interface& interface, const char* method, Value answer)
-      : fAnswer(std::move(answer)) {
-    fListener = platform::ipc::Listener::forService(service);
-    EXPECT_TRUE(fListener);
-    fListener->setTargetQueue(platform::dispatch::Queue::serial("test.shell"));
-    std::string name = method;
-    fListener->setAcceptHandler([this, interface, name](const std::shared_ptr<platform::ipc::Connection>& c) {
-      auto object = std::make_shared<platform::ipc::ExportedObject>();
-      object->implement(name, [this](const platform::ipc::Call& call) {
-        Value answer;
-        {
-          std::lock_guard<std::mutex> lock(fMutex);
-          fCalls.push_back(call[0].value());
-          answer = fAnswer;
-        }
-        call.reply({answer});
-      });
-      c->setTargetQueue(platform::dispatch::Queue::serial("test.shell.connection"));
-      c->setExportedInterface(interface);
-      c->setExportedObject(object);
-      c->setEventHandler([](const platform::ipc::Event&) {});
-      c->resume();
-      return true;
-    });
-    fListener->resume();
-  }
-  ~ShellService() { stop(); }
-  // The service goes away.
-  void stop() { fListener->cancel(); }
-  std::vector<Value> calls() {
-    std::lock_guard<std::mutex> lock(fMutex);
-    return fCalls;
-  }
-  void setAnswer(Value answer) {
-    std::lock_guard<std::mutex> lock(fMutex);
-    fAnswer = std::move(answer);
-  }
-
- private:
-  std::shared_ptr<platform::ipc::Listener> fListener;
-  std::mutex fMutex;
-  Value fAnswer;
-  std::vector<Value> fCalls;
 };
 
 class SubscriptionTest : public ::testing::Test {
