@@ -7,6 +7,7 @@
 #include "consentd/Daemon/RemoteNotificationPayload.h"
 #include "consentd/Daemon/RequestStore.h"
 #include "consentd/Daemon/RequesterRemoteNotificationTask.h"
+#include "consentd/Hearthring/DVRegisterPushTokenRequest.h"
 #include "consentd/Mercuvo/PVMAccountStore.h"
 #include "consentd/Nodwell/KJDefaults.h"
 #include "consentd/Nodwell/KJLogConfig.h"
@@ -157,16 +158,27 @@ void RemoteNotificationHandler::_handleStoreNotificationPayload(const platform::
               "%{public}s: Failed to handle requester remote notification. Error: %{public}s");
 }
 
-void RemoteNotificationHandler::_registerCloudPublicToken(const std::string&) {
+void RemoteNotificationHandler::_registerCloudPublicToken(const std::string& token) {
   const auto& log = KJLogConfig::sharedDaemonConfig();
   log.notice("%{public}s: Registering cloud push token", kClass);
-  if (!PVMAccountStore::sharedAccountStore()->activePellocAccount()) {
+  std::optional<PVMAccount> account = PVMAccountStore::sharedAccountStore()->activePellocAccount();
+  if (!account) {
     log.error("%{public}s: Could not register push token, no active Pelloc account", kClass);
     return;
   }
-  // The family-sharing registration request has no stand-in here yet.
-  log.error("%{public}s: Failed to register cloud push token. Error: %{public}s", kClass,
-            "Push token registration is not available");
+  DVRegisterPushTokenRequest request(token);
+  request.setUsernameOrDSID(account->username);
+  request.setPasswordOrToken(account->password.value_or(""));
+  DaemonActivity::begin();
+  request.startRequestWithCompletionHandler([](std::optional<KJError> error) {
+    const auto& log = KJLogConfig::sharedDaemonConfig();
+    DaemonActivity::end();
+    if (error)
+      log.error("%{public}s: Failed to register cloud push token. Error: %{public}s", kClass,
+                error->description().c_str());
+    else
+      log.notice("%{public}s: Registered cloud push token succesfully", kClass);
+  });
 }
 
 std::optional<uint64_t> RemoteNotificationHandler::_cloudDSID() {

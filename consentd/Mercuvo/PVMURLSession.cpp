@@ -9,6 +9,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/dispatch/Once.h"
+#include "platform/root/Root.h"
 
 namespace consentd {
 namespace {
@@ -65,6 +66,10 @@ PVMURLSession::PVMURLSession(PVMURLSessionConfiguration configuration)
 PVMURLSessionConfiguration PVMURLSession::configuration() const {
   std::lock_guard lock(fMutex);
   return fConfiguration;
+}
+
+std::filesystem::path PVMURLSession::systemTrustStorePath() {
+  return platform::rootPath("/etc/ssl/certs/ca-certificates.crt");
 }
 
 void PVMURLSession::setCAFile(std::filesystem::path caFile) {
@@ -151,7 +156,12 @@ KJExpected<PVMURLResult> PVMURLSession::transfer(const PVMURLRequest& request,
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!configuration.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, configuration.caFile.c_str());
+  // Without anchors of its own the session trusts the system's store, which
+  // lives under the system root like every fixed path.
+  const std::string caFile =
+      configuration.caFile.empty() ? systemTrustStorePath().string() : configuration.caFile.string();
+  curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
   if (request.carriesCredentials()) {

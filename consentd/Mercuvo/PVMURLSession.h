@@ -28,7 +28,8 @@ struct PVMURLResult {
 };
 
 struct PVMURLSessionConfiguration {
-  // Trust anchors for TLS in place of the system's (tests); empty: system.
+  // Trust anchors for TLS in place of the system's (tests); empty: the
+  // system's store, systemTrustStorePath().
   std::filesystem::path caFile;
   // The longest a transfer may take.
   uint64_t transferTimeoutNs = 60'000'000'000;
@@ -61,6 +62,9 @@ class PVMURLSession : public std::enable_shared_from_this<PVMURLSession> {
 
   PVMURLSessionConfiguration configuration() const;
   void setCAFile(std::filesystem::path caFile);
+  // "<root>/etc/ssl/certs/ca-certificates.crt": the anchors every session
+  // without its own trusts.
+  static std::filesystem::path systemTrustStorePath();
   void setTransferTimeout(uint64_t timeoutNs);
 
   const PVMHARLog& harLog() const { return fHARLog; }

@@ -7,8 +7,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "consentd/Daemon/BiometricsHandler.h"
+#include "consentd/Daemon/BiometricsStore.h"
+#include "consentd/Daemon/DaemonDefaults.h"
+#include "consentd/Daemon/ExtensionManager.h"
 #include "consentd/Daemon/RequestStore.h"
+#include "consentd/ExtensionHost/AppExtension.h"
+#include "consentd/Mercuvo/PVMAccountStore.h"
+#include "consentd/Mercuvo/PVMURLSession.h"
+#include "consentd/Nodwell/KJResult.h"
+#include "consentd/Unlockr/UKContext.h"
 #include "consentd/tests/TestSupport.h"
+#include "consentd/tools/StandInServer.h"
+#include "platform/core/ValueCodec.h"
 
 extern char** environ;
 
@@ -149,6 +160,207 @@ TEST_F(DaemonTest, IdleExitComesAfterTheStoreWritesReachTheDisk) {
   EXPECT_TRUE(logHas("Stopping for idle-exit"));
   RequestStore reread(RequestStore::userApplicationSupportDirectory());
   EXPECT_FALSE(reread.containsRequestWithIdentifier("request-1"));
+}
+
+
+// A purchase request carried from a requester's device to an approver's and
+// back: two daemons in two system roots, the stand-in server both trust
+// through their system trust store, this process as the push broker, the
+// UI agents of both devices and the product page.
+class EndToEndTest : public ::testing::Test {
+ protected:
+  struct Device {
+    std::filesystem::path root;
+    std::filesystem::path log;
+    pid_t pid = -1;
+    std::unique_ptr<ScriptedUIAgent> agent;
+    std::string logText() const { return readFileText(log); }
+  };
+
+  void SetUp() override {
+    server.script("/ask", standin::Reply{200, R"({"requestId": "req-1", "salableVelmId": 555})"});
+    server.script("/getRequestInfo", standin::Reply{200, R"({"requestInfo": {
+        "velmId": 555, "requestString": "Kid would like Game.", "requesterFirstName": "Kid",
+        "approverFirstName": "Mum", "approvalString": "Mum said yes.", "declinedString": "Mum said no.",
+        "buyParams": "price=0&salableAdamId=555", "productType": "app",
+        "salables": {"velmId": "555", "bundleIdentifier": "com.example.game"}}})"});
+    server.script("/updateRequest", standin::Reply{200, R"({"status": 0})"});
+
+    prepare(requester, requesterRoot);
+    writeFile(requesterRoot.path() / "var/mobile/Library/Accounts/Accounts.json",
+              R"({"sondrel": {"wareport": {"DSID": 7, "username": "kid", "authToken": "kid-token"}}})", 0600);
+    // The app's extension copies what it is given to a file.
+    auto script = requesterRoot.path() / "usr/libexec/game-extension";
+    std::filesystem::create_directories(script.parent_path());
+    writeFile(script, "#!/bin/sh\ncat > \"$1\"\n", 0755);
+    platform::Value manifest(platform::Dictionary{
+        {"identifier", "com.example.game.extension"},
+        {"extensionPoint", kNodwellExtensionPoint},
+        {"Info", platform::Value(platform::Dictionary{{kExtensionSupportedProductTypesKey, platform::Array{"app"}}})},
+        {"executable", "/usr/libexec/game-extension"},
+        {"arguments", platform::Array{extensionOutput().string()}},
+    });
+    auto manifests = requesterRoot.path() / "System/Library/AppExtensions";
+    std::filesystem::create_directories(manifests);
+    writeFile(manifests / "game.json", platform::encodeJson(manifest).bytes, 0644);
+    requester.agent = std::make_unique<ScriptedUIAgent>(
+        [](const platform::Dictionary&) -> std::optional<platform::Dictionary> { return std::nullopt; });
+
+    prepare(approver, approverRoot);
+    writeFile(approverRoot.path() / "var/mobile/Library/Accounts/Accounts.json",
+              R"({"pelloc": {"DSID": 1001, "username": "mum@example.com"}})", 0600);
+    writeFile(UKContext::configurationFilePath(), R"({"available": true, "biometryType": 1})", 0644);
+    {
+      // The approver opted into biometrics earlier: the daemon's preference
+      // and the token in the keychain.
+      platform::prefs::Store daemonDefaults("consentd");
+      DaemonDefaults::setStoreForTesting(&daemonDefaults);
+      BiometricsHandler::setState(kBiometricsStateEnabled);
+      BiometricsHandler::storeQueue().sync([] { BiometricsStore::storeToken("bio-token"); });
+      DaemonDefaults::setStoreForTesting(nullptr);
+    }
+    // The user taps the request's notification; the product page appears.
+    approver.agent = std::make_unique<ScriptedUIAgent>(
+        [](const platform::Dictionary& request) -> std::optional<platform::Dictionary> {
+          const platform::Value* kind = request.find(kUIAgentRequestKey);
+          std::string k = kind && kind->isString() ? kind->stringValue() : "";
+          auto result = [](platform::Dictionary d) {
+            return platform::Dictionary{{kUIAgentResultKey, platform::Value(std::move(d))}};
+          };
+          if (k == kUIAgentKindNotificationPost) return result({{"action", "tap"}});
+          if (k == kUIAgentKindRemoteAlert) return result({{"handle", "product-page"}});
+          if (k == kUIAgentKindRemoteAlertActivate) return result({});
+          if (k == kUIAgentKindBiometricCheck) return result({{"outcome", "ok"}});
+          return std::nullopt;
+        });
+
+    launch(requester);
+    launch(approver);
+  }
+  void TearDown() override {
+    for (Device* device : {&requester, &approver}) {
+      if (device->pid <= 0) continue;
+      ::kill(device->pid, SIGKILL);
+      ::waitpid(device->pid, nullptr, 0);
+    }
+  }
+
+  static void writeFile(const std::filesystem::path& path, const std::string& text, mode_t mode) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::trunc) << text;
+    ::chmod(path.c_str(), mode);
+  }
+  // A device's root, with this process's user entitled for the connection
+  // protocol and as the push broker, and the server's anchor as the
+  // system's trust store. Leaves LUMARO_ROOT at that root.
+  void prepare(Device& device, TempRoot& root) {
+    ::setenv("LUMARO_ROOT", root.path().c_str(), 1);
+    device.root = root.path();
+    device.log = root.path() / "consentd.log";
+    root.installStrings();
+    root.writeBag(platform::Value(platform::Dictionary{
+        {"countryCode", "US"},
+        {"language-tag", "en-US"},
+        {"familyPermissionGetRequestInfoSrv", server.baseURL() + "/getRequestInfo"},
+        {"familyPermissionUpdateRequestSrv", server.baseURL() + "/updateRequest"},
+        {"trustedDomains", platform::Array{"127.0.0.1"}},
+    }));
+    writeFile(root.path() / "etc/lumaro/identities/test.json",
+              "{\"identities\": [{\"uid\": " + std::to_string(::getuid()) +
+                  ", \"signingIdentifier\": \"com.orvane.test\", \"entitlements\": {\"com.orvane.consentd\": true, "
+                  "\"com.orvane.hbx.broker\": true}}]}",
+              0644);
+    std::filesystem::create_directories(PVMURLSession::systemTrustStorePath().parent_path());
+    std::filesystem::copy_file(server.caFile(), PVMURLSession::systemTrustStorePath());
+  }
+  void launch(Device& device) {
+    std::string root = "LUMARO_ROOT=" + device.root.string();
+    std::string log = "LUMARO_LOG_FILE=" + device.log.string();
+    std::string slice = "CONSENTD_RUN_SLICE_MS=60000";
+    std::string quiet = "LUMARO_LOG_STDERR=0";
+    std::string path = binary("consentd");
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "LUMARO_ROOT=", 12) && std::strncmp(*e, "LUMARO_LOG_FILE=", 16)) env.push_back(*e);
+    for (std::string* s : {&root, &log, &slice, &quiet}) env.push_back(s->data());
+    env.push_back(nullptr);
+    char* argv[] = {path.data(), nullptr};
+    ASSERT_EQ(::posix_spawn(&device.pid, path.c_str(), nullptr, nullptr, argv, env.data()), 0);
+    ASSERT_TRUE(waitUntil([&] { return device.logText().find("Started HBX connection") != std::string::npos; }))
+        << device.logText();
+  }
+  // consentctl against one device's daemon.
+  Output consentctl(const Device& device, const std::string& arguments) {
+    return run("LUMARO_ROOT=" + device.root.string() + " " + binary("consentctl") + " " + arguments);
+  }
+  static bool posted(const Device& device, const std::function<bool(const platform::Value&)>& match) {
+    for (const auto& request : device.agent->requests.items()) {
+      const platform::Value* kind = request.find(kUIAgentRequestKey);
+      const platform::Value* payload = request.find(kUIAgentPayloadKey);
+      if (kind && kind->isString() && kind->stringValue() == kUIAgentKindNotificationPost && payload &&
+          match(*payload))
+        return true;
+    }
+    return false;
+  }
+  std::filesystem::path extensionOutput() const { return requesterRoot.path() / "extension-input.json"; }
+
+  standin::StandInServer server;
+  TempRoot requesterRoot;
+  TempRoot approverRoot;
+  Device requester;
+  Device approver;
+};
+
+TEST_F(EndToEndTest, ARequestIsApprovedOnAnotherDeviceAndTheAnswerComesBack) {
+  // The requester asks.
+  Output asked = consentctl(requester, "call addRequestWithURL:account:completion: '\"" + server.baseURL() +
+                                           "/ask?salableVelmId=555\"' '{\"DSID\": 7}'");
+  ASSERT_EQ(asked.status, 0) << asked.text << requester.logText();
+  ASSERT_EQ(server.requestsFor("/ask").size(), 1u);
+
+  // The server pushes the request to the approver's cloud account.
+  ASSERT_EQ(consentctl(approver, "push com.pelloc.nodwell '{\"0\": 1001, \"8\": \"req-1\", \"9\": -1}'").status, 0);
+  ASSERT_TRUE(waitUntil([&] {
+    return posted(approver, [](const platform::Value& p) {
+      return p["identifier"].stringValue() == "req-1" &&
+             p["content"]["body"].stringValue() == "Kid would like Game.";
+    });
+  })) << approver.logText();
+  // The tap showed the product page, where the approver approves.
+  ASSERT_TRUE(waitUntil([&] {
+    for (const auto& r : approver.agent->requests.items())
+      if ((*r.find(kUIAgentRequestKey)).stringValue() == kUIAgentKindRemoteAlertActivate) return true;
+    return false;
+  })) << approver.logText();
+  Output approved = consentctl(approver, "call updateRequestWithIdentifier:action:completion: '\"req-1\"' 0");
+  ASSERT_EQ(approved.status, 0) << approved.text << approver.logText();
+  auto answers = server.requestsFor("/updateRequest");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].header("X-QF-TouchToken"), "bio-token");
+  EXPECT_FALSE(answers[0].header("X-QF-Password").has_value());
+
+  // The server pushes the answer to the requester's store account.
+  ASSERT_EQ(consentctl(requester, "push com.orvane.consentd '{\"0\": 7, \"8\": \"req-1\", \"9\": 1}'").status, 0);
+  ASSERT_TRUE(waitUntil([&] {
+    return posted(requester, [](const platform::Value& p) {
+      return p["identifier"].stringValue() == "req-1" && p["content"]["body"].stringValue() == "Mum said yes.";
+    });
+  })) << requester.logText();
+  ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(extensionOutput()) &&
+                                     readFileText(extensionOutput()).find("salableAdamId=555") != std::string::npos; }))
+      << requester.logText();
+  auto input = platform::decodeJson(readFileText(extensionOutput()));
+  ASSERT_TRUE(input.ok());
+  EXPECT_EQ(input.value["inputItems"][size_t{0}]["userInfo"][KJRequestExtensionContextUserInfoKeyResult]["itemIdentifier"]
+                .stringValue(),
+            "555")
+      << readFileText(extensionOutput());
+  ::setenv("LUMARO_ROOT", requester.root.c_str(), 1);
+  ASSERT_TRUE(waitUntil([&] {
+    RequestStore reread(RequestStore::userApplicationSupportDirectory());
+    return !reread.containsRequestWithIdentifier("req-1");
+  }));
 }
 
 }  // namespace

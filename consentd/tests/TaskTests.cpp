@@ -22,11 +22,14 @@
 #include "consentd/Daemon/RequesterRemoteNotificationTask.h"
 #include "consentd/Daemon/URLSession.h"
 #include "consentd/Daemon/UpdateRequestTask.h"
+#include "consentd/Hearthring/DVRegisterPushTokenRequest.h"
+#include "consentd/Keychain/Keychain.h"
 #include "consentd/Mercuvo/PVMAccountStore.h"
 #include "consentd/Unlockr/UKContext.h"
 #include "consentd/tests/TestSupport.h"
 #include "consentd/tools/StandInServer.h"
 #include "platform/clock/Clock.h"
+#include "platform/log/Log.h"
 
 namespace consentd {
 namespace {
@@ -248,6 +251,98 @@ TEST_F(PushRoutingTest, PushesForOtherAccountsOrDevicesAreDropped) {
   push(kStoreTopic, {{"0", 7}, {"8", "request-9"}, {"9", 1}});
   ASSERT_TRUE(server.waitForRequests(1));
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+
+// The push token is registered with the family-sharing service, which this
+// process serves, only in the development environment and only with a
+// signed-in cloud account.
+class TokenRegistrationTest : public TaskTest {
+ protected:
+  void SetUp() override {
+    TaskTest::SetUp();
+    writeFile(root.path() / "etc/lumaro/identities/test.json",
+              R"({"identities": [{"uid": )" + std::to_string(::getuid()) +
+                  R"(, "signingIdentifier": "com.orvane.test", "entitlements": {"com.orvane.hbx.broker": true, )"
+                  R"("com.orvane.hearthring.service": true}}]})",
+              0644);
+    ASSERT_EQ(Keychain::add(KeychainQuery{kPVMAccountPasswordService, "1001", std::nullopt}, "cloud-secret"),
+              kKeychainSuccess);
+    fService = platform::ipc::Listener::forService(kDVRegistrationServiceName);
+    ASSERT_NE(fService, nullptr);
+    fService->setTargetQueue(fQueue);
+    fService->setEventHandler([this](const platform::ipc::Event& event) {
+      if (!event.isConnection()) return;
+      auto connection = event.connection;
+      std::weak_ptr<platform::ipc::Connection> weak = connection;
+      connection->setTargetQueue(fQueue);
+      connection->setEventHandler([this, weak](const platform::ipc::Event& e) {
+        auto c = weak.lock();
+        if (!e.isMessage() || !c) return;
+        registrations.push(e.message.dictionary());
+        if (auto reply = e.message.createReply()) c->send(std::move(*reply));
+      });
+      connection->resume();
+    });
+    fService->resume();
+    RemoteNotificationHandler::sharedHandler().start();
+  }
+  void TearDown() override {
+    fService->cancel();
+    TaskTest::TearDown();
+  }
+  void deliverToken(const std::string& token) {
+    auto connection = platform::ipc::Connection::toService(kNamedDelegatePort);
+    connection->setEventHandler([](const platform::ipc::Event&) {});
+    connection->resume();
+    platform::ipc::Message message;
+    message.set("publicToken", platform::Value::ofData(token));
+    ASSERT_TRUE(connection->send(std::move(message)));
+    fConnections.push_back(connection);
+  }
+
+  platform::dispatch::Queue fQueue = platform::dispatch::Queue::serial("test.hearthring");
+  std::shared_ptr<platform::ipc::Listener> fService;
+  std::vector<std::shared_ptr<platform::ipc::Connection>> fConnections;
+  testing::Inbox<platform::Dictionary> registrations;
+};
+
+TEST_F(TokenRegistrationTest, TheDevelopmentEnvironmentRegistersTheTokenWithTheCloudAccount) {
+  platform::log::Capture capture;
+  deliverToken("token-1");  // production: logged only
+  ASSERT_TRUE(testing::waitUntil([&] { return capture.contains("Received public token"); }));
+  ASSERT_TRUE(prefs->setValue("HBXDevelopmentEnvironment", platform::Value(true)));
+  deliverToken("token-2");
+  ASSERT_TRUE(registrations.waitFor(1));
+  ASSERT_TRUE(testing::waitUntil([&] { return capture.contains("Registered cloud push token succesfully"); }));
+  auto sent = registrations.items();
+  ASSERT_EQ(sent.size(), 1u);
+  const platform::Value* token = sent[0].find("pushToken");
+  ASSERT_TRUE(token && token->isData());
+  EXPECT_EQ(std::string(token->dataValue()->begin(), token->dataValue()->end()), "token-2");
+  EXPECT_EQ(sent[0].find("usernameOrDSID")->stringValue(), "parent@example.com");
+  EXPECT_EQ(sent[0].find("passwordOrToken")->stringValue(), "cloud-secret");
+  EXPECT_EQ(capture.count("Received public token"), 2u);
+  EXPECT_FALSE(capture.contains("cloud-secret"));
+}
+
+TEST_F(TokenRegistrationTest, NoCloudAccountOrAnUnentitledServiceGetsNoCredentials) {
+  ASSERT_TRUE(prefs->setValue("HBXDevelopmentEnvironment", platform::Value(true)));
+  platform::log::Capture capture;
+  ::unlink(PVMAccountStore::accountsFilePath().c_str());
+  deliverToken("token-3");
+  ASSERT_TRUE(testing::waitUntil([&] { return capture.contains("no active Pelloc account"); }));
+
+  writeFile(PVMAccountStore::accountsFilePath(), R"({"pelloc": {"DSID": 1001, "username": "parent@example.com"}})",
+            0600);
+  writeFile(root.path() / "etc/lumaro/identities/test.json",
+            R"({"identities": [{"uid": )" + std::to_string(::getuid()) +
+                R"(, "signingIdentifier": "com.orvane.test", "entitlements": {"com.orvane.hbx.broker": true}}]})",
+            0644);
+  deliverToken("token-4");
+  ASSERT_TRUE(testing::waitUntil([&] { return capture.contains("Failed to register cloud push token"); }));
+  EXPECT_TRUE(capture.contains("not entitled"));
+  EXPECT_EQ(registrations.items().size(), 0u);
 }
 
 }  // namespace
