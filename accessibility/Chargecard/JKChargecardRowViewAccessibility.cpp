@@ -1,0 +1,36 @@
+// A battery row: the device's name (and, for an earbud part, its glyph's
+// label) with the charge percentage and charging state as value. Main
+// thread.
+#include "accessibility/Chargecard/Chargecard.h"
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/SafeCategory.h"
+#include "platform/axruntime/Strings.h"
+
+namespace {
+
+using namespace ax;
+
+AX_PLUGIN_CLASSES(registerRowView) {
+  SafeCategoryBuilder("JKChargecardRowViewAccessibility", "JKChargecardRowView")
+      .validations([](ValidationManager& m) {
+        m.validateClassHasInstanceMethod("JKChargecardRowView", "name", {"@", nullptr});
+        m.validateClassHasInstanceMethod("JKChargecardRowView", "glyphImage", {"@", nullptr});
+        m.validateClassHasInstanceVariable("JKChargecardRowView", "_percentCharge", "Q");
+        m.validateClassHasInstanceVariable("JKChargecardRowView", "_charging", "B");
+      })
+      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+        return __VLAXStringForVariables(
+            {c.self().safeValueForKey("name"), c.self().safeValueForKey("glyphImage").send("accessibilityLabel")});
+      })
+      .method("accessibilityValue", "@", [](Call& c) -> Value {
+        const float fraction = static_cast<float>(c.self().safeUnsignedIntegerForKey("_percentCharge")) / 100.0f;
+        const Value format = accessibilityLocalizedString(
+            Value(c.self().safeBoolForKey("_charging") ? "device.charge.value.charging" : "device.charge.value"));
+        if (format.isNil()) return {};
+        return localizedStringWithFormat(format.stringOr(), {Value(AXFormatFloatWithPercentage(fraction, 0))});
+      });
+}
+
+}  // namespace
