@@ -90,13 +90,13 @@ GlyphcastDaemon::SubscriptionTerms GlyphcastDaemon::subscriptionTermsForEntry(co
   SubscriptionTerms terms;
   terms.warn = entry["warn"].doubleValue();
   if (terms.warn < kMinimumWarnDays) {
-    OZSystemLog("FontProvider subscription info \"%@\"(%d) should not be shorter than %d.  It's adjusted.", "warn",
+    OZSystemLog("FontProvider subscription info \"%{public}@\"(%d) should not be shorter than %d.  It's adjusted.", "warn",
                 int(terms.warn), int(kMinimumWarnDays));
     terms.warn = kMinimumWarnDays;
   }
   terms.expire = entry["expire"].doubleValue();
   if (terms.expire < terms.warn + kMinimumExpireMarginDays) {
-    OZSystemLog("FontProvider subscription info \"%@\"(%d) should not be shorter than %d.  It's adjusted.",
+    OZSystemLog("FontProvider subscription info \"%{public}@\"(%d) should not be shorter than %d.  It's adjusted.",
                 "expire", int(terms.expire), int(terms.warn + kMinimumExpireMarginDays));
     terms.expire = terms.warn + kMinimumExpireMarginDays;
   }
@@ -163,7 +163,7 @@ void GlyphcastDaemon::checkSubscriptionOfFontProvider(const std::string& identif
     if (terms.expire > terms.warn && terms.elapsedDays > terms.warningPoint) {
       warnAboutSuspendedFontProvider(identifier, false, terms.expirationDate, scheme, false);
     } else {
-      OZSystemLog("FontProvider %@ hasn't run for %.1f %s (warn:%.1f)", identifier.c_str(), terms.elapsedDays,
+      OZSystemLog("FontProvider %@ hasn't run for %.1f %{public}s (warn:%.1f)", identifier.c_str(), terms.elapsedDays,
                   "days", terms.warn);
       recordSuspendedProvider(identifier, stringValue(entry["url"]), scheme, terms.expirationDate);
     }
@@ -199,7 +199,7 @@ void GlyphcastDaemon::deferWarning(const std::string& identifier, bool forExpira
       fDeferredWarnings->push_back(Value(std::move(entry)));
     }
   }
-  OZSystemLog("Defer showing dialog for identifier:\"%@\" expiration:%s", identifier.c_str(),
+  OZSystemLog("Defer showing dialog for identifier:\"%@\" expiration:%{public}s", identifier.c_str(),
               forExpiration ? "YES" : "NO");
   std::weak_ptr<GlyphcastDaemon> weak = weak_from_this();
   applicationStateMonitor()->setHandler([weak] {

@@ -4,9 +4,13 @@
 #include "platform/root/Root.h"
 
 int main() {
-  // The schedule of the daemon's background activities.
-  glyphd::activities::Scheduler::shared().setLaunchConfiguration(glyphd::activities::Scheduler::launchConfigurationFromFile(
-      platform::rootPath("/etc/lumaro/launch/com.orvane.glyphd.activities.json").string()));
+  // The schedule of the daemon's background activities: the launch
+  // configuration's, else once a day.
+  platform::Dictionary schedule = glyphd::activities::Scheduler::launchConfigurationFromFile(
+      platform::rootPath("/etc/lumaro/launch/com.orvane.glyphd.activities.json").string());
+  for (const char* name : {glyphd::kCheckAssetUpdateActivity, glyphd::kSubscriptionSupportActivity})
+    if (!schedule.contains(name)) schedule.set(name, platform::Value(platform::Dictionary{{"Interval", platform::Value(86400)}}));
+  glyphd::activities::Scheduler::shared().setLaunchConfiguration(std::move(schedule));
   auto daemon = glyphd::GlyphcastDaemon::sharedDaemon();
   if (!daemon->setupForZyphlinkService()) return 1;
   daemon->setupForScheduledFontDeletion();
