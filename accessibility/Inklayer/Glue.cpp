@@ -74,10 +74,8 @@ bool isHostKind(const ax::Value& object, std::string_view className) {
 }
 
 ax::Value anyTarget(const ax::Value& control) {
-  const ax::Value targets = control.safeValueForKey("allTargets");
-  if (targets.respondsToSelector("anyObject")) return targets.send("anyObject");
-  const std::vector<ax::Value> items = ax::arrayItems(targets);
-  return items.empty() ? ax::Value() : items.front();
+  const ax::Value targets = ax::__VLAccessibilityCastAsClass("QNSet", control.safeValueForKey("allTargets"));
+  return targets.isNil() ? ax::Value() : targets.send("anyObject");
 }
 
 void announce(const ax::Value& text) {

@@ -17,7 +17,7 @@ ax::Value localizedFormat(std::string_view key, const std::vector<ax::Value>& ar
 // process lacks the class.
 bool isHostKind(const ax::Value& object, std::string_view className);
 
-// Any one object of a control's allTargets (a set or an array), or nil.
+// Any one object of a control's allTargets (checked cast to a set), or nil.
 ax::Value anyTarget(const ax::Value& control);
 
 // Posts an announcement of the text (nothing for nil).

@@ -363,5 +363,38 @@ TEST_F(HighlightEditorTest, FailoverGlueInstallsItsCategoriesInOrderOnce) {
   EXPECT_EQ(manager().performValidationsCount(), 1u);
 }
 
+// With every host class present, all categories are installed in the
+// glue's order.
+TEST_F(InklayerTest, TheGlueInstallsEveryCategoryInItsOrder) {
+  const std::vector<std::pair<const char*, const char*>> hosts = {
+      {"VLToolbarButton", "VLControl"},          {"RYColorPaletteView", "VLView"},
+      {"RYLineStylesViewController", "VLViewController"},
+      {"RYTextAttributesViewController", "VLViewController"},
+      {"RYFontSizePicker", "VLView"},            {"RYSegmentedCtrl", "VLControl"},
+      {"RYSignatureTableViewCell", "VLTableViewCell"}, {"RYSignatureView", "VLView"},
+      {"RYCandidatePickerView_Lumaro", "VLView"}, {"RYSmoothPathView", "VLView"},
+      {"RYColorPaletteButton", "VLButton"},      {"RYToolbarViewController_Lumaro", "VLViewController"},
+      {"RYLegacyDoodleController", "QNObject"},  {"RYToolbarView", "VLView"},
+      {"RYShapesPicker", "VLView"},              {"RYToggleButton", "VLButton"},
+      {"RYInkSignatureView", "VLView"},
+  };
+  for (const auto& [name, super] : hosts) ClassBuilder(name, super);
+  loadBundle("Inklayer");
+  ASSERT_EQ(manager().passes().size(), 1u);
+  EXPECT_EQ(manager().passes()[0].installed,
+            (std::vector<std::string>{
+                "VLToolbarButtonAccessibility__Inklayer__Viewloom", "VLButtonAccessibility__Inklayer__Viewloom",
+                "VLColorAccessibility__Inklayer__Viewloom", "RYAnnotationLayerAccessibility",
+                "RYOverlayViewAccessibility", "RYColorPaletteViewAccessibility",
+                "RYLineStylesViewControllerAccessibility", "RYTextAttributesViewControllerAccessibility",
+                "RYFontSizePickerAccessibility", "RYSegmentedCtrlAccessibility",
+                "RYSignatureTableViewCellAccessibility", "RYSignatureViewAccessibility",
+                "RYCandidatePickerView_LumaroAccessibility", "RYSmoothPathViewAccessibility",
+                "RYColorPaletteButtonAccessibility", "RYToolbarViewController_LumaroAccessibility",
+                "RYHighlightColorEditorControllerAccessibility", "RYLegacyDoodleControllerAccessibility",
+                "RYPageControllerAccessibility", "RYToolbarViewAccessibility", "RYShapesPickerAccessibility",
+                "RYToggleButtonAccessibility", "RYInkSignatureViewAccessibility"}));
+}
+
 }  // namespace
 }  // namespace inktest

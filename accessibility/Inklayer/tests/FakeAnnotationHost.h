@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accessibility/common/testing/ElementTree.h"
 #include "accessibility/common/testing/PluginTest.h"
 
 #include "platform/axruntime/Foundation.h"
