@@ -246,6 +246,9 @@ void SimDevice::stop(Completion onAccepted, Completion onCompleted) {
     if (fServices.nvStorage) {
       std::string count = std::to_string(fEpochIndex);
       bool stored = fServices.nvStorage->storePermanent(2, std::vector<uint8_t>(count.begin(), count.end()));
+      // Before the flush, so that a reader of the trace knows what a flush
+      // cut short was writing.
+      fTrace->record("hal", "nvStorage.storePermanent", {{"id", 2}, {"bytes", count}, {"stored", stored}});
       fServices.nvStorage->flushPermanent();
       fTrace->record("hal", "nvStorage.flushPermanent", {{"stored", stored}, {"epochs", fEpochIndex}});
     }
