@@ -737,8 +737,35 @@ void Connection::State::handleFrame(Frame frame) {
 
 // ---- Connection ----------------------------------------------------------
 
+namespace {
+
+// A connection to the service's control socket; to the service's own socket
+// when it has none (a socket handed over without its control socket).
+std::shared_ptr<Connection> controlConnection(const std::string& serviceName) {
+  const std::string path = Listener::controlSocketPath(serviceName).string();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() < sizeof address.sun_path) {
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    int rc;
+    do {
+      rc = fd ? ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) : -1;
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+      auto connection = Connection::adopt(std::move(fd), serviceName);
+      connection->setEventHandler([](const Event&) {});
+      connection->resume();
+      return connection;
+    }
+  }
+  return Connection::toService(serviceName);
+}
+
+}  // namespace
+
 bool requestTerminationImminent(const std::string& serviceName, std::string* error) {
-  auto connection = Connection::toService(serviceName);
+  auto connection = controlConnection(serviceName);
   Frame frame;
   frame.kind = FrameKind::Control;
   bool ok;

@@ -22,15 +22,28 @@ namespace platform::ipc {
 using detail::EventLoop;
 
 struct Listener::State : detail::Source, std::enable_shared_from_this<Listener::State> {
+  // Wakes the listener for connections on its control socket.
+  struct ControlSource : detail::Source {
+    std::weak_ptr<State> listener;
+    void handleEvents(uint32_t) override {
+      if (auto state = listener.lock()) state->acceptControl();
+    }
+  };
+
   explicit State(std::string name) : name(std::move(name)) {}
   ~State() override {
     if (loopId) EventLoop::shared().remove(loopId, socket.get());
+    if (controlLoopId) EventLoop::shared().remove(controlLoopId, controlSocket.get());
     if (!boundPath.empty()) ::unlink(boundPath.c_str());
+    if (!controlBoundPath.empty()) ::unlink(controlBoundPath.c_str());
   }
 
   void handleEvents(uint32_t events) override;
   void acceptNamed();
   void acceptAnonymous();
+  // Control connections are served by the layer and never announced: the
+  // platform's requests reach a service that admits no new client.
+  void acceptControl();
   void announce(std::shared_ptr<Connection> connection);
   void post(std::function<void()> task);
   // Out of descriptors: the pending connection would wake the loop again at
@@ -53,6 +66,10 @@ struct Listener::State : detail::Source, std::enable_shared_from_this<Listener::
   std::string boundPath;
   uint64_t loopId = 0;
   std::vector<std::weak_ptr<Connection>> accepted;
+  UniqueFd controlSocket;  // named services: "<name>@control"
+  std::string controlBoundPath;
+  std::shared_ptr<ControlSource> controlSource;
+  uint64_t controlLoopId = 0;
 };
 
 namespace {
@@ -73,7 +90,7 @@ std::set<int> gAdopted;
 // The listening socket the service manager handed over for `name`, or -1.
 // The protocol: LISTEN_PID is this process, LISTEN_FDS descriptors from 3
 // on, LISTEN_FDNAMES their names separated by ':'.
-int activatedSocket(const std::string& name, std::string& error) {
+int activatedSocket(const std::string& name, std::string& error, bool exactNameOnly = false) {
   const char* pidText = std::getenv("LISTEN_PID");
   const char* countText = std::getenv("LISTEN_FDS");
   if (!pidText || !countText) return -1;
@@ -89,7 +106,7 @@ int activatedSocket(const std::string& name, std::string& error) {
   int chosen = -1;
   for (long i = 0; i < count; ++i)
     if (size_t(i) < names.size() && names[size_t(i)] == name) chosen = int(3 + i);
-  if (chosen < 0 && count == 1 && (names.empty() || names[0].empty())) chosen = 3;
+  if (chosen < 0 && !exactNameOnly && count == 1 && (names.empty() || names[0].empty())) chosen = 3;
   if (chosen < 0) return -1;
   int accepting = 0, domain = 0, type = 0;
   socklen_t length = sizeof(int);
@@ -134,7 +151,45 @@ bool prepareRuntimeDirectory(const std::filesystem::path& directory, std::string
   return true;
 }
 
+// Binds and listens on `path`, under a temporary name renamed into place once
+// it listens, so a client that sees the socket file can connect at once. The
+// caller holds the service's lock, so a file left at `path` is stale.
+UniqueFd bindListening(const std::string& path, std::string& error) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string bindPath = path + ".n";
+  if (bindPath.size() >= sizeof address.sun_path) {
+    error = "socket path too long: " + path;
+    return {};
+  }
+  std::memcpy(address.sun_path, bindPath.c_str(), bindPath.size() + 1);
+  struct stat info{};
+  if (::lstat(path.c_str(), &info) == 0) {
+    if (!S_ISSOCK(info.st_mode)) {
+      error = path + " exists and is not a socket";
+      return {};
+    }
+    ::unlink(path.c_str());
+  }
+  ::unlink(bindPath.c_str());  // left by a listener that ended mid-start
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::chmod(bindPath.c_str(), 0666) != 0 || ::listen(fd.get(), SOMAXCONN) != 0 ||
+      ::rename(bindPath.c_str(), path.c_str()) != 0) {
+    error = std::string("cannot bind ") + path + " (" + std::strerror(errno) + ")";
+    ::unlink(bindPath.c_str());
+    return {};
+  }
+  return fd;
+}
+
 }  // namespace
+
+std::filesystem::path Listener::controlSocketPath(std::string_view serviceName) {
+  // '@' is no character of a service name, so no service binds this path.
+  if (!validServiceName(serviceName)) return runtimeDirectory() / ".invalid-service-name";
+  return runtimeDirectory() / (std::string(serviceName) + "@control");
+}
 
 std::filesystem::path Listener::runtimeDirectory() {
   return platform::rootPath("/var/run/lumaro/ipc");
@@ -172,20 +227,13 @@ std::shared_ptr<Listener> Listener::forService(std::string serviceName, std::str
   if (activated >= 0) {
     state->socket = UniqueFd(activated);
     state->activated = true;
+    std::string ignored;
+    int control = activatedSocket(serviceName + "@control", ignored, true);
+    if (control >= 0) state->controlSocket = UniqueFd(control);
   } else {
     auto directory = runtimeDirectory();
     if (!prepareRuntimeDirectory(directory, error)) return failed();
     std::string path = (directory / serviceName).string();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    // The socket is bound under a temporary name and renamed into place once
-    // it listens, so a client that sees the socket file can connect at once.
-    const std::string bindPath = path + ".n";
-    if (bindPath.size() >= sizeof address.sun_path) {
-      error = "socket path too long: " + path;
-      return failed();
-    }
-    std::memcpy(address.sun_path, bindPath.c_str(), bindPath.size() + 1);
     // The lock marks the live listener, so a stale socket file (its owner
     // ended without removing it) can be told from a served one.
     UniqueFd lockFd(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
@@ -194,26 +242,21 @@ std::shared_ptr<Listener> Listener::forService(std::string serviceName, std::str
       error = "the service is already served by another listener";
       return failed();
     }
-    struct stat info{};
-    if (::lstat(path.c_str(), &info) == 0) {
-      if (!S_ISSOCK(info.st_mode)) {
-        error = path + " exists and is not a socket";
-        return failed();
-      }
-      ::unlink(path.c_str());
-    }
-    ::unlink(bindPath.c_str());  // left by a listener that ended mid-start; we hold the lock
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(bindPath.c_str(), 0666) != 0 || ::listen(fd.get(), SOMAXCONN) != 0 ||
-        ::rename(bindPath.c_str(), path.c_str()) != 0) {
-      error = std::string("cannot bind ") + path + " (" + std::strerror(errno) + ")";
-      ::unlink(bindPath.c_str());
+    // The control socket first: once the service's socket exists, clients
+    // and the platform find both.
+    std::string controlPath = controlSocketPath(serviceName).string();
+    UniqueFd control = bindListening(controlPath, error);
+    if (!control) return failed();
+    UniqueFd fd = bindListening(path, error);
+    if (!fd) {
+      ::unlink(controlPath.c_str());
       return failed();
     }
     state->socket = std::move(fd);
     state->lock = std::move(lockFd);
     state->boundPath = path;
+    state->controlSocket = std::move(control);
+    state->controlBoundPath = controlPath;
   }
   auto listener = std::make_shared<Listener>(state);
   state->owner = listener;
@@ -283,6 +326,31 @@ void Listener::State::acceptNamed() {
     }
     announce(detail::makeConnection(Connection::State::Kind::Peer, UniqueFd(accepted),
                                     std::nullopt, name, owner));
+  }
+}
+
+void Listener::State::acceptControl() {
+  int fd;
+  std::optional<platform::dispatch::Queue> target;
+  {
+    std::lock_guard guard(mutex);
+    if (cancelled) return;
+    fd = controlSocket.get();
+    target = queue;
+  }
+  for (int i = 0; i < 64; ++i) {
+    int accepted = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (accepted < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;
+    }
+    // The connection's listener is this one, so its control frames act on
+    // this service; it keeps itself alive until the peer goes.
+    auto connection = detail::makeConnection(Connection::State::Kind::Peer, UniqueFd(accepted),
+                                             std::nullopt, name, owner);
+    if (target) connection->setTargetQueue(*target);
+    connection->setEventHandler([](const Event&) {});
+    connection->resume();
   }
 }
 
@@ -383,6 +451,14 @@ void Listener::resume() {
                                              std::weak_ptr<State>(fState));
   else
     EventLoop::shared().modify(fState->loopId, fState->socket.get(), EPOLLIN);
+  // The control socket is served from the first resume on, also while the
+  // listener is later suspended.
+  if (fState->controlSocket && fState->controlLoopId == 0) {
+    fState->controlSource = std::make_shared<State::ControlSource>();
+    fState->controlSource->listener = fState;
+    fState->controlLoopId = EventLoop::shared().add(fState->controlSocket.get(), EPOLLIN,
+                                                    std::weak_ptr<State::ControlSource>(fState->controlSource));
+  }
 }
 
 void Listener::suspend() {
@@ -394,8 +470,11 @@ void Listener::suspend() {
 
 void Listener::cancel() {
   UniqueFd socket;
+  UniqueFd control;
   uint64_t id;
+  uint64_t controlId;
   std::string path;
+  std::string controlPath;
   {
     std::lock_guard lock(fState->mutex);
     if (fState->cancelled) return;
@@ -405,10 +484,17 @@ void Listener::cancel() {
     path = std::move(fState->boundPath);
     fState->boundPath.clear();
     fState->endpointEnd = Descriptor();
+    control = std::move(fState->controlSocket);
+    controlId = std::exchange(fState->controlLoopId, 0);
+    controlPath = std::move(fState->controlBoundPath);
+    fState->controlBoundPath.clear();
   }
   if (id) EventLoop::shared().remove(id, socket.get());
+  if (controlId) EventLoop::shared().remove(controlId, control.get());
   if (!path.empty()) ::unlink(path.c_str());
+  if (!controlPath.empty()) ::unlink(controlPath.c_str());
   socket.reset();
+  control.reset();
   fState->post([state = fState] {
     EventHandler eventHandler;
     std::shared_ptr<Listener> retained;

@@ -27,6 +27,13 @@ namespace platform::ipc {
 // it binds the socket itself (replacing a stale socket file, but refusing
 // while another live listener serves the name).
 //
+// Beside the service's socket the listener serves a control socket,
+// "<name>@control" (adopted from the service manager under that name, or
+// bound with the service's). The layer itself serves its connections: they
+// carry only the platform's requests (termination imminent) and never reach
+// the handlers, so such a request arrives also at a service that admits no
+// new client.
+//
 // Events reach the event handler on the target queue: Type::Connection with
 // each new peer connection (suspended: set its handlers and resume it, or
 // drop it to refuse it), and errors (TerminationImminent, and Invalid once
@@ -50,6 +57,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   // Where a named service's socket lives under the current system root.
   static std::filesystem::path runtimeDirectory();
   static std::filesystem::path socketPath(std::string_view serviceName);
+  static std::filesystem::path controlSocketPath(std::string_view serviceName);
 
   ~Listener();
   Listener(const Listener&) = delete;

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -197,6 +199,37 @@ TEST(ServiceTest, ControlToolDeliversTerminationImminentToEveryConnection) {
   }));
   ASSERT_TRUE(service.listenerEvents.waitFor(1));
   EXPECT_TRUE(service.listenerEvents.items()[0].isError(ConnectionError::TerminationImminent));
+}
+
+
+// A service that admits one client and refuses every later connection, as a
+// daemon with a single client does: the platform's request still reaches the
+// admitted client, and the control connection never reaches the handler.
+TEST(ServiceTest, TerminationImminentReachesAServiceThatAdmitsNoNewClient) {
+  TempRoot root;
+  TestService service("com.test.single");
+  service.answer = [](const Message&, Message&) {};
+  testing::Client admitted("com.test.single");
+  ASSERT_TRUE(admitted->sendWithReplySync(Message()).isMessage());
+  std::atomic<int> offered{0};
+  service.listener->setAcceptHandler([&](const std::shared_ptr<Connection>&) {
+    ++offered;
+    return false;
+  });
+  EXPECT_TRUE(std::filesystem::exists(Listener::controlSocketPath("com.test.single")));
+
+  Child tool({binary("zyphlink-send"), "--termination-imminent", "com.test.single"});
+  EXPECT_EQ(decodeJson(tool.line()).value["delivered"].boolValue(), true);
+  EXPECT_EQ(tool.wait(), 0);
+  ASSERT_TRUE(service.events.waitUntil([](const std::vector<Event>& events) {
+    return std::any_of(events.begin(), events.end(),
+                       [](const Event& e) { return e.isError(ConnectionError::TerminationImminent); });
+  }));
+  EXPECT_EQ(offered.load(), 0);
+
+  service.listener->cancel();
+  EXPECT_FALSE(std::filesystem::exists(Listener::controlSocketPath("com.test.single")));
+  EXPECT_FALSE(std::filesystem::exists(Listener::socketPath("com.test.single")));
 }
 
 }  // namespace
