@@ -107,6 +107,15 @@ TEST_F(PreferencesTest, LoadedFrameworkGetsItsPluginAQuarterSecondLater) {
   std::filesystem::remove_all(dir);
 }
 
+TEST_F(PreferencesTest, EnrolmentFrameworkLoadsTheEnrolmentPlugin) {
+  HostBundles::shared().noteLoaded("Printgate", "com.orvane.Printgate");
+  advance(0.25);
+  EXPECT_EQ(HostBundles::shared().requests, std::vector<std::string>{"com.orvane.Printgate"});
+  EXPECT_FALSE(Bundle::bundleWithIdentifier("com.orvane.Printgate.axbundle").isNil());
+  ASSERT_EQ(manager().passes().size(), 2u);
+  EXPECT_EQ(manager().passes()[1].target, "Printgate AX Bundle");
+}
+
 TEST_F(PreferencesTest, EveryWatchedNameAsksForItsIdentifierEvenWithoutAPlugin) {
   struct Row {
     const char* watched;

@@ -3,6 +3,7 @@
 #include "platform/axruntime/Bundle.h"
 #include "platform/axruntime/Foundation.h"
 #include "platform/axruntime/HostBundles.h"
+#include "platform/axruntime/Locale.h"
 #include "platform/axruntime/MainQueue.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/Timer.h"
@@ -134,6 +135,16 @@ TEST_F(SystemUITest, CustomActionsArePerformedByIdentifier) {
   EXPECT_TRUE(view.send("_accessibilityPerformCustomActionWithIdentifier:", "Move").boolValue());
   EXPECT_FALSE(view.send("_accessibilityPerformCustomActionWithIdentifier:", "Other").boolValue());
   EXPECT_EQ(ran, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CurrentLocaleTest, AnswersTheRuntimesLocale) {
+  ax::ScopedRuntime runtime;
+  ax::LocaleSettings::shared().locale = "de_CH";
+  EXPECT_EQ(ax::AXSafeClassFromString("QNLocale").send("currentLocale").send("localeIdentifier").stringOr(), "de_CH");
 }
 
 }  // namespace

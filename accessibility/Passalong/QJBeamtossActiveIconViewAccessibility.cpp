@@ -1,0 +1,24 @@
+// The nearby-sharing panel's active-icon placeholder: an element while
+// visible, with label, hint and value. Main thread.
+#include "accessibility/Passalong/Passalong.h"
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/SafeCategory.h"
+#include "platform/viewloom/Viewloom.h"
+
+namespace {
+
+using namespace ax;
+using passalong::localized;
+
+Value visible(Call& c) { return c.self().send("_accessibilityViewIsVisible"); }
+
+AX_PLUGIN_CLASSES(registerActiveIconView) {
+  SafeCategoryBuilder("QJBeamtossActiveIconViewAccessibility", "QJBeamtossActiveIconView")
+      .method("isAccessibilityElement", "B", visible)
+      .method("accessibilityLabel", "@", [](Call&) -> Value { return localized("placeholder.view.label"); })
+      .method("accessibilityHint", "@", [](Call&) -> Value { return localized("placeholder.view.hint"); })
+      .method("accessibilityValue", "@", [](Call&) -> Value { return localized("placeholder.view.value"); });
+}
+
+}  // namespace
