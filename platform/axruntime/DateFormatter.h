@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/axruntime/Object.h"
+
+#include <cstdint>
+#include <string>
+
+// "QNDateFormatter": the class method localizedStringFromDate:dateStyle:
+// timeStyle: writes a date ("QNDate") in the LocaleSettings locale and time
+// zone with the locale's date and time styles (ICU); nil for anything that
+// is no date. Registered in every runtime. Main thread.
+namespace ax {
+
+inline constexpr uint64_t QNDateFormatterNoStyle = 0;
+inline constexpr uint64_t QNDateFormatterShortStyle = 1;
+inline constexpr uint64_t QNDateFormatterMediumStyle = 2;
+inline constexpr uint64_t QNDateFormatterLongStyle = 3;
+inline constexpr uint64_t QNDateFormatterFullStyle = 4;
+
+// The date in the styles; empty for anything that is no date, or when both
+// styles are none.
+AX_EXPORT std::string localizedStringFromDate(const Value& date, uint64_t dateStyle, uint64_t timeStyle);
+
+}  // namespace ax
