@@ -1,0 +1,143 @@
+#include "platform/viewloom/Bars.h"
+
+#include "platform/viewloom/Internal.h"
+#include "platform/viewloom/Viewloom.h"
+
+#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Set.h"
+
+#include <cstdint>
+
+namespace vl {
+
+namespace {
+
+using ax::Call;
+using ax::ClassBuilder;
+
+// One target-action pair of a control; the target is held weakly.
+class TargetAction : public ax::Object {
+ public:
+  explicit TargetAction(ax::Class* cls) : Object(cls) {}
+  ax::WeakRef target;
+  std::string action;
+  uint64_t events = 0;
+};
+
+std::shared_ptr<TargetAction> makeTargetAction(const Value& target, std::string action, uint64_t events) {
+  auto pair = ax::alloc("VLControlTargetAction").as<TargetAction>();
+  if (!pair) return nullptr;
+  pair->target = target.object();
+  pair->action = std::move(action);
+  pair->events = events;
+  return pair;
+}
+
+void registerBarClasses(ax::Runtime& runtime) {
+  // The toolkit first: this may run before its own registration.
+  registerClasses(runtime);
+  if (runtime.findClass("VLToolbar")) return;
+  ax::Runtime* previous = ax::Runtime::install(&runtime);
+
+  ClassBuilder("VLControlTargetAction").factory([](ax::Class* cls) -> ax::Ref { return std::make_shared<TargetAction>(cls); });
+  ClassBuilder("VLControl")
+      .ivar("_targetActions", "QNMutableArray")
+      .method("addTarget:action:forControlEvents:", "v@:Q", [](Call& c) -> Value {
+        const ax::Ref& self = c.selfObject();
+        Value list = self->ivar("_targetActions");
+        if (list.isNil()) {
+          list = ax::makeMutableArray();
+          self->setIvar("_targetActions", list);
+        }
+        if (auto pair = makeTargetAction(c.arg(0), c.arg(1).selectorName(), c.arg(2).unsignedValue()))
+          list.send("addObject:", Value(pair));
+        return {};
+      })
+      .method("removeTarget:action:forControlEvents:", "v@:Q", [](Call& c) -> Value {
+        auto list = c.selfObject()->ivar("_targetActions").as<ax::Array>();
+        if (!list) return {};
+        const std::string action = c.arg(1).selectorName();
+        std::erase_if(list->items, [&](const Value& v) {
+          auto pair = v.as<TargetAction>();
+          if (!pair) return true;
+          const bool target = c.arg(0).isNil() || pair->target.lock() == c.arg(0).object();
+          return target && (action.empty() || pair->action == action);
+        });
+        return {};
+      })
+      .method("allTargets", "@", [](Call& c) -> Value {
+        std::vector<Value> targets;
+        for (const Value& v : ax::arrayItems(c.selfObject()->ivar("_targetActions")))
+          if (auto pair = v.as<TargetAction>())
+            if (ax::Ref target = pair->target.lock()) targets.emplace_back(target);
+        return ax::makeSet(targets);
+      });
+
+  ClassBuilder("VLButton")
+      .ivar("_stateImages", "QNMutableDictionary")
+      .method("setImage:forState:", "v@Q", [](Call& c) -> Value {
+        const ax::Ref& self = c.selfObject();
+        Value images = self->ivar("_stateImages");
+        if (images.isNil()) {
+          images = ax::makeDictionary();
+          self->setIvar("_stateImages", images);
+        }
+        const std::string state = std::to_string(c.arg(1).unsignedValue());
+        if (auto dict = images.as<ax::Dictionary>()) {
+          if (c.arg(0).isNil()) dict->items.erase(state);
+          else dict->items[state] = c.arg(0);
+        }
+        if (c.arg(1).unsignedValue() == VLControlStateNormal) c.self().send("imageView").send("setImage:", c.arg(0));
+        return {};
+      })
+      .method("imageForState:", "@Q", [](Call& c) -> Value {
+        auto dict = c.selfObject()->ivar("_stateImages").as<ax::Dictionary>();
+        return dict ? dict->valueFor(std::to_string(c.arg(0).unsignedValue())) : Value();
+      });
+
+  ClassBuilder("VLBarButtonItem")
+      .property("title", "@")
+      .property("image", "@")
+      .property("tag", "q")
+      .property("customView", "VLView")
+      .weakProperty("target")
+      .property("action", ":")
+      .method("initWithCustomView:", "@@", [](Call& c) -> Value {
+        c.self().send("setCustomView:", c.arg(0));
+        return c.self();
+      })
+      .method("initWithTitle:style:target:action:", "@@q@:", [](Call& c) -> Value {
+        c.self().send("setTitle:", c.arg(0));
+        c.self().send("setTarget:", c.arg(2));
+        c.self().send("setAction:", c.arg(3));
+        return c.self();
+      });
+
+  ClassBuilder("VLToolbar", "VLView")
+      .property("items", "QNArray")
+      .method("setItems:animated:", "v@B", [](Call& c) -> Value { return c.self().send("setItems:", c.arg(0)); });
+
+  ClassBuilder("VLToolbarButton", "VLControl")
+      .property("title", "@")
+      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+        return explicitOr(c, ax::Attribute::Label, [&] { return c.self().send("title"); });
+      })
+      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+        return explicitOr(c, ax::Attribute::Traits, [] { return Value(VLAccessibilityTraitButton); });
+      });
+
+  ClassBuilder("VLColor")
+      .classMethod("whiteColor", "@",
+                   [](Call& c) -> Value { return c.self().send("colorWithRed:green:blue:alpha:", 1.0, 1.0, 1.0, 1.0); })
+      .classMethod("blackColor", "@",
+                   [](Call& c) -> Value { return c.self().send("colorWithRed:green:blue:alpha:", 0.0, 0.0, 0.0, 1.0); });
+  ClassBuilder("VLFont").property("familyName", "@");
+
+  ax::Runtime::install(previous);
+}
+
+[[maybe_unused]] const bool kRegistered = (ax::Runtime::addClassProvider(&registerBarClasses), true);
+
+}  // namespace
+
+}  // namespace vl
