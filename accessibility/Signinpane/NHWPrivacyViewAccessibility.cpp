@@ -1,0 +1,35 @@
+// The privacy notice's more-information button keeps a label of its own,
+// whatever title the host gives it. Main thread.
+#include "accessibility/Signinpane/Signinpane.h"
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/SafeCategory.h"
+
+namespace {
+
+using namespace ax;
+
+AX_PLUGIN_CLASSES(registerPrivacyView) {
+  SafeCategoryBuilder("NHWPrivacyViewAccessibility", "NHWPrivacyView")
+      .validations([](ValidationManager& m) {
+        m.validateClassHasInstanceMethod("NHWPrivacyView", "setButtonTitle:", {"v", "@", nullptr});
+        m.validateClassHasInstanceVariable("NHWPrivacyView", "_moreInfoButton", "VLButton");
+      })
+      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+        c.super();
+        c.self().send("_accessibilityMungeMoreButtonLabel");
+        return {};
+      })
+      .method("setButtonTitle:", "v@", [](Call& c) -> Value {
+        c.super();
+        c.self().send("_accessibilityMungeMoreButtonLabel");
+        return {};
+      })
+      .method("_accessibilityMungeMoreButtonLabel", "v", [](Call& c) -> Value {
+        c.self().safeValueForKey("_moreInfoButton").send("setAccessibilityLabel:",
+                                                          signinpane::localized("learn.more.label"));
+        return {};
+      });
+}
+
+}  // namespace

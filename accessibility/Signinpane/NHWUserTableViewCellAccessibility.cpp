@@ -1,0 +1,21 @@
+// A user row of the login table: a button that never reads as selected, with
+// a hint. Main thread.
+#include "accessibility/Signinpane/Signinpane.h"
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/SafeCategory.h"
+#include "platform/viewloom/Viewloom.h"
+
+namespace {
+
+using namespace ax;
+
+AX_PLUGIN_CLASSES(registerNHWUserTableViewCell) {
+  SafeCategoryBuilder("NHWUserTableViewCellAccessibility", "NHWUserTableViewCell")
+      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+        return (c.super().unsignedValue() | vl::VLAccessibilityTraitButton) & ~vl::VLAccessibilityTraitSelected;
+      })
+      .method("accessibilityHint", "@", [](Call&) -> Value { return signinpane::localized("login.cell.hint"); });
+}
+
+}  // namespace
