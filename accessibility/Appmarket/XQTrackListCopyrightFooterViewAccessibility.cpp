@@ -1,0 +1,15 @@
+// The copyright footer is one element reading its text.
+#include "accessibility/common/Registration.h"
+#include "platform/axruntime/SafeCategory.h"
+
+namespace {
+
+using namespace ax;
+
+AX_PLUGIN_CLASSES(registerTrackListCopyrightFooterView) {
+  SafeCategoryBuilder("XQTrackListCopyrightFooterViewAccessibility", "XQTrackListCopyrightFooterView")
+      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "@", [](Call& c) -> Value { return c.self().safeValueForKey("text"); });
+}
+
+}  // namespace
