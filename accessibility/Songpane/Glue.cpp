@@ -6,6 +6,7 @@
 #include "accessibility/common/Localizer.h"
 #include "accessibility/common/Registration.h"
 
+#include "platform/axruntime/Safe.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Viewloom.h"
 
@@ -85,6 +86,19 @@ ax::Value durationToken(const ax::Value& text) {
   auto token = ax::AXAttributedString::make(shown);
   token->setAttribute(ax::VLAccessibilityTokenDurationTimeMMSS, true);
   return token;
+}
+
+void validateRatingControlCell(ax::ValidationManager& m, const char* cellClass) {
+  m.validateClassHasInstanceMethod(cellClass, "setShowsRatingControl:", {"v", "B", nullptr});
+  m.validateClassHasInstanceMethod(cellClass, "ratingControl", {"@", nullptr});
+  m.validateClassHasInstanceMethod("VLTableViewCell", "_accessibilityClearChildren", {"v", nullptr});
+}
+
+ax::Value showRatingControl(ax::Call& c) {
+  c.super();
+  c.self().send("_accessibilityClearChildren");
+  vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification, c.self().safeValueForKey("ratingControl"));
+  return {};
 }
 
 }  // namespace songpane

@@ -1,11 +1,10 @@
-// A flip-side playlist track cell: showing or hiding the rating control drops
-// the cached children and moves the screen reader to the control.
+// A flip-side playlist track cell: showing or hiding the rating control
+// drops the cached children and moves the screen reader to the control.
 // Main thread.
+#include "accessibility/Songpane/Songpane.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
-#include "platform/viewloom/Viewloom.h"
 
 namespace {
 
@@ -13,18 +12,8 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerFlipsidePlaylistTrackCell) {
   SafeCategoryBuilder("MusicFlipsidePlaylistTrackTableViewCellAccessibility", "MusicFlipsidePlaylistTrackTableViewCell")
-      .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("MusicFlipsidePlaylistTrackTableViewCell", "setShowsRatingControl:", {"v", "B", nullptr});
-        m.validateClassHasInstanceMethod("MusicFlipsidePlaylistTrackTableViewCell", "ratingControl", {"@", nullptr});
-        m.validateClassHasInstanceMethod("VLTableViewCell", "_accessibilityClearChildren", {"v", nullptr});
-      })
-      .method("setShowsRatingControl:", "vB", [](Call& c) -> Value {
-        c.super();
-        c.self().send("_accessibilityClearChildren");
-        vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification,
-                                            c.self().safeValueForKey("ratingControl"));
-        return {};
-      });
+      .validations([](ValidationManager& m) { songpane::validateRatingControlCell(m, "MusicFlipsidePlaylistTrackTableViewCell"); })
+      .method("setShowsRatingControl:", "vB", songpane::showRatingControl);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/axruntime/Object.h"
+#include "platform/axruntime/ValidationManager.h"
 
 #include <string_view>
 
@@ -24,6 +25,12 @@ inline ax::Value music(std::string_view key) { return accessibilityMusicLocalize
 // A shown duration ("3:25") spoken as minutes and seconds; nil for nil or
 // empty text.
 ax::Value durationToken(const ax::Value& text);
+
+// The flip-side track cells (album and playlist): their checks, and
+// setShowsRatingControl:, which drops the cached children and moves the
+// screen reader to the rating control.
+void validateRatingControlCell(ax::ValidationManager& m, const char* cellClass);
+ax::Value showRatingControl(ax::Call& c);
 
 // The media library's property names (the values of its constants).
 inline constexpr const char* VYMediaPlaylistPropertyPersistentID = "playlistPersistentID";
