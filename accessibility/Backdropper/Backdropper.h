@@ -2,6 +2,7 @@
 
 #include "platform/axruntime/Value.h"
 
+#include <string>
 #include <string_view>
 
 // The wallpaper description service: a wallpaper picture's file name in, its
@@ -15,6 +16,8 @@ extern "C" AX_EXPORT ax::Value accessibilityLocalizedString(const ax::Value& key
 namespace backdropper {
 
 ax::Value localized(std::string_view key);
+// Removes every occurrence of the part from the text.
+void removeAll(std::string& text, std::string_view part);
 // The description key of a dynamic wallpaper's thumbnail name, or nullptr.
 const char* dynamicThumbnailKey(std::string_view thumbnailName);
 

@@ -22,10 +22,6 @@ constexpr int64_t kAttributeMediaAnalysisOptions = 2701;
 
 const platform::log::Handle& commonLog() { return platform::log::handle("com.orvane.accessibility", "Common"); }
 
-void removeAll(std::string& text, std::string_view part) {
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) text.erase(at, part.size());
-}
-
 bool hasDescription(const Value& node) { return !plainText(node.send("_axWallpaperDescription")).empty(); }
 
 AX_PLUGIN_CLASSES(registerAccessibilityNode) {
@@ -34,7 +30,7 @@ AX_PLUGIN_CLASSES(registerAccessibilityNode) {
         std::string rest = c.self().safeStringForKey("accessibilityIdentifier").stringOr();
         if (rest.rfind("WALLPAPER_", 0) != 0) return {};
         for (const char* prefix : {"WALLPAPER_HOME_SCREEN_", "WALLPAPER_LOCK_SCREEN_", "WALLPAPER_"})
-          removeAll(rest, prefix);
+          backdropper::removeAll(rest, prefix);
         const Value description = AXWallpaperLabel(Value(rest));
         commonLog().info("Wallpaper: %@/%@", rest.c_str(), plainText(description).c_str());
         return description;

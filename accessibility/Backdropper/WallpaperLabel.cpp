@@ -17,15 +17,12 @@
 namespace {
 
 using namespace ax;
+using backdropper::removeAll;
 
 const ProcessValue sImageMapping;
 
 const platform::log::Handle& appAccessibilityLog() {
   return platform::log::handle("com.orvane.accessibility", "AppAccessibility");
-}
-
-void removeAll(std::string& text, std::string_view part) {
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) text.erase(at, part.size());
 }
 
 // The table in its platform form: a dictionary, a repeated file name keeping
@@ -216,6 +213,10 @@ constexpr ThumbnailRow kDynamicThumbnails[] = {
 }  // namespace
 
 namespace backdropper {
+
+void removeAll(std::string& text, std::string_view part) {
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) text.erase(at, part.size());
+}
 
 const char* dynamicThumbnailKey(std::string_view thumbnailName) {
   for (const ThumbnailRow& row : kDynamicThumbnails)
