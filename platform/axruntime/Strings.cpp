@@ -27,6 +27,8 @@ const char* const kAXSpeechTokenDate = "AXSpeechTokenDate";
 const char* const kAXSpeechTokenNumber = "AXSpeechTokenNumber";
 const char* const kAXSpeechTokenPhoneNumber = "AXSpeechTokenPhoneNumber";
 const char* const VLAccessibilityTokenPlaceholder = "VLAccessibilityTokenPlaceholder";
+const char* const VLAccessibilityTokenSpeakLiteralPunctuation = "VLAccessibilityTokenSpeakLiteralPunctuation";
+const char* const VLAccessibilityTokenIgnoreLeadingCommas = "VLAccessibilityTokenIgnoreLeadingCommas";
 
 std::shared_ptr<AXAttributedString> AXAttributedString::make(std::string_view text) {
   auto s = std::dynamic_pointer_cast<AXAttributedString>(Runtime::current().findClass("AXAttributedString")->allocate());

@@ -22,6 +22,8 @@ AX_EXPORT extern const char* const VLAccessibilityTokenClockTime;           // t
 AX_EXPORT extern const char* const VLAccessibilityTokenDurationTimeHHMMSS;  // text is a duration
 AX_EXPORT extern const char* const VLAccessibilityTokenDurationTimeMMSS;    // text is minutes and seconds
 AX_EXPORT extern const char* const VLAccessibilityTokenPlaceholder;         // text is a placeholder
+AX_EXPORT extern const char* const VLAccessibilityTokenSpeakLiteralPunctuation;  // punctuation is spoken
+AX_EXPORT extern const char* const VLAccessibilityTokenIgnoreLeadingCommas;     // leading commas are not spoken
 
 // "AXAttributedString": text with attribute runs.
 class AX_EXPORT AXAttributedString : public Object {

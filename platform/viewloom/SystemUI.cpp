@@ -216,6 +216,7 @@ void registerDefaults(ax::Runtime& rt) {
 }  // namespace
 
 void VLAccessibilitySpeakIfNotSpeaking(const Value& text) { VLAccessibilitySpeak(text); }
+void VLAccessibilitySpeakOrQueueIfNeeded(const Value& text) { VLAccessibilitySpeak(text); }
 
 Value AXAttributedStringForBetterPronuciation(const Value& text, const char* key) {
   if (text.isNil()) return {};

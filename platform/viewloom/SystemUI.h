@@ -63,6 +63,9 @@ inline constexpr uint64_t kAXTextEntryTrait = 1ull << 18;
 // Speaks a text unless speech is going on; the recorder hears every request
 // (AccessibilityEvents::speech).
 void VLAccessibilitySpeakIfNotSpeaking(const Value& text);
+// Speaks a text now, or after the speech going on; the recorder hears every
+// request (AccessibilityEvents::speech).
+void VLAccessibilitySpeakOrQueueIfNeeded(const Value& text);
 
 // Speech attributes: how to pronounce a word, and phonemes that replace
 // the text when spoken.

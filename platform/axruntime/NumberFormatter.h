@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/axruntime/Object.h"
+
+#include <cstdint>
+#include <string>
+
+// "QNNumberFormatter": numbers written in the LocaleSettings locale (ICU) in
+// one of these styles, set with setNumberStyle: (numberStyle reads it back;
+// a new formatter has none). stringFromNumber: answers the text of a number
+// value, nil for anything that is no number. Registered in every runtime.
+// Main thread.
+namespace ax {
+
+inline constexpr uint64_t QNNumberFormatterNoStyle = 0;       // "1234"
+inline constexpr uint64_t QNNumberFormatterDecimalStyle = 1;  // "1,234"
+inline constexpr uint64_t QNNumberFormatterSpellOutStyle = 5;  // "one thousand two hundred thirty-four"
+inline constexpr uint64_t QNNumberFormatterOrdinalStyle = 6;  // "3rd"
+
+// The number in the style; styles not listed above write it as the no-style form.
+AX_EXPORT std::string AXStringFromNumber(double number, uint64_t style);
+
+}  // namespace ax
