@@ -138,6 +138,7 @@ SimDevice::SimDevice(json scenario, std::shared_ptr<SimTrace> trace, SimServices
 SimDevice::~SimDevice() {
   fTrace->record("call", "~Device");
   fWorker.shutdown();
+  if (fBasebandResetThread.joinable()) fBasebandResetThread.join();
   if (fServices.comm && fServices.comm->isOpen()) fServices.comm->close();
 }
 
@@ -804,6 +805,7 @@ void SimDevice::emitEpoch() {
     fix->gnssContent = 2;
     fix->horizontalSpeed = speed;
     fix->horizontalSpeedUncertainty = 0.3;
+    fix->verticalVelocityUncertainty = 0.5;
     fix->course = speed > 0 ? course : -1;
     fix->courseUncertainty = speed > 0 ? 5 : 0;
     fix->estimationTechnology = 1;
@@ -947,8 +949,23 @@ void SimDevice::runExtensions() {
     }
     if (config.contains("basebandReset")) {
       const json reset = config["basebandReset"];
-      fTrace->record("hal", "extensions.requestBasebandReset", reset);
-      quillo->requestBasebandReset(valueOr(reset, "code", 1), valueOr(reset, "reason", std::string("sim")));
+      auto request = [this, quillo, reset] {
+        fTrace->record("hal", "extensions.requestBasebandReset", reset);
+        quillo->requestBasebandReset(valueOr(reset, "code", 1), valueOr(reset, "reason", std::string("sim")));
+      };
+      // With a delay the request comes from a thread of its own, so that the
+      // session goes on while the daemon handles it.
+      if (reset.contains("delayMs")) {
+        if (!fBasebandResetThread.joinable()) {
+          const auto delay = std::chrono::milliseconds(valueOr(reset, "delayMs", 0));
+          fBasebandResetThread = std::thread([request, delay] {
+            std::this_thread::sleep_for(delay);
+            request();
+          });
+        }
+      } else {
+        request();
+      }
     }
   }
   if (auto* tarnik = dynamic_cast<GnssHal::ExtensionsTarnik*>(fServices.extensions.get())) {

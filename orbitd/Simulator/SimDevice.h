@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -188,6 +189,8 @@ class SimDevice : public gnss::Device {
   uint64_t fSessionStartNs = 0;
   int64_t fClockJumpNs = 0;
   uint32_t fConstellations = 0xffffffff;
+  // A delayed baseband-reset request (extensions.basebandReset.delayMs).
+  std::thread fBasebandResetThread;
 
   // Last member: its thread ends before the state above goes away.
   SimWorker fWorker;

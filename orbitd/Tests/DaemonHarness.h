@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -53,7 +56,9 @@ class DaemonHarness {
     fRoot.write(prefs.string(), preferences.dump());
     ::chmod((fRoot.path() / prefs).c_str(), 0644);
     fs::create_directories(fRoot / "usr/lib");
-    fs::copy_file(libDir() / "libgnsssim.so", fRoot / "usr/lib/libtarnik2.so");
+    // At every family's library path, so any hardware number builds it.
+    for (const char* name : {"libtarnik2.so", "libtarnik3.so", "libtarnik6.so", "libquillo.so"})
+      fs::copy_file(libDir() / "libgnsssim.so", fRoot / "usr/lib" / name);
     fRoot.write("scenario.json", scenario.dump());
     int terminal = -1;
     char name[128] = {};
@@ -73,6 +78,21 @@ class DaemonHarness {
       ::waitpid(pid, nullptr, 0);
     }
     if (fPtyMaster >= 0) ::close(fPtyMaster);
+  }
+
+  // Declares the GNSS control driver's stand-in in the root (before
+  // startDaemon): GPIO levels and time-mark strobes then succeed.
+  void addControlDriver() { fRoot.write("dev/gnss-control", ""); }
+
+  // The diagnostic reports written in the root, as parsed JSON.
+  std::vector<nlohmann::json> diagnosticReports() const {
+    std::vector<nlohmann::json> reports;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(fRoot / "var/db/diagnostics/reports", error)) {
+      if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+      reports.push_back(nlohmann::json::parse(readFile(entry.path()), nullptr, false));
+    }
+    return reports;
   }
 
   // Replaces the identity registry's entries.
@@ -260,3 +280,53 @@ class DaemonHarness {
   std::vector<std::string> fExtraEnvironment;
   int fClientRuns = 0;
 };
+
+// Reading orbitctl's output lines.
+namespace daemon_test {
+
+inline int exitCodeOf(const std::optional<int>& status) {
+  return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
+inline std::vector<nlohmann::json> responsesIn(const std::vector<nlohmann::json>& lines) {
+  std::vector<nlohmann::json> out;
+  for (const auto& line : lines)
+    if (line.contains("response")) out.push_back(line["response"]);
+  return out;
+}
+
+inline std::vector<nlohmann::json> indicationsIn(const std::vector<nlohmann::json>& lines, const std::string& type) {
+  std::vector<nlohmann::json> out;
+  for (const auto& line : lines)
+    if (line.contains("indication") && line["indication"].value("type", "") == type) out.push_back(line["indication"]);
+  return out;
+}
+
+// The last result per request type.
+inline std::map<std::string, std::string> resultsIn(const std::vector<nlohmann::json>& lines) {
+  std::map<std::string, std::string> results;
+  for (const auto& response : responsesIn(lines))
+    results[response.value("request_type", "")] = response.value("result_code", "");
+  return results;
+}
+
+inline size_t countOf(const std::string& text, const std::string& needle) {
+  size_t count = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+  return count;
+}
+
+// A 64-bit field of the JSON form (a string there) or a plain number.
+inline uint64_t uint64Of(const nlohmann::json& value) {
+  if (value.is_string()) return std::stoull(value.get<std::string>());
+  return value.is_number() ? value.get<uint64_t>() : 0;
+}
+
+// The continuous clock (nanoseconds, counting sleep), as the daemon reads it.
+inline uint64_t continuousNowNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
+}
+
+}  // namespace daemon_test

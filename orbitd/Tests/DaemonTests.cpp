@@ -66,10 +66,11 @@ TEST(DaemonTest, SigtermEndsServedDaemonInOrder) {
   daemon.signalDaemon(SIGTERM);
   EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
   // The signal thread's lines in order, and the device queue's after the
-  // hand-over (the two threads interleave).
+  // hand-over (the two threads interleave). The signal thread's last line
+  // races with the exit on the device queue: when it made it, it is last.
   const std::vector<std::vector<std::string>> orders{
       {"#orbitdMain,received SIGTERM", "#orbitdMain,starting client manager termination",
-       "#orbitdClientManager,handleTerminationSignal,receipt", "#orbitdMain,finished client manager termination"},
+       "#orbitdClientManager,handleTerminationSignal,receipt"},
       {"#orbitdClientManager,handleTerminationSignal,receipt",
        "#orbitdClientManager,handleTerminationSignal,processing", "#gdm,handleTerminationSignal",
        "#gdm,Preparing for termination,reason,handleTerminationSignal,stopDevice,1",
@@ -83,6 +84,10 @@ TEST(DaemonTest, SigtermEndsServedDaemonInOrder) {
       ASSERT_NE(at, std::string::npos);
       last = at;
     }
+  }
+  const size_t finished = log.find("#orbitdMain,finished client manager termination");
+  if (finished != std::string::npos) {
+    EXPECT_GT(finished, log.find("#orbitdClientManager,handleTerminationSignal,receipt"));
   }
   // No build was attempted: nothing to stop.
   EXPECT_EQ(daemon.logPosition("#gdm,destroyDevice"), std::string::npos);

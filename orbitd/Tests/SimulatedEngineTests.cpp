@@ -199,7 +199,8 @@ TEST(SimulatedEngineTest, SuplSequenceConnectsToALocalTlsServerThroughTheConnect
                                        {"wlanNeeded", true}}}}}});
   ASSERT_EQ(harness.build(), gnss::kSuccess);
   platform::log::Capture capture;
-  harness.builder().setSuplContext(false, authority->der(), "account");
+  harness.builder().setSuplContext(false, authority->der());
+  harness.builder().setSuplAccountId("account");
   harness.queue().sync([&] {
     harness.builder().device()->setSuplInitWithoutContext({0x01, 0x02}, [](gnss::Result) {});
   });

@@ -634,12 +634,20 @@ OrbitdEngineBuilder::CntinStatusAnswer OrbitdEngineBuilder::cntinStatusAnswer() 
   return fCntinStatusCallback;
 }
 
-void OrbitdEngineBuilder::setSuplContext(bool isServingCellLte, std::vector<uint8_t> certificate,
-                                         std::string accountId) {
+void OrbitdEngineBuilder::setSuplContext(bool isServingCellLte, std::vector<uint8_t> certificate) {
   std::lock_guard<std::mutex> lock(fSuplMutex);
   fIsServingCellLte = isServingCellLte;
   fSuplCertificate = std::move(certificate);
+}
+
+void OrbitdEngineBuilder::setSuplAccountId(std::string accountId) {
+  std::lock_guard<std::mutex> lock(fSuplMutex);
   fSuplAccountId = std::move(accountId);
+}
+
+std::string OrbitdEngineBuilder::suplAccountId() const {
+  std::lock_guard<std::mutex> lock(fSuplMutex);
+  return fSuplAccountId;
 }
 
 GnssHal::TimeTransferPulseMark OrbitdEngineBuilder::timeMarkFromGpio(bool* set) const {

@@ -154,7 +154,11 @@ class OrbitdEngineBuilder {
 
   // The SUPL context the connection manager's callbacks read (written by the
   // SUPL-init requests).
-  void setSuplContext(bool isServingCellLte, std::vector<uint8_t> certificate, std::string accountId);
+  void setSuplContext(bool isServingCellLte, std::vector<uint8_t> certificate);
+  // The account identifier (nsuuid) of the last SUPL context that carried
+  // one; kept until replaced.
+  void setSuplAccountId(std::string accountId);
+  std::string suplAccountId() const;
   // The last time-mark pulse and whether one has been stored.
   GnssHal::TimeTransferPulseMark timeMarkFromGpio(bool* set = nullptr) const;
   // After a completed time transfer: the mark to zeros, not set.

@@ -6,6 +6,7 @@
 
 #include "orbitd/Sources/Daemon/GnssConvert.h"
 #include "orbitd/Sources/Daemon/OrbitdLog.h"
+#include "orbitd/Sources/Daemon/OrbitdPerformanceSummary.h"
 #include "orbitd/Sources/Daemon/OrbitdPlatformInfo.h"
 #include "orbitd/Sources/Daemon/OrbitdPreferences.h"
 #include "orbitd/Sources/Daemon/OrbitdResourceWatcher.h"
@@ -54,6 +55,7 @@ OrbitdGnssDeviceManager::OrbitdGnssDeviceManager(ResponseCallback responseCallba
   PLATFORM_ASSERT(orbitd::log::general(), fDeviceQueue != nullptr);
   fCreationTimeNs = orbitd::util::getContinuousTimeNs();
   if (OrbitdPreferences::instance()->vendorLogQA()) fResourceWatcher = std::make_unique<OrbitdResourceWatcher>();
+  fPerformanceSummary = std::make_unique<OrbitdPerformanceSummary>();
   fEngine = std::make_unique<OrbitdEngineBuilder>(*fVendorLogger, *fDeviceQueue, engineHooks(),
                                                   fEnvironment.serviceMakers);
 }
@@ -119,10 +121,12 @@ void OrbitdGnssDeviceManager::sendResponse(Request::Type type, gnss::Result resu
   }
   response.set_result_code(gnss::Convert::toProtobuf(result));
   fClientManagerResponseCallback(std::move(response));
+  fPerformanceSummary->onResponse(type, result);
 }
 
-void OrbitdGnssDeviceManager::sendIndication(Indication indication) {
+void OrbitdGnssDeviceManager::sendIndication(Indication&& indication) {
   orbitd::log::general().debug("#gdm,sendIndication,%s", orbitd::util::stringify(indication.type()).c_str());
+  fPerformanceSummary->onIndication(indication);
   fClientManagerIndicationCallback(std::move(indication));
 }
 

@@ -19,6 +19,7 @@
 #include "platform/dispatch/Timer.h"
 #include "platform/system/Transaction.h"
 
+class OrbitdPerformanceSummary;
 class OrbitdResourceWatcher;
 class VendorLogger;
 
@@ -92,7 +93,9 @@ class OrbitdGnssDeviceManager {
 
   // Any thread.
   void sendResponse(proto::orbitd::Request_Type type, gnss::Result result);
-  void sendIndication(proto::orbitd::Indication indication);
+  // Sends `indication` whole; the message itself is left to the caller
+  // (handlePvtm reuses one message's allocations from epoch to epoch).
+  void sendIndication(proto::orbitd::Indication&& indication);
   void sendStatusIndication();
 
   // Device queue.
@@ -148,10 +151,21 @@ class OrbitdGnssDeviceManager {
   // reports the end of a stop (STOP_COMPLETED) one period later.
   void createStopCompletedTimer();
   void handleStopCompletedTimer();
+  // The position watchdog: armed when the engine accepts a regular start,
+  // it expects a fix within every PvtmTimeOut seconds (device queue).
+  void createPvtmWatchdogTimer();
+  void handlePvtmWatchdog(int32_t periodSeconds);
+  void cancelPvtmWatchdogTimer();
 
   // Assistance and configuration (OrbitdGnssDeviceManagerAssistance.cpp);
   // true when the request was one of them.
-  bool handleAssistanceRequest(const Request& request, const Completion& respond);
+  bool handleAssistanceRequest(const Request& request, uint64_t timeNs, const Completion& respond);
+  // The extended-ephemeris copy on disk: rewritten when its content
+  // differs; false when that write failed.
+  bool keepExtendedEphemerisCopy(const std::vector<uint8_t>& content);
+  // The decoded-file callbacks, continued on the device queue.
+  void handleDecodedExtendedEphemeris(const gnss::DecodedExtendedEphemeris& decoded);
+  void handleDecodedRti(const gnss::DecodedRti& decoded);
   // An LTL answer that arrives with no session active.
   void onLtlInfoWithoutSession();
   // After each request that reached the engine path (and INJECT_LTL_INFO).
@@ -159,7 +173,7 @@ class OrbitdGnssDeviceManager {
 
   // Emergency and SUPL (OrbitdGnssDeviceManagerEmergency.cpp); true when
   // the request was one of them.
-  bool handleEmergencyRequest(const Request& request, const Completion& respond);
+  bool handleEmergencyRequest(const Request& request, uint64_t timeNs, const Completion& respond);
 
   // Time transfer, report configuration and the engine's reports
   // (OrbitdGnssDeviceManagerReports.cpp).
@@ -188,6 +202,8 @@ class OrbitdGnssDeviceManager {
   // Only with "VendorLogQA": runs from a regular start's acceptance to the
   // completion of its stop.
   std::unique_ptr<OrbitdResourceWatcher> fResourceWatcher;
+  // Fed by the request, response, indication and position hooks.
+  std::unique_ptr<OrbitdPerformanceSummary> fPerformanceSummary;
   // Written on the device queue and by the engine's start callbacks.
   std::atomic<bool> fRegSession{false};
   std::atomic<bool> fEmergSession{false};
@@ -202,8 +218,16 @@ class OrbitdGnssDeviceManager {
   std::unique_ptr<platform::dispatch::Timer> fStopCompletedTimer;
   // The fix path (device queue).
   ReceiverClockConversion fReceiverClockConversion;
+  // The PVTM indication under construction, cleared for each epoch.
+  proto::orbitd::Indication fPvtmIndication;
   // Set by every PVTM report with a fix; the position watchdog clears it.
   bool fPvtmWatchdogKicked = false;
+  std::unique_ptr<platform::dispatch::Timer> fPvtmWatchdogTimer;
+  // Continuous-clock seconds when the watchdog was armed or last ticked.
+  double fPvtmWatchdogLastTick = 0;
+  // Counts regular STARTs, so that an acceptance arriving after its
+  // session has already been stopped arms nothing.
+  uint64_t fRegSessionGeneration = 0;
   // GPS seconds; 0: no extended-ephemeris data injected.
   uint64_t fExtendedEphemerisStartTime = 0;
   // The engine's half of a time transfer (the pulse mark is the engine

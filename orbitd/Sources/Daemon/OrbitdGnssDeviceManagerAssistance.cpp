@@ -1,17 +1,32 @@
 // Assistance and configuration requests: presence checks, the conversion of
 // each payload and the engine operation it goes to. Device queue.
 
+#include <algorithm>
+#include <cmath>
+
 #include "orbitd/Sources/Daemon/GnssConvert.h"
 #include "orbitd/Sources/Daemon/OrbitdCompressionUtil.h"
+#include "orbitd/Sources/Daemon/OrbitdFiles.h"
+#include "orbitd/Sources/Daemon/OrbitdHash.h"
+#include "orbitd/Sources/Daemon/OrbitdPerformanceSummary.h"
+#include "orbitd/Sources/Daemon/OrbitdPlatformInfo.h"
 #include "orbitd/Sources/Daemon/OrbitdGnssDeviceManager.h"
 #include "orbitd/Sources/Daemon/OrbitdLog.h"
 #include "orbitd/Sources/Daemon/OrbitdPreferences.h"
 #include "orbitd/Sources/Daemon/OrbitdTime.h"
 #include "orbitd/Sources/Daemon/ProtobufUtil.h"
+#include "platform/root/Root.h"
 
 using proto::orbitd::Request;
 
 namespace {
+
+// The engine's position assistance types.
+constexpr int32_t kNormalReference = 0;
+constexpr int32_t kSuitableForTightCoupling = 1;
+
+// The last decompressed assistance file (Tarnik-2 group).
+constexpr const char* kExtendedEphemerisCopyPath = "/var/db/orbitd/lto2.dat";
 
 uint32_t reliabilityToEngine(int value) {
   switch (value) {
@@ -59,7 +74,69 @@ std::vector<gnss::SensorSample> toSensorSamples(const Samples& samples) {
 
 void OrbitdGnssDeviceManager::onLtlInfoWithoutSession() { fEngine->setSpinUpTime(orbitd::util::getContinuousTimeNs() * 1e-9); }
 
-bool OrbitdGnssDeviceManager::handleAssistanceRequest(const Request& request, const Completion& respond) {
+bool OrbitdGnssDeviceManager::keepExtendedEphemerisCopy(const std::vector<uint8_t>& content) {
+  const std::string path = platform::rootPath(kExtendedEphemerisCopyPath).string();
+  std::vector<uint8_t> existing;
+  const bool readable = orbitd::util::readFileIntoVector(path.c_str(), existing);
+  const uint32_t existingSha = readable ? orbitd::util::truncatedSha256(existing.data(), existing.size()) : 0;
+  const uint32_t incomingSha = orbitd::util::truncatedSha256(content.data(), content.size());
+  const bool writeRequired = !readable || existingSha != incomingSha;
+  orbitd::log::general().notice(
+      "#gdm,INJECT_ASSISTANCE_FILE,writeRequired,%{public}d,existingSize,%{public}zu,existingSha,0x%{public}x,"
+      "incomingSha,0x%{public}x",
+      writeRequired ? 1 : 0, existing.size(), existingSha, incomingSha);
+  if (writeRequired && !orbitd::util::writeVectorToClassDFileWithRename(content, path)) {
+    orbitd::log::general().error("#gdm,INJECT_ASSISTANCE_FILE could not go to file");
+    return false;
+  }
+  return true;
+}
+
+void OrbitdGnssDeviceManager::handleDecodedExtendedEphemeris(const gnss::DecodedExtendedEphemeris& decoded) {
+  bool accurate = false;
+  const double now = currentGpsTime(accurate);
+  const double age = now - static_cast<double>(decoded.dataStartGpsSeconds);
+  const double ageDays = age / 86400.0;
+  const bool good = decoded.isDataIntegrityValid && ageDays < 7;
+  orbitd::log::general().log(
+      good ? platform::log::Level::Info : platform::log::Level::Error,
+      "#gdm,#ee,decodedEphemeris,integrityValid,%{public}d,dataTimeGpsSec,%{public}llu,ageSecs,%{public}.1f,ageDays,%{"
+      "public}.2f,isAgeAccurate,%{public}d",
+      decoded.isDataIntegrityValid ? 1 : 0, static_cast<unsigned long long>(decoded.dataStartGpsSeconds), age,
+      ageDays, accurate ? 1 : 0);
+  fExtendedEphemerisStartTime = decoded.isDataIntegrityValid ? decoded.dataStartGpsSeconds : 0;
+  fPerformanceSummary->setExtendedEphemerisStatus(ageDays, decoded.isDataIntegrityValid);
+  proto::orbitd::Indication indication;
+  indication.set_type(proto::orbitd::Indication::DECODED_EXTENDED_EPHEMERIS);
+  auto* out = indication.mutable_decoded_extended_ephemeris();
+  out->set_m_time_of_gps_data_start_in_seconds_since_gps_epoch(decoded.dataStartGpsSeconds);
+  out->set_m_is_data_integrity_valid(decoded.isDataIntegrityValid);
+  out->set_m_time_of_gps_data_end_in_seconds_since_gps_epoch(decoded.dataEndGpsSeconds);
+  sendIndication(std::move(indication));
+}
+
+void OrbitdGnssDeviceManager::handleDecodedRti(const gnss::DecodedRti& decoded) {
+  bool accurate = false;
+  const double now = currentGpsTime(accurate);
+  const double age = now - static_cast<double>(decoded.fileGenerationGpsSeconds);
+  const double ageDays = age / 86400.0;
+  orbitd::log::general().log(
+      decoded.isDataIntegrityValid ? platform::log::Level::Info : platform::log::Level::Error,
+      "#gdm,decodedRti,integrityValid,%{public}d,fileTimeGpsSec,%{public}llu,ageSecs,%{public}.1f,ageDays,%{public}"
+      ".2f,isAgeAccurate,%{public}d",
+      decoded.isDataIntegrityValid ? 1 : 0, static_cast<unsigned long long>(decoded.fileGenerationGpsSeconds), age,
+      ageDays, accurate ? 1 : 0);
+  fPerformanceSummary->setIntegrityFileStatus(ageDays, decoded.isDataIntegrityValid);
+  proto::orbitd::Indication indication;
+  indication.set_type(proto::orbitd::Indication::DECODED_RTI);
+  auto* out = indication.mutable_decoded_rti();
+  out->set_m_time_of_file_generation_in_seconds_since_gps_epoch(decoded.fileGenerationGpsSeconds);
+  out->set_m_is_data_integrity_valid(decoded.isDataIntegrityValid);
+  sendIndication(std::move(indication));
+}
+
+bool OrbitdGnssDeviceManager::handleAssistanceRequest(const Request& request, uint64_t timeNs,
+                                                      const Completion& respond) {
   gnss::Device& device = *fEngine->device();
   const bool inSession = fRegSession || fEmergSession || fEmergPositionActive;
   auto spinUp = [&] {
@@ -82,15 +159,42 @@ bool OrbitdGnssDeviceManager::handleAssistanceRequest(const Request& request, co
           !position.has_semi_minor_horizontal_uncertainty() ||
           !position.has_semi_major_azimuth_horizontal_uncertainty() || !position.has_reliability())
         break;
+      const uint32_t reliability = reliabilityToEngine(position.reliability());
+      const int32_t type = ProtobufUtil::fromProtobuf(assist.position_assist_type());
+      double vertical = position.vertical_uncertainty();
+      double semiMajor = position.semi_major_horizontal_uncertainty();
+      double semiMinor = position.semi_minor_horizontal_uncertainty();
+      if (isQuilloFamily() && type == kNormalReference) {
+        const double horizontal = std::sqrt(semiMajor * semiMajor + semiMinor * semiMinor);
+        // A zero or non-finite uncertainty has no factor: it would reach the
+        // engine as an infinite or NaN ellipse.
+        if (!(horizontal > 0) || !std::isfinite(horizontal) || !std::isfinite(vertical)) {
+          orbitd::log::general().error(
+              "#gdm,injectAssistancePosition,invalid uncertainty,vertUncM,%{public}.1f,semiMajUncM,%{public}.1f,"
+              "semiMinUncM,%{public}.1f",
+              vertical, semiMajor, semiMinor);
+          break;
+        }
+        const double factor = std::max(1.0, 10000.0 / horizontal);
+        orbitd::log::general().notice("#gdm,injectAssistancePosition,inflating ref pos unc by factor,%{public}.2f",
+                                      factor);
+        semiMajor *= factor;
+        semiMinor *= factor;
+        vertical = std::max(vertical, 200.0);
+      }
       spinUp();
-      device.injectAssistancePosition(assist.altitude_valid(), reliabilityToEngine(position.reliability()),
-                                      assist.continuous_time_ns(),
-                                      ProtobufUtil::fromProtobuf(assist.position_assist_type()),
+      const bool altitudeValid = assist.altitude_valid();
+      device.injectAssistancePosition(altitudeValid, reliability, assist.continuous_time_ns(), type,
                                       gnss::AssistancePositionAux{}, respond, position.latitude(),
-                                      position.longitude(), position.alt_wgs84(), position.vertical_uncertainty(),
-                                      position.semi_major_horizontal_uncertainty(),
-                                      position.semi_minor_horizontal_uncertainty(),
+                                      position.longitude(), position.alt_wgs84(), vertical, semiMajor, semiMinor,
                                       position.semi_major_azimuth_horizontal_uncertainty());
+      const double delayMs =
+          static_cast<double>(static_cast<int64_t>(orbitd::util::getContinuousTimeNs() - timeNs)) * 1e-6;
+      orbitd::log::general().log(
+          type == kSuitableForTightCoupling ? platform::log::Level::Debug : platform::log::Level::Info,
+          "#gdm,injectAssistancePosition,type,%{public}d,altValid,%{public}d,vertUncM,%{public}.1f,semiMajUncM,%{"
+          "public}.1f,semiMinUncM,%{public}.1f,reliability,%{public}d,delayClockMs,%{public}.2f,",
+          type, altitudeValid ? 1 : 0, vertical, semiMajor, semiMinor, static_cast<int>(reliability), delayMs);
       return true;
     }
     case Request::INJECT_ASSISTANCE_TIME: {
@@ -98,8 +202,33 @@ bool OrbitdGnssDeviceManager::handleAssistanceRequest(const Request& request, co
       if (!time.has_gps_nanoseconds() || !time.has_uncertainty_nanoseconds()) break;
       spinUp();
       const uint64_t now = orbitd::util::getContinuousTimeNs();
-      device.injectAssistanceTime(time.gps_nanoseconds(), time.uncertainty_nanoseconds(),
-                                  time.has_continuous_time_ns() ? time.continuous_time_ns() : now, respond);
+      uint64_t gpsNs = time.gps_nanoseconds();
+      uint64_t contNs = time.has_continuous_time_ns() ? time.continuous_time_ns() : now;
+      uint64_t propagation = 0;
+      if (!isQuilloFamily()) {
+        // The client's time is carried forward to now; a stamp 5 s old or
+        // more (or from the future) is too stale to carry.
+        propagation = time.has_continuous_time_ns() ? now - time.continuous_time_ns() : 0;
+        if (propagation > 4'999'999'999ull) {
+          orbitd::log::warning().notice(
+              "#gdm,injectAssistanceTime,Warning,Failed prop sanity check,propagation_ms,%{public}.3f",
+              static_cast<double>(static_cast<int64_t>(propagation)) * 1e-6);
+          respond(gnss::kAborted);
+          return true;
+        }
+        gpsNs += propagation;
+        contNs = now;
+      }
+      device.injectAssistanceTime(gpsNs, time.uncertainty_nanoseconds(), contNs, respond);
+      fAssistanceTimeGpsNs = gpsNs;
+      fAssistanceTimeContNs = contNs;
+      fAssistanceTimeValid = true;
+      orbitd::log::general().notice(
+          "#gdm,injectAssistanceTime,gpsNs,%{public}llu,contNs,%{public}llu,nowNs,%{public}llu,propagationNs,%{"
+          "public}llu,uncNs,%{public}llu",
+          static_cast<unsigned long long>(gpsNs), static_cast<unsigned long long>(contNs),
+          static_cast<unsigned long long>(now), static_cast<unsigned long long>(propagation),
+          static_cast<unsigned long long>(time.uncertainty_nanoseconds()));
       return true;
     }
     case Request::INJECT_ASSISTANCE_FILE: {
@@ -111,8 +240,15 @@ bool OrbitdGnssDeviceManager::handleAssistanceRequest(const Request& request, co
       std::vector<uint8_t> content;
       if (!file.has_compression_type() || file.compression_type() == proto::orbitd::CompressionType_None) {
         content.assign(file.predictions_file().begin(), file.predictions_file().end());
+        orbitd::log::general().notice("#gdm,#ee,Injecting uncompressed assistance file,size,%zu", content.size());
       } else if (file.compression_type() == proto::orbitd::CompressionType_LZMA) {
-        if (!CompressionUtil::decode(file.predictions_file(), content, CompressionUtil::Algorithm::kLzma)) {
+        const uint64_t startNs = orbitd::util::getContinuousTimeNs();
+        if (CompressionUtil::decode(file.predictions_file(), content, CompressionUtil::Algorithm::kLzma)) {
+          orbitd::log::general().notice(
+              "#gdm,#ee,Injecting assistance file,lzma,%{public}zu,raw,%{public}zu,decodeTimeSec,%{public}.3f",
+              file.predictions_file().size(), content.size(),
+              static_cast<double>(orbitd::util::getContinuousTimeNs() - startNs) * 1e-9);
+        } else {
           orbitd::log::general().fault("#gdm,#ee,Failed to decompress assistance file,lzma,%{public}zu",
                                        file.predictions_file().size());
           content.clear();
@@ -125,9 +261,19 @@ bool OrbitdGnssDeviceManager::handleAssistanceRequest(const Request& request, co
         orbitd::log::general().error("#gdm,INJECT_ASSISTANCE_FILE data blob empty");
         break;
       }
+      if (OrbitdPlatformInfo::isTarnik2Group(OrbitdPlatformInfo::instance()->hardware()) &&
+          !keepExtendedEphemerisCopy(content))
+        break;
       spinUp();
       const uint8_t kind = (!isQuilloFamily() && content.size() < 50000) ? 3 : 4;
-      device.injectAssistanceFile(content, kind, [](gnss::DecodedExtendedEphemeris&&) {}, respond);
+      device.injectAssistanceFile(
+          content, kind,
+          [this](gnss::DecodedExtendedEphemeris&& decoded) {
+            orbitd::log::general().debug("#gdm,DecodedExtendedEphemeris callback,type,%{public}d",
+                                         static_cast<int>(decoded.type));
+            fDeviceQueue->async([this, decoded] { handleDecodedExtendedEphemeris(decoded); });
+          },
+          respond);
       return true;
     }
     case Request::INJECT_RTI_FILE: {
@@ -142,7 +288,13 @@ bool OrbitdGnssDeviceManager::handleAssistanceRequest(const Request& request, co
         break;
       }
       spinUp();
-      device.injectRtiFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), [](gnss::DecodedRti&&) {}, respond);
+      device.injectRtiFile(
+          std::vector<uint8_t>(bytes.begin(), bytes.end()),
+          [this](gnss::DecodedRti&& decoded) {
+            orbitd::log::general().debug("#gdm,DecodedRti callback");
+            fDeviceQueue->async([this, decoded] { handleDecodedRti(decoded); });
+          },
+          respond);
       return true;
     }
     case Request::SET_ASSISTANCE_ACCEL:

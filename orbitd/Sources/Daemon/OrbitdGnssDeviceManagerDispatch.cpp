@@ -193,7 +193,6 @@ void OrbitdGnssDeviceManager::handleCntinStatusUpdate(const Request& request, co
 
 void OrbitdGnssDeviceManager::handleRequestWithDevice(const Request& request, uint64_t timeNs,
                                                       const Completion& respond) {
-  (void)timeNs;
   gnss::Device& device = *fEngine->device();
   const Request::Type type = request.type();
   switch (type) {
@@ -228,8 +227,8 @@ void OrbitdGnssDeviceManager::handleRequestWithDevice(const Request& request, ui
     default:
       break;
   }
-  if (handleAssistanceRequest(request, respond)) return;
-  if (handleEmergencyRequest(request, respond)) return;
+  if (handleAssistanceRequest(request, timeNs, respond)) return;
+  if (handleEmergencyRequest(request, timeNs, respond)) return;
   if (handleReportRequest(request, respond)) return;
   // SET_ASSISTANCE_PRESSURE, the report registrations the daemon makes
   // itself at build, and any listed type without handling.

@@ -2,8 +2,12 @@
 // checks, conversions and the engine operations. Device queue; completions
 // on the engine's threads.
 
+#include <cmath>
+
+#include "orbitd/Sources/Daemon/OrbitdConnectionManager.h"
 #include "orbitd/Sources/Daemon/OrbitdGnssDeviceManager.h"
 #include "orbitd/Sources/Daemon/OrbitdLog.h"
+#include "orbitd/Sources/Daemon/OrbitdTime.h"
 #include "orbitd/Sources/Daemon/ProtobufUtil.h"
 #include "orbitd/Sources/Daemon/VendorLogger.h"
 
@@ -36,9 +40,31 @@ bool networkAssistance(bool present, const Payload& payload, const char* logLine
   return true;
 }
 
+// The response time of a control-plane position request, shortened by the
+// time the request spent on its way (its envelope time `timeNs`). Signed:
+// a request stamped in the future, or a response time shorter than the
+// age, must not wrap around to a response time of hours.
+uint16_t adjustedResponseTime(uint16_t responseTime, uint64_t timeNs) {
+  const int64_t ageNs = static_cast<int64_t>(orbitd::util::getContinuousTimeNs() - timeNs);
+  const double age = static_cast<double>(ageNs) * 1e-9;
+  int32_t resolved = responseTime;
+  if (age > 0 && age <= 10) {
+    resolved = static_cast<int32_t>(responseTime) - static_cast<int32_t>(std::lround(age));
+    if (resolved < 1) {
+      orbitd::log::general().error("#cp,startEmergencyPosition timeout adjustment,out of range,%{public}d", resolved);
+      resolved = 1;
+    }
+  }
+  orbitd::log::general().notice("#cp,startEmergencyPosition timeout adjustment,age,%{public}.4f,prev,%{public}hu,"
+                                "resolved,%{public}d",
+                                age, responseTime, resolved);
+  return static_cast<uint16_t>(resolved);
+}
+
 }  // namespace
 
-bool OrbitdGnssDeviceManager::handleEmergencyRequest(const Request& request, const Completion& respond) {
+bool OrbitdGnssDeviceManager::handleEmergencyRequest(const Request& request, uint64_t timeNs,
+                                                     const Completion& respond) {
   gnss::Device& device = *fEngine->device();
   using namespace gnss::Emergency;
   switch (request.type()) {
@@ -50,6 +76,12 @@ bool OrbitdGnssDeviceManager::handleEmergencyRequest(const Request& request, con
       }
       Config config;
       ProtobufUtil::fromProtobuf(request.emerg_config(), config);
+      orbitd::log::general().notice(
+          "#gdm,#nilr,emergConfig,heloEnabled,%d,imsi,%{private}s,supl_enable_msa,%d,suplPort,%d,suplServer,%{"
+          "private}s,cplane_early_return,%d",
+          config.helo_enabled ? 1 : 0, config.imsi.c_str(), config.supl_config.enable_msa ? 1 : 0,
+          static_cast<int>(config.supl_config.supl_port), config.supl_config.supl_server.c_str(),
+          config.cplane_config.early_return_enabled ? 1 : 0);
       if (isQuilloFamily()) {
         respond(gnss::kUnavailable);
         return true;
@@ -67,6 +99,7 @@ bool OrbitdGnssDeviceManager::handleEmergencyRequest(const Request& request, con
       }
       Cplane::PositionRequest positionRequest;
       ProtobufUtil::fromProtobuf(request.position_request(), positionRequest);
+      positionRequest.response_time = adjustedResponseTime(positionRequest.response_time, timeNs);
       Completion completion = [respond](gnss::Result result) {
         if (result != gnss::kSuccess)
           orbitd::log::general().error("#gdm,#nilr,#cp,Error: startEmergencyPositionRequest failed");
@@ -75,6 +108,13 @@ bool OrbitdGnssDeviceManager::handleEmergencyRequest(const Request& request, con
       if (isQuilloFamily()) {
         Cplane::Context context;
         if (request.has_cplane_context()) ProtobufUtil::fromProtobuf(request.cplane_context(), context);
+        orbitd::log::general().notice(
+            "#gdm,#nilr,#cp,cplaneContext,heloEnabled,%{public}d,cplane_early_return,%{public}d,include1xMsb,%{public}"
+            "d,useCdmaTimeForMeas,%{public}d,optimizeGnssMeasWith1xMsb,%{public}d,optimizeAfltMeasWith1xMsb,%{public}d",
+            context.config.helo_enabled ? 1 : 0, context.config.early_return_enabled ? 1 : 0,
+            context.cdma_context.include1x_msb ? 1 : 0, context.cdma_context.use_cdma_time_for_meas ? 1 : 0,
+            context.cdma_context.optimize_gnss_meas_with1x_msb ? 1 : 0,
+            context.cdma_context.optimize_aflt_meas_with1x_msb ? 1 : 0);
         device.startEmergencyPosition(positionRequest, context, completion);
       } else {
         device.startEmergencyPositionWithoutContext(positionRequest, completion);
@@ -120,11 +160,23 @@ bool OrbitdGnssDeviceManager::handleEmergencyRequest(const Request& request, con
           request.has_gps_acq_assistance(), request.gps_acq_assistance(), "#gdm,#nilr,#cp,GpsAcqAssistance",
           "#gdm,#nilr,#cp,GpsAcqAssistance payload is missing", respond,
           [&](const Cplane::GpsAcqAssistance& record) { device.setNwAssistanceGpsAcquisition(record, respond); });
-    case Request::INJECT_FT_ASSISTANCE:
-      return networkAssistance<Cplane::CellFTAssistance>(
-          request.has_cell_ft_assistance(), request.cell_ft_assistance(), "#gdm,#nilr,#cp,CellFTAssistance",
-          "#gdm,#nilr,#cp,CellFTAssistance payload is missing", respond,
-          [&](const Cplane::CellFTAssistance& record) { device.injectFtAssistance(record, respond); });
+    case Request::INJECT_FT_ASSISTANCE: {
+      if (!request.has_cell_ft_assistance()) {
+        orbitd::log::general().error("#gdm,#nilr,#cp,CellFTAssistance payload is missing");
+        respond(gnss::kInvalidArgument);
+        return true;
+      }
+      Cplane::CellFTAssistance assistance;
+      ProtobufUtil::fromProtobuf(request.cell_ft_assistance(), assistance);
+      const auto& cdma = assistance.cell_time.cdma_time;
+      orbitd::log::general().notice(
+          "#gdm,#nilr,#cp,CellFTAssistance,networkType,%d,cdmaTime.cdmaTow.intPart,%d,cdmaTime.cdmaTow.fracPart,%d,"
+          "cdmaTime.weekNum,%d,cdmaTime.absoluteRmsAcc,%d",
+          assistance.network_type, static_cast<int>(cdma.cdma_tow.int_part), static_cast<int>(cdma.cdma_tow.frac_part),
+          static_cast<int>(cdma.week_num), static_cast<int>(cdma.absolute_rms_acc));
+      device.injectFtAssistance(assistance, respond);
+      return true;
+    }
     case Request::DECODE_SUPL_INIT: {
       if (!request.has_sim_instance() || request.supl_init_vec_size() == 0 || !request.has_supl_init_index()) {
         orbitd::log::general().fault("#gdm,#nilr,#supl,DECODE_SUPL_INIT malformed payload");
@@ -150,7 +202,16 @@ bool OrbitdGnssDeviceManager::handleEmergencyRequest(const Request& request, con
     }
     case Request::SET_SUPL_INIT: {
       Supl::Context context;
-      if (request.has_supl_context()) ProtobufUtil::fromProtobuf(request.supl_context(), context);
+      if (request.has_supl_context()) {
+        ProtobufUtil::fromProtobuf(request.supl_context(), context);
+        if (request.supl_context().has_nsuuid()) fEngine->setSuplAccountId(request.supl_context().nsuuid());
+      }
+      orbitd::log::general().notice(
+          "#gdm,#nilr,emergContext,heloEnabled,%d,imsi,%{private}s,supl_enable_msa,%d,suplPort,%d,suplServer,%{"
+          "private}s,cplane_early_return,%d,nsuuid,%s",
+          context.config.helo_enabled ? 1 : 0, context.imsi.c_str(), context.enable_msa ? 1 : 0,
+          static_cast<int>(context.supl_port), context.supl_server.c_str(),
+          context.config.early_return_enabled ? 1 : 0, fEngine->suplAccountId().c_str());
       orbitd::log::general().notice("#gdm,#nilr,#supl,SET_SUPL_INIT");
       if (request.supl_init_vec_size() == 0 || request.supl_cert_size() == 0 || !request.has_serving_cell_lte()) {
         orbitd::log::general().error("#gdm,#nilr,#supl,SET_SUPL_INIT received without Payload");
@@ -158,6 +219,7 @@ bool OrbitdGnssDeviceManager::handleEmergencyRequest(const Request& request, con
         return true;
       }
       const std::vector<uint8_t> bytes = lowBytes(request.supl_init_vec());
+      logSuplPdu(bytes.data(), bytes.size(), true);
       if (isQuilloFamily()) {
         if (context.imsi.empty()) {
           orbitd::log::general().error("#gdm,#nilr,#supl,SET_SUPL_INIT received without valid IMSI");
@@ -168,8 +230,7 @@ bool OrbitdGnssDeviceManager::handleEmergencyRequest(const Request& request, con
       } else {
         device.setSuplInitWithoutContext(bytes, respond);
       }
-      fEngine->setSuplContext(request.serving_cell_lte(), lowBytes(request.supl_cert()),
-                              request.supl_context().nsuuid());
+      fEngine->setSuplContext(request.serving_cell_lte(), lowBytes(request.supl_cert()));
       return true;
     }
     case Request::SET_SUPL_LOCATIONID: {

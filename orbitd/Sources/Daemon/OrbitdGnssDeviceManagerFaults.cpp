@@ -1,6 +1,7 @@
 // Fault exits, hardware reset and the stop-completed timer.
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "orbitd/Sources/Daemon/GnssConvert.h"
@@ -8,6 +9,7 @@
 #include "orbitd/Sources/Daemon/OrbitdGnssDeviceManager.h"
 #include "orbitd/Sources/Daemon/OrbitdLog.h"
 #include "orbitd/Sources/Daemon/OrbitdPreferences.h"
+#include "orbitd/Sources/Daemon/OrbitdTime.h"
 #include "orbitd/Sources/Daemon/VendorLogger.h"
 
 using proto::orbitd::Indication;
@@ -32,15 +34,24 @@ void OrbitdGnssDeviceManager::exitAfterException(const ExceptionInfo& info) {
 
 void OrbitdGnssDeviceManager::handleHardwareReset(const ExceptionInfo& info) {
   const std::string name = exceptionName(info);
-  if (fUnresponsiveRegistered.exchange(true)) {
+  auto alreadyRegistered = [&] {
     orbitd::log::warning().notice("#hwReset,ignoring since unresponsive already registered,%{public}d,%{public}s",
                                   info.type, name.c_str());
+  };
+  if (fUnresponsiveRegistered) {
+    alreadyRegistered();
     return;
   }
   if (fEmergSession) {
-    fUnresponsiveRegistered = false;  // the ignored fault is not remembered
+    // Not remembered: a later fault outside the session still counts.
     orbitd::log::general().fault("#hwReset,ignoring during emergency session,%{public}d,%{public}s", info.type,
                                  name.c_str());
+    return;
+  }
+  // The engine's thread and the device queue may both get here: only one
+  // goes on.
+  if (fUnresponsiveRegistered.exchange(true)) {
+    alreadyRegistered();
     return;
   }
   const bool baseband = (info.type == ExceptionInfo::kExceptionOpenComm ||
@@ -117,4 +128,43 @@ void OrbitdGnssDeviceManager::handleStopCompletedTimer() {
   }
   orbitd::log::general().fault("#gdm,stopTimer,failure,%{public}d", static_cast<int>(status));
   exitAfterException({ExceptionInfo::kExceptionStop, static_cast<int32_t>(status), "", "stopCompletedFailure"});
+}
+
+void OrbitdGnssDeviceManager::createPvtmWatchdogTimer() {
+  if (fPvtmWatchdogTimer) {
+    orbitd::log::general().error("Nested pvtm watchdog");
+    return;
+  }
+  fPvtmWatchdogKicked = false;
+  const int32_t period = OrbitdPreferences::instance()->getPvtmTimeOut();
+  fPvtmWatchdogTimer =
+      std::make_unique<platform::dispatch::Timer>(*fDeviceQueue, [this, period] { handlePvtmWatchdog(period); });
+  PLATFORM_ASSERT(orbitd::log::general(), fPvtmWatchdogTimer != nullptr);
+  const uint64_t periodNs = static_cast<uint64_t>(period) * 1'000'000'000ull;
+  fPvtmWatchdogTimer->setTimer(platform::dispatch::fromNow(periodNs), periodNs, 5'000'000'000ull);
+  fPvtmWatchdogLastTick = static_cast<double>(orbitd::util::getContinuousTimeNs()) * 1e-9;
+  fPvtmWatchdogTimer->resume();
+}
+
+void OrbitdGnssDeviceManager::cancelPvtmWatchdogTimer() {
+  if (!fPvtmWatchdogTimer) return;
+  fPvtmWatchdogTimer->cancel();
+  fPvtmWatchdogTimer.reset();
+}
+
+void OrbitdGnssDeviceManager::handlePvtmWatchdog(int32_t periodSeconds) {
+  const double now = static_cast<double>(orbitd::util::getContinuousTimeNs()) * 1e-9;
+  const double interval = now - fPvtmWatchdogLastTick;
+  orbitd::log::general().notice("#gdm,pvtWatchdog,isKicked,%{public}d,actualInterval,%{public}.3f",
+                                fPvtmWatchdogKicked ? 1 : 0, interval);
+  if (std::fabs(interval - periodSeconds) > 2.0) {
+    // Too early or too late (the device slept, or the queue was busy): the
+    // tick proves nothing.
+    orbitd::log::warning().notice("#gdm,pvtWatchdog,ignoring due to timer interval discrepancy");
+  } else if (!fPvtmWatchdogKicked) {
+    orbitd::log::general().error("#gdm,pvtWatchdog,triggered");
+    handleHardwareReset({ExceptionInfo::kPvtmWatchdog, 6, "", "PvtmWatchDogTimeout"});
+  }
+  fPvtmWatchdogKicked = false;
+  fPvtmWatchdogLastTick = now;
 }

@@ -13,6 +13,7 @@
 #include "orbitd/Sources/Daemon/OrbitdFixSanity.h"
 #include "orbitd/Sources/Daemon/OrbitdGnssDeviceManager.h"
 #include "orbitd/Sources/Daemon/OrbitdLog.h"
+#include "orbitd/Sources/Daemon/OrbitdPerformanceSummary.h"
 #include "orbitd/Sources/Daemon/OrbitdPlatformInfo.h"
 #include "orbitd/Sources/Daemon/OrbitdPreferences.h"
 #include "orbitd/Sources/Daemon/OrbitdTime.h"
@@ -139,8 +140,12 @@ void OrbitdGnssDeviceManager::handlePvtm(std::unique_ptr<gnss::Fix> fix, std::un
                                          std::unique_ptr<gnss::KlobucharModelParameters> klobuchar) {
   readProcessValues();
   const double receipt = continuousSecondsNow();
-  Indication indication;
+  // One message for every epoch: clearing keeps the allocations of its 64
+  // or so measurements and satellites for the next.
+  Indication& indication = fPvtmIndication;
+  indication.Clear();
   indication.set_type(Indication::PVTM);
+  fPerformanceSummary->onPvtm(fix.get(), meas.get());
   monitorOutsideActivity();
 
   if (fix) {
@@ -330,4 +335,4 @@ double OrbitdGnssDeviceManager::currentGpsTime(bool& fromAssistance) const {
   return platform::clock::calendarSeconds() - 5 + 662342413;
 }
 
-void OrbitdGnssDeviceManager::onRequestHandled(const Request&) {}
+void OrbitdGnssDeviceManager::onRequestHandled(const Request& request) { fPerformanceSummary->onRequest(request); }

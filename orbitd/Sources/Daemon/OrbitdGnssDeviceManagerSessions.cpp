@@ -40,6 +40,7 @@ void OrbitdGnssDeviceManager::handleStart(const Request& request, const Completi
   }
   takeOsTransaction();
   fRegSession = true;
+  const uint64_t generation = ++fRegSessionGeneration;
   if (fStopCompletedTimer) {
     orbitd::log::general().notice("#gdm,start,Overlap with previous stop timer");
     handleStopCompletedTimer();
@@ -47,12 +48,20 @@ void OrbitdGnssDeviceManager::handleStart(const Request& request, const Completi
   }
   fVendorLogger->notifyStart();
   OrbitdPreferences::instance()->dumpSettingsToLog();
+  fReceiverClockConversion.reset();
   fEngine->device()->start(
       decodeStartContext(request),
-      [this, respond](gnss::Result result) {
+      [this, respond, generation](gnss::Result result) {
         if (result == gnss::kSuccess) {
           orbitd::log::general().notice("#gdm,start,onAccepted success");
           if (fResourceWatcher) fResourceWatcher->start();
+          // The watchdog belongs to the device queue. A STOP (or a blocking
+          // stop) handled before this acceptance has ended the session: arm
+          // nothing then, or the watchdog would end a daemon that has no
+          // session to watch.
+          fDeviceQueue->async([this, generation] {
+            if (fRegSession && generation == fRegSessionGeneration) createPvtmWatchdogTimer();
+          });
         } else {
           orbitd::log::general().error("#gdm,start,onAccepted failure,%{public}d", static_cast<int>(result));
           fRegSession = false;
@@ -84,6 +93,7 @@ void OrbitdGnssDeviceManager::handleStop(const Completion& respond) {
   }
   fRegSession = false;
   fLastStopTime = continuousSeconds();
+  cancelPvtmWatchdogTimer();
   createStopCompletedTimer();
   fEngine->device()->stop(
       [respond](gnss::Result result) {
@@ -181,6 +191,7 @@ void OrbitdGnssDeviceManager::deviceStopBlocking() {
   gnss::Device* device = fEngine->engineObject();
   if (device && fRegSession) {
     fRegSession = false;
+    cancelPvtmWatchdogTimer();
     fLastStopTime = continuousSeconds();
     auto promise = std::make_shared<std::promise<gnss::Result>>();
     auto once = std::make_shared<std::once_flag>();

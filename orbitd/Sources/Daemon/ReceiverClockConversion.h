@@ -34,6 +34,10 @@ class ReceiverClockConversion {
   // and its uncertainty (seconds).
   void feedTimemark(uint64_t rxNs, double markSec, double markUncSec);
 
+  // Back to the initial state: no estimate, no last receiver clock (a
+  // regular START).
+  void reset() { *this = ReceiverClockConversion(fThimbrelExpected); }
+
   double rxClockToMct() const { return fRxClockToMct; }
   double estimateTime() const { return fEstimateTime; }
   double uncSec() const { return fUncSec; }

@@ -56,7 +56,9 @@ class GpioDriver {
   virtual Subscription subscribe(uint64_t service, InterruptHandler handler) = 0;
 
   // The platform's control driver. This system has none: every connect
-  // finds no service. Never null.
+  // finds no service, unless the system root holds "/dev/gnss-control"
+  // (tests, the demo), which stands in for a driver that answers every
+  // call and times its strobes on the absolute clock. Never null.
   static std::shared_ptr<GpioDriver> system();
 };
 
