@@ -5,6 +5,7 @@
 
 #include "platform/axruntime/Foundation.h"
 #include "platform/axruntime/Set.h"
+#include "platform/axruntime/Storage.h"
 
 #include <cstdint>
 
@@ -14,6 +15,8 @@ namespace {
 
 using ax::Call;
 using ax::ClassBuilder;
+
+constexpr const char* kGroupsChildrenKey = "VLShouldGroupAccessibilityChildren";
 
 // One target-action pair of a control; the target is held weakly.
 class TargetAction : public ax::Object {
@@ -124,6 +127,15 @@ void registerBarClasses(ax::Runtime& runtime) {
       })
       .method("accessibilityTraits", "Q", [](Call& c) -> Value {
         return explicitOr(c, ax::Attribute::Traits, [] { return Value(VLAccessibilityTraitButton); });
+      });
+
+  // Whether assistive technologies take the view's children as one group.
+  ClassBuilder("VLView")
+      .method("shouldGroupAccessibilityChildren", "B",
+              [](Call& c) -> Value { return ax::_accessibilityBoolValueForKey(c.self(), kGroupsChildrenKey); })
+      .method("setShouldGroupAccessibilityChildren:", "vB", [](Call& c) -> Value {
+        ax::_accessibilitySetBoolValue(c.self(), c.arg(0).boolValue(), kGroupsChildrenKey);
+        return {};
       });
 
   ClassBuilder("VLColor")

@@ -15,7 +15,9 @@
 // - VLButton gains setImage:forState: and imageForState: (an image per
 //   control state; the normal state's, 0, also shows in its image view);
 // - VLColor gains the class methods whiteColor and blackColor; VLFont gains
-//   familyName.
+//   familyName;
+// - VLView gains shouldGroupAccessibilityChildren and its setter (NO unless
+//   set).
 // Main thread.
 namespace vl {
 

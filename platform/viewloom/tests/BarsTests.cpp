@@ -58,6 +58,10 @@ TEST_F(BarsTest, ToolbarsItemsButtonsImagesAndStandardColours) {
   const Value color = AXSafeClassFromString("VLColor");
   EXPECT_EQ(vl::AXColorStringForColor(color.send("whiteColor"), 0), "white");
   EXPECT_EQ(vl::AXColorStringForColor(color.send("blackColor"), 0), "black");
+  EXPECT_FALSE(toolbar.send("shouldGroupAccessibilityChildren").boolValue());
+  toolbar.send("setShouldGroupAccessibilityChildren:", true);
+  EXPECT_TRUE(toolbar.send("shouldGroupAccessibilityChildren").boolValue());
+
   Value font = make("VLFont");
   font.send("setFamilyName:", "Helvetica");
   EXPECT_EQ(font.send("familyName").stringOr(), "Helvetica");
