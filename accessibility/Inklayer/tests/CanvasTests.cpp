@@ -1,5 +1,7 @@
 #include "accessibility/Inklayer/tests/FakeAnnotationHost.h"
 
+#include "platform/axruntime/DateFormatter.h"
+
 namespace inktest {
 namespace {
 
@@ -24,11 +26,6 @@ class CanvasTest : public InklayerTest {
         .method("touchesMoved:withEvent:", "v@@", record("moved"));
     ClassBuilder("RYSignature").property("creationDate", "@");
     ClassBuilder("RYSignatureTableViewCell", "VLTableViewCell").property("signature", "@");
-    ClassBuilder("QNDateFormatter")
-        .classMethod("localizedStringFromDate:dateStyle:timeStyle:", "@@QQ", [](Call& c) -> Value {
-          return "date " + c.arg(0).send("timeIntervalSinceReferenceDate").description() + " styles " +
-                 c.arg(1).description() + "/" + c.arg(2).description();
-        });
     ClassBuilder("RYLegacyDoodleController").method("inputViewWillStartDrawing:", "v@", record("willDraw"));
     ClassBuilder("RYSmoothPathView", "VLView").method("terminateStroke", "v", record("terminate"));
     ClassBuilder("RYCandidatePickerView_Lumaro", "VLView")
@@ -128,7 +125,7 @@ TEST_F(CanvasTest, ASavedSignatureReadsItsOwnLabelOrItsCreationDate) {
     std::string value;
   };
   const std::vector<Case> cases = {
-      {"date", dated, Value(), tf("signature.date.created", {"date 86400 styles 3/3"})},
+      {"date", dated, Value(), tf("signature.date.created", {localizedStringFromDate(makeDate(86400.0), 3, 3)})},
       {"own label", dated, "Work", "Work"},
       {"own title", dated, Value(), "Home"},
       {"empty own label", dated, "", ""},
@@ -136,6 +133,8 @@ TEST_F(CanvasTest, ASavedSignatureReadsItsOwnLabelOrItsCreationDate) {
       {"date of another class", wrongDate, Value(), "<nil>"},
       {"no signature", Value(), Value(), "<nil>"},
   };
+  // The long date and time styles in the runtime's locale and time zone.
+  EXPECT_NE(localizedStringFromDate(makeDate(86400.0), 3, 3).find("January 2, 2001 at 12:00:00"), std::string::npos);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Value cell = make("RYSignatureTableViewCell", "initWithStyle:reuseIdentifier:", {0, "Signature"});

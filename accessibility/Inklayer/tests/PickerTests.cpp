@@ -13,13 +13,10 @@ class PickerTest : public InklayerTest {
       return [r, g, b](Call&) -> Value { return rgb(r, g, b); };
     };
     ClassBuilder("VLColor")
-        .classMethod("whiteColor", "@", constant(1, 1, 1))
-        .classMethod("blackColor", "@", constant(0, 0, 0))
         .classMethod("ryColorPickerRed", "@", constant(1, 0, 0))
         .classMethod("ryColorPickerPurple", "@", constant(0.5, 0, 0.5))
         .method("ryIsEqualToColor:", "B@",
                 [](Call& c) -> Value { return vl::VLAccessibilityColorEqualToColor(c.self(), c.arg(0)); });
-    ClassBuilder("VLFont").property("familyName", "@");
     ClassBuilder("VLCollectionView")
         .property("indexPathsForVisibleItems", "@")
         .property("cellsByRow", "@")

@@ -1,5 +1,7 @@
 #include "accessibility/Inklayer/tests/FakeAnnotationHost.h"
 
+#include "platform/viewloom/Bars.h"
+
 namespace inktest {
 namespace {
 
@@ -8,15 +10,6 @@ class ToolbarTest : public InklayerTest {
  protected:
   void SetUp() override {
     InklayerTest::SetUp();
-    ClassBuilder("QNSet").property("objects", "@").method("anyObject", "@", [](Call& c) -> Value {
-      const std::vector<Value> items = arrayItems(c.self().send("objects"));
-      return items.empty() ? Value() : items.front();
-    });
-    ClassBuilder("VLButton").property("allTargets", "@");
-    ClassBuilder("VLToolbarButton", "VLControl").property("allTargets", "@").property("title", "@").method(
-        "accessibilityLabel", "@", [](Call& c) -> Value { return c.self().send("title"); });
-    ClassBuilder("VLBarButtonItem").property("customView", "@").property("tag", "q");
-    ClassBuilder("VLToolbar", "VLView").property("items", "@").property("shouldGroupAccessibilityChildren", "B");
     ClassBuilder("RYAttributesPickerButton", "VLBarButtonItem");
     ClassBuilder("RYToolbarView", "VLView")
         .ivar("_toolbar", "VLToolbar")
@@ -44,15 +37,15 @@ class ToolbarTest : public InklayerTest {
           c.self().send("setRedoButton:", make("VLBarButtonItem"));
           return {};
         });
-    ClassBuilder("RYToggleButton", "VLButton").property("normalImage", "@").method(
-        "imageForState:", "@Q", [](Call& c) -> Value { return c.arg(0).unsignedValue() == 0 ? c.self().send("normalImage") : Value(); });
+    ClassBuilder("RYToggleButton", "VLButton");
     loadBundle("Inklayer");
   }
 
-  static Value targets(std::initializer_list<Value> objects) {
-    Value set = make("QNSet");
-    set.send("setObjects:", makeArray(objects));
-    return set;
+  // Controls hold their targets weakly: the test keeps them in fTargets.
+  void target(const Value& control, const Value& object) {
+    fTargets.push_back(object);
+    control.send("addTarget:action:forControlEvents:", object, Value::selector("choose:"),
+                 vl::VLControlEventTouchUpInside);
   }
   static Value tagged(int64_t tag) {
     Value target = make("VLView");
@@ -71,31 +64,31 @@ class ToolbarTest : public InklayerTest {
     i.send("setTag:", tag);
     return i;
   }
+
+  std::vector<Value> fTargets;
 };
 
 TEST_F(ToolbarTest, ToolbarButtonsReadTheToolOfTheirTargetsTag) {
   struct Case {
-    Value allTargets;
+    Value target;
     std::string label;
   };
   const std::vector<Case> cases = {
-      {targets({tagged(764014)}), t("tool.text.label")},
-      {targets({tagged(764015)}), t("tool.intel.sketch.label")},
-      {targets({tagged(764016)}), t("tool.var.sketch.label")},
-      {targets({tagged(764017)}), "Own"},
-      {targets({tagged(764018)}), t("tool.doodle.label")},
-      {targets({tagged(764019)}), t("tool.signature.label")},
-      {targets({tagged(764020)}), t("tool.loupe.label")},
-      {targets({make("RYAnnotation")}), "Own"},
-      {targets({}), "Own"},
-      {makeArray({tagged(764014)}), "Own"},
+      {tagged(764014), t("tool.text.label")},
+      {tagged(764015), t("tool.intel.sketch.label")},
+      {tagged(764016), t("tool.var.sketch.label")},
+      {tagged(764017), "Own"},
+      {tagged(764018), t("tool.doodle.label")},
+      {tagged(764019), t("tool.signature.label")},
+      {tagged(764020), t("tool.loupe.label")},
+      {make("RYAnnotation"), "Own"},
       {Value(), "Own"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
     Value b = vl::makeView("VLToolbarButton", {});
     b.send("setTitle:", "Own");
-    b.send("setAllTargets:", cases[i].allTargets);
+    if (!cases[i].target.isNil()) target(b, cases[i].target);
     EXPECT_EQ(b.send("accessibilityLabel").stringOr(), cases[i].label);
   }
 }
@@ -132,7 +125,7 @@ TEST_F(ToolbarTest, UnlabelledLineAndTextStyleButtonsOfTheToolbarControllerAreNa
   Value titled = button("Lines");
   controller.send("setLineStyleButton:", item(line, 0));
   controller.send("setTextStyleButton:", item(text, 0));
-  for (const Value& b : {line, text, other, titled}) b.send("setAllTargets:", targets({controller}));
+  for (const Value& b : {line, text, other, titled}) target(b, controller);
   EXPECT_EQ(line.send("accessibilityLabel").stringOr(), t("stroke.thickness.button"));
   EXPECT_EQ(text.send("accessibilityLabel").stringOr(), t("text.attributes.button"));
   EXPECT_TRUE(other.send("accessibilityLabel").isNil());
@@ -142,13 +135,11 @@ TEST_F(ToolbarTest, UnlabelledLineAndTextStyleButtonsOfTheToolbarControllerAreNa
   controller.send("setLineStyleButton:", item(text, 0));
   EXPECT_EQ(text.send("accessibilityLabel").stringOr(), t("text.attributes.button"));
   // Another target, or a line-style item of another class, names nothing.
-  line.send("setAllTargets:", targets({make("VLViewController")}));
+  line.send("removeTarget:action:forControlEvents:", Value(), Value(), uint64_t{0});
+  target(line, make("VLViewController"));
   EXPECT_TRUE(line.send("accessibilityLabel").isNil());
   controller.send("setTextStyleButton:", other);
-  other.send("setAllTargets:", targets({controller}));
   EXPECT_TRUE(other.send("accessibilityLabel").isNil());
-  // A control does not keep its targets; the fake's set does.
-  for (const Value& b : {line, text, other, titled}) b.send("setAllTargets:", Value());
 }
 
 TEST_F(ToolbarTest, TheAnnotationToolbarGroupsItsChildrenAndLabelsItsBarButtons) {
@@ -194,7 +185,8 @@ TEST_F(ToolbarTest, AttributeTogglesReadTheirImagesIdentifierAndTheirState) {
     if (c.identifier) {
       Value image = make("VLImage");
       image.send("setAccessibilityIdentifier:", c.identifier);
-      toggle.send("setNormalImage:", image);
+      toggle.send("setImage:forState:", image, vl::VLControlStateNormal);
+      toggle.send("setImage:forState:", make("VLImage"), uint64_t{4});
     }
     EXPECT_EQ(plainText(toggle.send("accessibilityLabel")), c.label);
   }
