@@ -246,7 +246,7 @@ TEST_F(OverlayTest, TheDrawingElementLeadsTheLayersAndTheCanvasWhileDrawingIsPos
     EXPECT_EQ(now.front() == first[0], c.exposed);
   }
 
-  // The element outlives a hidden spell, and answers alone once the overlay is gone.
+  // Once the overlay is gone the element still answers, with an empty frame and the first page.
   const Value element = first[0];
   fOverlay = Value();
   EXPECT_EQ(element.send("accessibilityFrame").rectValue(), ZRRect{});
