@@ -157,7 +157,7 @@ TEST(DaemonSessionTest, WatchdogIsOnlyLoggedDuringAnEmergencySession) {
 
 TEST(DaemonSessionTest, StopBeforeTheStartIsAcceptedArmsNoWatchdog) {
   // The engine accepts the start 1.5 s late, after the STOP was handled.
-  DaemonHarness daemon(kTarnik, json{{"PvtmTimeOut", 2}},
+  DaemonHarness daemon(kTarnik, json{{"PvtmTimeOut", 2}, {"VendorLogQA", true}},
                        json{{"epochs", {{"fixes", false}}}, {"operations", {{"start", {{"delayMs", 1500}}}}}});
   daemon.startDaemon();
   ASSERT_TRUE(daemon.waitForSocket());
@@ -170,6 +170,7 @@ TEST(DaemonSessionTest, StopBeforeTheStartIsAcceptedArmsNoWatchdog) {
   // A watchdog armed by the late acceptance would fire 2 s after it.
   EXPECT_FALSE(daemon.waitDaemonExit(4));
   EXPECT_EQ(daemon.logPosition("#gdm,pvtWatchdog"), std::string::npos);
+  EXPECT_EQ(daemon.logPosition("OrbitdResourceWatcher, created timer"), std::string::npos);
   EXPECT_EQ(resultsIn(DaemonHarness::readLines(out)).at("START"), "kSuccess");
   daemon.releaseClients();
   daemon.waitDaemonExit();

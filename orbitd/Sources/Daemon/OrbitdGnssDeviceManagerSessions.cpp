@@ -54,13 +54,14 @@ void OrbitdGnssDeviceManager::handleStart(const Request& request, const Completi
       [this, respond, generation](gnss::Result result) {
         if (result == gnss::kSuccess) {
           orbitd::log::general().notice("#gdm,start,onAccepted success");
-          if (fResourceWatcher) fResourceWatcher->start();
           // The watchdog belongs to the device queue. A STOP (or a blocking
-          // stop) handled before this acceptance has ended the session: arm
-          // nothing then, or the watchdog would end a daemon that has no
-          // session to watch.
+          // stop) handled before this acceptance has ended the session:
+          // start nothing then, or the watchdog would end a daemon that has
+          // no session to watch (and the watcher would outlive the stop).
           fDeviceQueue->async([this, generation] {
-            if (fRegSession && generation == fRegSessionGeneration) createPvtmWatchdogTimer();
+            if (!fRegSession || generation != fRegSessionGeneration) return;
+            if (fResourceWatcher) fResourceWatcher->start();
+            createPvtmWatchdogTimer();
           });
         } else {
           orbitd::log::general().error("#gdm,start,onAccepted failure,%{public}d", static_cast<int>(result));
