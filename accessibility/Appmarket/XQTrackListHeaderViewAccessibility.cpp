@@ -1,7 +1,6 @@
 // The album header of a track list: its children are one track element
 // (artist, album and release date) and the offer button, built once and
 // kept until the runtime clears them.
-#include <limits>
 
 #include "accessibility/common/Registration.h"
 #include "platform/axruntime/Foundation.h"
@@ -10,12 +9,11 @@
 #include "platform/axruntime/Storage.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Device.h"
+#include "platform/viewloom/Viewloom.h"
 
 namespace {
 
 using namespace ax;
-
-constexpr int64_t kNotFound = std::numeric_limits<int64_t>::max();
 
 std::vector<Value> children(const Value& header) { return arrayItems(header.send("_accessibilityChildren")); }
 
@@ -70,7 +68,7 @@ AX_PLUGIN_CLASSES(registerTrackListHeaderView) {
                 const std::vector<Value> items = children(c.self());
                 for (size_t i = 0; i < items.size(); ++i)
                   if (items[i].object() == c.arg(0).object() && !c.arg(0).isNil()) return static_cast<int64_t>(i);
-                return kNotFound;
+                return vl::QNNotFound;
               })
       // The point is not used: the event's window location is, or (0, 0)
       // for an event without a low-level event.

@@ -1,7 +1,6 @@
 #include <dlfcn.h>
 
 #include <filesystem>
-#include <limits>
 
 #include "accessibility/Mediamart/tests/FakeStoreHost.h"
 #include "accessibility/common/testing/ElementTree.h"
@@ -177,7 +176,7 @@ TEST_F(AppmarketTest, HeaderIsATrackElementAndTheOfferButton) {
   EXPECT_EQ(h.send("accessibilityElementCount").integerValue(), 2);
   const Value track = h.send("accessibilityElementAtIndex:", int64_t{0});
   EXPECT_EQ(h.send("indexOfAccessibilityElement:", h.object()->ivar("_offerButton")).integerValue(), 1);
-  EXPECT_EQ(h.send("indexOfAccessibilityElement:", label("x")).integerValue(), std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(h.send("indexOfAccessibilityElement:", label("x")).integerValue(), vl::QNNotFound);
   EXPECT_TRUE(h.send("accessibilityElementAtIndex:", int64_t{2}).isNil());
 
   // The children are kept: the label stays, the frame follows the header.
