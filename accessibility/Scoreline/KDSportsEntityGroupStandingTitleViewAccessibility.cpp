@@ -1,0 +1,21 @@
+// A standings group's title, read as a header. Main thread.
+#include "accessibility/Scoreline/Scoreline.h"
+
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/SafeCategory.h"
+#include "platform/viewloom/Viewloom.h"
+
+namespace {
+
+using namespace ax;
+
+AX_PLUGIN_CLASSES(registerGroupStandingTitleView) {
+  SafeCategoryBuilder("KDSportsEntityGroupStandingTitleViewAccessibility", "KDSportsEntityGroupStandingTitleView")
+      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
+      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitHeader; })
+      .method("accessibilityLabel", "@",
+              [](Call& c) -> Value { return scoreline::labelOf(c.self().safeValueForKey("_nameLabel")); });
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// A matchup reads as its scoreboard. Main thread.
+#include "accessibility/Scoreline/Scoreline.h"
+
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/SafeCategory.h"
+
+namespace {
+
+using namespace ax;
+
+AX_PLUGIN_CLASSES(registerMatchupView) {
+  SafeCategoryBuilder("KDSportsMatchupViewAccessibility", "KDSportsMatchupView")
+      .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; })
+      .method("accessibilityLabel", "@",
+              [](Call& c) -> Value { return scoreline::labelOf(c.self().safeValueForKey("_scoreboardView")); });
+}
+
+}  // namespace
