@@ -26,10 +26,10 @@ bool pageThroughPopups() {
   if (!stack.applies() || stack.count < 2) return false;
   const std::vector<Value> controllers = arrayItems(stack.overlay.safeValueForKey("_viewControllers"));
   const int64_t selected = stack.overlay.safeIntegerForKey("_selectedViewControllerIndex");
-  // An index the host left out of range dismisses nothing, but still pages.
-  const Value front =
-      selected >= 0 && static_cast<uint64_t>(selected) < controllers.size() ? controllers[selected] : Value();
-  if (!front.isNil()) sendSafely(stack.overlay, "dismissOverlay:animated:", {front, true});
+  // A selection the host left out of range closes nothing, so it does not
+  // page either (the platform's answer stands).
+  if (selected < 0 || static_cast<uint64_t>(selected) >= controllers.size()) return false;
+  sendSafely(stack.overlay, "dismissOverlay:animated:", {controllers[static_cast<size_t>(selected)], true});
   const uint64_t remaining = stack.count - 1;
   const std::string count = AXFormatInteger(static_cast<int64_t>(remaining));
   const Value summary = remaining == 1 ? Value("") : localizedFormat("scroll.popup.summary", {count, count});

@@ -25,8 +25,9 @@ struct PopupStack {
 };
 PopupStack popupStack();
 
-// Closes the front pop-up when two or more are stacked and announces what
-// remains (a page-scrolled notification); answers whether it did.
+// Closes the front (selected) pop-up when two or more are stacked and
+// announces what remains (a page-scrolled notification); answers whether it
+// did. A selection out of range closes nothing and answers NO.
 bool pageThroughPopups();
 
 }  // namespace mediamart

@@ -186,6 +186,10 @@ TEST_F(AppmarketTest, HeaderIsATrackElementAndTheOfferButton) {
   EXPECT_EQ(track.send("accessibilityFrame").rectValue(), ZRRectMake(0, 200, 320, 50));
   EXPECT_TRUE(
       h.send("_accessibilityChildren").isEqual(_accessibilityValueForKey(h, kVLAccessibilityStorageKeyChildren)));
+  // Once the runtime clears them, they are built from the current header.
+  h.send("_accessibilityClearChildren");
+  EXPECT_EQ(h.send("accessibilityElementAtIndex:", int64_t{0}).send("accessibilityLabel").stringOr(),
+            "Ann, Red, May 1, 2020, ");
 
   Value bare = header(ZRRectMake(0, 0, 320, 50), false);
   for (const char* key : {"_artistLabel", "_albumLabel"}) bare.object()->ivar(key).send("setText:", "");

@@ -116,6 +116,14 @@ TEST_F(MediamartWebTest, ScrollingRightClosesTheFrontPopup) {
   EXPECT_EQ(calls(overlay), std::vector<std::string>{"dismissOverlay:2"});
   EXPECT_EQ(pageScrolled(), std::vector<std::string>{"Pop-up 2 of 2"});
 
+  // A selection out of range closes nothing and does not page.
+  events().clear();
+  overlay = stackPopups(2);
+  overlay.object()->setIvar("_selectedViewControllerIndex", int64_t{2});
+  EXPECT_FALSE(web.send("accessibilityScrollRightPage").boolValue());
+  EXPECT_TRUE(calls(overlay).empty());
+  EXPECT_TRUE(pageScrolled().empty());
+
   // A root that is no tab bar controller has no pop-up stack.
   AXSafeClassFromString("VKClientController")
       .send("sharedController")
