@@ -218,3 +218,30 @@ TEST(DaemonSessionTest, SecondHardwareFaultWhileTheFirstIsHandledIsIgnored) {
   EXPECT_TRUE(daemon.daemonRunning());
   EXPECT_TRUE(indicationsIn(DaemonHarness::readLines(out), "EXCEPTION").empty());
 }
+
+TEST(DaemonSessionTest, BigPowerSwitchEndsTheDaemonAfterACompletedStop) {
+  DaemonHarness daemon(kTarnik, json{{"BigPowerSwitch", true}});
+  daemon.addControlDriver();
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  std::filesystem::path out;
+  daemon.startClient({"--no-greeting", "--hold", R"({"type":"BUILD_DEVICE"})", R"({"type":"START"})",
+                      "--await-fixes", "1", R"({"type":"STOP"})"},
+                     out);
+  // The stop's period is 12 s under the power switch.
+  const std::optional<int> status = daemon.waitDaemonExit(40);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(exitCodeOf(status), 255);
+  const auto stopped = indicationsIn(DaemonHarness::readLines(out), "STOP_COMPLETED");
+  ASSERT_EQ(stopped.size(), 1u);
+  EXPECT_EQ(stopped[0].value("stop_status", ""), "kSuccess");
+  const std::string log = daemon.log();
+  const size_t success = log.find("#gdm,stopTimer,success");
+  ASSERT_NE(success, std::string::npos);
+  // Held in reset before the indication, then prepared and ended.
+  const size_t held = log.find("#gpio,setResetLow", log.find("#gdm,stop,initiated"));
+  ASSERT_NE(held, std::string::npos);
+  EXPECT_LT(held, success);
+  EXPECT_NE(log.find("#gdm,Preparing for termination,reason,#bps,stopDevice,1", success), std::string::npos);
+  EXPECT_NE(log.find("#gdm,Exiting,reason,#bps", success), std::string::npos);
+}
