@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -424,4 +425,43 @@ TEST(DaemonEmergencyTest, SetSuplInitReachesALocalTlsServerThroughTheEngine) {
   EXPECT_FALSE(indicationsIn(lines, "EMERG_SUPL_SESSION_STATUS_REPORT").empty());
   EXPECT_NE(daemon.logPosition("#supl,#pdu,"), std::string::npos);
   EXPECT_NE(daemon.logPosition("#gdm,#nilr,#supl,SET_SUPL_INIT"), std::string::npos);
+}
+
+TEST(DaemonAssistanceTest, DecodedFilesAreIndicatedAndAgeTheFixCrosscheck) {
+  // Extended-ephemeris data that began 15 days ago: every fix now lies
+  // outside it.
+  const uint64_t gpsNowSeconds = static_cast<uint64_t>(std::time(nullptr)) - 315964800 + 18;
+  DaemonHarness daemon(kTarnik, json::object(),
+                       json{{"epochs", {{"rateHz", 10}}},
+                            {"assistanceFile", {{"dataStartGpsSeconds", gpsNowSeconds - 15 * 86400}}},
+                            {"rtiFile", {{"integrity", false}}}});
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  const std::string file = base64(std::vector<uint8_t>(64, 0x42));
+  std::filesystem::path out;
+  daemon.startClient({"--no-greeting", "--hold", R"({"type":"BUILD_DEVICE"})",
+                      R"({"type":"INJECT_ASSISTANCE_FILE","inject_assistance_file":{"predictions_file":")" + file +
+                          R"("}})",
+                      R"({"type":"INJECT_RTI_FILE","inject_rti_file":{"rti_file":")" + file + R"("}})",
+                      "--await-indication", "DECODED_RTI", R"({"type":"START"})", "--await-fixes", "2",
+                      R"({"type":"STOP"})"},
+                     out);
+  ASSERT_TRUE(DaemonHarness::waitFor([&] { return resultsIn(DaemonHarness::readLines(out)).count("STOP"); }));
+  const auto lines = DaemonHarness::readLines(out);
+  const auto ephemeris = indicationsIn(lines, "DECODED_EXTENDED_EPHEMERIS");
+  ASSERT_EQ(ephemeris.size(), 1u);
+  EXPECT_EQ(uint64Of(ephemeris[0]["decoded_extended_ephemeris"]["m_time_of_gps_data_start_in_seconds_since_gps_epoch"]),
+            gpsNowSeconds - 15 * 86400);
+  const auto rti = indicationsIn(lines, "DECODED_RTI");
+  ASSERT_EQ(rti.size(), 1u);
+  EXPECT_FALSE(rti[0]["decoded_rti"].value("m_is_data_integrity_valid", true));
+  // Too old: logged at error level, and the age not taken from an injected time.
+  EXPECT_NE(daemon.logPosition("<Error> #gdm,#ee,decodedEphemeris,integrityValid,1,"), std::string::npos);
+  EXPECT_NE(daemon.logPosition(",ageDays,15.00,isAgeAccurate,0"), std::string::npos);
+  EXPECT_NE(daemon.logPosition("<Error> #gdm,decodedRti,integrityValid,0,"), std::string::npos);
+  EXPECT_NE(daemon.logPosition("#imag,EE time,device missed detection"), std::string::npos);
+  size_t flagged = 0;
+  for (const json& pvtm : indicationsIn(lines, "PVTM"))
+    if (pvtm.contains("fix") && (uint64Of(pvtm["fix"]["spoofing_flags"]) & 2u)) ++flagged;
+  EXPECT_GE(flagged, 2u);
 }
