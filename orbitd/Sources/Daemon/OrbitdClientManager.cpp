@@ -334,7 +334,8 @@ void OrbitdClientManager::handleResponse(Response& response) {
   }
   if (!isSensorSamples(type))
     orbitd::log::general().debug("#orbitdClientManager,sendResponse,%s", orbitd::util::stringify(type).c_str());
-  response.SerializeToArray(buffer.data(), static_cast<int>(n));
+  // The sizes ByteSizeLong just cached serve the serialization.
+  response.SerializeWithCachedSizesToArray(reinterpret_cast<uint8_t*>(buffer.data()));
   platform::ipc::Message message;
   message.setData("orbitdResponse", buffer);
   fRemoteConnection->send(std::move(message));
@@ -372,7 +373,7 @@ void OrbitdClientManager::handleIndication(Indication& indication) {
   }
   orbitd::log::general().debug("#orbitdClientManager,sendIndication,%s",
                                orbitd::util::stringify(indication.type()).c_str());
-  indication.SerializeToArray(buffer.data(), static_cast<int>(n));
+  indication.SerializeWithCachedSizesToArray(reinterpret_cast<uint8_t*>(buffer.data()));
   platform::ipc::Message message;
   message.setData("orbitdIndication", buffer);
   fRemoteConnection->send(std::move(message));
