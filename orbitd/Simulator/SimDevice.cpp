@@ -241,7 +241,9 @@ void SimDevice::stop(Completion onAccepted, Completion onCompleted) {
   fTrace->record("call", "stop");
   const json config = operation("stop");
   answerLater("stop", "onAccepted", std::move(onAccepted), config, "");
-  answerLater("stop", "onCompleted", std::move(onCompleted), config, "completed", [this] {
+  // A faulty receiver may go on reporting for a while after its stop.
+  const uint64_t lingerMs = valueOr(fScenario.value("epochs", json::object()), "afterStopMs", uint64_t{0});
+  auto end = [this] {
     fRunning = false;
     ++fEpochGeneration;
     if (fServices.nvStorage) {
@@ -255,7 +257,13 @@ void SimDevice::stop(Completion onAccepted, Completion onCompleted) {
     }
     log(GnssHal::LogLevel(4), "gnsssim,session stopped,epochs," + std::to_string(fEpochIndex));
     if (fServices.logger) fServices.logger->flush();
-  });
+  };
+  if (lingerMs == 0) {
+    answerLater("stop", "onCompleted", std::move(onCompleted), config, "completed", end);
+  } else {
+    answerLater("stop", "onCompleted", std::move(onCompleted), config, "completed");
+    fWorker.post(end, lingerMs);
+  }
 }
 
 void SimDevice::setPvtmReport(bool reportPvt, bool reportMeasurement, bool includeExtendedMeasurementInfo,

@@ -245,3 +245,26 @@ TEST(DaemonSessionTest, BigPowerSwitchEndsTheDaemonAfterACompletedStop) {
   EXPECT_NE(log.find("#gdm,Preparing for termination,reason,#bps,stopDevice,1", success), std::string::npos);
   EXPECT_NE(log.find("#gdm,Exiting,reason,#bps", success), std::string::npos);
 }
+
+TEST(DaemonSessionTest, RepeatedOutsideActivityIsReportedOncePerSignature) {
+  // The receiver goes on reporting after its stop; once the side spin-up is
+  // 25.5 s behind, every NMEA batch and fix is severe outside activity, and
+  // the platform writes the report of one signature once.
+  DaemonHarness daemon(kTarnik, json::object(), json{{"epochs", {{"rateHz", 5}, {"afterStopMs", 60000}}}});
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  std::filesystem::path out;
+  daemon.startClient({"--no-greeting", "--hold", R"({"type":"BUILD_DEVICE"})", R"({"type":"START"})",
+                      "--await-fixes", "1", R"({"type":"STOP"})"},
+                     out);
+  ASSERT_TRUE(DaemonHarness::waitFor([&] { return countOf(daemon.log(), "#gdm,outside NMEA/PVTM,severe,") >= 5; }, 60));
+  ASSERT_TRUE(DaemonHarness::waitFor([&] { return countOf(daemon.log(), "#gsdr,rejected,reason,1") >= 3; }));
+  size_t reports = 0;
+  for (const json& report : daemon.diagnosticReports())
+    if (report.value("subtype", "") == "OutsideActivity" && report.value("context", "") == "LessThan5Seconds")
+      ++reports;
+  EXPECT_EQ(reports, 1u);
+  EXPECT_TRUE(daemon.daemonRunning());
+  daemon.releaseClients();
+  daemon.waitDaemonExit();
+}
