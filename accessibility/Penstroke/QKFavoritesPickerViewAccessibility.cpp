@@ -1,0 +1,26 @@
+// The favourites picker: the screen reader's view is refreshed after the
+// editing mode changes. Main thread.
+#include "accessibility/common/Registration.h"
+
+#include "platform/axruntime/SafeCategory.h"
+#include "platform/viewloom/Viewloom.h"
+
+namespace {
+
+using namespace ax;
+
+constexpr const char* kPicker = "QKFavoritesPickerView";
+
+AX_PLUGIN_CLASSES(registerFavoritesPickerView) {
+  SafeCategoryBuilder("QKFavoritesPickerViewAccessibility", kPicker)
+      .validations([](ValidationManager& m) {
+        m.validateClassHasInstanceMethod(kPicker, "setEditing: animated:", {"v", "B", "B", nullptr});
+      })
+      .method("setEditing:animated:", "vBB", [](Call& c) -> Value {
+        c.super();
+        vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification, Value());
+        return {};
+      });
+}
+
+}  // namespace
