@@ -6,6 +6,8 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/stubs/common.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -46,6 +48,17 @@ std::string mutate(std::string bytes, std::mt19937& random) {
   return bytes;
 }
 
+// How many inputs (ORBITD_FUZZ_INPUTS scales the defaults for longer runs
+// by hand) and the seed (ORBITD_FUZZ_SEED).
+int inputs(int defaultCount) {
+  const char* scale = std::getenv("ORBITD_FUZZ_INPUTS");
+  return scale ? std::max(1, std::atoi(scale)) * defaultCount : defaultCount;
+}
+uint32_t seed(uint32_t defaultSeed) {
+  const char* text = std::getenv("ORBITD_FUZZ_SEED");
+  return text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : defaultSeed;
+}
+
 std::string randomBytes(std::mt19937& random, size_t maxSize) {
   std::string bytes(random() % (maxSize + 1), '\0');
   for (char& c : bytes) c = static_cast<char>(random());
@@ -56,11 +69,12 @@ std::string randomBytes(std::mt19937& random, size_t maxSize) {
 
 TEST(FuzzLoopTest, ArbitraryRequestBytesAreParsedAndDispatchedSafelyAndAnsweredOnce) {
   RequestFuzzTarget target(libraryDirectory());
-  std::mt19937 random(7);
+  std::mt19937 random(seed(7));
   const auto* types = proto::orbitd::Request::Type_descriptor();
   int dispatched = 0;
   google::protobuf::LogSilencer quiet;  // the parser's complaints about broken strings
-  for (int i = 0; i < 3000; ++i) {
+  const int count = inputs(3000);
+  for (int i = 0; i < count; ++i) {
     std::string input;
     if (i % 4 == 3) {
       input = randomBytes(random, 96);
@@ -78,7 +92,7 @@ TEST(FuzzLoopTest, ArbitraryRequestBytesAreParsedAndDispatchedSafelyAndAnsweredO
   EXPECT_TRUE(target.waitAnswered(30));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(target.responses(), target.dispatched());
-  EXPECT_GT(dispatched, 750);
+  EXPECT_GT(dispatched, count / 4);
   EXPECT_GT(target.indications(), 0u);
 }
 
@@ -99,8 +113,8 @@ TEST(FuzzLoopTest, DamagedStoreFilesLoadWithoutLosingWhatIsFlushedAfterwards) {
     valid.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   ASSERT_FALSE(valid.empty());
-  std::mt19937 random(11);
-  for (int i = 0; i < 400; ++i) {
+  std::mt19937 random(seed(11));
+  for (int i = 0; i < inputs(400); ++i) {
     std::string input = i % 3 == 2 ? randomBytes(random, 256) : mutate(valid, random);
     input.insert(input.begin(), static_cast<char>(random() % 3));  // which files
     target.run(reinterpret_cast<const uint8_t*>(input.data()), input.size());
