@@ -411,6 +411,19 @@ TEST(DaemonEmergencyTest, SetSuplInitReachesALocalTlsServerThroughTheEngine) {
   std::filesystem::path out;
   daemon.startClient({"--no-greeting", "--hold", R"({"type":"BUILD_DEVICE"})", request.dump()}, out);
   ASSERT_TRUE(DaemonHarness::waitFor([&] { return resultsIn(DaemonHarness::readLines(out)).count("SET_SUPL_INIT"); }));
+  // The exchange's reports and trace entries may still be on their way
+  // when the response arrives.
+  auto echoed = [&] {
+    bool found = false;
+    for (const json& entry : daemon.trace())
+      if (entry.value("name", "") == "supl.read") found = entry["args"].value("bytes", "") == "00112233";
+    return found;
+  };
+  EXPECT_TRUE(DaemonHarness::waitFor([&] {
+    const auto lines = DaemonHarness::readLines(out);
+    return !indicationsIn(lines, "EMERG_SUMMARY_REPORT").empty() &&
+           !indicationsIn(lines, "EMERG_SUPL_SESSION_STATUS_REPORT").empty() && server.accepted() == 1 && echoed();
+  }));
   const auto lines = DaemonHarness::readLines(out);
   EXPECT_EQ(resultsIn(lines).at("SET_SUPL_INIT"), "kSuccess");
   EXPECT_EQ(indicationsIn(lines, "EMERG_SUMMARY_REPORT").size(), 1u);
@@ -418,10 +431,7 @@ TEST(DaemonEmergencyTest, SetSuplInitReachesALocalTlsServerThroughTheEngine) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].value("message", ""), "0102ff");
   EXPECT_EQ(server.accepted(), 1);
-  bool echoed = false;
-  for (const json& entry : daemon.trace())
-    if (entry.value("name", "") == "supl.read") echoed = entry["args"].value("bytes", "") == "00112233";
-  EXPECT_TRUE(echoed);
+  EXPECT_TRUE(echoed());
   EXPECT_FALSE(indicationsIn(lines, "EMERG_SUPL_SESSION_STATUS_REPORT").empty());
   EXPECT_NE(daemon.logPosition("#supl,#pdu,"), std::string::npos);
   EXPECT_NE(daemon.logPosition("#gdm,#nilr,#supl,SET_SUPL_INIT"), std::string::npos);
