@@ -51,8 +51,9 @@ class Dictionary {
   Dictionary& operator=(Dictionary&&) noexcept;
   ~Dictionary();
 
-  size_t size() const { return fEntries.size(); }
-  bool empty() const { return fEntries.empty(); }
+  // Defined after Value: an entry's size needs the complete type.
+  size_t size() const;
+  bool empty() const;
 
   // The value of `key`, or nullptr when absent. The pointer stays valid
   // until the dictionary is next modified.
@@ -68,8 +69,8 @@ class Dictionary {
   void clear();
 
   const std::vector<Entry>& entries() const { return fEntries; }
-  const_iterator begin() const { return fEntries.begin(); }
-  const_iterator end() const { return fEntries.end(); }
+  const_iterator begin() const;
+  const_iterator end() const;
 
   // Equal when both hold the same keys in the same order with equal values.
   bool operator==(const Dictionary& other) const;
@@ -217,5 +218,10 @@ class Value {
 // The name of a kind ("null", "bool", "int", "uint", "double", "string",
 // "data", "date", "array", "dictionary", "fd"), for messages.
 const char* kindName(Value::Kind kind);
+
+inline size_t Dictionary::size() const { return fEntries.size(); }
+inline bool Dictionary::empty() const { return fEntries.empty(); }
+inline Dictionary::const_iterator Dictionary::begin() const { return fEntries.begin(); }
+inline Dictionary::const_iterator Dictionary::end() const { return fEntries.end(); }
 
 }  // namespace platform

@@ -771,7 +771,7 @@ bool requestTerminationImminent(const std::string& serviceName, std::string* err
   bool ok;
   frame.body = detail::encodeBody(Value(Dictionary{{"event", Value("termination-imminent")}}), &ok);
   SyncSlot slot;
-  std::optional<Connection::State::Pending> entry(std::in_place);
+  std::optional<Connection::State::Pending> entry{Connection::State::Pending{}};
   entry->kind = FrameKind::Control;
   entry->slot = &slot;
   connection->state()->sendFrame(std::move(frame), {}, std::move(entry));
@@ -948,7 +948,7 @@ void Connection::sendWithReply(Message message, std::function<void(const Event&)
     std::lock_guard lock(fState->mutex);
     maxFrameSize = fState->maxFrameSize;
   }
-  std::optional<State::Pending> entry(std::in_place);
+  std::optional<State::Pending> entry{State::Pending{}};
   entry->kind = FrameKind::Message;
   if (replyQueue) entry->replyQueue = std::make_shared<platform::dispatch::Queue>(*replyQueue);
   entry->complete = [handler = std::move(handler), maxFrameSize, weak = weak_from_this()](
@@ -970,7 +970,7 @@ Event Connection::sendWithReplySync(Message message) {
   Frame frame = messageFrame(message, descriptors, ok);
   if (!ok) return Event::ofError(ConnectionError::Invalid, "message cannot be encoded");
   SyncSlot slot;
-  std::optional<State::Pending> entry(std::in_place);
+  std::optional<State::Pending> entry{State::Pending{}};
   entry->kind = FrameKind::Message;
   entry->slot = &slot;
   fState->sendFrame(std::move(frame), std::move(descriptors), std::move(entry));

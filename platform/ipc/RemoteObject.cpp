@@ -424,7 +424,7 @@ bool Proxy::call(std::string_view method, Arguments arguments, ReplyHandler repl
     return true;
   };
 
-  std::optional<Connection::State::Pending> entry(std::in_place);
+  std::optional<Connection::State::Pending> entry{Connection::State::Pending{}};
   entry->kind = FrameKind::Invoke;
   if (!fSynchronous) {
     entry->complete = [finish, weak = std::weak_ptr<Connection>(connection)](
