@@ -356,6 +356,11 @@ TEST(DaemonTest, ExitBackstopAnswersWhenTheStopBlocks) {
                       R"({"type":"START"})", R"({"type":"EXIT","exit_message":{"reason":"now"}})"},
                      out);
   EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
+  // The client may still be writing what reached it before the exit.
+  DaemonHarness::waitFor([&] {
+    const auto answers = responses(DaemonHarness::readLines(out));
+    return !answers.empty() && answers.back().value("request_type", "") == "EXIT";
+  });
   const auto answers = responses(DaemonHarness::readLines(out));
   ASSERT_FALSE(answers.empty());
   EXPECT_EQ(answers.back().value("request_type", ""), "EXIT");

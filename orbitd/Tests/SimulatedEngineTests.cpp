@@ -208,7 +208,8 @@ TEST(SimulatedEngineTest, SuplSequenceConnectsToALocalTlsServerThroughTheConnect
   ASSERT_FALSE(read.is_null());
   EXPECT_EQ(read["args"]["bytes"], "00112233");
   EXPECT_EQ(harness.find("hal", "supl.connect")["args"]["returns"], -2);
-  EXPECT_EQ(harness.find("hal", "supl.close")["args"]["returns"], -2);
+  // The close follows the read on the engine's thread.
+  EXPECT_EQ(harness.waitFor("hal", "supl.close")["args"]["returns"], -2);
   EXPECT_EQ(server.accepted(), 1);
 
   // Connection statuses and the engine's session statuses reach the client.
@@ -404,7 +405,7 @@ TEST_F(PcieEngineTest, BuildOpensTheLinkAndThePulseComesFromItsStrobe) {
                                                      [](gnss::Result) {}, [](gnss::Result) {});
   });
   ASSERT_TRUE(harness.waitUntil([](const EngineHarness::Record& r) { return r.clockUpdates == 1; }));
-  EXPECT_EQ(harness.find("hal", "pulseTimeMarkStrobe")["args"]["through"], "comm");
+  EXPECT_EQ(harness.waitFor("hal", "pulseTimeMarkStrobe")["args"]["through"], "comm");
   EXPECT_EQ(harness.strobes(), 0);
 }
 
