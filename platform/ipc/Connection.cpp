@@ -309,8 +309,9 @@ void Connection::State::fail(ConnectionError error, std::string detail, bool byC
   std::vector<std::pair<platform::dispatch::Queue, std::function<void()>>> replyPosts;
   {
     std::lock_guard lock(mutex);
-    if (invalid) return;
+    // A cancel always counts, also on a connection the peer already ended.
     if (byCancel) cancelled = true;
+    if (invalid) return;
     bool final = error == ConnectionError::Invalid;
     if (!final && !connected && !handshaking) return;  // already interrupted
     detachSocketLocked(oldSocket, oldId);
