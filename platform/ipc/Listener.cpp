@@ -289,16 +289,19 @@ void Listener::State::post(std::function<void()> task) {
 void Listener::State::pauseAccepting() {
   {
     std::lock_guard guard(mutex);
-    if (!loopId) return;
-    EventLoop::shared().modify(loopId, socket.get(), 0);
+    if (!loopId && !controlLoopId) return;
+    if (loopId) EventLoop::shared().modify(loopId, socket.get(), 0);
+    if (controlLoopId) EventLoop::shared().modify(controlLoopId, controlSocket.get(), 0);
   }
   detail::log().error("zyphlink: %{public}s cannot accept: out of descriptors", name.c_str());
   platform::dispatch::Queue::global().after(100'000'000, [weak = weak_from_this()] {
     auto self = weak.lock();
     if (!self) return;
     std::lock_guard guard(self->mutex);
-    if (self->loopId && !self->cancelled && self->suspendCount == 0)
+    if (self->cancelled) return;
+    if (self->loopId && self->suspendCount == 0)
       EventLoop::shared().modify(self->loopId, self->socket.get(), EPOLLIN);
+    if (self->controlLoopId) EventLoop::shared().modify(self->controlLoopId, self->controlSocket.get(), EPOLLIN);
   });
 }
 
@@ -342,7 +345,9 @@ void Listener::State::acceptControl() {
     int accepted = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (accepted < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        pauseAccepting();
+      return;  // EAGAIN
     }
     // The connection's listener is this one, so its control frames act on
     // this service; it keeps itself alive until the peer goes.
