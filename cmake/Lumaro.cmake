@@ -25,10 +25,17 @@ function(lumaro_executable name)
 endfunction()
 
 # lumaro_test(name LABEL label SOURCES ... [DEPS ...])
-# A GoogleTest executable whose tests run in ctest under the given label.
-# Tests find the build through LUMARO_BIN_DIR, LUMARO_LIB_DIR and LUMARO_SOURCE_DIR.
+# lumaro_test(name LABEL label [PROCESSORS n] SOURCES ... [DEPS ...]): a
+# GoogleTest executable whose tests run in ctest under the given label. Tests
+# find the build through LUMARO_BIN_DIR, LUMARO_LIB_DIR and LUMARO_SOURCE_DIR.
+# PROCESSORS: how many of ctest's parallel slots each test takes; tests that
+# start whole daemons with real-time timers take more, so a loaded machine
+# runs fewer of them at once.
 function(lumaro_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;PROCESSORS" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_PROCESSORS)
+    set(ARG_PROCESSORS 1)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
@@ -37,7 +44,7 @@ function(lumaro_test name)
   # them because gtest_discover_tests splits a list-valued ENVIRONMENT.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "env;LUMARO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LUMARO_LIB_DIR=${CMAKE_BINARY_DIR}/lib;LUMARO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${ARG_LABEL}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${ARG_LABEL}" PROCESSORS ${ARG_PROCESSORS})
 endfunction()
 
 # lumaro_benchmark(name SOURCES ... [DEPS ...]) -> build/bench/name (not run by ctest)
