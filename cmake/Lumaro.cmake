@@ -24,7 +24,6 @@ function(lumaro_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# lumaro_test(name LABEL label SOURCES ... [DEPS ...])
 # lumaro_test(name LABEL label [PROCESSORS n] SOURCES ... [DEPS ...]): a
 # GoogleTest executable whose tests run in ctest under the given label. Tests
 # find the build through LUMARO_BIN_DIR, LUMARO_LIB_DIR and LUMARO_SOURCE_DIR.
