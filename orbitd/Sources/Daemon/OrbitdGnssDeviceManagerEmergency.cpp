@@ -220,17 +220,19 @@ bool OrbitdGnssDeviceManager::handleEmergencyRequest(const Request& request, uin
       }
       const std::vector<uint8_t> bytes = lowBytes(request.supl_init_vec());
       logSuplPdu(bytes.data(), bytes.size(), true);
-      if (isQuilloFamily()) {
-        if (context.imsi.empty()) {
-          orbitd::log::general().error("#gdm,#nilr,#supl,SET_SUPL_INIT received without valid IMSI");
-          respond(gnss::kInvalidArgument);
-          return true;
-        }
-        device.setSuplInit(bytes, context, respond);
-      } else {
-        device.setSuplInitWithoutContext(bytes, respond);
+      if (isQuilloFamily() && context.imsi.empty()) {
+        orbitd::log::general().error("#gdm,#nilr,#supl,SET_SUPL_INIT received without valid IMSI");
+        respond(gnss::kInvalidArgument);
+        return true;
       }
+      // The trust anchor and serving cell are in place before the engine
+      // gets the request: it may open the SUPL connection at once, on its
+      // own thread, and ask for them.
       fEngine->setSuplContext(request.serving_cell_lte(), lowBytes(request.supl_cert()));
+      if (isQuilloFamily())
+        device.setSuplInit(bytes, context, respond);
+      else
+        device.setSuplInitWithoutContext(bytes, respond);
       return true;
     }
     case Request::SET_SUPL_LOCATIONID: {
