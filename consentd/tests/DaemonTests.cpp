@@ -46,6 +46,26 @@ Output run(const std::string& commandLine) {
   return out;
 }
 
+// Starts consentd in `root`, logging to `log` with run-loop slices of
+// `sliceMs`, and waits until its push connection is up.
+void launchDaemon(const std::filesystem::path& root, const std::filesystem::path& log, const char* sliceMs,
+                  pid_t* pid) {
+  std::string rootVariable = "LUMARO_ROOT=" + root.string();
+  std::string logVariable = "LUMARO_LOG_FILE=" + log.string();
+  std::string slice = std::string("CONSENTD_RUN_SLICE_MS=") + sliceMs;
+  std::string quiet = "LUMARO_LOG_STDERR=0";
+  std::string path = binary("consentd");
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "LUMARO_ROOT=", 12) && std::strncmp(*e, "LUMARO_LOG_FILE=", 16)) env.push_back(*e);
+  for (std::string* variable : {&rootVariable, &logVariable, &slice, &quiet}) env.push_back(variable->data());
+  env.push_back(nullptr);
+  char* argv[] = {path.data(), nullptr};
+  ASSERT_EQ(::posix_spawn(pid, path.c_str(), nullptr, nullptr, argv, env.data()), 0);
+  ASSERT_TRUE(waitUntil([&] { return readFileText(log).find("Started HBX connection") != std::string::npos; }))
+      << readFileText(log);
+}
+
 class DaemonTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,25 +89,7 @@ class DaemonTest : public ::testing::Test {
     { std::ofstream(path) << text; }
     std::filesystem::permissions(path, std::filesystem::perms(0644));
   }
-  void launch(const char* sliceMs = "200") {
-    std::string root = "LUMARO_ROOT=" + fRoot.path().string();
-    std::string log = "LUMARO_LOG_FILE=" + fLog.string();
-    std::string slice = std::string("CONSENTD_RUN_SLICE_MS=") + sliceMs;
-    std::string quiet = "LUMARO_LOG_STDERR=0";
-    std::string path = binary("consentd");
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "LUMARO_ROOT=", 12) && std::strncmp(*e, "LUMARO_LOG_FILE=", 16)) env.push_back(*e);
-    env.push_back(root.data());
-    env.push_back(log.data());
-    env.push_back(slice.data());
-    env.push_back(quiet.data());
-    env.push_back(nullptr);
-    char* argv[] = {path.data(), nullptr};
-    ASSERT_EQ(::posix_spawn(&fPid, path.c_str(), nullptr, nullptr, argv, env.data()), 0);
-    ASSERT_TRUE(waitUntil([&] { return logText().find("Started HBX connection") != std::string::npos; }))
-        << logText();
-  }
+  void launch(const char* sliceMs = "200") { launchDaemon(fRoot.path(), fLog, sliceMs, &fPid); }
   std::string logText() const { return readFileText(fLog); }
   bool logHas(const std::string& text) const { return logText().find(text) != std::string::npos; }
   // True when the daemon ended by itself within 20 s, with `status`.
@@ -273,22 +275,7 @@ class EndToEndTest : public ::testing::Test {
     std::filesystem::create_directories(PVMURLSession::systemTrustStorePath().parent_path());
     std::filesystem::copy_file(server.caFile(), PVMURLSession::systemTrustStorePath());
   }
-  void launch(Device& device) {
-    std::string root = "LUMARO_ROOT=" + device.root.string();
-    std::string log = "LUMARO_LOG_FILE=" + device.log.string();
-    std::string slice = "CONSENTD_RUN_SLICE_MS=60000";
-    std::string quiet = "LUMARO_LOG_STDERR=0";
-    std::string path = binary("consentd");
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "LUMARO_ROOT=", 12) && std::strncmp(*e, "LUMARO_LOG_FILE=", 16)) env.push_back(*e);
-    for (std::string* s : {&root, &log, &slice, &quiet}) env.push_back(s->data());
-    env.push_back(nullptr);
-    char* argv[] = {path.data(), nullptr};
-    ASSERT_EQ(::posix_spawn(&device.pid, path.c_str(), nullptr, nullptr, argv, env.data()), 0);
-    ASSERT_TRUE(waitUntil([&] { return device.logText().find("Started HBX connection") != std::string::npos; }))
-        << device.logText();
-  }
+  void launch(Device& device) { launchDaemon(device.root, device.log, "60000", &device.pid); }
   // consentctl against one device's daemon.
   Output consentctl(const Device& device, const std::string& arguments) {
     return run("LUMARO_ROOT=" + device.root.string() + " " + binary("consentctl") + " " + arguments);
