@@ -133,7 +133,7 @@ bool addLogs(const json& options, uint64_t first, uint64_t last,
     const char* file;
     uint32_t tag;
   } kinds[] = {{HTQDumpOptions_CollectSysLogs, "syslog.json", format::kTagSysLog},
-               {HTQDumpOptions_CollectOsSignposts, "signposts.json", format::kTagSignposts}};
+               {HTQDumpOptions_CollectSignposts, "signposts.json", format::kTagSignposts}};
   for (const Kind& kind : kinds) {
     if (!boolOption(options, kind.option)) continue;
     auto entries = logEntries(archive, kind.file, first, last, scrub);
@@ -182,7 +182,7 @@ std::optional<std::string> buildTrace(const json& options, const char* requester
   writer.addChunk(format::kTagEvents64, encodeEvents(events, true));
 
   std::vector<ThreadMapEntry> threads;
-  json stackshot = json::array();
+  json stacksnap = json::array();
   json processInfo = json::array();
   for (const auto& process : processes) {
     const int64_t pid = process["pid"].get<int64_t>();
@@ -194,14 +194,14 @@ std::optional<std::string> buildTrace(const json& options, const char* requester
           threads.push_back({thread.get<uint64_t>(), int32_t(pid), name});
       }
     }
-    stackshot.push_back(json{{"pid", pid}, {"name", name}});
+    stacksnap.push_back(json{{"pid", pid}, {"name", name}});
     std::string uuid;
     if (auto binary = process.find("binary"); binary != process.end() && binary->is_object())
       uuid = stringOr(*binary, "uuid", "");
     processInfo.push_back(json{{"pid", pid}, {"name", name}, {"mainBinaryUUID", uuid}});
   }
   writer.addChunk(format::kTagThreadMap, encodeThreadMap(threads));
-  writer.addChunk(format::kTagStackshot, json{{"processes", stackshot}}.dump(-1, ' ', false, kReplaceInvalid));
+  writer.addChunk(format::kTagStacksnap, json{{"processes", stacksnap}}.dump(-1, ' ', false, kReplaceInvalid));
   writer.addChunk(format::kTagProcessInfo, json{{"processes", processInfo}}.dump(-1, ' ', false, kReplaceInvalid));
 
   json metadata = json::object();
@@ -297,9 +297,14 @@ void hitchtrace_augment_output(int fd, const json& options, const queues::Queue&
                                std::function<void(bool)> completion) {
   queue.async([fd, options, completion = std::move(completion)] {
     int err = 0;
-    auto file = TraceFile::openDescriptor(fd, TraceFile::Mode::kAppend, err);
+    Damage damage;
+    auto file = TraceFile::openDescriptor(fd, TraceFile::Mode::kAppend, err, &damage);
     if (!file) {
-      daemonLog().error("not a trace file: %{public}s", std::strerror(err));
+      if (!damage.what.empty())
+        daemonLog().error("damaged trace file: %{public}s at byte %llu", damage.what.c_str(),
+                          static_cast<unsigned long long>(damage.offset));
+      else
+        daemonLog().error("not a trace file: %{public}s", std::strerror(err));
       completion(false);
       return;
     }

@@ -33,7 +33,7 @@ inline constexpr const char* HTQDumpOptions_NoSymbolicate = "HTQDumpOptions_NoSy
 inline constexpr const char* HTQDumpOptions_UseDebugbundleForUUID =
     "HTQDumpOptions_UseDebugbundleForUUID";
 inline constexpr const char* HTQDumpOptions_CollectSysLogs = "HTQDumpOptions_CollectSysLogs";
-inline constexpr const char* HTQDumpOptions_CollectOsSignposts = "HTQDumpOptions_CollectOsSignposts";
+inline constexpr const char* HTQDumpOptions_CollectSignposts = "HTQDumpOptions_CollectSignposts";
 inline constexpr const char* HTQDumpOptions_ScrubOutput = "HTQDumpOptions_ScrubOutput";
 inline constexpr const char* HTQDumpOptions_CollectTesselPlists =
     "HTQDumpOptions_CollectTesselPlists";

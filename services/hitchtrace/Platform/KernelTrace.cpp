@@ -181,10 +181,10 @@ std::string filter_description(const uint8_t* bitmap) {
 
 // --- Files ---
 
-File* kerntrace_file_open(const char* path, int mode) {
+File* kerntrace_file_open(const char* path, int mode, Damage* damage) {
   int err = 0;
   auto file = TraceFile::open(path, mode == kOpenAppend ? TraceFile::Mode::kAppend
-                                                        : TraceFile::Mode::kRead, err);
+                                                        : TraceFile::Mode::kRead, err, damage);
   if (!file) {
     errno = err;
     return nullptr;
@@ -302,31 +302,36 @@ void kerntrace_set_execnames_enabled(Session* session, bool enabled) {
   session->execnames = enabled;
 }
 
-int kerntrace_set_file(Session* session, const char* path) {
+int kerntrace_set_file(Session* session, const char* path, Damage* damage) {
   int err = 0;
-  auto file = TraceFile::open(path, TraceFile::Mode::kRead, err);
+  auto file = TraceFile::open(path, TraceFile::Mode::kRead, err, damage);
   if (!file) return err;
   session->machine.reset();
   session->timebase.reset();
   session->has32BitEvents = false;
+  auto undecodable = [damage](const Chunk& chunk, const char* what) {
+    if (damage) *damage = {chunk.offset - format::kChunkHeaderSize, what};
+    return EINVAL;
+  };
   for (const Chunk& chunk : file->chunks()) {
     std::string_view payload = file->data(chunk);
     if (chunk.isHeader() && chunk.tag == format::kTagMachine) {
       session->machine = decodeMachine(payload);
-      if (!session->machine) return EINVAL;
+      if (!session->machine) return undecodable(chunk, "a machine description that does not decode");
     } else if (chunk.isHeader() && chunk.tag == format::kTagTimebase) {
       session->timebase = decodeTimebase(payload);
-      if (!session->timebase) return EINVAL;
+      if (!session->timebase) return undecodable(chunk, "a timebase that does not decode");
     } else if (chunk.isHeader() && chunk.tag == format::kTagTimeSnapshot) {
-      if (!decodeTimeSnapshot(payload)) return EINVAL;
+      if (!decodeTimeSnapshot(payload))
+        return undecodable(chunk, "a time snapshot that does not decode");
     } else if (!chunk.isHeader() &&
                (chunk.tag == format::kTagEvents64 || chunk.tag == format::kTagEvents32)) {
       if (payload.size() % (chunk.tag == format::kTagEvents64 ? format::kEvent64Size
                                                               : format::kEvent32Size) != 0)
-        return EINVAL;
+        return undecodable(chunk, "an events chunk that ends inside a record");
       session->has32BitEvents = session->has32BitEvents || chunk.tag == format::kTagEvents32;
     } else if (!chunk.isHeader() && chunk.tag == format::kTagThreadMap) {
-      if (!decodeThreadMap(payload)) return EINVAL;
+      if (!decodeThreadMap(payload)) return undecodable(chunk, "a thread map that does not decode");
     }
   }
   session->file = std::move(file);

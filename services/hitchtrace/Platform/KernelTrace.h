@@ -58,8 +58,9 @@ using File = TraceFile;
 using ChunkBlock = std::function<bool(const Chunk&)>;
 
 // Opens a trace file (mode kOpenRead or kOpenAppend); null with errno set
-// when the file cannot be opened or is not a valid trace file.
-File* kerntrace_file_open(const char* path, int mode);
+// when the file cannot be opened or is not a valid trace file. For a damaged
+// file damage (if given) says where reading stopped (TraceFile::open).
+File* kerntrace_file_open(const char* path, int mode, Damage* damage = nullptr);
 // Calls block for each header chunk / each regular chunk, in file order,
 // while it returns true. Returns 0.
 int kerntrace_file_header_iterate(File* file, int flags, const ChunkBlock& block);
@@ -92,8 +93,10 @@ using SessionChunkBlock = std::function<void(const Chunk&)>;
 Session* kerntrace_session_create();
 void kerntrace_set_execnames_enabled(Session* session, bool enabled);
 // Opens and checks the file (every chunk of a known tag must decode).
-// Returns 0 or an errno value (EINVAL for an invalid file).
-int kerntrace_set_file(Session* session, const char* path);
+// Returns 0 or an errno value (EINVAL for an invalid file); for a damaged
+// file, or a chunk that does not decode, damage (if given) says where
+// reading stopped.
+int kerntrace_set_file(Session* session, const char* path, Damage* damage = nullptr);
 // The file's machine description, or null when it has none.
 const MachineInfo* kerntrace_get_machine(Session* session);
 uint32_t kerntrace_machine_max_cpus(const MachineInfo* machine);

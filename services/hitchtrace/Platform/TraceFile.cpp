@@ -14,7 +14,18 @@ namespace hitchtrace {
 
 bool Chunk::isHeader() const { return kind == format::kChunkKindHeader; }
 
-std::unique_ptr<TraceFile> TraceFile::open(const std::string& path, Mode mode, int& err) {
+namespace {
+
+int damaged(Damage& damage, uint64_t offset, std::string what) {
+  damage.offset = offset;
+  damage.what = std::move(what);
+  return EINVAL;
+}
+
+}  // namespace
+
+std::unique_ptr<TraceFile> TraceFile::open(const std::string& path, Mode mode, int& err,
+                                           Damage* damage) {
   // Non-blocking so that naming a FIFO fails the regular-file check instead
   // of hanging in open.
   int flags = (mode == Mode::kAppend ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
@@ -24,22 +35,30 @@ std::unique_ptr<TraceFile> TraceFile::open(const std::string& path, Mode mode, i
     return nullptr;
   }
   std::unique_ptr<TraceFile> file(new TraceFile());
-  err = file->load(fd, true, mode);
+  Damage found;
+  err = file->load(fd, true, mode, found);
+  if (damage) *damage = std::move(found);
   if (err != 0) return nullptr;
   return file;
 }
 
-std::unique_ptr<TraceFile> TraceFile::openDescriptor(int fd, Mode mode, int& err) {
+std::unique_ptr<TraceFile> TraceFile::openDescriptor(int fd, Mode mode, int& err,
+                                                     Damage* damage) {
   std::unique_ptr<TraceFile> file(new TraceFile());
-  err = file->load(fd, false, mode);
+  Damage found;
+  err = file->load(fd, false, mode, found);
+  if (damage) *damage = std::move(found);
   if (err != 0) return nullptr;
   return file;
 }
 
-std::unique_ptr<TraceFile> TraceFile::fromBytes(std::string_view bytes, int& err) {
+std::unique_ptr<TraceFile> TraceFile::fromBytes(std::string_view bytes, int& err,
+                                                Damage* damage) {
   std::unique_ptr<TraceFile> file(new TraceFile());
   file->fBytes = bytes;
-  err = file->parse();
+  Damage found;
+  err = file->parse(found);
+  if (damage) *damage = std::move(found);
   if (err != 0) return nullptr;
   return file;
 }
@@ -49,31 +68,35 @@ TraceFile::~TraceFile() {
   if (fOwnsFd && fFd >= 0) ::close(fFd);
 }
 
-int TraceFile::load(int fd, bool ownsFd, Mode mode) {
+int TraceFile::load(int fd, bool ownsFd, Mode mode, Damage& damage) {
   fFd = fd;
   fOwnsFd = ownsFd;
   fMode = mode;
   struct stat st {};
   if (fstat(fd, &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EINVAL;
-  if (uint64_t(st.st_size) < format::kFileHeaderSize) return EINVAL;
+  if (uint64_t(st.st_size) < format::kFileHeaderSize)
+    return damaged(damage, 0, "no trace file header");
   fMapSize = uint64_t(st.st_size);
   void* map = mmap(nullptr, fMapSize, PROT_READ, MAP_PRIVATE, fd, 0);
   if (map == MAP_FAILED) return errno;
   fMap = map;
   fBytes = std::string_view(static_cast<const char*>(map), fMapSize);
-  return parse();
+  return parse(damage);
 }
 
-int TraceFile::parse() {
+int TraceFile::parse(Damage& damage) {
   const auto* base = reinterpret_cast<const uint8_t*>(fBytes.data());
   const uint64_t total = fBytes.size();
-  if (total < format::kFileHeaderSize) return EINVAL;
-  if (bytes::get32(base) != format::kFileMagic) return EINVAL;
-  if (bytes::get16(base + 4) != format::kFormatMajor) return EINVAL;
+  if (total < format::kFileHeaderSize || bytes::get32(base) != format::kFileMagic)
+    return damaged(damage, 0, "no trace file header");
+  if (bytes::get16(base + 4) != format::kFormatMajor)
+    return damaged(damage, 4, "format version " + std::to_string(bytes::get16(base + 4)) +
+                                  " is not readable");
   uint64_t offset = format::kFileHeaderSize;
   while (offset < total) {
-    if (total - offset < format::kChunkHeaderSize) return EINVAL;
+    if (total - offset < format::kChunkHeaderSize)
+      return damaged(damage, offset, "the chunk header is cut short");
     const uint8_t* p = base + offset;
     Chunk chunk;
     chunk.tag = bytes::get32(p);
@@ -82,12 +105,15 @@ int TraceFile::parse() {
     chunk.size = bytes::get64(p + 8);
     chunk.offset = offset + format::kChunkHeaderSize;
     if (chunk.kind != format::kChunkKindRegular && chunk.kind != format::kChunkKindHeader)
-      return EINVAL;
+      return damaged(damage, offset, "a chunk of unknown kind " + std::to_string(chunk.kind));
     const uint64_t room = total - chunk.offset;
-    if (chunk.size > room) return EINVAL;
+    if (chunk.size > room)
+      return damaged(damage, offset, "a chunk of " + std::to_string(chunk.size) +
+                                         " bytes runs past the end of the file");
     const uint64_t padding = (format::kChunkAlignment - chunk.size % format::kChunkAlignment) %
                              format::kChunkAlignment;
-    if (padding > room - chunk.size) return EINVAL;
+    if (padding > room - chunk.size)
+      return damaged(damage, offset, "the chunk's padding is cut short");
     fChunks.push_back(chunk);
     offset = chunk.offset + chunk.size + padding;
   }

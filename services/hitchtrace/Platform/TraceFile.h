@@ -22,19 +22,31 @@ struct Chunk {
   bool isHeader() const;
 };
 
+// Where and why a file stopped reading as a trace file.
+struct Damage {
+  uint64_t offset = 0;  // byte at which reading stopped
+  std::string what;     // what was found there
+};
+
 class TraceFile {
  public:
   enum class Mode { kRead, kAppend };
 
   // Opens and checks the file at path; on failure returns null and sets err
   // to an errno value (EINVAL for a file that is not a valid trace file).
+  // When the file is a regular file whose bytes do not read as a trace file,
+  // damage (if given) says where and why reading stopped and damage->what is
+  // non-empty; it is left empty for every other failure.
   // Append mode opens the file for reading and writing.
-  static std::unique_ptr<TraceFile> open(const std::string& path, Mode mode, int& err);
+  static std::unique_ptr<TraceFile> open(const std::string& path, Mode mode, int& err,
+                                         Damage* damage = nullptr);
   // The same over a descriptor that the caller keeps open and owns; append
   // needs the descriptor open for writing.
-  static std::unique_ptr<TraceFile> openDescriptor(int fd, Mode mode, int& err);
+  static std::unique_ptr<TraceFile> openDescriptor(int fd, Mode mode, int& err,
+                                                   Damage* damage = nullptr);
   // Checks bytes already in memory (the caller keeps them alive).
-  static std::unique_ptr<TraceFile> fromBytes(std::string_view bytes, int& err);
+  static std::unique_ptr<TraceFile> fromBytes(std::string_view bytes, int& err,
+                                              Damage* damage = nullptr);
 
   ~TraceFile();
   TraceFile(const TraceFile&) = delete;
@@ -49,8 +61,8 @@ class TraceFile {
 
  private:
   TraceFile() = default;
-  int load(int fd, bool ownsFd, Mode mode);
-  int parse();
+  int load(int fd, bool ownsFd, Mode mode, Damage& damage);
+  int parse(Damage& damage);
 
   int fFd = -1;
   bool fOwnsFd = false;

@@ -64,10 +64,10 @@ inline constexpr uint64_t kEvent64Size = 64;
 // char command[16] (NUL-padded).
 inline constexpr uint32_t kTagThreadMap = 0x1D00;
 inline constexpr uint64_t kThreadMapRecordSize = 32;
-// Stackshot: property list {"processes": [{"pid", "name"}...]}.
-inline constexpr uint32_t kTagStackshot = 0x9000;
+// Stacksnap: property list {"processes": [{"pid", "name"}...]}.
+inline constexpr uint32_t kTagStacksnap = 0x9000;
 inline constexpr uint32_t kTagOldSharedCache = 0x9001;
-inline constexpr uint32_t kTagPlistStackshot = 0x9002;
+inline constexpr uint32_t kTagPlistStacksnap = 0x9002;
 // Metadata: property list; "HTQMetadata_TargetPID" (number) names the target.
 inline constexpr uint32_t kTagMetadata = 0x9003;
 inline constexpr uint32_t kTagOldSymbols = 0x9004;

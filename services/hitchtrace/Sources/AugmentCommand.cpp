@@ -106,7 +106,7 @@ void augment_subcommand(int argc, char** argv) {
   options[HTQDumpOptions_NoSymbolicate] = symbols ? 0 : 1;
   options[HTQDumpOptions_UseDebugbundleForUUID] = debugbundle;
   options[HTQDumpOptions_CollectSysLogs] = logs;
-  options[HTQDumpOptions_CollectOsSignposts] = logs;
+  options[HTQDumpOptions_CollectSignposts] = logs;
   options[HTQDumpOptions_CollectTesselPlists] = tessel;
   if (archive) options[HTQDumpOptions_SysLogArchive] = *archive;
   if (chain->paths.size() >= 2) options["cache_symbols"] = true;

@@ -172,7 +172,7 @@ int save_subcommand(int argc, char** argv) {
   options[HTQDumpOptions_NoSymbolicate] = noSymbolicate;
   options[HTQDumpOptions_UseDebugbundleForUUID] = debugbundle;
   options[HTQDumpOptions_CollectSysLogs] = syslogs;
-  options[HTQDumpOptions_CollectOsSignposts] = signposts;
+  options[HTQDumpOptions_CollectSignposts] = signposts;
   options[HTQDumpOptions_ScrubOutput] = scrub;
   options[HTQDumpOptions_CollectTesselPlists] = true;
   if (targetPid) options[HTQDumpOptions_TargetPID] = *targetPid;

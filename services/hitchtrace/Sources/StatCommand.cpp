@@ -36,15 +36,15 @@ std::string chunkName(const Chunk& chunk) {
     return text;
   }
   switch (chunk.tag) {
-    case format::kTagStackshot: return "\tkcdata stackshot chunk: ";
+    case format::kTagStacksnap: return "\tstacksnap chunk: ";
     case format::kTagOldSharedCache: return "\told ldso shared cache chunk: ";
-    case format::kTagPlistStackshot: return "\tplist stackshot chunk: ";
+    case format::kTagPlistStacksnap: return "\tplist stacksnap chunk: ";
     case format::kTagMetadata: return "\tmetadata chunk: ";
     case format::kTagOldSymbols: return "\told symbols chunk: ";
-    case format::kTagSharedCache: return "\tdyld shared cache chunk: ";
+    case format::kTagSharedCache: return "\tldso shared cache chunk: ";
     case format::kTagSymbols: return "\tsymbols chunk: ";
     case format::kTagProcessInfo: return "\tprocess info chunk: ";
-    case format::kTagSignposts: return "\tos signpost chunk:  ";
+    case format::kTagSignposts: return "\tsignpost chunk:  ";
     case format::kTagSysLog: return "\tos log chunk:  ";
     default:
       std::snprintf(text, sizeof text, "\tchunk with tag %#x: ", chunk.tag);
@@ -53,10 +53,15 @@ std::string chunkName(const Chunk& chunk) {
 }
 
 void listChunks(const std::string& path) {
-  File* file = kerntrace_file_open(path.c_str(), kOpenRead);
+  Damage damage;
+  File* file = kerntrace_file_open(path.c_str(), kOpenRead, &damage);
   if (!file) {
     const int err = errno;
-    std::fprintf(stderr, "%sCannot open file %s\n", kErrorTag, path.c_str());
+    if (!damage.what.empty())
+      std::fprintf(stderr, "%sCannot list file %s: %s\n", kErrorTag, path.c_str(),
+                   damageText(damage).c_str());
+    else
+      std::fprintf(stderr, "%sCannot open file %s\n", kErrorTag, path.c_str());
     queues::finish(err);
   }
   auto print = [](const Chunk& chunk) {
@@ -140,9 +145,10 @@ void aggregate(const std::string& path, bool sort) {
   run->session = kerntrace_session_create();
   PLATFORM_ASSERT(hitchtrace_log(), run->session != nullptr);
   kerntrace_set_execnames_enabled(run->session, false);
-  if (int err = kerntrace_set_file(run->session, path.c_str()); err != 0) {
+  Damage damage;
+  if (int err = kerntrace_set_file(run->session, path.c_str(), &damage); err != 0) {
     std::fprintf(stderr, "%sCould not open hitchtrace file for aggregation: %s\n", kErrorTag,
-                 std::strerror(err));
+                 damage.what.empty() ? std::strerror(err) : damageText(damage).c_str());
     kerntrace_session_destroy(run->session);
     return;
   }

@@ -19,7 +19,7 @@ namespace hitchtrace {
 
 namespace {
 
-constexpr unsigned kEventsBit = 1, kThreadMapBit = 2, kStackshotBit = 4, kSharedCacheSymbolsBit = 8;
+constexpr unsigned kEventsBit = 1, kThreadMapBit = 2, kStacksnapBit = 4, kSharedCacheSymbolsBit = 8;
 
 // Host names of the symbol database for this system's and for desktop binaries.
 constexpr const char* kLumaroSymbolHost = "uuiddb.lumaro.internal";
@@ -32,7 +32,7 @@ unsigned presenceBit(uint32_t tag) {
     case format::kTagThreadMap: return kThreadMapBit;
     case 0x51FE:
     case 0x8002:
-    case format::kTagStackshot: return kStackshotBit;
+    case format::kTagStacksnap: return kStacksnapBit;
     case 0x8001:
     case format::kTagSharedCache: return kSharedCacheSymbolsBit;
     default: return 0;
@@ -63,10 +63,17 @@ int symbolicate_subcommand(int argc, char** argv) {
   }
 
   bool complete = false;
-  kerntrace::File* scan = kerntrace::kerntrace_file_open(path.c_str(), kerntrace::kOpenRead);
+  Damage damage;
+  kerntrace::File* scan =
+      kerntrace::kerntrace_file_open(path.c_str(), kerntrace::kOpenRead, &damage);
   if (!scan) {
-    std::fprintf(stderr, "%sUnable to open the hitchtrace file due to %s\n", kErrorTag,
-                 std::strerror(errno));
+    const int err = errno;
+    if (!damage.what.empty())
+      std::fprintf(stderr, "%sUnable to read the hitchtrace file: %s\n", kErrorTag,
+                   damageText(damage).c_str());
+    else
+      std::fprintf(stderr, "%sUnable to open the hitchtrace file due to %s\n", kErrorTag,
+                   std::strerror(err));
   } else {
     unsigned present = 0;
     kerntrace::kerntrace_file_iterate(scan, 0, [&present](const Chunk& chunk) {
@@ -76,9 +83,9 @@ int symbolicate_subcommand(int argc, char** argv) {
     kerntrace::kerntrace_file_close(scan);
     if (!(present & kEventsBit)) std::printf("hitchtrace kerntrace events chunk:    absent\n");
     if (!(present & kThreadMapBit)) std::printf("hitchtrace threadmap chunk:        absent\n");
-    if (!(present & kStackshotBit)) std::printf("hitchtrace stackshot chunk:        absent\n");
+    if (!(present & kStacksnapBit)) std::printf("hitchtrace stacksnap chunk:        absent\n");
     if (!(present & kSharedCacheSymbolsBit)) std::printf("hitchtrace dscsym chunk:           absent\n");
-    complete = (present & kEventsBit) && (present & kStackshotBit);
+    complete = (present & kEventsBit) && (present & kStacksnapBit);
 
     if (debugbundle) {
       platform::prefs::Store defaults("debugbundleForUUID");

@@ -12,6 +12,11 @@ namespace {
 const char* gProgramName = "hitchtrace";
 }
 
+std::string damageText(const Damage& damage) {
+  return "the file is damaged (" + damage.what + "); reading stopped at byte " +
+         std::to_string(damage.offset);
+}
+
 const std::vector<const char*>& usageStrings() {
   static const std::vector<const char*> strings = {
       "usage:\n",

@@ -3,11 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "services/hitchtrace/Platform/TraceFile.h"
+
 // The tool's usage text, error tag and option-parser plumbing.
 namespace hitchtrace {
 
 // Opens every error message.
 inline constexpr const char* kErrorTag = "\033[1;31mERROR:\033[0m ";
+
+// What the error messages say of a damaged trace file: "the file is damaged
+// (<what>); reading stopped at byte <offset>".
+std::string damageText(const Damage& damage);
 
 // The usage text, as the strings it is written in.
 const std::vector<const char*>& usageStrings();

@@ -100,6 +100,30 @@ TEST_F(Stat, VerboseListsChunksThenPrintsStatisticsMetadataAndTarget) {
       << sorted.out;
 }
 
+TEST_F(Stat, VerboseListingNamesEachKnownChunkKind) {
+  const struct {
+    uint32_t tag;
+    std::string name;
+  } kinds[] = {
+      {format::kTagStacksnap, "\tstacksnap chunk: "},
+      {format::kTagOldSharedCache, "\told ldso shared cache chunk: "},
+      {format::kTagPlistStacksnap, "\tplist stacksnap chunk: "},
+      {format::kTagOldSymbols, "\told symbols chunk: "},
+      {format::kTagSharedCache, "\tldso shared cache chunk: "},
+      {format::kTagSignposts, "\tsignpost chunk:  "},
+      {format::kTagSysLog, "\tos log chunk:  "},
+  };
+  TraceWriter writer;
+  writer.addChunk(format::kTagEvents64, encodeEvents(events, true));
+  for (const auto& kind : kinds) writer.addChunk(kind.tag, "[]");
+  writeFile(path("t.hitchtrace"), writer.bytes());
+
+  ToolResult result = run({"stat", "-v", "t.hitchtrace"});
+  std::string expected = "  Regular Chunks: \n\tchunk with tag 0x1f00: 256.00 B\n";
+  for (const auto& kind : kinds) expected += kind.name + "2.00 B\n";
+  EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
+}
+
 TEST_F(Stat, ThirtyTwoBitTraceOfOneClassWithoutMetadata) {
   std::vector<TraceEvent> narrow;
   for (uint64_t t = 1; t <= 1000; ++t) narrow.push_back({t, 1, 0x210A0000, 0, {}});
@@ -153,24 +177,17 @@ TEST_F(Stat, SymbolsBeforeTheTargetIsKnownAreNotRegistered) {
 }
 
 TEST_F(Stat, UnreadableFilesAreReported) {
-  writeFile(path("garbage.hitchtrace"), "not a trace file at all");
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
-  TraceWriter noCpus;
-  noCpus.addHeaderChunk(format::kTagMachine, encodeMachine({0, true}));
-  writeFile(path("nocpus.hitchtrace"), noCpus.bytes());
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string err;
   } cases[] = {
       {{"stat", "-v", "missing"}, ENOENT, kTag + "Cannot open file missing\n"},
-      {{"stat", "-v", "garbage.hitchtrace"}, EINVAL, kTag + "Cannot open file garbage.hitchtrace\n"},
       {{"stat", "missing"}, 255,
        kTag + "Could not open hitchtrace file for aggregation: No such file or directory\n"},
-      {{"stat", "garbage.hitchtrace"}, 255,
-       kTag + "Could not open hitchtrace file for aggregation: Invalid argument\n"},
       {{"stat", "-v", "fifo"}, EINVAL, kTag + "Cannot open file fifo\n"},
-      {{"stat", "nocpus.hitchtrace"}, 255,
+      {{"stat", "fifo"}, 255,
        kTag + "Could not open hitchtrace file for aggregation: Invalid argument\n"},
   };
   for (const Case& c : cases) {
@@ -178,6 +195,58 @@ TEST_F(Stat, UnreadableFilesAreReported) {
     ToolResult result = run(c.args);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, c.err);
+  }
+}
+
+TEST_F(Stat, DamagedFilesSayWhereReadingStopped) {
+  TraceWriter metadataOnly;
+  metadataOnly.addChunk(format::kTagMetadata, metadata);
+  const size_t eventsAt = metadataOnly.bytes().size();
+  TraceWriter whole;
+  whole.addChunk(format::kTagMetadata, metadata);
+  whole.addChunk(format::kTagEvents64, encodeEvents(events, true));
+  const std::string& bytes = whole.bytes();
+  TraceWriter noCpus;
+  noCpus.addHeaderChunk(format::kTagMachine, encodeMachine({0, true}));
+  TraceWriter wrongVersion;
+  std::string future = wrongVersion.bytes();
+  future[4] = 2;
+
+  struct Case {
+    std::string name, bytes;
+    bool listable;  // the chunk chain is sound; only a payload does not decode
+    std::string damage;
+  } cases[] = {
+      {"garbage", "not a trace file at all", false,
+       "the file is damaged (no trace file header); reading stopped at byte 0"},
+      {"empty", "", false, "the file is damaged (no trace file header); reading stopped at byte 0"},
+      {"future", future, false,
+       "the file is damaged (format version 2 is not readable); reading stopped at byte 4"},
+      {"truncated", bytes.substr(0, bytes.size() - 100), false,
+       "the file is damaged (a chunk of 256 bytes runs past the end of the file); "
+       "reading stopped at byte " + std::to_string(eventsAt)},
+      {"cut-header", bytes.substr(0, eventsAt + 10), false,
+       "the file is damaged (the chunk header is cut short); reading stopped at byte " +
+           std::to_string(eventsAt)},
+      {"nocpus", noCpus.bytes(), true,
+       "the file is damaged (a machine description that does not decode); "
+       "reading stopped at byte 16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path(c.name), c.bytes);
+    ToolResult listing = run({"stat", "-v", c.name});
+    if (c.listable) {
+      EXPECT_EQ(listing.status, 255);
+      EXPECT_EQ(listing.err, kTag + "Could not open hitchtrace file for aggregation: " + c.damage + "\n");
+    } else {
+      EXPECT_EQ(listing.status, EINVAL);
+      EXPECT_EQ(listing.err, kTag + "Cannot list file " + c.name + ": " + c.damage + "\n");
+    }
+    ToolResult statistics = run({"stat", c.name});
+    EXPECT_EQ(statistics.status, 255);
+    EXPECT_EQ(statistics.err,
+              kTag + "Could not open hitchtrace file for aggregation: " + c.damage + "\n");
   }
 }
 

@@ -327,7 +327,7 @@ TEST_F(TraceCommands, SymbolicateRefusesIncompleteFiles) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out,
               "hitchtrace threadmap chunk:        absent\n"
-              "hitchtrace stackshot chunk:        absent\n"
+              "hitchtrace stacksnap chunk:        absent\n"
               "hitchtrace dscsym chunk:           absent\n");
     EXPECT_EQ(result.err,
               kTag + "could not symbolicate incomplete hitchtrace file 'partial.hitchtrace'.\n");
@@ -338,6 +338,13 @@ TEST_F(TraceCommands, SymbolicateRefusesIncompleteFiles) {
                              kTag + "could not symbolicate incomplete hitchtrace file "
                                     "'missing.hitchtrace'.\n");
   EXPECT_EQ(missing.out, "");
+  const std::string& bytes = writer.bytes();
+  writeFile(root() / "cut.hitchtrace", bytes.substr(0, bytes.size() - 8));
+  ToolResult cut = run({"symbolicate", "cut.hitchtrace"});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err, kTag + "Unable to read the hitchtrace file: the file is damaged (a chunk of "
+                            "64 bytes runs past the end of the file); reading stopped at byte 16\n" +
+                         kTag + "could not symbolicate incomplete hitchtrace file 'cut.hitchtrace'.\n");
   EXPECT_EQ(run({"symbolicate", "-x", "partial.hitchtrace"}).status, 64);
   EXPECT_EQ(run({"symbolicate"}).status, 64);
 }
