@@ -71,7 +71,7 @@ class QNExtension {
 using ExtensionPtr = std::shared_ptr<QNExtension>;
 
 // The bundle display name key of an information dictionary.
-inline constexpr const char* kZBBundleDisplayNameKey = "CFBundleDisplayName";
+inline constexpr const char* kZBBundleDisplayNameKey = "ZBBundleDisplayName";
 
 // The extension-query class: what is installed at each extension point.
 class ExtensionRegistry {
