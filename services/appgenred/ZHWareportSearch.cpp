@@ -1,6 +1,8 @@
 #include "services/appgenred/ZHWareportSearch.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -30,8 +32,14 @@ std::string escape(const std::string& text) {
   return out;
 }
 
+// Only an address literal in 127.0.0.0/8, the literal ::1 or "localhost":
+// a name such as "127.example.com" resolves wherever its owner points it.
 bool isLoopbackHost(const std::string& host) {
-  return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+  if (host == "localhost") return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 struct Body {

@@ -218,6 +218,31 @@ TEST(WareportLookup, QueryValuesArePercentEncoded) {
   EXPECT_TRUE(ZHWareportSearch::queryURL("http://[::1]:8080", "/lookup", {}, &error));
 }
 
+TEST(WareportLookup, PlainHttpOnlyToALoopbackLiteralOrLocalhost) {
+  const struct {
+    const char* url;
+    bool accepted;
+  } cases[] = {
+      {"http://127.0.0.1:8080", true},
+      {"http://127.200.3.4", true},
+      {"http://localhost:1234/base", true},
+      {"http://[::1]", true},
+      {"http://127.example.com", false},
+      {"http://127.0.0.1.example.com", false},
+      {"http://127.", false},
+      {"http://user@127.example.com", false},
+      {"http://128.0.0.1", false},
+      {"http://[::2]", false},
+      {"http://localhost.example.com", false},
+      {"https://127.example.com", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    std::string error;
+    EXPECT_EQ(ZHWareportSearch::queryURL(c.url, "/lookup", {}, &error).has_value(), c.accepted);
+  }
+}
+
 TEST(WareportLookup, UnreachableNetworkMakesNoRequest) {
   TestRoot root;
   FakeStoreServer store([](const StoreRequest& r) { return catalogueAnswer(kCatalogue, r); });
