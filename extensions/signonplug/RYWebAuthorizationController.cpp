@@ -272,8 +272,14 @@ void RYWebAuthorizationController::_sendAuthorizationResponseToRequest(
     request->completeWithError(ry_errorWithCode(RYErrorMissingResponseTemplate));
     return;
   }
-  const std::string json = ry_toJSONString(_responseDictWithCredential(credential, parameters));
-  std::string page = fillTemplate(*responseTemplate, escapeJSONForScript(json));
+  const auto json = ry_toJSONString(_responseDictWithCredential(credential, parameters));
+  if (!json) {
+    // A page with an empty script value would still read as a completed sign-in.
+    RYLogSystem().error("Unable to encode the authorization response as JSON.");
+    request->completeWithError(ry_errorWithCode(RYErrorResponseNotEncodable));
+    return;
+  }
+  std::string page = fillTemplate(*responseTemplate, escapeJSONForScript(*json));
   QNHTTPURLResponse response;
   response.url = request->url();
   response.statusCode = 200;

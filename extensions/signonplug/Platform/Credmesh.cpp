@@ -173,9 +173,10 @@ bool RYAuthorizationController::isURLFromOrvaneOwnedDomain(std::string_view url)
   return false;
 }
 
-std::string ry_toJSONString(const platform::Dictionary& dictionary) {
+std::optional<std::string> ry_toJSONString(const platform::Dictionary& dictionary) {
   auto encoded = platform::encodeJson(platform::Value(dictionary));
-  return encoded ? encoded.bytes : std::string();
+  if (!encoded) return std::nullopt;
+  return std::move(encoded.bytes);
 }
 
 const std::string& defaultAuthorizeHTMLResponseTemplate() {

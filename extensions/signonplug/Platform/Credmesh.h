@@ -21,6 +21,8 @@ namespace signonplug {
 inline constexpr const char* RYErrorDomain = "com.orvane.RYAuthenticationError";
 inline constexpr int64_t RYErrorMissingResponseTemplate = -7029;
 inline constexpr int64_t RYErrorUserCanceled = -7003;
+// The authorization result could not be written as JSON.
+inline constexpr int64_t RYErrorResponseNotEncodable = -7090;
 
 // Keys of the framework's request dictionaries.
 inline constexpr const char* RYRequestURLKey = "RYRequestURL";
@@ -124,8 +126,9 @@ class RYAuthorizationController {
   static bool isURLFromOrvaneOwnedDomain(std::string_view url);
 };
 
-// Compact JSON of a dictionary; empty on failure.
-std::string ry_toJSONString(const platform::Dictionary& dictionary);
+// Compact JSON of a dictionary; nullopt when a value has no JSON form
+// (invalid UTF-8, a descriptor, nesting too deep).
+std::optional<std::string> ry_toJSONString(const platform::Dictionary& dictionary);
 
 // The template the framework ships: a page that posts the data to the page
 // that opened it.

@@ -322,6 +322,29 @@ TEST_F(WebAuthorization, FailuresEndTheRequestOnce) {
   EXPECT_TRUE(recorded().performedContexts.empty());
 }
 
+TEST_F(WebAuthorization, ResultWithoutAJsonFormEndsWithAnError) {
+  Value deep = Value::emptyArray();
+  for (int i = 0; i < 200; ++i) deep = Value(platform::Array{deep});
+  const struct {
+    std::string name;
+    Value state;
+  } cases[] = {{"invalid UTF-8", Value(std::string("\xff\xfe"))}, {"nested too deep", deep}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto request = std::make_shared<UQExtensionAuthorizationRequest>(kBase + std::string(kRequired),
+                                                                     Dictionary{}, "com.orvane.browser");
+    platform::log::Capture capture;
+    controller._sendAuthorizationResponseToRequest(request, defaultAuthorizeHTMLResponseTemplate(),
+                                                   credential(), Dictionary{{"state", c.state}});
+    auto endings = request->endings();
+    ASSERT_EQ(endings.size(), 1u);
+    EXPECT_EQ(endings[0].kind, Kind::Error);
+    ASSERT_TRUE(endings[0].error);
+    EXPECT_EQ(endings[0].error->code, RYErrorResponseNotEncodable);
+    EXPECT_TRUE(capture.contains("Unable to encode the authorization response as JSON."));
+  }
+}
+
 TEST_F(WebAuthorization, WithoutPrimaryAppTheNameComesFromTheOrigin) {
   script([](CredmeshScript& s) { s.primaryApplications.clear(); });
   platform::log::Capture capture;
