@@ -1,6 +1,7 @@
 // The non-volatile store against real files in a temporary directory.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +125,77 @@ TEST_F(NvStoreTest, EveryKindOfDamagedPrimaryLoadsFromTheBackup) {
     // The primary is valid again and the backup untouched.
     EXPECT_EQ(parseFile(file()).items(0).blob(), "old");
     EXPECT_EQ(parseFile(backup()).items(0).blob(), "old");
+  }
+}
+
+// Cut between two items, the file still parses: only its count tells.
+TEST_F(NvStoreTest, PrimaryCutBetweenItemsLoadsTheWholeBackup) {
+  {
+    auto store = open();
+    for (int item = 1; item <= 3; ++item) ASSERT_TRUE(store->storePermanent(item, bytes("old" + std::to_string(item))));
+    store->flushPermanent();
+    for (int item = 1; item <= 3; ++item) ASSERT_TRUE(store->storePermanent(item, bytes("new" + std::to_string(item))));
+  }
+  const std::string whole = readAll(file());
+  const std::string intactBackup = readAll(backup());
+  const proto::gnsshal::NvStore written = parseFile(file());
+  ASSERT_EQ(written.items_size(), 3);
+  EXPECT_EQ(written.item_count(), 3);
+  for (int kept = 0; kept <= 3; ++kept) {
+    SCOPED_TRACE(kept);
+    // The version and the first `kept` items, as a cut after them leaves them.
+    proto::gnsshal::NvStore prefix;
+    prefix.set_version(written.version());
+    for (int i = 0; i < kept; ++i) *prefix.add_items() = written.items(i);
+    const std::string cut = prefix.SerializeAsString();
+    ASSERT_EQ(whole.compare(0, cut.size(), cut), 0);
+    ASSERT_LT(cut.size(), whole.size());
+    writeAll(file(), cut);
+    writeAll(backup(), intactBackup);
+
+    platform::log::Capture capture;
+    auto store = open();
+    for (int item = 1; item <= 3; ++item) EXPECT_EQ(store->recall(item), bytes("old" + std::to_string(item)));
+    EXPECT_TRUE(capture.contains("NvStore,readCacheFromFile,Missing item count,"));
+    EXPECT_TRUE(capture.contains("Needed to read from backup file"));
+    EXPECT_EQ(parseFile(file()).items_size(), 3);
+    EXPECT_EQ(readAll(backup()), intactBackup);
+  }
+}
+
+TEST_F(NvStoreTest, CountOtherThanTheItemsLoadsTheBackup) {
+  writeTwoGenerations();
+  proto::gnsshal::NvStore message = parseFile(file());
+  message.set_item_count(2);
+  writeAll(file(), message.SerializeAsString());
+  platform::log::Capture capture;
+  EXPECT_EQ(open()->recall(1), bytes("old"));
+  EXPECT_TRUE(capture.contains("NvStore,readCacheFromFile,Item count does not match,"));
+}
+
+// Files of writers that did not count still load, the primary first.
+TEST_F(NvStoreTest, FilesWithoutACountLoadAsTheyAre) {
+  writeTwoGenerations();
+  for (const std::string& path : {file(), backup()}) {
+    proto::gnsshal::NvStore message = parseFile(path);
+    message.clear_item_count();
+    writeAll(path, message.SerializeAsString());
+  }
+  platform::log::Capture capture;
+  EXPECT_EQ(open()->recall(1), bytes("new"));
+  EXPECT_FALSE(capture.contains("Needed to read from backup file"));
+  EXPECT_EQ(parseFile(file()).item_count(), 1);
+}
+
+TEST_F(NvStoreTest, FilesAreCreatedPrivateWhateverTheUmask) {
+  const mode_t previous = ::umask(0);
+  writeTwoGenerations();
+  ::umask(previous);
+  for (const std::string& path : {file(), backup()}) {
+    SCOPED_TRACE(path);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
   }
 }
 

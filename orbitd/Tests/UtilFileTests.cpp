@@ -69,6 +69,24 @@ TEST(WriteVectorToClassDFile, ReplacesTheTargetThroughTheTemporary) {
   EXPECT_EQ(slurp(target), "");
 }
 
+TEST(WriteVectorToClassDFile, TheCopyIsPrivateWhateverTheUmask) {
+  TempDirectory dir;
+  const auto target = dir.write("lto2.dat", "old content");
+  ::chmod(target.c_str(), 0666);
+  // A link planted at the temporary name is replaced, its target untouched.
+  const auto elsewhere = dir.write("elsewhere", "keep");
+  std::filesystem::create_symlink(elsewhere, target.string() + ".tmp");
+  const mode_t previous = ::umask(0);
+  const bool written = writeVectorToClassDFileWithRename(bytesOf("new content"), target.string());
+  ::umask(previous);
+  ASSERT_TRUE(written);
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(slurp(target), "new content");
+  EXPECT_EQ(slurp(elsewhere), "keep");
+}
+
 TEST(WriteVectorToClassDFile, MissingDirectoryFailsAndCreatesNothing) {
   TempDirectory dir;
   platform::log::Capture capture;

@@ -1,6 +1,7 @@
 #include "orbitd/Sources/Daemon/OrbitdFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +36,28 @@ bool syncDirectoryOf(const std::string& path) {
 
 }  // namespace
 
+FILE* createPrivateFile(const std::string& path, mode_t mode) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return nullptr;
+  // The umask may have taken bits away; the mode is what the caller asked.
+  if (::fchmod(fd, mode) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = error;
+    return nullptr;
+  }
+  FILE* file = ::fdopen(fd, "wb+");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = error;
+  }
+  return file;
+}
+
 bool readFileIntoVector(const char* path, std::vector<uint8_t>& out) {
   const platform::FileRead read =
       platform::readFile(path == nullptr ? "" : path, std::numeric_limits<size_t>::max());
@@ -68,7 +91,7 @@ void changeFileToClassD(FILE* file) {
 
 bool writeVectorToClassDFileWithRename(const std::vector<uint8_t>& data, const std::string& path) {
   const std::string temporary = path + ".tmp";
-  FILE* file = std::fopen(temporary.c_str(), "wb+");
+  FILE* file = createPrivateFile(temporary, 0600);
   if (file == nullptr) {
     log::general().error("#utilWriteVector,open failed,%{public}d", errno);
     return false;

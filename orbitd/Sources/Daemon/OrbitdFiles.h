@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,7 +17,13 @@ namespace orbitd::util {
 // part way.
 bool readFileIntoVector(const char* path, std::vector<uint8_t>& out);
 
-// Writes `data` to "<path>.tmp", gives it file-protection class D, fsyncs
+// Creates `path` afresh for reading and writing with exactly `mode` (the
+// umask does not apply): a file of that name is removed first and a link
+// there is not followed. Returns nullptr with errno set on failure.
+FILE* createPrivateFile(const std::string& path, mode_t mode);
+
+// Writes `data` to "<path>.tmp" (mode 0600: only the daemon reads it), gives
+// it file-protection class D, fsyncs
 // it, renames it over `path` and fsyncs the directory, so after a crash
 // `path` holds its old content or the new one. Returns false with an error
 // line on any failure; `path` is never touched before the rename (a failed

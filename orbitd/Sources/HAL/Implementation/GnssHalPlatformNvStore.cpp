@@ -267,9 +267,21 @@ void PlatformNvStore::emptyCache(Cache& cache) {
 
 void PlatformNvStore::load() {
   if (fPermanent.path.empty()) return;
-  if (readCacheFromFile(fPermanent, fPermanent.path)) return;
   const std::string backup = fPermanent.path + ".bak";
-  if (readCacheFromFile(fPermanent, backup)) {
+  bool counted = false;
+  if (readCacheFromFile(fPermanent, fPermanent.path, &counted)) {
+    if (counted) return;
+    // Without its count the file is an older writer's, or one cut after a
+    // whole item. An intact backup with a count shows that this writer made
+    // the file, so it was cut: the backup holds the whole previous content.
+    Cache candidate;
+    bool backupCounted = false;
+    if (!readCacheFromFile(candidate, backup, &backupCounted) || !backupCounted) return;
+    warning().notice("NvStore,readCacheFromFile,Missing item count,%s", fPermanent.path.c_str());
+    fPermanent.message.Swap(&candidate.message);
+    fPermanent.totalBytes = candidate.totalBytes;
+    general().error("NvStore,Needed to read from backup file, %s, is corrupt", fPermanent.path.c_str());
+  } else if (readCacheFromFile(fPermanent, backup)) {
     general().error("NvStore,Needed to read from backup file, %s, is corrupt", fPermanent.path.c_str());
   } else {
     general().notice("NvStore,Failed to read from primary and backup files for,%s, using an empty cache",
@@ -280,7 +292,7 @@ void PlatformNvStore::load() {
   writeCacheToDisk(fPermanent, false);
 }
 
-bool PlatformNvStore::readCacheFromFile(Cache& cache, const std::string& path) {
+bool PlatformNvStore::readCacheFromFile(Cache& cache, const std::string& path, bool* counted) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     general().notice("NvStore,readCacheFromFile,Could not open file,%s", path.c_str());
@@ -322,6 +334,13 @@ bool PlatformNvStore::readCacheFromFile(Cache& cache, const std::string& path) {
     emptyCache(cache);
     return false;
   }
+  if (cache.message.has_item_count() && cache.message.item_count() != cache.message.items_size()) {
+    warning().notice("NvStore,readCacheFromFile,Item count does not match,%s,count,%{public}d,items,%{public}d",
+                     path.c_str(), cache.message.item_count(), cache.message.items_size());
+    emptyCache(cache);
+    return false;
+  }
+  if (counted) *counted = cache.message.has_item_count();
 
   bool mismatch = false;
   bool missingId = false;
@@ -363,20 +382,21 @@ bool PlatformNvStore::readCacheFromFile(Cache& cache, const std::string& path) {
   return true;
 }
 
-bool PlatformNvStore::writeCacheToDisk(const Cache& cache, bool rotate) {
+bool PlatformNvStore::writeCacheToDisk(Cache& cache, bool rotate) {
   if (cache.path.empty()) return true;
   const std::string& primary = cache.path;
   const std::string temporary = primary + ".tmp";
   const std::string backup = primary + ".bak";
   general().notice("NvStore,writeCacheToDisk");
-  std::remove(temporary.c_str());
-
-  FILE* file = std::fopen(temporary.c_str(), "wb+");
+  // Private: the store holds the last position.
+  FILE* file = orbitd::util::createPrivateFile(temporary, 0600);
   if (file == nullptr) {
     general().error("NvStore,Failed to open temp file,%{public}s,%{public}s", temporary.c_str(), std::strerror(errno));
     return false;
   }
   orbitd::util::changeFileToClassD(file);
+  // Serialized after the items, so a file cut between two items lacks it.
+  cache.message.set_item_count(cache.message.items_size());
   std::string bytes;
   if (!cache.message.SerializeToString(&bytes) || bytes.empty()) {
     general().error(

@@ -23,9 +23,12 @@ namespace GnssHal {
 // "<file>.bak" is removed, the file becomes the new ".bak", the temporary
 // file becomes the file and the directory is fsynced; so after a crash at
 // any point the file or its ".bak" holds the previous or the new content in
-// full. Loading rejects a file that is empty, unparsable, of another
-// version, larger than the limit or with any blob that fails its hash, and
-// then tries the ".bak"; both bad give an empty cache. Nothing here throws
+// full. The file is created 0600: it holds the last position. Loading
+// rejects a file that is empty, unparsable, of another version, larger than
+// the limit, with any blob that fails its hash or with an item count other
+// than its items, and then tries the ".bak"; both bad give an empty cache.
+// A file without a count comes from an older writer and is taken as it is,
+// unless an intact ".bak" has a count: then the file was cut between items. Nothing here throws
 // or ends the process.
 //
 // Threads: the engine calls every operation from its own threads and the
@@ -85,9 +88,10 @@ class PlatformNvStore : public NvStorage {
   void clearLocked(int64_t id);
   bool clearCacheLocked(Cache& cache);
   void load();
-  bool readCacheFromFile(Cache& cache, const std::string& path);
+  // `counted` (optional) tells whether the file carried its item count.
+  bool readCacheFromFile(Cache& cache, const std::string& path, bool* counted = nullptr);
   static void emptyCache(Cache& cache);
-  static bool writeCacheToDisk(const Cache& cache, bool rotate);
+  static bool writeCacheToDisk(Cache& cache, bool rotate);
   void printState(const char* tag) const;
   bool verbose() const;
 
