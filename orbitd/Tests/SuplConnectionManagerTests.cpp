@@ -1,7 +1,9 @@
 // The SUPL connection manager against real TLS servers on loopback, with
 // certificates made at test time.
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -143,17 +145,51 @@ TEST_F(SuplTest, SecondConnectKeepsTheOpenConnection) {
   EXPECT_EQ(readAtLeast(*manager, 2, nullptr), (std::vector<uint8_t>{7, 7}));
 }
 
+// The one anchor may be the root, an intermediate or the server's own
+// certificate, as long as the chain the server sends leads to it.
+TEST_F(SuplTest, AnchorsAnywhereInTheServersChainAreAccepted) {
+  auto intermediate = TestCertificate::intermediate(*ca, "SUPL Test Intermediate");
+  auto leaf = TestCertificate::server(*intermediate, {"localhost"}, {"127.0.0.1"});
+  const std::vector<std::pair<const char*, std::shared_ptr<TestCertificate>>> cases = {
+      {"root", ca}, {"intermediate", intermediate}, {"leaf", leaf}};
+  TlsTestServer server(TlsTestServer::Mode::kEcho, leaf, {intermediate});
+  for (const auto& [name, anchorCertificate] : cases) {
+    SCOPED_TRACE(name);
+    anchor = anchorCertificate->der();
+    auto manager = make();
+    ASSERT_EQ(manager->connect("localhost", server.port()), -2);
+    EXPECT_EQ(takeStatuses(), std::vector<Status>{Status::kConnSuccess});
+    EXPECT_EQ(manager->write({4, 2}), 2);
+    EXPECT_EQ(readAtLeast(*manager, 2, nullptr), (std::vector<uint8_t>{4, 2}));
+    EXPECT_EQ(manager->close(), -2);
+    takeStatuses();
+  }
+}
+
 TEST_F(SuplTest, ServersTheAnchorDoesNotVouchForAreRefused) {
   struct Case {
     const char* name;
     std::shared_ptr<TestCertificate> certificate;
     std::vector<uint8_t> anchor;
     const char* host;
+    std::vector<std::shared_ptr<TestCertificate>> chain = {};
   };
   auto otherCa = TestCertificate::authority("Another Root");
+  auto intermediate = TestCertificate::intermediate(*ca, "SUPL Test Intermediate");
+  auto otherIntermediate = TestCertificate::intermediate(*ca, "Another Intermediate");
+  auto expired = TestCertificate::server(*ca, {"localhost"}, {"127.0.0.1"}, true);
+  auto otherName = TestCertificate::server(*ca, {"supl.other.example"}, {});
   const std::vector<Case> cases = {
       {"another authority", TestCertificate::server(*otherCa, {"localhost"}, {"127.0.0.1"}), anchor, "127.0.0.1"},
-      {"the server itself as anchor", serverCertificate, serverCertificate->der(), "127.0.0.1"},
+      {"another server's certificate as anchor", serverCertificate,
+       TestCertificate::server(*ca, {"localhost"}, {"127.0.0.1"})->der(), "127.0.0.1"},
+      {"a sibling intermediate as anchor", TestCertificate::server(*intermediate, {"localhost"}, {"127.0.0.1"}),
+       otherIntermediate->der(), "127.0.0.1", {intermediate}},
+      {"root anchor, intermediate not sent", TestCertificate::server(*intermediate, {"localhost"}, {"127.0.0.1"}),
+       anchor, "127.0.0.1"},
+      {"expired, root as anchor", expired, anchor, "127.0.0.1"},
+      {"expired, itself as anchor", expired, expired->der(), "127.0.0.1"},
+      {"itself as anchor, for another name", otherName, otherName->der(), "127.0.0.1"},
       {"certificate for another name", TestCertificate::server(*ca, {"supl.other.example"}, {}), anchor,
        "127.0.0.1"},
       {"certificate for another address", TestCertificate::server(*ca, {}, {"127.0.0.2"}), anchor, "127.0.0.1"},
@@ -162,7 +198,7 @@ TEST_F(SuplTest, ServersTheAnchorDoesNotVouchForAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TlsTestServer server(TlsTestServer::Mode::kEcho, c.certificate);
+    TlsTestServer server(TlsTestServer::Mode::kEcho, c.certificate, c.chain);
     anchor = c.anchor;
     auto manager = make();
     platform::log::Capture capture;
@@ -218,6 +254,29 @@ TEST_F(SuplTest, ServerThatNeverShakesHandsFailsAtTheDeadline) {
   EXPECT_EQ(takeStatuses(), std::vector<Status>{Status::kConnSocketErr});
   EXPECT_TRUE(capture.contains("#supl,connect,timeout waiting for connection"));
   EXPECT_TRUE(capture.contains("#supl,read stream in bad state streamStatus,1"));
+}
+
+// A peer that goes away in the handshake is reported as what it did, not
+// with whatever errno an earlier call left.
+TEST_F(SuplTest, PeerThatLeavesInTheHandshakeIsReportedAsSuch) {
+  const std::vector<std::pair<TlsTestServer::Mode, std::string>> cases = {
+      {TlsTestServer::Mode::kCloseInHandshake,
+       "#supl,err,domain,TLS,streamErrCode," + std::to_string(ECONNRESET) +
+           ",streamErrDescription,the server closed the connection during the handshake"},
+      {TlsTestServer::Mode::kResetInHandshake,
+       "#supl,err,domain,POSIX,streamErrCode," + std::to_string(ECONNRESET) + ",streamErrDescription," +
+           std::strerror(ECONNRESET)},
+  };
+  for (const auto& [mode, line] : cases) {
+    SCOPED_TRACE(line);
+    TlsTestServer server(mode, serverCertificate);
+    auto manager = make();
+    platform::log::Capture capture;
+    EXPECT_EQ(manager->connect("127.0.0.1", server.port()), -3);
+    EXPECT_EQ(takeStatuses(), std::vector<Status>{Status::kConnSocketErr});
+    EXPECT_TRUE(capture.contains(line));
+    EXPECT_FALSE(capture.contains(std::strerror(EAGAIN)));
+  }
 }
 
 TEST_F(SuplTest, EndOfStreamReadsAsAnError) {

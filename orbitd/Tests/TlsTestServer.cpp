@@ -28,12 +28,12 @@ void addExtension(X509* certificate, X509* issuer, int nid, const std::string& v
   X509_EXTENSION_free(extension);
 }
 
-X509* makeCertificate(EVP_PKEY* key, const std::string& commonName, long serial) {
+X509* makeCertificate(EVP_PKEY* key, const std::string& commonName, long serial, bool expired = false) {
   X509* certificate = X509_new();
   X509_set_version(certificate, 2);
   ASN1_INTEGER_set(X509_get_serialNumber(certificate), serial);
-  X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(certificate), 86400);
+  X509_gmtime_adj(X509_getm_notBefore(certificate), expired ? -2 * 86400 : -3600);
+  X509_gmtime_adj(X509_getm_notAfter(certificate), expired ? -86400 : 86400);
   X509_set_pubkey(certificate, key);
   X509_NAME* name = X509_get_subject_name(certificate);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName.c_str()),
@@ -55,13 +55,29 @@ std::shared_ptr<TestCertificate> TestCertificate::authority(const std::string& n
   return made;
 }
 
-std::shared_ptr<TestCertificate> TestCertificate::server(const TestCertificate& issuer,
-                                                         const std::vector<std::string>& dns,
-                                                         const std::vector<std::string>& ips) {
-  static std::atomic<long> serial{100};
+namespace {
+std::atomic<long> gSerial{100};
+}  // namespace
+
+std::shared_ptr<TestCertificate> TestCertificate::intermediate(const TestCertificate& issuer, const std::string& name) {
   std::shared_ptr<TestCertificate> made(new TestCertificate);
   made->fKey = makeKey();
-  made->fCertificate = makeCertificate(made->fKey, dns.empty() ? "server" : dns.front(), serial++);
+  made->fCertificate = makeCertificate(made->fKey, name, gSerial++);
+  X509_set_issuer_name(made->fCertificate, X509_get_subject_name(issuer.fCertificate));
+  addExtension(made->fCertificate, issuer.fCertificate, NID_basic_constraints, "critical,CA:TRUE");
+  addExtension(made->fCertificate, issuer.fCertificate, NID_key_usage, "critical,keyCertSign,cRLSign");
+  addExtension(made->fCertificate, issuer.fCertificate, NID_subject_key_identifier, "hash");
+  addExtension(made->fCertificate, issuer.fCertificate, NID_authority_key_identifier, "keyid:always");
+  X509_sign(made->fCertificate, issuer.fKey, EVP_sha256());
+  return made;
+}
+
+std::shared_ptr<TestCertificate> TestCertificate::server(const TestCertificate& issuer,
+                                                         const std::vector<std::string>& dns,
+                                                         const std::vector<std::string>& ips, bool expired) {
+  std::shared_ptr<TestCertificate> made(new TestCertificate);
+  made->fKey = makeKey();
+  made->fCertificate = makeCertificate(made->fKey, dns.empty() ? "server" : dns.front(), gSerial++, expired);
   X509_set_issuer_name(made->fCertificate, X509_get_subject_name(issuer.fCertificate));
   std::string names;
   auto addName = [&names](const char* kind, const std::string& value) {
@@ -91,8 +107,9 @@ std::vector<uint8_t> TestCertificate::der() const {
   return out;
 }
 
-TlsTestServer::TlsTestServer(Mode mode, std::shared_ptr<TestCertificate> certificate)
-    : fMode(mode), fCertificate(std::move(certificate)) {
+TlsTestServer::TlsTestServer(Mode mode, std::shared_ptr<TestCertificate> certificate,
+                             std::vector<std::shared_ptr<TestCertificate>> chain)
+    : fMode(mode), fCertificate(std::move(certificate)), fChain(std::move(chain)) {
   fListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -155,9 +172,20 @@ void TlsTestServer::serveOne(int fd) {
     }
     return;
   }
+  if (fMode == Mode::kCloseInHandshake || fMode == Mode::kResetInHandshake) {
+    char scratch[4096];
+    if (!readable() || ::read(fd, scratch, sizeof scratch) <= 0) return;
+    if (fMode == Mode::kResetInHandshake) {
+      // Closing with linger 0 sends a reset instead of the end of the stream.
+      struct linger abort = {1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    return;
+  }
   SSL_CTX* context = SSL_CTX_new(TLS_server_method());
   SSL_CTX_use_certificate(context, fCertificate->certificate());
   SSL_CTX_use_PrivateKey(context, fCertificate->key());
+  for (const auto& issuer : fChain) SSL_CTX_add1_chain_cert(context, issuer->certificate());
   SSL* ssl = SSL_new(context);
   SSL_set_fd(ssl, fd);
   if (readable() && SSL_accept(ssl) == 1) {

@@ -16,10 +16,12 @@ class TestCertificate {
  public:
   // A self-signed authority.
   static std::shared_ptr<TestCertificate> authority(const std::string& name);
+  // An authority issued by `issuer`.
+  static std::shared_ptr<TestCertificate> intermediate(const TestCertificate& issuer, const std::string& name);
   // A server certificate issued by `issuer`, naming the given DNS names and
-  // IP addresses.
+  // IP addresses; an expired one ended a day ago.
   static std::shared_ptr<TestCertificate> server(const TestCertificate& issuer, const std::vector<std::string>& dns,
-                                                 const std::vector<std::string>& ips);
+                                                 const std::vector<std::string>& ips, bool expired = false);
   ~TestCertificate();
 
   // The certificate in DER, as the client supplies its anchor.
@@ -41,9 +43,13 @@ class TlsTestServer {
     kEcho,           // handshake, then echo every byte until the client ends
     kNoHandshake,    // accept the TCP connection and never answer
     kSendAndClose,   // handshake, send "hello", then end the stream
+    kCloseInHandshake,  // read the client's first bytes, then close
+    kResetInHandshake,  // read the client's first bytes, then reset
   };
 
-  TlsTestServer(Mode mode, std::shared_ptr<TestCertificate> certificate);
+  // `chain`: the certificates sent after the server's own, issuer first.
+  TlsTestServer(Mode mode, std::shared_ptr<TestCertificate> certificate,
+                std::vector<std::shared_ptr<TestCertificate>> chain = {});
   ~TlsTestServer();
   TlsTestServer(const TlsTestServer&) = delete;
   TlsTestServer& operator=(const TlsTestServer&) = delete;
@@ -57,6 +63,7 @@ class TlsTestServer {
 
   const Mode fMode;
   std::shared_ptr<TestCertificate> fCertificate;
+  std::vector<std::shared_ptr<TestCertificate>> fChain;
   int fListener = -1;
   int fWake = -1;
   int fPort = 0;

@@ -54,6 +54,8 @@ bool waitFor(int fd, short events, Clock::time_point deadline) {
 
 // Keeps a write to a socket whose peer went away from raising SIGPIPE in
 // this thread; a SIGPIPE it caused is consumed before the mask is restored.
+// errno leaves the scope as the guarded call set it (the consuming wait
+// would otherwise leave EAGAIN).
 class ScopedNoSigpipe {
  public:
   ScopedNoSigpipe() {
@@ -65,12 +67,14 @@ class ScopedNoSigpipe {
     pthread_sigmask(SIG_BLOCK, &fPipe, &fOld);
   }
   ~ScopedNoSigpipe() {
+    const int error = errno;
     if (!fWasPending) {
       const struct timespec zero = {0, 0};
       while (sigtimedwait(&fPipe, nullptr, &zero) == SIGPIPE) {
       }
     }
     pthread_sigmask(SIG_SETMASK, &fOld, nullptr);
+    errno = error;
   }
   ScopedNoSigpipe(const ScopedNoSigpipe&) = delete;
   ScopedNoSigpipe& operator=(const ScopedNoSigpipe&) = delete;
@@ -104,8 +108,9 @@ struct Resolution {
 
 }  // namespace
 
-// One connect: the event flags of the Part's two streams, written on the
-// SUPL queue and read by the waiter under `mutex`, and what the attempt made.
+// One connect: the event flags of the read and write side of the
+// connection, written on the SUPL queue and read by the waiter under
+// `mutex`, and what the attempt made.
 struct OrbitdConnectionManager::Attempt {
   std::string host;
   uint16_t port = 0;
@@ -282,11 +287,13 @@ void OrbitdConnectionManager::runAttempt(Attempt& attempt) {
   }
   for (;;) {
     ERR_clear_error();
+    errno = 0;
     int result;
     {
       ScopedNoSigpipe noSigpipe;
       result = SSL_connect(ssl);
     }
+    const int systemError = errno;
     if (result == 1) break;
     const int error = SSL_get_error(ssl, result);
     if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
@@ -306,9 +313,13 @@ void OrbitdConnectionManager::runAttempt(Attempt& attempt) {
       signal(attempt);
       return;
     }
-    const long code = error == SSL_ERROR_SYSCALL ? (errno != 0 ? errno : ECONNRESET) : static_cast<long>(error);
-    streamError(error == SSL_ERROR_SYSCALL ? "POSIX" : "TLS", code,
-                error == SSL_ERROR_SYSCALL ? std::strerror(static_cast<int>(code)) : lastTlsError());
+    if (error == SSL_ERROR_SYSCALL && systemError != 0) {
+      streamError("POSIX", systemError, std::strerror(systemError));
+    } else if (error == SSL_ERROR_SYSCALL || ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+      streamError("TLS", ECONNRESET, "the server closed the connection during the handshake");
+    } else {
+      streamError("TLS", static_cast<long>(error), lastTlsError());
+    }
     return;
   }
 
@@ -379,6 +390,10 @@ int32_t OrbitdConnectionManager::connect(const std::string& serverName, int port
   SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
   SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
   SSL_CTX_set_mode(context.get(), SSL_MODE_ENABLE_PARTIAL_WRITE);
+  // The anchor may sit anywhere in the server's chain: a root, an
+  // intermediate or the server's own certificate. The chain still has to
+  // reach it, be in date and name the host.
+  X509_VERIFY_PARAM_set_flags(SSL_CTX_get0_param(context.get()), X509_V_FLAG_PARTIAL_CHAIN);
   X509_STORE* store = SSL_CTX_get_cert_store(context.get());
   const bool anchored = X509_STORE_add_cert(store, anchor) == 1;
   X509_free(anchor);
