@@ -397,6 +397,60 @@ TEST(DaemonTest, TerminationImminentRequestStopsTheSessionAndKeepsRunning) {
   EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
 }
 
+// After termination imminent the engine stays stopped: a new START is
+// refused with the stopped status, and the later exit still flushes the
+// engine's store.
+TEST(DaemonTest, AfterTerminationImminentStartIsRefusedAndTheExitFlushesTheStore) {
+  DaemonHarness daemon(1);
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  std::filesystem::path out;
+  daemon.startClient({"--no-greeting", "--hold", "--gap-ms", "300", R"({"type":"BUILD_DEVICE"})",
+                      R"({"type":"START"})", R"({"type":"TERMINATION_IMMINENT"})", R"({"type":"START"})",
+                      R"({"type":"PING"})"},
+                     out);
+  ASSERT_TRUE(DaemonHarness::waitFor([&] { return !indications(DaemonHarness::readLines(out), "STATUS").empty(); }));
+  const auto answers = responses(DaemonHarness::readLines(out));
+  ASSERT_EQ(answers.size(), 5u);
+  EXPECT_EQ(answers[1].value("result_code", ""), "kSuccess");
+  EXPECT_EQ(answers[3].value("request_type", ""), "START");
+  EXPECT_EQ(answers[3].value("result_code", ""), "kAborted");
+  EXPECT_NE(daemon.logPosition("#gdm,Stopped for termination,Cannot handle request,START"), std::string::npos);
+  const std::vector<std::string> calls = daemon.engineCalls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "start"), 1);
+
+  daemon.releaseClients();
+  EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
+  const std::string log = daemon.log();
+  const size_t exitPreparation = log.find("#gdm,Preparing for termination,reason,client crash");
+  ASSERT_NE(exitPreparation, std::string::npos);
+  EXPECT_NE(log.find("NvStore,flushPermanent", exitPreparation), std::string::npos);
+}
+
+// A second instance cannot serve the service another live instance holds:
+// it ends at once, and leaves the files of the first alone.
+TEST(DaemonTest, SecondInstanceExitsAtOnceWithoutTouchingFiles) {
+  DaemonHarness daemon(1, json{{"EnableProtobufBinaryLog", true}});
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  ASSERT_TRUE(daemon.waitForLog("#orbitdClientManager,initZyphlinkConnection"));
+  auto files = [&] {
+    std::map<std::string, std::filesystem::file_time_type> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(daemon.root() / "var")) {
+      if (entry.is_regular_file()) found[entry.path().string()] = entry.last_write_time();
+    }
+    return found;
+  };
+  const auto before = files();
+  std::vector<json> lines;
+  EXPECT_EQ(daemon.runClient({}, lines, DaemonHarness::binDir() / "orbitd"), 255) << daemon.log();
+  EXPECT_NE(daemon.logPosition("#orbitdClientManager,listener failed,"), std::string::npos);
+  EXPECT_EQ(files(), before);
+  EXPECT_TRUE(daemon.daemonRunning());
+  ASSERT_EQ(daemon.runClient({"--no-greeting", R"({"type":"PING"})"}, lines), 0);
+  EXPECT_EQ(responses(lines).size(), 1u);
+}
+
 TEST(DaemonTest, SlowResponsesAreLoggedAndProtocolTextIsPrivate) {
   DaemonHarness daemon(1, json{{"EnableProtobufTextLog", true}, {"EnableInterfaceTelemetry", true}});
   daemon.startDaemon();

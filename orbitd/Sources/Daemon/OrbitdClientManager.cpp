@@ -53,6 +53,17 @@ std::string printEntry(const proto::orbitd::LogEntry& entry) {
 OrbitdClientManager::OrbitdClientManager()
     : fReceiveQueue(makeQueue("com.orvane.orbitd.receiveq", -1, "#orbitdClientManager,null receive queue attr")),
       fDeviceQueue(makeQueue("com.orvane.orbitd.gnssdeviceq", 0, "#orbitdClientManager,null device queue attr")) {
+  // The service first: without it this process has nothing to do, and
+  // another live instance owns the log files and the store. Leave before
+  // touching either.
+  orbitd::log::general().debug("#orbitdClientManager,initZyphlinkConnection");
+  std::string error;
+  fListenerConnection = platform::ipc::Listener::forService(kServiceName, &error);
+  if (!fListenerConnection) {
+    orbitd::log::general().fault("#orbitdClientManager,listener failed,%{public}s", error.c_str());
+    ::_exit(-1);
+  }
+
   const OrbitdPreferences& preferences = *OrbitdPreferences::instance();
   if (preferences.enableProtobufBinaryLog()) fProtobufLogger = std::make_unique<ProtobufLogger>();
   if (preferences.enableInterfaceTelemetry()) fInterfaceTelemetry = std::make_unique<OrbitdInterfaceTelemetry>();
@@ -64,13 +75,6 @@ OrbitdClientManager::OrbitdClientManager()
       [this](Response&& response) { handleResponse(response); },
       [this](Indication&& indication) { handleIndication(indication); }, &fDeviceQueue, std::move(environment));
 
-  orbitd::log::general().debug("#orbitdClientManager,initZyphlinkConnection");
-  std::string error;
-  fListenerConnection = platform::ipc::Listener::forService(kServiceName, &error);
-  if (!fListenerConnection) {
-    orbitd::log::general().fault("#orbitdClientManager,listener failed,%{public}s", error.c_str());
-    return;
-  }
   fListenerConnection->setTargetQueue(fReceiveQueue);
   fListenerConnection->setEventHandler([this](const Event& event) { handleZyphlinkConnection(event); });
   fListenerConnection->resume();

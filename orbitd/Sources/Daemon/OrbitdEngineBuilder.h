@@ -139,7 +139,6 @@ class OrbitdEngineBuilder {
   // The store the engine took from its holder, or null (also when the engine
   // left it there: the build destroyed it then).
   GnssHal::NvStorage* nvStore() const { return fNvStore; }
-  void clearNvStore() { fNvStore = nullptr; }
   uint64_t deviceBuildTimeNs() const { return fDeviceBuildTimeNs; }
   double spinUpTime() const { return fSpinUpTime; }
   void setSpinUpTime(double seconds) { fSpinUpTime = seconds; }

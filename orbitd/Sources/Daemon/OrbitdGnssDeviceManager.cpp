@@ -151,6 +151,7 @@ void OrbitdGnssDeviceManager::handleClientConnection() {
 void OrbitdGnssDeviceManager::prepareForTermination(const std::string& reason, bool stopDevice) {
   orbitd::log::general().notice("#gdm,Preparing for termination,reason,%{public}s,stopDevice,%{public}d",
                                 reason.c_str(), stopDevice ? 1 : 0);
+  fTerminationPrepared = true;
   if (GnssHal::NvStorage* store = fEngine->nvStore()) {
     store->flushSession();
     store->flushPermanent();
@@ -170,7 +171,8 @@ void OrbitdGnssDeviceManager::destroyDevice() {
   deviceStopBlocking();
   fEngine->setDeviceCtrStatus(gnss::kAborted);
   fEngine->clearLtlInfoAnswer();
-  fEngine->clearNvStore();
+  // The store pointer stays: the engine object, which owns the store, lives
+  // on until the process ends, and every later exit flushes it again.
   orbitd::log::general().notice("#gdm,destroyDevice,Immediate exit");
 }
 

@@ -198,6 +198,9 @@ class OrbitdGnssDeviceManager {
   // Device queue unless marked.
   bool fBuildDeviceReceived = false;
   bool fDeviceDestroyed = false;
+  // prepareForTermination has run: the engine stays stopped until the
+  // process ends, so requests that need it are answered kAborted.
+  bool fTerminationPrepared = false;
   std::unique_ptr<VendorLogger> fVendorLogger;
   // Only with "VendorLogQA": runs from a regular start's acceptance to the
   // completion of its stop.

@@ -56,6 +56,15 @@ void OrbitdGnssDeviceManager::handleRequest(const std::unique_ptr<Request>& requ
 
   if (handleRequestWithoutDevice(request, respond)) return;
 
+  // After the preparation for termination the engine stays stopped; no
+  // request may start it again (PING needs no engine).
+  if (fTerminationPrepared && type != Request::PING) {
+    orbitd::log::general().error("#gdm,Stopped for termination,Cannot handle request,%{public}s",
+                                 orbitd::util::stringify(type).c_str());
+    respond(gnss::kAborted);
+    return;
+  }
+
   const bool bigPowerSwitch = OrbitdPreferences::instance()->bigPowerSwitch();
   if (fEngine->device() == nullptr && fBuildDeviceReceived && !isExcludedFromOnDemandBuild(type) && bigPowerSwitch) {
     orbitd::log::general().notice("#gdm,#bps,createDevice init,%{public}s", orbitd::util::stringify(type).c_str());
@@ -119,6 +128,12 @@ void OrbitdGnssDeviceManager::handleBuildDevice(const Completion& respond) {
     orbitd::log::general().error("#gdm,Multiple BUILD_DEVICE,already attempted with status,%{public}s",
                                  gnss::stringify(status).c_str());
     exitAfterException({ExceptionInfo::kMultipleBuild, static_cast<int32_t>(status), "Multiple BUILD_DEVICE", ""});
+  }
+  if (fTerminationPrepared) {
+    orbitd::log::general().error("#gdm,Stopped for termination,Cannot handle request,BUILD_DEVICE");
+    releaseOsTransaction();
+    respond(gnss::kAborted);
+    return;
   }
   if (fDeviceDestroyed) orbitd::log::general().fault("#gdm,Device has been destroyed");
   PLATFORM_ASSERT(orbitd::log::general(), !fDeviceDestroyed);
