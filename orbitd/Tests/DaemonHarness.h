@@ -49,7 +49,7 @@ class DaemonHarness {
     fRoot.write("etc/lumaro/device.json",
                 nlohmann::json{{"HardwareNumber", hardware}, {"DeviceClass", "Halvin"}}.dump());
     setIdentities(nlohmann::json::array({{{"uid", static_cast<int>(::geteuid())},
-                                          {"signingIdentifier", "com.orvane.locationd"},
+                                          {"signingIdentifier", "com.orvane.positioning"},
                                           {"entitlements", {{"com.orvane.orbitd", true}}}}}));
     const fs::path prefs = ::geteuid() == 0 ? "var/root/Library/Preferences/orbitd.plist"
                                              : "var/user/Library/Preferences/orbitd.plist";
