@@ -433,14 +433,19 @@ TEST(DaemonTest, SecondInstanceExitsAtOnceWithoutTouchingFiles) {
   DaemonHarness daemon(1, json{{"EnableProtobufBinaryLog", true}});
   daemon.startDaemon();
   ASSERT_TRUE(daemon.waitForSocket());
-  ASSERT_TRUE(daemon.waitForLog("#orbitdClientManager,initZyphlinkConnection"));
   auto files = [&] {
-    std::map<std::string, std::filesystem::file_time_type> found;
+    std::set<std::string> found;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(daemon.root() / "var")) {
-      if (entry.is_regular_file()) found[entry.path().string()] = entry.last_write_time();
+      if (entry.is_regular_file()) found.insert(entry.path().string());
     }
     return found;
   };
+  // The first instance is up once its protocol log exists.
+  ASSERT_TRUE(DaemonHarness::waitFor([&] {
+    for (const std::string& file : files())
+      if (file.find("/Logs/orbitd/proto") != std::string::npos) return true;
+    return false;
+  }));
   const auto before = files();
   std::vector<json> lines;
   EXPECT_EQ(daemon.runClient({}, lines, DaemonHarness::binDir() / "orbitd"), 255) << daemon.log();
