@@ -192,6 +192,20 @@ void ZCV_CONTROLLER::updateSnapshotWithCompletionBlock(const std::function<void(
 
 void ZCV_CONTROLLER::_setup() {
   auto self = std::static_pointer_cast<ZCV_CONTROLLER>(shared_from_this());
+  // Every activation builds a fresh picker and browser: the previous ones
+  // leave, with their constraints, so children do not pile up.
+  for (const ViewControllerPtr& previous :
+       {ViewControllerPtr(_zkwPicker), ViewControllerPtr(_searchBrowserRootViewController)}) {
+    if (!previous || previous->parentViewController().get() != this) continue;
+    previous->willMoveToParentViewController(nullptr);
+    previous->removeFromParentViewController();
+  }
+  deactivate(_constraints);
+#if !GIFPICKER_HOST_APP
+  deactivate(fParentConstraints);
+  fParentConstraints.clear();
+#endif
+
   FSXSessionConfiguration configuration(kSessionIdentifier, kUserAgent);
   configuration.dontPreloadImages = true;
   fSession = FSXSession::sessionWithConfiguration(configuration, std::weak_ptr<FSXSessionDelegate>(self), true);
@@ -238,6 +252,8 @@ void ZCV_CONTROLLER::_setup() {
         if (auto result = searchResultForDict(element.dictionaryValue())) loaded.push_back(std::move(result));
       }
     }
+    // A longer list (another build, another writer) shrinks back to the newest.
+    if (loaded.size() > kMaxRecents) loaded.resize(kMaxRecents);
     _recentResults = loaded;
     _zkwSearchModel->setRecentResults(std::move(loaded));
   } catch (const std::exception& exception) {

@@ -84,6 +84,7 @@ class VLViewController : public std::enable_shared_from_this<VLViewController> {
   const std::string& name() const { return fName; }
   VLView* view() { return &fView; }
   std::shared_ptr<VLViewController> parentViewController() const { return fParent.lock(); }
+  const std::vector<std::shared_ptr<VLViewController>>& childViewControllers() const { return fChildren; }
 
   void addChildViewController(const std::shared_ptr<VLViewController>& child);
   void removeFromParentViewController();

@@ -67,6 +67,21 @@ TEST_F(HostAppTest, AppearanceBuildsTheSearchAndPinsTheZKWPicker) {
   EXPECT_NE(controller->zkwSearchModel()->farscopeSession, session);
 }
 
+TEST_F(HostAppTest, EachAppearanceKeepsOnePickerAndTrimsTheStoredRecents) {
+  platform::Array records;
+  for (const char* id : {"e", "d", "c", "b"})
+    records.emplace_back(*FindsendAppViewController::dictForSearchResult(imageResult(id)));
+  platform::prefs::Store(kDomain).setValue("ZCVRecentResults1", platform::Value(records));
+  for (int i = 0; i < 3; ++i) {
+    controller->viewDidDisappear(false);
+    show();
+  }
+  ASSERT_EQ(controller->childViewControllers().size(), 1u);
+  EXPECT_EQ(controller->childViewControllers()[0], controller->zkwPicker());
+  ASSERT_EQ(controller->recentResults().size(), 3u);
+  EXPECT_EQ(controller->recentResults()[0]->identifier, "e");
+}
+
 TEST_F(HostAppTest, ImagePickPutsOneFileURLItemOnThePasteboard) {
   int before = VLPasteboard::generalPasteboard().changeCount();
   VLPasteboard::generalPasteboard().setItems({{{"public.text", "earlier"}}, {{"public.text", "content"}}});

@@ -127,6 +127,40 @@ TEST_F(MessagesExtensionTest, RecentsKeepThreeNewestFirstAndARepeatedPickMovesFi
   EXPECT_EQ(first->zcv_providerHostPageURL(), "https://provider.example/b");
 }
 
+TEST_F(MessagesExtensionTest, EachActivationKeepsOnePickerAndOneSetOfConstraints) {
+  // The search browser was shown when the extension resigned.
+  transition(XQPresentationExpanded);
+  controller->browserSearchBarButtonClicked(controller->zkwPicker().get());
+  ASSERT_TRUE(searchBrowserShown());
+  auto oldPicker = controller->zkwPicker();
+  auto oldBrowser = controller->searchBrowser();
+  auto oldConstraints = controller->constraints();
+  auto oldParentConstraints = controller->parentConstraints();
+  for (int i = 0; i < 3; ++i) {
+    controller->willResignActiveWithConversation(conversation);
+    activate();
+  }
+  ASSERT_EQ(controller->childViewControllers().size(), 1u);
+  EXPECT_EQ(controller->childViewControllers()[0], controller->zkwPicker());
+  EXPECT_FALSE(oldPicker->parentViewController());
+  EXPECT_FALSE(oldBrowser->parentViewController());
+  for (const auto& c : oldConstraints) EXPECT_FALSE(c->active);
+  for (const auto& c : oldParentConstraints) EXPECT_FALSE(c->active);
+  EXPECT_EQ(controller->parentConstraints().size(), 4u);
+}
+
+TEST_F(MessagesExtensionTest, ALongerStoredRecentsListIsTrimmedToTheNewestThree) {
+  platform::Array records;
+  for (const char* id : {"e", "d", "c", "b", "a"})
+    records.emplace_back(*ZCVMessagesAppViewController::dictForSearchResult(imageResult(id)));
+  platform::prefs::Store(kDomain).setValue("ZCVRecentResults1", platform::Value(records));
+  activate();
+  ASSERT_EQ(controller->recentResults().size(), 3u);
+  EXPECT_EQ(controller->zkwSearchModel()->recentResults.size(), 3u);
+  pick(controller->zkwPicker().get(), imageResult("f"), imagePayload("f"));
+  EXPECT_EQ(storedRecentIds(kDomain), (std::vector<std::string>{"f", "e", "d"}));
+}
+
 TEST_F(MessagesExtensionTest, RecordsConvertBothWays) {
   auto result = imageResult("x", "987");
   auto record = ZCVMessagesAppViewController::dictForSearchResult(result);
