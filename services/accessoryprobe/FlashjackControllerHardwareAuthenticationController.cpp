@@ -85,7 +85,10 @@ int64_t FlashjackControllerHardwareAuthenticationController::issueChallenge(cons
                                                                            plugwarden::Connection connection) {
   size_t length = isPortwell() ? kPortwellChallengeSize : kChallengeBufferSize;
   uint8_t buffer[kChallengeBufferSize] = {};
-  std::memcpy(buffer, challenge.data(), std::min({challenge.size(), length, kChallengeBufferSize}));
+  // An empty challenge (or none: a controller set up without inputs) is
+  // relayed as zeros; its data pointer may be null, so copy only bytes there are.
+  const size_t copied = std::min({challenge.size(), length, kChallengeBufferSize});
+  if (copied > 0) std::memcpy(buffer, challenge.data(), copied);
   uint8_t answer[kResponseSize] = {};
   uint32_t unused = 0;
   plugwarden::Result result =

@@ -28,6 +28,7 @@ TEST(RelayInputs, Validation) {
   std::vector<Case> cases = {
       {"20 characters, 15 bytes", {{"challenge", "AAECAwQFBgcICQoLDA0O"}, {"keyIndex", 1}}, true, 15},
       {"short challenge", {{"challenge", "AAEC"}, {"keyIndex", 0}}, true, 3},
+      {"empty challenge", {{"challenge", ""}, {"keyIndex", 0}}, true, 0},
       {"21 characters", {{"challenge", "AAECAwQFBgcICQoLDA0OD"}, {"keyIndex", 0}}, false, 0},
       {"not base64", {{"challenge", "AA*C"}, {"keyIndex", 0}}, false, 0},
       {"unpadded", {{"challenge", "AAE"}, {"keyIndex", 0}}, false, 0},
@@ -96,6 +97,26 @@ TEST_F(RelayTest, SuccessRelaysTheFirstEightResponseBytes) {
     EXPECT_EQ(*platform::decodeBase64(text), Bytes(expected.begin(), expected.begin() + 8));
     EXPECT_EQ(fake->openConnections(), 0);
     EXPECT_EQ(fake->heldServices(), 0);
+  }
+}
+
+TEST_F(RelayTest, AnEmptyOrMissingChallengeIsRelayedAsZeros) {
+  drv::Registry::shared().add({"port-controller", "PortControllerService", {}, 0});
+  for (bool withInputs : {true, false}) {
+    SCOPED_TRACE(withInputs ? "empty challenge" : "no inputs");
+    auto fake = install(FakePortController::Options{});
+    Controller controller;
+    if (withInputs) controller.setupWithInputs(inputs("", 0));
+    controller.start();
+    ASSERT_TRUE(controller.isFinished());
+    EXPECT_EQ(controller.result().statusCode, 0);
+    const Bytes zeros(15, 0);
+    ASSERT_EQ(fake->challenges().size(), 1u);
+    EXPECT_EQ(fake->challenges()[0], zeros);
+    auto expected = FakePortController::expectedResponse(0, zeros);
+    ASSERT_TRUE(controller.result().data);
+    EXPECT_EQ(*platform::decodeBase64(controller.result().data->find("response")->stringValue()),
+              Bytes(expected.begin(), expected.begin() + 8));
   }
 }
 
