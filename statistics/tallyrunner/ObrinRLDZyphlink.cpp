@@ -64,6 +64,30 @@ std::string lastPathComponent(std::string url) {
 
 std::string filePath(const std::string& url) { return url.rfind("file://", 0) == 0 ? url.substr(7) : url; }
 
+// Why a request's recipe or record infos cannot be evaluated, or nullopt.
+// The interface lets any property-list value through, and a field of the
+// wrong kind must not read as 0 or the empty string.
+std::optional<std::string> requestProblem(const Value& recipe, const Value& recordInfos) {
+  if (!recipe.is_object()) return "Recipe is not a dictionary";
+  // A key or model type of another kind meets its own error further on.
+  for (const char* key : {"ModelFileName", "VocalClassifierMapFileName"}) {
+    const Value* v = plist::find(recipe, key);
+    if (v && !v->is_string()) return std::string("Recipe value of ") + key + " is not a string";
+  }
+  if (const Value* v = plist::find(recipe, "maxNorm");
+      v && (!plist::isNumber(*v) || !std::isfinite(plist::doubleValue(*v))))
+    return "Recipe value of maxNorm is not a finite number";
+  if (const Value* v = plist::find(recipe, "normBinCount"); v) {
+    const double count = plist::isNumber(*v) ? plist::doubleValue(*v) : -1;
+    if (!(count >= 0 && count <= UINT32_MAX && count == std::floor(count)))
+      return "Recipe value of normBinCount is not an unsigned 32-bit integer";
+  }
+  if (!recordInfos.is_array()) return "Record infos are not an array";
+  for (const Value& info : recordInfos)
+    if (!info.is_object()) return "Record infos are not all dictionaries";
+  return std::nullopt;
+}
+
 uint32_t nonBlockingRandom32() {
   uint32_t v = 0;
   if (getrandom(&v, sizeof v, GRND_NONBLOCK) != sizeof v) {
@@ -98,6 +122,11 @@ void ObrinRLDZyphlink::evaluateRecipe(const Value& recipe, const Value& recordIn
   const Value empty = Value::object();
 
   log.info("Start remote evaluation with %lu records", static_cast<unsigned long>(recordInfos.size()));
+  if (auto problem = requestProblem(recipe, recordInfos)) {
+    log.error("Refused request: %{public}s", problem->c_str());
+    complete(empty, std::nullopt, inputError(*problem));
+    return;
+  }
   std::string modelFileName = plist::stringValue(recipe.value("ModelFileName", Value("")));
   std::string mappingFileName = plist::stringValue(recipe.value("VocalClassifierMapFileName", Value("")));
 

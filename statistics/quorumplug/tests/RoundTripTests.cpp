@@ -105,7 +105,7 @@ class RoundTripTest : public ::testing::Test {
 
   // A GBDT recipe over a one-split model, three records of this plug-in, one
   // of another type and one listed without an info.
-  fs::path writeFixture(platform::Dictionary userInfo) {
+  fs::path writeFixture(Value userInfo) {
     fs::path dir = fRoot / "fixture";
     Value tree = platform::Dictionary{
         {"tree_param", platform::Dictionary{{"num_nodes", "3"}}},
@@ -122,7 +122,7 @@ class RoundTripTest : public ::testing::Test {
                                                                   {"model", platform::Dictionary{{"trees", platform::Array{tree}}}}}}}}};
     writeFile(dir / "stump.json", json(model));
     writeFile(dir / "map.txt", "a,ann\n");
-    writeFile(dir / "recipe.json", json(platform::Dictionary{{"userInfo", Value(std::move(userInfo))},
+    writeFile(dir / "recipe.json", json(platform::Dictionary{{"userInfo", std::move(userInfo)},
                                                             {"attachments", platform::Array{"stump.json", "map.txt"}}}));
     auto record = [](const char* type, const char* letter, double f0) {
       return Value(platform::Dictionary{{"type", type},
@@ -243,6 +243,33 @@ TEST_F(RoundTripTest, ServiceErrorsReachTheHostWithoutTheDictionary) {
   EXPECT_EQ(error->dictionaryValue().find("description")->stringValue(),
             "Missing required parameters: maxNorm, normBinCount");
   EXPECT_FALSE(fs::exists(fRoot / "out-evalhost/result.bin"));
+}
+
+TEST_F(RoundTripTest, RecipesOfTheWrongShapeGetTheErrorAndTheServiceGoesOn) {
+  platform::Dictionary mistyped = gbdtRecipe();
+  mistyped.set("maxNorm", "x");
+  const struct {
+    const char* name;
+    Value recipe;
+    std::string description;
+  } cases[] = {
+      {"array", platform::Array{1, 2}, "Recipe is not a dictionary"},
+      {"string", Value("GBDT"), "Recipe is not a dictionary"},
+      {"number", Value(3), "Recipe is not a dictionary"},
+      {"maxNorm a string", Value(mistyped), "Recipe value of maxNorm is not a finite number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [status, reply] = runHost("evalhost", writeFixture(c.recipe));
+    EXPECT_EQ(status, 1);
+    const Value* error = reply.dictionaryValue().find("error");
+    ASSERT_TRUE(error && error->isDictionary()) << json(reply);
+    EXPECT_EQ(error->dictionaryValue().find("domain")->stringValue(), "RLD Obrin Evaluator");
+    EXPECT_EQ(error->dictionaryValue().find("code")->int64Value(), 0);
+    EXPECT_EQ(error->dictionaryValue().find("description")->stringValue(), c.description);
+  }
+  EXPECT_EQ(runHost("evalhost", writeFixture(gbdtRecipe())).first, 0);
+  EXPECT_EQ(kill(fService, 0), 0);
 }
 
 }  // namespace

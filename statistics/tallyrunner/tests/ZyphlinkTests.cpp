@@ -105,6 +105,27 @@ TEST(ZyphlinkTest, ErrorTable) {
        "Missing required parameters: maxNorm, normBinCount"},
       {"no normBinCount", [](Value& r) { r.erase("normBinCount"); }, true, "RLD Obrin Evaluator", 0,
        "Missing required parameters: maxNorm, normBinCount"},
+      {"recipe is an array", [](Value& r) { r = Value::array({1, 2}); }, true, "RLD Obrin Evaluator", 0,
+       "Recipe is not a dictionary"},
+      {"recipe is a string", [](Value& r) { r = "GBDT"; }, true, "RLD Obrin Evaluator", 0,
+       "Recipe is not a dictionary"},
+      {"recipe is a number", [](Value& r) { r = 7; }, true, "RLD Obrin Evaluator", 0, "Recipe is not a dictionary"},
+      {"maxNorm a string", [](Value& r) { r["maxNorm"] = "x"; }, true, "RLD Obrin Evaluator", 0,
+       "Recipe value of maxNorm is not a finite number"},
+      {"maxNorm a dictionary", [](Value& r) { r["maxNorm"] = Value::object(); }, true, "RLD Obrin Evaluator", 0,
+       "Recipe value of maxNorm is not a finite number"},
+      {"normBinCount a string", [](Value& r) { r["normBinCount"] = "1000"; }, true, "RLD Obrin Evaluator", 0,
+       "Recipe value of normBinCount is not an unsigned 32-bit integer"},
+      {"normBinCount negative", [](Value& r) { r["normBinCount"] = -1; }, true, "RLD Obrin Evaluator", 0,
+       "Recipe value of normBinCount is not an unsigned 32-bit integer"},
+      {"normBinCount a fraction", [](Value& r) { r["normBinCount"] = 2.5; }, true, "RLD Obrin Evaluator", 0,
+       "Recipe value of normBinCount is not an unsigned 32-bit integer"},
+      {"normBinCount too large", [](Value& r) { r["normBinCount"] = 4294967296.0; }, true, "RLD Obrin Evaluator", 0,
+       "Recipe value of normBinCount is not an unsigned 32-bit integer"},
+      {"model file name a number", [](Value& r) { r["ModelFileName"] = 3; }, true, "RLD Obrin Evaluator", 0,
+       "Recipe value of ModelFileName is not a string"},
+      {"mapping file name an array", [](Value& r) { r["VocalClassifierMapFileName"] = Value::array({"map.txt"}); },
+       true, "RLD Obrin Evaluator", 0, "Recipe value of VocalClassifierMapFileName is not a string"},
       {"no deltas", [](Value& r) { r["ComputeFirstOrderGradients"] = false; r["ComputeSecondOrderGradients"] = false; },
        false, "RLD Obrin Evaluator", 1001, "Privatization failed"},
       {"non-finite deltas", [](Value& r) { r["TranslateVector"] = {"inf", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }, false,
@@ -132,6 +153,29 @@ TEST(ZyphlinkTest, ErrorTable) {
     } else {
       EXPECT_FALSE(reply.result);
     }
+  }
+}
+
+TEST(ZyphlinkTest, RecordInfosOfAnotherKindAreRefused) {
+  const struct {
+    const char* name;
+    Value infos;
+    std::string description;
+  } cases[] = {
+      {"a dictionary", Value::object(), "Record infos are not an array"},
+      {"a string", "A", "Record infos are not an array"},
+      {"an element that is a string", Value::array({{{"Class", "A"}}, "B"}), "Record infos are not all dictionaries"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request request;
+    request.infos = c.infos;
+    Reply reply = request.run(Request::gbdtRecipe());
+    EXPECT_EQ(reply.calls, 1);
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.error->code, 0);
+    EXPECT_EQ(reply.error->description, c.description);
+    EXPECT_EQ(reply.result, Value::object());
   }
 }
 
