@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -237,60 +238,131 @@ TEST(GBDTEvaluatorTest, RecordsOfDifferentLengthsAreRefused) {
   EXPECT_EQ(error->description, "Records of different lengths");
 }
 
-// The margins of our model match what the xgboost command-line tool predicts
-// for a model it trained on generated data (with missing values).
-TEST(GBDTEvaluatorTest, MarginsMatchTheXGBoostTool) {
+// Writes rows in the libsvm text format, a missing value (NaN) left out.
+// Nine significant digits give every float back exactly.
+std::string libsvmRows(const GBDTEvaluator::Vectors& rows, const std::vector<double>& labels) {
+  std::string out;
+  char buf[64];
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "%.9g", labels[i]);
+    out += buf;
+    for (size_t j = 0; j < rows[i].size(); ++j) {
+      if (std::isnan(rows[i][j])) continue;
+      std::snprintf(buf, sizeof buf, " %zu:%.9g", j, rows[i][j]);
+      out += buf;
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// The margins of our model equal what the xgboost command-line tool predicts,
+// for a model it trained on generated data, for every objective the model
+// framework accepts: on a few thousand rows with missing values, and with
+// values that sit exactly on split conditions.
+TEST(GBDTEvaluatorTest, MarginsMatchTheXGBoostToolForEveryObjective) {
   if (std::system("command -v xgboost > /dev/null 2>&1") != 0) GTEST_SKIP() << "xgboost tool not installed";
+  constexpr size_t kFeatures = 5, kTrainRows = 2000, kTestRows = 3000;
+  auto sigmoid = [](double f) { return 1 / (1 + std::exp(-f)); };
   struct Case {
     const char* objective;
+    const char* trainedAs;  // the tool's name for it; the model is renamed after training
     const char* baseScore;
+    std::function<double(double)> label;  // of the row's signal
   };
-  for (const Case& c : {Case{"binary:logistic", "0.3"}, Case{"reg:squarederror", "0.7"}}) {
-    SCOPED_TRACE(c.objective);
-    TempDir dir;
-    std::mt19937 rng(42);
-    std::uniform_real_distribution<float> u(-2, 2);
-    std::ostringstream libsvm;
-    GBDTEvaluator::Vectors rows;
-    for (int i = 0; i < 300; ++i) {
-      std::vector<float> x(5);
+  const std::vector<Case> cases = {
+      {"binary:logistic", "binary:logistic", "0.3", [](double f) { return f > 0 ? 1.0 : 0.0; }},
+      {"binary:logitraw", "binary:logitraw", "0.7", [](double f) { return f > 0 ? 1.0 : 0.0; }},
+      {"binary:hinge", "binary:hinge", "0.5", [](double f) { return f > 0 ? 1.0 : 0.0; }},
+      {"reg:logistic", "reg:logistic", "0.4", [&](double f) { return sigmoid(f); }},
+      {"reg:squarederror", "reg:squarederror", "0.7", [](double f) { return f; }},
+      {"reg:linear", "reg:squarederror", "-1.25", [](double f) { return f; }},
+      {"reg:pseudohubererror", "reg:pseudohubererror", "0.2", [](double f) { return f; }},
+      {"reg:absoluteerror", "reg:absoluteerror", "0.1", [](double f) { return f; }},
+      {"count:poisson", "count:poisson", "1.5", [](double f) { return std::round(std::exp(f / 2)); }},
+      {"reg:gamma", "reg:gamma", "2.5", [](double f) { return std::exp(f / 2) + 0.1; }},
+      {"reg:tweedie", "reg:tweedie", "0.8", [](double f) { return f > 0 ? f : 0.0; }},
+  };
+  std::mt19937 rng(42);
+  std::uniform_real_distribution<float> u(-2, 2);
+  auto makeRows = [&](size_t count, GBDTEvaluator::Vectors& rows) {
+    for (size_t i = 0; i < count; ++i) {
+      std::vector<float> x(kFeatures);
       for (float& v : x) v = u(rng);
-      if (i % 7 == 0) x[2] = NAN;  // missing
-      bool label = x[0] + 0.5f * x[1] * (std::isnan(x[2]) ? 1.0f : x[2]) > 0;
-      libsvm << (label ? 1 : 0);
-      char buf[64];
-      for (size_t j = 0; j < x.size(); ++j) {
-        if (std::isnan(x[j])) continue;
-        std::snprintf(buf, sizeof buf, " %zu:%.9g", j, x[j]);
-        libsvm << buf;
-      }
-      libsvm << "\n";
+      if (i % 7 == 0) x[2] = NAN;
+      if (i % 11 == 0) x[i % kFeatures] = NAN;
       rows.push_back(x);
     }
-    dir.write("train.txt", libsvm.str());
-    dir.write("train.conf", std::string("booster = gbtree\nobjective = ") + c.objective +
+  };
+  auto signal = [](const std::vector<float>& x) {
+    double x2 = std::isnan(x[2]) ? 1.0 : x[2];
+    double x0 = std::isnan(x[0]) ? 0.0 : x[0];
+    double x1 = std::isnan(x[1]) ? 0.0 : x[1];
+    return x0 + 0.5 * x1 * x2;
+  };
+  GBDTEvaluator::Vectors train;
+  makeRows(kTrainRows, train);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.objective);
+    TempDir dir;
+    std::vector<double> labels;
+    for (const auto& x : train) labels.push_back(c.label(signal(x)));
+    dir.write("train.txt", libsvmRows(train, labels));
+    dir.write("train.conf", std::string("booster = gbtree\nobjective = ") + c.trainedAs +
                                 "\neta = 0.3\nmax_depth = 4\nnum_round = 20\nbase_score = " + c.baseScore +
                                 "\nnthread = 1\n");
     std::string cd = "cd '" + dir.path().string() + "' && ";
     ASSERT_EQ(std::system((cd + "xgboost train.conf data='train.txt?format=libsvm' model_out=model.json > log.txt 2>&1").c_str()), 0);
-    ASSERT_EQ(std::system((cd + "xgboost train.conf task=pred model_in=model.json test:data='train.txt?format=libsvm' "
+
+    Value model = Value::parse(std::ifstream(dir.path() / "model.json"));
+    ASSERT_EQ(model["learner"]["objective"]["name"], c.trainedAs);
+    model["learner"]["objective"]["name"] = c.objective;
+    dir.write("model.json", model.dump());
+
+    // Test rows: fresh ones, every third with one value set to a split
+    // condition of its feature, and one row with nothing at all.
+    std::vector<std::vector<float>> conditions(kFeatures);
+    for (const Value& tree : model["learner"]["gradient_booster"]["model"]["trees"]) {
+      for (size_t n = 0; n < tree["left_children"].size(); ++n) {
+        if (tree["left_children"][n].get<int>() < 0) continue;
+        conditions[tree["split_indices"][n].get<size_t>()].push_back(tree["split_conditions"][n].get<float>());
+      }
+    }
+    GBDTEvaluator::Vectors rows;
+    makeRows(kTestRows - 1, rows);
+    size_t onThreshold = 0;
+    for (size_t i = 0; i < rows.size(); i += 3) {
+      const size_t feature = (i / 3) % kFeatures;
+      if (conditions[feature].empty()) continue;
+      rows[i][feature] = conditions[feature][(i / 3) % conditions[feature].size()];
+      ++onThreshold;
+    }
+    rows.push_back(std::vector<float>(kFeatures, NAN));
+    EXPECT_GT(onThreshold, kTestRows / 4);
+    dir.write("test.txt", libsvmRows(rows, std::vector<double>(rows.size(), 0)));
+    ASSERT_EQ(std::system((cd + "xgboost train.conf task=pred model_in=model.json test:data='test.txt?format=libsvm' "
                                 "name_pred=pred.txt pred_margin=1 >> log.txt 2>&1").c_str()),
               0);
+
     std::optional<Error> error;
     auto compiled = inferix::MDModel::compileModelAtURL(dir.path() / "model.json", &error);
     ASSERT_TRUE(compiled) << error->description;
-    auto model = inferix::MDModel::modelWithContentsOfURL(*compiled, &error);
-    ASSERT_TRUE(model);
+    auto compiledModel = inferix::MDModel::modelWithContentsOfURL(*compiled, &error);
+    ASSERT_TRUE(compiledModel);
     std::filesystem::remove_all(*compiled);
     GBDTEvaluator evaluator;
-    auto scores = evaluator.computePredictionsFromModelWithInputVectors(rows, *model, &error);
+    auto scores = evaluator.computePredictionsFromModelWithInputVectors(rows, *compiledModel, &error);
     ASSERT_TRUE(scores);
     std::ifstream pred(dir.path() / "pred.txt");
+    size_t mismatches = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
-      double expected = 0;
-      ASSERT_TRUE(pred >> expected);
-      EXPECT_NEAR((*scores)[i], expected, 1e-5) << "row " << i;
+      float expected = 0;
+      ASSERT_TRUE(pred >> expected) << "row " << i;
+      if (static_cast<float>((*scores)[i]) != expected && ++mismatches <= 5)
+        ADD_FAILURE() << "row " << i << ": " << (*scores)[i] << " != " << expected;
     }
+    EXPECT_EQ(mismatches, 0u);
   }
 }
 

@@ -58,12 +58,13 @@ const Value* path(const Value& root, std::initializer_list<const char*> keys) {
 
 // Base margin of the objectives whose margin relates to the base score.
 std::optional<float> baseMarginFor(const std::string& objective, float baseScore) {
-  if (objective == "binary:logistic" || objective == "reg:logistic" || objective == "binary:logitraw") {
+  if (objective == "binary:logistic" || objective == "reg:logistic") {
     if (!(baseScore > 0 && baseScore < 1)) return std::nullopt;
     return -std::log(1.0f / baseScore - 1.0f);
   }
+  // logitraw predicts the margin itself: its base score is the base margin.
   if (objective == "reg:squarederror" || objective == "reg:linear" || objective == "reg:pseudohubererror" ||
-      objective == "reg:absoluteerror" || objective == "binary:hinge") {
+      objective == "reg:absoluteerror" || objective == "binary:hinge" || objective == "binary:logitraw") {
     return baseScore;
   }
   if (objective == "count:poisson" || objective == "reg:gamma" || objective == "reg:tweedie") {
