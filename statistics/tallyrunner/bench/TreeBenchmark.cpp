@@ -53,7 +53,6 @@ Value randomTree(std::mt19937& rng, int id) {
 }
 
 struct Setup {
-  std::string modelPath;
   std::shared_ptr<inferix::MDModel> model;
   BoosterHandle booster = nullptr;
   std::vector<float> matrix;  // kRows x kFeatures
@@ -78,15 +77,19 @@ struct Setup {
             {"model", {{"gbtree_model_param", {{"num_trees", std::to_string(kTrees)}, {"num_parallel_tree", "1"}, {"size_leaf_vector", "0"}}},
                        {"trees", trees}, {"tree_info", info}}}}}}},
         {"version", {1, 7, 4}}};
-    char dir[] = "/tmp/tree-bench-XXXXXX";
-    modelPath = std::string(mkdtemp(dir)) + "/model.json";
+    std::string pattern = (std::filesystem::temp_directory_path() / "tree-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    const std::filesystem::path dir = pattern;
+    const std::string modelPath = (dir / "model.json").string();
     std::ofstream(modelPath) << json.dump();
     auto compiled = inferix::MDModel::compileModelAtURL(modelPath, nullptr);
-    if (!compiled) std::abort();
-    model = inferix::MDModel::modelWithContentsOfURL(*compiled, nullptr);
-    std::filesystem::remove_all(*compiled);
-    if (!model || XGBoosterCreate(nullptr, 0, &booster) != 0 || XGBoosterLoadModel(booster, modelPath.c_str()) != 0 ||
-        XGBoosterSetParam(booster, "nthread", "1") != 0) {
+    if (compiled) model = inferix::MDModel::modelWithContentsOfURL(*compiled, nullptr);
+    if (compiled) std::filesystem::remove_all(*compiled);
+    const bool loaded = model && XGBoosterCreate(nullptr, 0, &booster) == 0 &&
+                        XGBoosterLoadModel(booster, modelPath.c_str()) == 0;
+    // Both hold the model in memory now; nothing of the run stays on disk.
+    std::filesystem::remove_all(dir);
+    if (!loaded || XGBoosterSetParam(booster, "nthread", "1") != 0) {
       std::fprintf(stderr, "setup failed: %s\n", XGBGetLastError());
       std::abort();
     }
