@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,6 +74,15 @@ TEST(SharedloreTest, ReportNamesTheParameters) {
   ASSERT_GT(n, 0u);
   EXPECT_EQ(std::string(buffer), "mechanism=custom-norm identifier=com.orvane.obrin.vocal sigma=0.250000 epsilon=4.000000");
   EXPECT_EQ(ZMTDiagnosticReportingCopyString("other", buffer, sizeof buffer), 0u);
+}
+
+TEST(SharedloreTest, TheLoadedLibraryHasNoSeedingHook) {
+  void* library = dlopen(TALLYRUNNER_SHAREDLORE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_TRUE(library) << dlerror();
+  EXPECT_TRUE(dlsym(library, "ZMTPrivatizeCustomNorm"));
+  EXPECT_TRUE(dlsym(library, "ZMTDiagnosticReportingCopyString"));
+  EXPECT_FALSE(dlsym(library, "ZMTSeedRandomForTesting"));
+  dlclose(library);
 }
 
 }  // namespace

@@ -142,4 +142,6 @@ extern "C" size_t ZMTDiagnosticReportingCopyString(const char* identifier, char*
   return report.size();
 }
 
+#ifdef SHAREDLORE_TEST_HOOKS
 extern "C" void ZMTSeedRandomForTesting(uint64_t seed) { randomSource().seed(seed); }
+#endif

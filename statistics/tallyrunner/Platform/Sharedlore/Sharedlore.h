@@ -30,10 +30,14 @@
 // or 0 when the identifier has no parameters.
 //
 // ZMTSeedRandomForTesting makes every later draw come from a deterministic
-// generator of that seed (tests only).
+// generator of that seed. It exists only in the tests' build of the library
+// (SHAREDLORE_TEST_HOOKS), never in the one the service loads, so no process
+// can make the noise predictable.
 extern "C" {
 int ZMTPrivatizeCustomNorm(float* values, uint64_t count, uint32_t normBinCount, const char* identifier,
                            double maxNorm);
 size_t ZMTDiagnosticReportingCopyString(const char* identifier, char* buffer, size_t size);
+#ifdef SHAREDLORE_TEST_HOOKS
 void ZMTSeedRandomForTesting(uint64_t seed);
+#endif
 }
