@@ -10,7 +10,9 @@
 // The list is private to each bundle (compiled with hidden visibility), so
 // bundles never see each other's classes. Registrations run in an order
 // that puts superclasses first: one that finds its superclass missing is
-// retried after the others.
+// retried after the others, so a registration may run more than once and
+// must be idempotent (class builders, safe categories and plain categories
+// are: a second run replaces what the first put there).
 namespace ax::plugin {
 
 using RegisterFunction = void (*)();

@@ -24,7 +24,10 @@
 // the binary monitor hears the bundle's name, the bundles that the
 // principal class names in accessibilityBundles are loaded, and then
 // accessibilityInitializeBundle is sent to the principal class and to each
-// further glue class. Main thread.
+// further glue class. Anything the module's code throws while it registers
+// or initializes (of any type) is logged and stays in the loader: a bundle
+// whose registration throws is not loaded, a glue class that throws does
+// not keep the next one from running. Main thread.
 namespace ax {
 
 class AX_EXPORT Bundle : public Object {

@@ -219,24 +219,36 @@ void Class::defineMethod(bool classMethod, std::string_view selector, std::vecto
   auto [it, inserted] = table.try_emplace(std::string(selector));
   MethodEntry& entry = it->second;
   entry.signature = std::move(signature);
+  entry.origins.resize(entry.layers.size(), nullptr);
   if (inserted) {
     entry.layers.push_back(std::move(shared));
+    entry.origins.push_back(nullptr);
     entry.ownIsFirst = true;
   } else if (entry.ownIsFirst) {
     entry.layers.front() = std::move(shared);
   } else {
     entry.layers.insert(entry.layers.begin(), std::move(shared));
+    entry.origins.insert(entry.origins.begin(), nullptr);
     entry.ownIsFirst = true;
   }
 }
 
 void Class::overrideMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature,
-                           std::shared_ptr<const Imp> imp) {
+                           std::shared_ptr<const Imp> imp, const void* origin) {
   auto& table = classMethod ? fClassMethods : fInstanceMethods;
   auto [it, inserted] = table.try_emplace(std::string(selector));
   MethodEntry& entry = it->second;
   if (entry.signature.empty()) entry.signature = std::move(signature);
+  entry.origins.resize(entry.layers.size(), nullptr);
+  if (origin) {
+    auto same = std::find(entry.origins.begin(), entry.origins.end(), origin);
+    if (same != entry.origins.end()) {
+      entry.layers[static_cast<size_t>(same - entry.origins.begin())] = std::move(imp);
+      return;
+    }
+  }
   entry.layers.push_back(std::move(imp));
+  entry.origins.push_back(origin);
 }
 
 std::string Class::description() const { return fName; }
@@ -280,28 +292,52 @@ const Value& Call::arg(size_t index) const {
   return index < fArgs.size() ? fArgs[index] : kNil;
 }
 
-Value Call::super(const Args& args) const {
-  if (fLayer > 0) {
-    const std::shared_ptr<const Imp> imp = fEntry->layers[fLayer - 1];
-    Call call(fSelf, fSelector, args, fOwner, fEntry, fLayer - 1, fClassMethod);
-    return (*imp)(call);
+bool Call::answered(const void* origin) const {
+  if (!origin) return false;
+  for (const Call* c = this; c; c = c->fCaller) {
+    if (c->fEntry && c->fEntry->origin(c->fLayer) == origin) return true;
+    if (c->fAnsweredBefore &&
+        std::find(c->fAnsweredBefore->begin(), c->fAnsweredBefore->end(), origin) != c->fAnsweredBefore->end())
+      return true;
   }
-  const Class* superclass = fOwner ? fOwner->superclass() : nullptr;
-  const Class* owner = nullptr;
-  const MethodEntry* entry = nullptr;
-  if (superclass)
-    entry = fClassMethod ? superclass->findClassMethod(fSelector, &owner)
-                         : superclass->findInstanceMethod(fSelector, &owner);
-  if (!entry || entry->layers.empty()) return unrecognized(fSelf, fSelector);
-  const std::shared_ptr<const Imp> imp = entry->layers.back();
-  Call call(fSelf, fSelector, args, owner, entry, entry->layers.size() - 1, fClassMethod);
-  return (*imp)(call);
+  return false;
+}
+
+Value Call::super(const Args& args) const {
+  const Class* owner = fOwner;
+  const MethodEntry* entry = fEntry;
+  size_t next = fLayer;  // the candidate is the layer below this index
+  for (;;) {
+    if (entry && next > 0) {
+      --next;
+      if (answered(entry->origin(next))) continue;
+      const std::shared_ptr<const Imp> imp = entry->layers[next];
+      Call call(fSelf, fSelector, args, owner, entry, next, fClassMethod);
+      call.fCaller = this;
+      return (*imp)(call);
+    }
+    const Class* superclass = owner ? owner->superclass() : nullptr;
+    entry = nullptr;
+    if (superclass)
+      entry = fClassMethod ? superclass->findClassMethod(fSelector, &owner)
+                           : superclass->findInstanceMethod(fSelector, &owner);
+    if (!entry) return unrecognized(fSelf, fSelector);
+    next = entry->layers.size();
+  }
 }
 
 std::function<Value(const Args&)> Call::boundSuper() const {
+  std::vector<const void*> answeredBefore;
+  for (const Call* c = this; c; c = c->fCaller) {
+    if (c->fEntry)
+      if (const void* origin = c->fEntry->origin(c->fLayer)) answeredBefore.push_back(origin);
+    if (c->fAnsweredBefore)
+      answeredBefore.insert(answeredBefore.end(), c->fAnsweredBefore->begin(), c->fAnsweredBefore->end());
+  }
   return [self = fSelf, selector = fSelector, owner = fOwner, entry = fEntry, layer = fLayer,
-          classMethod = fClassMethod](const Args& args) {
-    const Call call(self, selector, args, owner, entry, layer, classMethod);
+          classMethod = fClassMethod, answeredBefore = std::move(answeredBefore)](const Args& args) {
+    Call call(self, selector, args, owner, entry, layer, classMethod);
+    call.fAnsweredBefore = &answeredBefore;
     return call.super(args);
   };
 }

@@ -18,8 +18,9 @@
 // reachable as super.
 //
 // Objects are owned through Ref (shared ownership) and observed through
-// WeakRef. Class tables are changed and read on the host's main thread; the
-// reference counts are thread-safe.
+// WeakRef. Class tables are changed on the host's main thread; the
+// reference counts are thread-safe, and objects may be allocated on any
+// thread (the runtime's list of live objects has its own lock).
 namespace ax {
 
 class Call;
@@ -76,7 +77,12 @@ struct AX_EXPORT MethodEntry {
   // Implementations, oldest first; the last one answers. The first is the
   // class's own when ownIsFirst, otherwise every layer came from a category.
   std::vector<std::shared_ptr<const Imp>> layers;
+  // Beside each layer, where it came from: the category class whose method
+  // it is, or nullptr (the class's own, or an override of no category).
+  std::vector<const void*> origins;
   bool ownIsFirst = false;
+
+  const void* origin(size_t layer) const { return layer < origins.size() ? origins[layer] : nullptr; }
 };
 
 struct AX_EXPORT Ivar {
@@ -151,7 +157,7 @@ class AX_EXPORT Class : public Object {
   void setBundle(Bundle* bundle) { fBundle = bundle; }
 
   // Creates an instance (not initialized): the nearest factory up the chain
-  // makes it, a plain Object otherwise.
+  // makes it, a plain Object otherwise. Any thread.
   Ref allocate();
   void setFactory(Factory factory) { fFactory = std::move(factory); }
 
@@ -174,9 +180,11 @@ class AX_EXPORT Class : public Object {
   // earlier own one; category layers stay on top).
   void defineMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature, Imp imp);
   // Puts an implementation on top of the selector's entry (a category
-  // override); an earlier answer stays reachable through Call::super.
+  // override); an earlier answer stays reachable through Call::super. A
+  // layer of the same origin that is there already is replaced in place, so
+  // putting a category's methods on a class twice layers them once.
   void overrideMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature,
-                      std::shared_ptr<const Imp> imp);
+                      std::shared_ptr<const Imp> imp, const void* origin = nullptr);
 
   std::string description() const override;
 
@@ -206,8 +214,11 @@ class AX_EXPORT Call {
   const Value& arg(size_t index) const;
   // The implementation that answered before this one: an earlier layer of
   // the same class (the host's own method or an earlier category), else the
-  // inherited method. With no such method it behaves like an unknown
-  // selector.
+  // inherited method. A category's method runs once per message: a layer
+  // whose category already answered further up this chain of super calls
+  // (a base category carried by a derived one and also installed on the
+  // superclass) is passed over. With no such method it behaves like an
+  // unknown selector.
   Value super() const { return super(fArgs); }
   Value super(const Args& args) const;
   template <class... A>
@@ -226,6 +237,12 @@ class AX_EXPORT Call {
   const MethodEntry* fEntry;
   size_t fLayer;
   bool fClassMethod;
+  // The call whose super() made this one, and the origins that answered
+  // before a bound super call was kept.
+  const Call* fCaller = nullptr;
+  const std::vector<const void*>* fAnsweredBefore = nullptr;
+
+  bool answered(const void* origin) const;
 };
 
 // Declares a class in the current runtime in a few lines:

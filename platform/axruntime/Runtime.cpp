@@ -92,16 +92,20 @@ Protocol& Runtime::defineProtocol(std::string_view name) {
 }
 
 void Runtime::noteObject(const Ref& object) {
+  std::lock_guard lock(fLiveMutex);
   if (fLive.size() > 256 && fLive.size() % 256 == 0)
     std::erase_if(fLive, [](const WeakRef& w) { return w.expired(); });
   fLive.emplace_back(object);
 }
 
 std::vector<Ref> Runtime::liveObjects() {
-  std::erase_if(fLive, [](const WeakRef& w) { return w.expired(); });
   std::vector<Ref> out;
-  for (const WeakRef& w : fLive)
-    if (Ref r = w.lock()) out.push_back(std::move(r));
+  {
+    std::lock_guard lock(fLiveMutex);
+    std::erase_if(fLive, [](const WeakRef& w) { return w.expired(); });
+    for (const WeakRef& w : fLive)
+      if (Ref r = w.lock()) out.push_back(std::move(r));
+  }
   return out;
 }
 

@@ -18,7 +18,9 @@
 // the default one for its whole life; a test installs a fresh one for its
 // scope with ScopedRuntime, so every process-wide guard and cache of a
 // plug-in starts anew. The runtime is used on the host's main thread; the
-// process-value table and current() are safe from any thread.
+// process-value table, current() and the list of live objects are safe from
+// any thread, so a host may make objects (alloc, make) on a background
+// thread while its classes stay as they are.
 namespace ax {
 
 class AX_EXPORT Runtime {
@@ -53,7 +55,8 @@ class AX_EXPORT Runtime {
   bool strict() const { return fStrict; }
   void setStrict(bool strict) { fStrict = strict; }
 
-  // Records an object for the information loader (weakly).
+  // Records an object for the information loader (weakly). Any thread:
+  // every allocation comes here.
   void noteObject(const Ref& object);
   std::vector<Ref> liveObjects();
 
@@ -100,7 +103,8 @@ class AX_EXPORT Runtime {
   Class* fRoot = nullptr;
   bool fStrict = false;
   Bundle* fRegisteringBundle = nullptr;
-  std::vector<WeakRef> fLive;
+  std::mutex fLiveMutex;
+  std::vector<WeakRef> fLive;  // under fLiveMutex
   std::recursive_mutex fProcessMutex;
   std::map<const void*, Value> fProcessValues;
   std::map<std::type_index, std::unique_ptr<HolderBase>> fServices;

@@ -36,6 +36,8 @@ Value Value::safeValueForKey(std::string_view key) const {
     }
   } catch (const std::exception& e) {
     safeLog().error("safeValueForKey %{public}s: %{public}s", std::string(key).c_str(), e.what());
+  } catch (...) {
+    safeLog().error("safeValueForKey %{public}s: a failure of unknown kind", std::string(key).c_str());
   }
   return {};
 }
@@ -120,6 +122,8 @@ bool AXPerformSafeBlock(const std::function<void()>& block) {
     return true;
   } catch (const std::exception& e) {
     safeLog().error("AXPerformSafeBlock caught: %{public}s", e.what());
+  } catch (...) {
+    safeLog().error("AXPerformSafeBlock caught a failure of unknown kind");
   }
   return false;
 }

@@ -10,7 +10,7 @@
 // - a key names a method without arguments (key, then isKey), which is run,
 //   or an instance variable (_key, _isKey, key, isKey); a dictionary answers
 //   its entry; a key path applies its dotted keys one after the other;
-// - nil, a missing member or a method that throws answers nil; the typed
+// - nil, a missing member or a method that throws (anything) answers nil; the typed
 //   readers answer 0, NO or an empty record when the value has another type
 //   (a string where a number is expected, a number where a string is ...).
 // Nothing here throws, also in strict mode. Main thread.
@@ -28,9 +28,9 @@ AX_EXPORT Value __VLAccessibilitySafeClass(std::string_view className, const Val
 AX_EXPORT Value __VLAccessibilityCastAsSafeCategory(std::string_view categoryName, const Value& object);
 AX_EXPORT Value __VLAccessibilityCastAsProtocol(std::string_view protocolName, const Value& object);
 
-// Runs the block; an exception raised inside (a host method that fails, an
-// unknown selector in strict mode) is logged and stays inside. Answers
-// whether the block ran to its end.
+// Runs the block; an exception raised inside, of any type (a host method
+// that fails, an unknown selector in strict mode), is logged and stays
+// inside. Answers whether the block ran to its end.
 AX_EXPORT bool AXPerformSafeBlock(const std::function<void()>& block);
 
 }  // namespace ax

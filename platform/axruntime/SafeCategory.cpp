@@ -1,7 +1,11 @@
 #include "platform/axruntime/SafeCategory.h"
 
 #include "platform/axruntime/Runtime.h"
+#include "platform/log/Log.h"
 
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace ax {
@@ -9,6 +13,8 @@ namespace ax {
 namespace {
 
 const char* const kBaseName = "VLAccessibilitySafeCategory";
+
+const platform::log::Handle& categoryLog() { return platform::log::handle("com.orvane.accessibility", "category"); }
 
 bool isCategoryMetadata(std::string_view selector) {
   return selector == "safeCategoryTargetClassName" || selector == "safeCategoryBaseClass" ||
@@ -53,32 +59,61 @@ SafeCategoryBuilder& SafeCategoryBuilder::classMethod(std::string_view selector,
   return *this;
 }
 
-PlainCategory::PlainCategory(std::string_view className) : fClass(Runtime::current().findClass(className)) {
-  if (!fClass) throw Exception("plain category on unknown class " + std::string(className));
+namespace {
+
+// One origin per bundle and class, so that a bundle's registration run a
+// second time replaces its plain methods instead of layering them again.
+class PlainCategoryOrigins {
+ public:
+  explicit PlainCategoryOrigins(Runtime&) {}
+  const void* origin(const Bundle* bundle, std::string_view className) {
+    return &*fOrigins.emplace(bundle, std::string(className)).first;
+  }
+
+ private:
+  std::set<std::pair<const Bundle*, std::string>> fOrigins;
+};
+
+}  // namespace
+
+PlainCategory::PlainCategory(std::string_view className) {
+  Runtime& rt = Runtime::current();
+  fClass = rt.findClass(className);
+  if (!fClass) {
+    categoryLog().error("plain category on unknown class %{public}s left out", std::string(className).c_str());
+    return;
+  }
+  if (const Bundle* bundle = rt.registeringBundle()) fOrigin = rt.service<PlainCategoryOrigins>().origin(bundle, className);
 }
 
 PlainCategory& PlainCategory::method(std::string_view selector, std::string_view signature, Imp imp) {
-  fClass->overrideMethod(false, selector, parseSignature(signature), std::make_shared<const Imp>(std::move(imp)));
+  if (fClass)
+    fClass->overrideMethod(false, selector, parseSignature(signature), std::make_shared<const Imp>(std::move(imp)),
+                           fOrigin);
   return *this;
 }
 
 PlainCategory& PlainCategory::classMethod(std::string_view selector, std::string_view signature, Imp imp) {
-  fClass->overrideMethod(true, selector, parseSignature(signature), std::make_shared<const Imp>(std::move(imp)));
+  if (fClass)
+    fClass->overrideMethod(true, selector, parseSignature(signature), std::make_shared<const Imp>(std::move(imp)),
+                           fOrigin);
   return *this;
 }
 
 bool installCategoryMethods(Class* category, Class* target) {
   if (!category || !target) return false;
   // The category's own methods and those of the category classes it derives
-  // from, base first, so the most specific answer ends on top.
+  // from, base first, so the most specific answer ends on top. Each layer
+  // keeps its category class as origin: when the base category is installed
+  // on the superclass as well, a super call runs its method once.
   std::vector<const Class*> chain;
   for (const Class* c = category; c && c->name() != kBaseName; c = c->superclass()) chain.push_back(c);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     for (const auto& [selector, entry] : (*it)->ownInstanceMethods())
-      for (const auto& imp : entry.layers) target->overrideMethod(false, selector, entry.signature, imp);
+      for (const auto& imp : entry.layers) target->overrideMethod(false, selector, entry.signature, imp, *it);
     for (const auto& [selector, entry] : (*it)->ownClassMethods()) {
       if (isCategoryMetadata(selector)) continue;
-      for (const auto& imp : entry.layers) target->overrideMethod(true, selector, entry.signature, imp);
+      for (const auto& imp : entry.layers) target->overrideMethod(true, selector, entry.signature, imp, *it);
     }
   }
   return true;

@@ -39,7 +39,10 @@ class AX_EXPORT SafeCategoryBuilder {
 };
 
 // A plain category: methods put on an existing class at once, without
-// validation (for bundle load). Throws Exception when the class is absent.
+// validation (for bundle load). On a class the host lacks it is logged and
+// puts nothing anywhere; the rest of the bundle goes on. Run again while
+// the same bundle registers (a registration retried), it replaces its
+// earlier methods instead of layering them twice.
 class AX_EXPORT PlainCategory {
  public:
   explicit PlainCategory(std::string_view className);
@@ -47,7 +50,8 @@ class AX_EXPORT PlainCategory {
   PlainCategory& classMethod(std::string_view selector, std::string_view signature, Imp imp);
 
  private:
-  Class* fClass;
+  Class* fClass = nullptr;
+  const void* fOrigin = nullptr;
 };
 
 // Puts the category's methods on its target class (the manager's part of

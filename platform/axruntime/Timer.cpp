@@ -5,6 +5,7 @@
 #include "platform/axruntime/Safe.h"
 #include "platform/clock/Clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ax {
@@ -69,11 +70,13 @@ std::shared_ptr<QNTimer> QNTimer::scheduled(double interval, const Value& target
 void QNTimer::schedule() {
   // The queue keeps a valid timer, as a run loop does, so a timer that
   // nobody else holds still fires.
-  // Fire dates stay on the interval's grid: a late firing does not delay the
-  // next one, and a main queue drained late fires once per interval missed.
+  // Fire dates stay on the interval's grid while the queue keeps up: a
+  // slightly late firing does not delay the next one. When the grid's next
+  // date has passed already (the queue was drained late), the missed
+  // firings are dropped: the timer fired once and counts again from now.
   const uint64_t now = platform::clock::continuousNs();
-  const auto step = static_cast<uint64_t>(fInterval * 1e9);
-  fNextFire = fNextFire == 0 ? now + step : fNextFire + step;
+  const auto step = std::max<uint64_t>(static_cast<uint64_t>(fInterval * 1e9), 1);
+  fNextFire = fNextFire == 0 || fNextFire + step <= now ? now + step : fNextFire + step;
   auto self = std::static_pointer_cast<QNTimer>(shared_from_this());
   fToken = MainQueue::shared().after(fNextFire > now ? static_cast<double>(fNextFire - now) / 1e9 : 0.0, [self] {
     if (!self->fValid) return;

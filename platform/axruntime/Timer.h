@@ -4,7 +4,9 @@
 
 // "QNTimer": a timer on the main queue that sends its action to its target,
 // once or repeating every interval, until it is invalidated. Driven by the
-// main queue's continuous clock, so a test's ManualClock fires it.
+// main queue's continuous clock, so a test's ManualClock fires it. A
+// repeating timer whose queue was drained late fires once, not once per
+// interval missed, and its next firing is an interval after that one.
 //
 // The main queue keeps a valid timer and the timer holds its target
 // strongly; invalidate (or the single firing of a one-shot timer) lets both

@@ -60,40 +60,86 @@ std::string normalizedSelector(std::string_view selector) {
 }
 
 ValidationPass& ValidationManager::currentPass() {
-  if (!fInPass && (fPasses.empty() || !fLoosePass)) {
+  if (fInPass) return fPasses[fPassIndex];
+  if (fPasses.empty() || !fLoosePass) {
     fPasses.emplace_back();  // declarations sent outside any pass share a pass of their own
     fLoosePass = true;
   }
   return fPasses.back();
 }
 
+namespace {
+
+// Restores a member when the scope ends, also on unwinding.
+template <class T>
+class Restore {
+ public:
+  Restore(T& member, T value) : fMember(member), fSaved(std::move(value)) {}
+  ~Restore() { fMember = std::move(fSaved); }
+  Restore(const Restore&) = delete;
+  Restore& operator=(const Restore&) = delete;
+
+ private:
+  T& fMember;
+  T fSaved;
+};
+
+std::string failureText() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "a failure of unknown kind";
+  }
+}
+
+}  // namespace
+
+bool ValidationManager::runHandler(const char* role, const Handler& handler, bool* answer) {
+  try {
+    const bool result = handler(*this);
+    if (answer) *answer = result;
+    return true;
+  } catch (...) {
+    record(false, std::string(role) + " handler ran to its end (" + failureText() + ")");
+    return false;
+  }
+}
+
 bool ValidationManager::runPass(const Handler& validation, const Handler& preValidation,
                                 const Handler& postValidation, const Handler* installation) {
   ++fPerformCount;
-  const bool outer = fInPass;
+  // Whatever a handler does, the manager leaves the pass as it found it:
+  // later checks outside a pass are not recorded into this one.
+  const Restore inPass(fInPass, fInPass);
+  const Restore checksRunning(fChecksRunning, fChecksRunning);
+  const Restore declarer(fDeclarer, fDeclarer);
+  const Restore passIndex(fPassIndex, fPassIndex);
   fPasses.emplace_back();
   fInPass = true;
   fLoosePass = false;
   const size_t index = fPasses.size() - 1;
+  fPassIndex = index;
   const size_t firstRecord = fRecords.size();
   fDeclarer.clear();
 
+  // A handler that throws counts as a failed check; the pass goes on, as
+  // it does after any failed check, so installation still runs.
   bool checks = true;
-  if (preValidation) checks = preValidation(*this);
+  if (preValidation) runHandler("pre-validation", preValidation, &checks);
   fChecksRunning = checks;
   fPasses[index].checksRan = checks;
   bool valid = true;
-  if (validation && checks) valid = validation(*this);
-  if (postValidation) postValidation(*this);
-  if (installation && *installation) (*installation)(*this);
+  if (validation && checks) runHandler("validation", validation, &valid);
+  if (postValidation) runHandler("post-validation", postValidation, nullptr);
+  if (installation && *installation) runHandler("installation", *installation, nullptr);
 
   size_t failed = 0;
   for (size_t i = firstRecord; i < fRecords.size(); ++i) failed += fRecords[i].passed ? 0 : 1;
   validationLog().info("%{public}s: %zu checks, %zu failed, %zu categories installed",
                        fPasses[index].target.c_str(), fRecords.size() - firstRecord, failed,
                        fPasses[index].installed.size());
-  fChecksRunning = true;
-  fInPass = outer;
   return valid && failed == 0;
 }
 
@@ -144,9 +190,15 @@ bool ValidationManager::installSafeCategory(std::string_view categoryName, bool 
   if (!target) return record(false, "target class " + targetName + " of " + name + " exists");
 
   if (fChecksRunning && Value(category).respondsToSelector("_accessibilityPerformValidations:")) {
+    // Checks that throw are one failed check of the category, which is still
+    // installed, and the installation list goes on.
+    const Restore declarer(fDeclarer, fDeclarer);
     fDeclarer = name;
-    Value(category).send("_accessibilityPerformValidations:", Value(ref()));
-    fDeclarer.clear();
+    try {
+      Value(category).send("_accessibilityPerformValidations:", Value(ref()));
+    } catch (...) {
+      record(false, "checks of " + name + " ran to their end (" + failureText() + ")");
+    }
   }
   if (!canInteractWithTargetClass) return false;
   installCategoryMethods(category, target);

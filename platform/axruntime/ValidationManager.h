@@ -104,6 +104,9 @@ class AX_EXPORT ValidationManager : public Object {
  private:
   bool runPass(const Handler& validation, const Handler& preValidation, const Handler& postValidation,
                const Handler* installation);
+  // Runs one of the pass's handlers; one that throws is recorded as a failed
+  // check. Answers whether it ran to its end.
+  bool runHandler(const char* role, const Handler& handler, bool* answer);
   bool record(bool passed, std::string check);
   ValidationPass& currentPass();
 
@@ -115,6 +118,7 @@ class AX_EXPORT ValidationManager : public Object {
   bool fChecksEnabled = true;
   bool fChecksRunning = true;
   bool fInPass = false;
+  size_t fPassIndex = 0;  // the pass that records while fInPass
   bool fLoosePass = false;
 };
 

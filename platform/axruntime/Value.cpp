@@ -223,7 +223,7 @@ std::string Value::description() const {
       std::snprintf(buffer, sizeof buffer, "{%g, %g, %g, %g}", i.top, i.left, i.bottom, i.right);
       return buffer;
     }
-    case Kind::Selector: return "@selector(" + selectorName() + ")";
+    case Kind::Selector: return "<selector " + selectorName() + ">";
     case Kind::Object: return object()->description();
   }
   return {};

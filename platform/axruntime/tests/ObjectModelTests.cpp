@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <thread>
+
 namespace {
 
 using namespace ax;
@@ -111,6 +115,51 @@ TEST(ObjectModel, ACategoryOverACategoryBaseCarriesTheBaseOverridesToo) {
   EXPECT_EQ(make("Host").send("name").stringOr(), "host") << "the base category itself is not installed";
 }
 
+// A category for the subclass derived from the superclass's category, with
+// both installed: every override runs once per message, in either order of
+// installation.
+TEST(ObjectModel, ABaseCategoryInstalledOnTheSuperclassRunsOncePerSuperChain) {
+  for (const bool derivedFirst : {true, false}) {
+    SCOPED_TRACE(derivedFirst ? "derived installed first" : "base installed first");
+    ScopedRuntime rt;
+    ClassBuilder("Cell").method("label", "@", [](Call&) -> Value { return "host"; });
+    ClassBuilder("TrackCell", "Cell");
+    ClassBuilder("PlainTrackCell", "TrackCell").method("label", "@", [](Call& c) -> Value {
+      return c.super().stringOr() + "+own";
+    });
+    int baseCalls = 0;
+    SafeCategoryBuilder("CellAccessibility", "Cell").method("label", "@", [&baseCalls](Call& c) -> Value {
+      ++baseCalls;
+      return c.super().stringOr() + "+B";
+    });
+    SafeCategoryBuilder("TrackCellAccessibility", "TrackCell", "CellAccessibility")
+        .method("label", "@", [](Call& c) -> Value { return c.super().stringOr() + "+D"; });
+    SafeCategoryBuilder("PlainTrackCellAccessibility", "PlainTrackCell", "TrackCellAccessibility");
+    auto& m = ValidationManager::sharedInstance();
+    const std::vector<std::string> order =
+        derivedFirst ? std::vector<std::string>{"PlainTrackCellAccessibility", "TrackCellAccessibility", "CellAccessibility"}
+                     : std::vector<std::string>{"CellAccessibility", "TrackCellAccessibility", "PlainTrackCellAccessibility"};
+    for (const std::string& category : order) m.installSafeCategory(category, true);
+
+    EXPECT_EQ(make("Cell").send("label").stringOr(), "host+B");
+    EXPECT_EQ(make("TrackCell").send("label").stringOr(), "host+B+D");
+    EXPECT_EQ(make("PlainTrackCell").send("label").stringOr(), "host+own+B+D")
+        << "the host's own method below the carried ones";
+    EXPECT_EQ(baseCalls, 3);
+
+    // Kept for later, the super call still passes over what already answered.
+    std::function<Value(const Args&)> later;
+    SafeCategoryBuilder("TrackCellLaterAccessibility", "TrackCell").method("label", "@", [&later](Call& c) -> Value {
+      later = c.boundSuper();
+      return "later";
+    });
+    m.installSafeCategory("TrackCellLaterAccessibility", true);
+    make("TrackCell").send("label");
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later({}).stringOr(), "host+B+D");
+  }
+}
+
 TEST(ObjectModel, CategoriesAddClassMethodsAndModuleQualifiedTargets) {
   ScopedRuntime rt;
   ClassBuilder("Business.Bubble").classMethod("shared", "@", [](Call&) -> Value { return "host"; });
@@ -159,12 +208,39 @@ TEST(ObjectModel, SafeReadersAnswerZeroForMissingAndMistypedMembers) {
 
 TEST(ObjectModel, SafeReadersAndSafeBlocksKeepHostFailuresInside) {
   ScopedRuntime rt;
-  ClassBuilder("Thrower").method("boom", "@", [](Call&) -> Value { throw Exception("host failure"); });
+  ClassBuilder("Thrower")
+      .method("boom", "@", [](Call&) -> Value { throw Exception("host failure"); })
+      .method("number", "@", [](Call&) -> Value { throw 42; })
+      .method("text", "@", [](Call&) -> Value { throw std::string("not an exception class"); })
+      .method("count", "q", [](Call&) -> Value { throw 1.5; });
   Value thrower = make("Thrower");
-  EXPECT_TRUE(thrower.safeValueForKey("boom").isNil());
-  EXPECT_FALSE(AXPerformSafeBlock([&] { thrower.send("boom"); }));
+  for (const char* key : {"boom", "number", "text"}) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(thrower.safeValueForKey(key).isNil());
+    EXPECT_FALSE(AXPerformSafeBlock([&] { thrower.send(key); }));
+  }
+  EXPECT_EQ(thrower.safeIntegerForKey("count"), 0);
+  EXPECT_TRUE(thrower.safeValueForKeyPath("number.length").isNil());
   EXPECT_FALSE(AXPerformSafeBlock([&] { thrower.send("absent"); }));
   EXPECT_TRUE(AXPerformSafeBlock([] {}));
+}
+
+TEST(ObjectModel, ObjectsMadeOnSeveralThreadsAreAllLive) {
+  ScopedRuntime rt;
+  constexpr int kThreads = 4;
+  constexpr int kEach = 2000;
+  std::vector<std::vector<Value>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) made[t].push_back(make("QNObject"));
+    });
+  for (int i = 0; i < 50; ++i) rt->liveObjects();  // the main thread reads meanwhile
+  for (std::thread& thread : threads) thread.join();
+  std::set<const Object*> live;
+  for (const Ref& object : rt->liveObjects()) live.insert(object.get());
+  for (const auto& list : made)
+    for (const Value& object : list) EXPECT_EQ(live.count(object.object().get()), 1u);
 }
 
 TEST(ObjectModel, CastsAnswerTheObjectOnlyWhenOfTheExpectedKind) {
@@ -231,6 +307,7 @@ TEST(ObjectModel, ValuesCompareAndConvertLikeTheRuntimesValueClasses) {
   EXPECT_FALSE(makeArray({1}).isEqual(makeArray({2})));
   EXPECT_EQ(makeArray({1, 2}).send("count").unsignedValue(), 2u);
   EXPECT_EQ(ZRRectInset(ZRRectMake(0, 0, 100, 50), -10, -5), ZRRectMake(-10, -5, 120, 60));
+  EXPECT_EQ(Value::selector("scrollToItem:animated:").description(), "<selector scrollToItem:animated:>");
 }
 
 }  // namespace

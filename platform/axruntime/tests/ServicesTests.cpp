@@ -5,6 +5,7 @@
 #include "platform/axruntime/NotificationCenter.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/Strings.h"
+#include "platform/axruntime/Timer.h"
 #include "platform/clock/Clock.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,34 @@ TEST(Services, TimerReplacesAPendingBlockAndRunsOnTheVirtualClock) {
   clock->advance(250'000'000);
   MainQueue::shared().runDue();
   EXPECT_EQ(fired.back(), "delayed");
+}
+
+TEST(Services, ARepeatingTimerDrainedLateFiresOnceAndCountsAgainFromThen) {
+  platform::clock::ScopedManualClock clock;
+  ScopedRuntime rt;
+  int fired = 0;
+  ClassBuilder("Ticker").method("tick", "v", [&fired](Call&) -> Value {
+    ++fired;
+    return {};
+  });
+  Value timer = Value(QNTimer::scheduled(1.0, make("Ticker"), "tick", Value(), true));
+  const auto at = [&](uint64_t ms) {
+    clock->advance(ms * 1'000'000);
+    MainQueue::shared().runDue();
+  };
+  at(1000);
+  EXPECT_EQ(fired, 1);
+  at(1100);  // a little late: the next firing stays on the grid, at 3.0 s
+  EXPECT_EQ(fired, 2);
+  at(900);
+  EXPECT_EQ(fired, 3);
+  at(3500);  // drained 3.5 intervals late, at 6.5 s: one firing, not three
+  EXPECT_EQ(fired, 4);
+  at(900);
+  EXPECT_EQ(fired, 4) << "the next firing is an interval after the late one";
+  at(100);
+  EXPECT_EQ(fired, 5);
+  timer.send("invalidate");
 }
 
 TEST(Services, JoinerSkipsEmptyPartsAndAsksObjectsForTheirLabel) {

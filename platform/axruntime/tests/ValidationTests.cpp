@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using namespace ax;
@@ -130,6 +132,58 @@ TEST(Validation, ChecksAreSkippedWhenPreValidationSaysNoButInstallationRuns) {
   EXPECT_TRUE(m.records().empty());
   EXPECT_TRUE(m.isInstalled("ListViewAccessibility"));
   EXPECT_EQ(m.performValidationsCount(), 1u);
+}
+
+TEST(Validation, ThrowingHandlersAndChecksFailThePassButLeaveTheManagerOutsideIt) {
+  ScopedRuntime rt;
+  defineHost();
+  ClassBuilder("OtherView").method("reload", "v", [](Call&) -> Value { return {}; });
+  SafeCategoryBuilder("ListViewAccessibility", "ListView")
+      .validations([](ValidationManager&) { throw 3; })
+      .method("title", "@", [](Call&) -> Value { return "ax"; });
+  SafeCategoryBuilder("OtherViewAccessibility", "OtherView")
+      .method("reload", "v", [](Call&) -> Value { return {}; });
+  auto& m = ValidationManager::sharedInstance();
+  const auto named = [](const char* target) {
+    return [target](ValidationManager& m) {
+      m.setValidationTargetName(target);
+      return true;
+    };
+  };
+  struct Case {
+    const char* name;
+    ValidationManager::Handler validation, post;
+  };
+  const std::vector<Case> cases = {
+      {"validation throws a number", [](ValidationManager&) -> bool { throw 7; }, {}},
+      {"post-validation throws a standard exception", {}, [](ValidationManager&) -> bool { throw std::logic_error("post"); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    bool answer = true;
+    EXPECT_NO_THROW(answer = m.performValidations(k.validation, named(k.name), k.post, [](ValidationManager& m) {
+      m.installSafeCategory("ListViewAccessibility", true);
+      m.installSafeCategory("OtherViewAccessibility", true);
+      return true;
+    }));
+    EXPECT_FALSE(answer);
+    EXPECT_TRUE(m.isInstalled("OtherViewAccessibility")) << "the rest of the installation list ran";
+  }
+  EXPECT_EQ(make("ListView").send("title").stringOr(), "ax") << "a category whose checks throw is still installed";
+
+  // A check sent after the passes lands in a pass of its own.
+  const size_t passes = m.passes().size();
+  m.validateClass("ListView");
+  ASSERT_EQ(m.passes().size(), passes + 1);
+  EXPECT_EQ(m.records().back().target, "");
+
+  std::vector<std::string> failed;
+  for (const auto& f : m.failures()) failed.push_back(f.target + ": " + f.check);
+  EXPECT_EQ(failed, (std::vector<std::string>{
+                        "validation throws a number: validation handler ran to its end (a failure of unknown kind)",
+                        "validation throws a number: checks of ListViewAccessibility ran to their end (a failure of unknown kind)",
+                        "post-validation throws a standard exception: post-validation handler ran to its end (post)",
+                    }));
 }
 
 TEST(Validation, DelayedInstallationRunsAsItsOwnPassOnTheMainQueue) {

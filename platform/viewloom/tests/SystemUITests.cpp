@@ -44,7 +44,9 @@ TEST_F(SystemUITest, RepeatingTimerFiresEachIntervalUntilInvalidated) {
   EXPECT_EQ(fired, 0);
   advance(0.1);
   EXPECT_EQ(fired, 1);
-  advance(8.0);
+  advance(4.0);
+  EXPECT_EQ(fired, 2);
+  advance(4.0);
   EXPECT_EQ(fired, 3);
   timer.send("invalidate");
   EXPECT_FALSE(timer.send("isValid").boolValue());
