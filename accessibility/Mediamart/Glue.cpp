@@ -1,8 +1,8 @@
 // Glue (failover form) with the web-engine gate: the main pass at the first
 // initialization, and the web pass on the main queue once the web engine is
 // loaded (at once when the application reports it loaded, else on each
-// "VLApplicationLoadedNetloom"). The localizer keeps the bundle found by
-// identifier.
+// "VLApplicationLoadedNetloom", observed once). The localizer keeps the
+// bundle found by identifier.
 #include "accessibility/common/Glue.h"
 
 #include "accessibility/Mediamart/Mediamart.h"
@@ -20,6 +20,7 @@ using namespace ax;
 constexpr const char* kGlue = "AXMediamartGlue";
 
 const ProcessValue sFailover;
+const ProcessValue sObservingNetloom;
 const plugin::CachedBundle sBundle;
 
 // The host members the categories rely on, in order.
@@ -158,11 +159,15 @@ AX_PLUGIN_CLASSES(registerGlue) {
                              // The gate acts on every call, guarded or not.
                              const Value glue = AXSafeClassFromString(kGlue);
                              const Value app = AXSafeClassFromString("VLApplication").send("sharedApplication");
-                             if (_accessibilityBoolValueForKey(app, "_accessibilityNetloomLoaded"))
+                             if (_accessibilityBoolValueForKey(app, "_accessibilityNetloomLoaded")) {
                                glue.send("_netloomInitialized");
-                             else
+                             } else if (!sObservingNetloom.get().boolValue()) {
+                               // One observer, however often the bundle is initialized: each
+                               // notification runs the web pass once.
+                               sObservingNetloom.set(true);
                                QNNotificationCenter::defaultCenter().addObserver(glue, "_netloomInitialized",
                                                                                  "VLApplicationLoadedNetloom", Value());
+                             }
                            }});
   // Hands the web pass to the main queue, also when the notification
   // arrives on another thread.

@@ -24,8 +24,10 @@ AX_PLUGIN_CLASSES(registerTextField) {
         if (cellClass.isNil()) return value;
         const Value cell = c.self().send("_accessibilityAncestorIsKindOf:", cellClass);
         if (!cell.safeBoolForKey("showsPhonemes")) return value;
-        auto attributed = value.as<AXAttributedString>();
-        if (!attributed) attributed = AXAttributedString::make(plainText(value));
+        // A copy: the host's own attributed value stays as it is.
+        auto attributed = AXAttributedString::make("");
+        if (auto own = value.as<AXAttributedString>()) attributed->appendAttributedString(*own);
+        else attributed->appendString(plainText(value));
         attributed->setAttribute(vl::AXVLAccessibilitySpeechAttributePhonemeSubstitution, value);
         return Value(attributed);
       });

@@ -13,6 +13,8 @@ namespace {
 using namespace ax;
 
 constexpr const char* kSleepModeController = "SleepModeQuickdeckButton.SleepModeButtonViewController";
+// The retained per-object value that holds the controller's row elements.
+constexpr const char* kElementsKey = "AXChildren";
 
 std::vector<Value> menuRows(const Value& controller) {
   const Value stack = __VLAccessibilityCastAsClass("VLStackView", controller.safeValueForKey("_menuItemsContainer"));
@@ -62,10 +64,10 @@ AX_PLUGIN_CLASSES(registerMenuModuleViewController) {
       })
       .method("_accessibilityModuleViewElements", "@", [](Call& c) -> Value {
         const Value& controller = c.self();
-        Value list = _accessibilityValueForKey(controller, kVLAccessibilityStorageKeyChildren);
+        Value list = _accessibilityValueForKey(controller, kElementsKey);
         if (list.isNil()) {
           list = makeMutableArray();
-          _accessibilitySetRetainedValue(controller, list, kVLAccessibilityStorageKeyChildren);
+          _accessibilitySetRetainedValue(controller, list, kElementsKey);
         }
         auto elements = list.as<Array>();
         if (!elements) return list;

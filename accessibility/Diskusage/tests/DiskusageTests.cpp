@@ -3,6 +3,7 @@
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Panes.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -46,9 +47,13 @@ class DiskusageTest : public testkit::PluginTest {
     useFixtureBundles();
   }
 
-  // The fixture bundles directory beside this file.
+  // The fixture bundles directory beside this file (in the source tree that
+  // the test run names, as the compiler may have recorded a relative path).
   static void useFixtureBundles() {
-    AXSystemSetAccessibilityBundlesDirectoryPath((std::filesystem::path(__FILE__).parent_path() / "fixtures").string());
+    const char* source = std::getenv("LUMARO_SOURCE_DIR");
+    const std::filesystem::path tests = source && *source ? std::filesystem::path(source) / "accessibility/Diskusage/tests"
+                                                          : std::filesystem::path(__FILE__).parent_path();
+    AXSystemSetAccessibilityBundlesDirectoryPath((tests / "fixtures").string());
   }
 
   static Value label(const char* text, ZRRect frame = {}) {

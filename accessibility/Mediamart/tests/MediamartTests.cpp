@@ -64,6 +64,13 @@ TEST_F(MediamartTest, WebPassRunsOnlyOnceTheWebEngineIsLoaded) {
   EXPECT_TRUE(manager().passes()[2].installed.empty());
 }
 
+TEST_F(MediamartTest, RepeatedInitializationBeforeTheWebEngineStillRunsOneWebPassPerNotification) {
+  for (int i = 0; i < 2; ++i) AXSafeClassFromString("AXMediamartGlue").send("accessibilityInitializeBundle");
+  QNNotificationCenter::defaultCenter().postNotificationName("VLApplicationLoadedNetloom", Value());
+  runMainQueue();
+  EXPECT_EQ(manager().passes().size(), 2u) << "the main pass and one web pass";
+}
+
 class MediamartLoadedEngineTest : public testkit::PluginTest {};
 
 TEST_F(MediamartLoadedEngineTest, WebPassWithoutNotificationWhenTheEngineIsAlreadyLoaded) {

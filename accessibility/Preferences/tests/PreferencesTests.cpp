@@ -196,6 +196,26 @@ TEST_F(PreferencesTest, PronunciationFieldSpeaksItsPhonemesOnlyWhileTheCellShows
   EXPECT_TRUE(field.send("accessibilityValue").isString());
 }
 
+TEST_F(PreferencesTest, PronunciationFieldLeavesTheHostsAttributedValueAsItIs) {
+  Value cell = vl::makeView("KZTableCell", {});
+  Value field = vl::makeView("VLTextField", {});
+  vl::addSubview(cell.send("contentView"), field);
+  field.send("setAccessibilityIdentifier:", "VLAccessibilityPronunciationEditorDictationCell");
+  cell.send("setShowsPhonemes:", true);
+  const auto own = AXAttributedString::make("t@'meItoU");
+  field.send("setAccessibilityValue:", Value(own));
+
+  for (int query = 0; query < 2; ++query) {
+    SCOPED_TRACE(query);
+    auto answer = field.send("accessibilityValue").as<AXAttributedString>();
+    ASSERT_TRUE(answer);
+    EXPECT_NE(answer.get(), own.get());
+    EXPECT_EQ(answer->string(), "t@'meItoU");
+    EXPECT_EQ(answer->attributeForWholeString(vl::AXVLAccessibilitySpeechAttributePhonemeSubstitution).object(), own);
+    EXPECT_TRUE(own->runs().empty()) << "the host's value carries no attribute of the plug-in";
+  }
+}
+
 TEST_F(PreferencesTest, BecomingActiveIsRecordedOnTheApplicationAndTheAppReadsAsSettings) {
   Value app = AXSafeClassFromString("VLApplication").send("sharedApplication");
   EXPECT_EQ(app.send("accessibilityLabel").stringOr(), text("app.name"));

@@ -249,6 +249,11 @@ TEST_F(ToggleryTest, MenuElementsFollowTheRowsAndHideWhatIsNoRow) {
   ASSERT_EQ(second.size(), 2u);
   EXPECT_TRUE(second[0].isEqual(first[0]) && second[1].isEqual(first[1])) << "kept, not rebuilt";
   EXPECT_TRUE(stack.send("shouldGroupAccessibilityChildren").boolValue());
+  // The list is the controller's retained value "AXChildren", the same array each time.
+  const Value stored = _accessibilityValueForKey(controller, "AXChildren");
+  ASSERT_TRUE(stored.isKindOfClass("QNMutableArray"));
+  EXPECT_TRUE(stored.isEqual(controller.send("_accessibilityModuleViewElements")));
+  EXPECT_EQ(stored.object(), controller.send("_accessibilityModuleViewElements").object());
 
   // An element past the rows answers nothing.
   EXPECT_TRUE(first[3].send("accessibilityLabel").isNil());
