@@ -4,8 +4,8 @@
 #
 # Adds an accessibility plug-in: a loadable module with the plug-in pattern's
 # common sources, in the bundle folder
-# <build>/lib/AccessibilityBundles/<Name>.axbundle with its Info.json and the
-# string tables of Resources/<language>.lproj/*.json; and, with TESTS, a test
+# <build>/lib/lumaro/AccessibilityBundles/<Name>.axbundle with its Info.json
+# and the string tables of Resources/<language>.lproj/*.json; and, with TESTS, a test
 # executable (label "accessibility") that loads the bundle into fake hosts.
 include_guard(GLOBAL)
 
@@ -16,7 +16,7 @@ function(lumaro_ax_plugin name)
   if(NOT ARG_RESOURCES)
     set(ARG_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Resources)
   endif()
-  set(bundle_dir ${CMAKE_BINARY_DIR}/lib/AccessibilityBundles/${name}.axbundle)
+  set(bundle_dir ${CMAKE_BINARY_DIR}/lib/lumaro/AccessibilityBundles/${name}.axbundle)
   lumaro_library(${name} MODULE
     SOURCES ${ARG_SOURCES} ${AX_COMMON_DIR}/BundleMain.cpp ${AX_COMMON_DIR}/Glue.cpp ${AX_COMMON_DIR}/Localizer.cpp
     DEPS platform_viewloom platform_axruntime)

@@ -177,7 +177,7 @@ bool Bundle::load() {
 std::string AXSystemGetAccessibilityBundlesDirectoryPath() {
   Value set = sBundlesDirectory.get();
   if (set.isString()) return *set.string();
-  return platform::rootPath("/System/Library/AccessibilityBundles").string();
+  return platform::rootPath("/usr/lib/lumaro/AccessibilityBundles").string();
 }
 
 void AXSystemSetAccessibilityBundlesDirectoryPath(std::string_view path) {

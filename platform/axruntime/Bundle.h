@@ -81,9 +81,9 @@ extern "C" {
 typedef void (*AXBundleRegisterFunction)(Bundle* bundle);
 }
 
-// The runtime's accessibility-bundles directory: "/System/Library/
-// AccessibilityBundles" under the system root, unless a host or a test set
-// another one.
+// The runtime's accessibility-bundles directory:
+// "/usr/lib/lumaro/AccessibilityBundles" under the system root, unless a
+// host or a test set another one.
 AX_EXPORT std::string AXSystemGetAccessibilityBundlesDirectoryPath();
 AX_EXPORT void AXSystemSetAccessibilityBundlesDirectoryPath(std::string_view path);
 

@@ -22,7 +22,7 @@ std::filesystem::path buildLibDirectory() {
 PluginTest::PluginTest() {
   vl::ensureRegistered();
   vl::registerClasses(fRuntime.runtime());
-  AXSystemSetAccessibilityBundlesDirectoryPath((buildLibDirectory() / "AccessibilityBundles").string());
+  AXSystemSetAccessibilityBundlesDirectoryPath((buildLibDirectory() / "lumaro" / "AccessibilityBundles").string());
 }
 
 PluginTest::~PluginTest() = default;
