@@ -3,7 +3,6 @@
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Panes.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -47,13 +46,9 @@ class DiskusageTest : public testkit::PluginTest {
     useFixtureBundles();
   }
 
-  // The fixture bundles directory beside this file (in the source tree that
-  // the test run names, as the compiler may have recorded a relative path).
+  // The fixture bundles directory beside this file.
   static void useFixtureBundles() {
-    const char* source = std::getenv("LUMARO_SOURCE_DIR");
-    const std::filesystem::path tests = source && *source ? std::filesystem::path(source) / "accessibility/Diskusage/tests"
-                                                          : std::filesystem::path(__FILE__).parent_path();
-    AXSystemSetAccessibilityBundlesDirectoryPath((tests / "fixtures").string());
+    AXSystemSetAccessibilityBundlesDirectoryPath((sourceFolder(__FILE__) / "fixtures").string());
   }
 
   static Value label(const char* text, ZRRect frame = {}) {

@@ -5,7 +5,6 @@
 #include "platform/axruntime/Strings.h"
 #include "platform/log/Log.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -37,11 +36,7 @@ class SongpaneTest : public testkit::PluginTest {
   }
   virtual bool withMusicBundle() const { return true; }
 
-  static fs::path musicFixture() {
-    const char* source = std::getenv("LUMARO_SOURCE_DIR");
-    const fs::path tests = source && *source ? fs::path(source) / "accessibility/Songpane/tests" : fs::path(__FILE__).parent_path();
-    return tests / "fixtures" / "Music.axbundle";
-  }
+  static fs::path musicFixture() { return sourceFolder(__FILE__) / "fixtures" / "Music.axbundle"; }
   // A text of the music app's table.
   static std::string music(std::string_view key) {
     auto bundle = Bundle::bundleWithPath(musicFixture().string()).as<Bundle>();

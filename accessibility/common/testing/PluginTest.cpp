@@ -34,6 +34,12 @@ Value PluginTest::loadBundle(std::string_view name) {
   return bundle;
 }
 
+std::filesystem::path PluginTest::sourceFolder(std::string_view file) {
+  std::filesystem::path path(file);
+  if (path.is_relative()) path = buildLibDirectory().parent_path() / path;
+  return path.lexically_normal().parent_path();
+}
+
 Value PluginTest::hostObject(std::string_view className,
                              std::initializer_list<std::pair<const char*, Value>> ivars) {
   Value object = make(className);

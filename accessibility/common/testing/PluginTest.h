@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -43,6 +44,10 @@ class PluginTest : public ::testing::Test {
   // An instance of a (fake host) class, initialized, with instance variables set.
   static Value hostObject(std::string_view className,
                           std::initializer_list<std::pair<const char*, Value>> ivars = {});
+
+  // The folder of a test's source file, given as __FILE__: an absolute path,
+  // also when the compiler recorded the file relative to the build folder.
+  static std::filesystem::path sourceFolder(std::string_view file);
 
   // A localized string of a loaded bundle's table, for expectations.
   std::string text(std::string_view bundleIdentifier, std::string_view key,
