@@ -33,9 +33,8 @@ Value unrecognized(const Value& receiver, std::string_view selector) {
   const bool isClass = cls != nullptr;
   if (!cls) cls = receiver.valueClass();
   char text[512];
-  std::snprintf(text, sizeof text, "%c[%s %.*s]: unrecognized selector sent to %s", isClass ? '+' : '-',
-                cls ? cls->name().c_str() : "?", static_cast<int>(selector.size()), selector.data(),
-                isClass ? "class" : "instance");
+  std::snprintf(text, sizeof text, "no method %.*s for %s %s", static_cast<int>(selector.size()), selector.data(),
+                isClass ? "class" : "instance of", cls ? cls->name().c_str() : "?");
   if (Runtime::current().strict()) throw UnrecognizedSelector(text);
   runtimeLog().error("%{public}s", text);
   return {};

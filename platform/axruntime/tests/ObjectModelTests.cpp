@@ -39,6 +39,13 @@ TEST(ObjectModel, MessagesToNilAnswerNothingAndUnknownSelectorsFailOnlyWhenStric
   EXPECT_EQ(Value().send("count").integerValue(), 0);
   Value host = make("Host");
   EXPECT_THROW(host.send("noSuchMethod"), UnrecognizedSelector);
+  std::string failure;
+  try {
+    AXSafeClassFromString("Host").send("noSuchClassMethod");
+  } catch (const UnrecognizedSelector& e) {
+    failure = e.what();
+  }
+  EXPECT_EQ(failure, "no method noSuchClassMethod for class Host");
   rt->setStrict(false);
   EXPECT_TRUE(host.send("noSuchMethod").isNil());
   EXPECT_EQ(host.send("sum:and:", 2, 3).integerValue(), 5);
