@@ -397,7 +397,7 @@ TEST_F(ServerCallTest, ConsentCallToolMakesOneCall) {
   EXPECT_EQ(received[0].header("X-QF-Password"), "hunter2");
   EXPECT_EQ(json(received[0].body)["approvalStatus"].int64Value(), 0);
   output.clear();
-  EXPECT_EQ(run(tool + " update req-9 1 2>/dev/null", output), 2);
+  EXPECT_EQ(run(tool + " update req-9 1 2>/dev/null", output), 64);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 //
 // Secrets are read from standard input (one line), never from arguments.
 // Exit status: 0 when the call and its check succeed, 1 when they fail,
-// 2 for a usage error.
+// 64 for a usage error (--help prints the usage).
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,20 +21,19 @@
 #include "consentd/Daemon/FamilyPermissionService.h"
 #include "consentd/Daemon/URLSession.h"
 #include "platform/core/ValueCodec.h"
+#include "platform/system/Usage.h"
 
 using namespace consentd;
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: consent-call [--cafile PEM] [--timeout SECONDS] get-request-info REQUEST_ID\n"
-               "       consent-call [...] update REQUEST_ID ACTION --dsid DSID --username NAME "
-               "(--password-stdin | --token-stdin)\n"
-               "       consent-call [...] local-approve REQUEST_ID --dsid DSID --username NAME --password-stdin\n"
-               "       consent-call [...] post URL --dsid DSID --username NAME [--auth-token-stdin]\n");
-  return 2;
-}
+constexpr const char* kUsage =
+    "usage: consent-call [--cafile PEM] [--timeout SECONDS] get-request-info REQUEST_ID\n"
+    "       consent-call [...] update REQUEST_ID ACTION --dsid DSID --username NAME (--password-stdin | --token-stdin)\n"
+    "       consent-call [...] local-approve REQUEST_ID --dsid DSID --username NAME --password-stdin\n"
+    "       consent-call [...] post URL --dsid DSID --username NAME [--auth-token-stdin]\n";
+
+int usage(const char* why = nullptr) { return platform::system::usageError(kUsage, "consent-call", why); }
 
 std::string secretFromStdin() {
   std::string line;
@@ -56,6 +55,7 @@ int report(const KJExpected<PVMURLResult>& result) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;
   bool passwordStdin = false, tokenStdin = false, authTokenStdin = false;
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return usage();
       options[arg] = argv[++i];
     } else if (arg.rfind("--", 0) == 0) {
-      return usage();
+      return usage(("unknown option " + arg).c_str());
     } else {
       positional.push_back(arg);
     }
@@ -110,8 +110,7 @@ int main(int argc, char** argv) {
   if (command == "post" && positional.size() == 2) {
     std::optional<URL> url = URL::parse(positional[1]);
     if (!url) {
-      std::fprintf(stderr, "consent-call: not a URL: %s\n", positional[1].c_str());
-      return 2;
+      return usage(("not a URL: " + positional[1]).c_str());
     }
     PVMAccount account;
     account.DSID = std::strtoull(options["--dsid"].c_str(), nullptr, 10);

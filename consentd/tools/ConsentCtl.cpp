@@ -5,7 +5,8 @@
 //   consentctl push TOPIC JSON-USERINFO         delivers a push, as the push
 //       broker does, on consentd's delegate port
 // Exit status: 0 when the call or delivery went out (and, with a
-// completion, came back without an error), 1 otherwise.
+// completion, came back without an error), 64 for bad arguments (--help
+// prints the usage), 1 otherwise.
 #include <cstdio>
 #include <string>
 
@@ -13,12 +14,12 @@
 #include "consentd/Daemon/RemoteNotificationHandler.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/ipc/Connection.h"
+#include "platform/system/Usage.h"
 
 namespace {
-int usage() {
-  std::fprintf(stderr, "usage: consentctl call METHOD [JSON]... | consentctl push TOPIC JSON\n");
-  return 2;
-}
+constexpr const char* kUsage = "usage: consentctl call METHOD [JSON]... | consentctl push TOPIC JSON\n";
+
+int usage(const char* why = nullptr) { return platform::system::usageError(kUsage, "consentctl", why); }
 
 std::optional<platform::Value> parse(const char* text) {
   platform::DecodeResult result = platform::decodeJson(text);
@@ -31,12 +32,13 @@ std::optional<platform::Value> parse(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
   if (argc < 3) return usage();
   const std::string command = argv[1];
   if (command == "push") {
     if (argc != 4) return usage();
     auto info = parse(argv[3]);
-    if (!info) return 2;
+    if (!info) return platform::system::kUsageError;
     auto connection = platform::ipc::Connection::toService(consentd::kNamedDelegatePort);
     connection->setEventHandler([](const platform::ipc::Event&) {});
     connection->resume();
@@ -49,17 +51,16 @@ int main(int argc, char** argv) {
     connection->cancel();
     return sent ? 0 : 1;
   }
-  if (command != "call") return usage();
+  if (command != "call") return usage(("unknown command " + command).c_str());
   const std::string method = argv[2];
   const auto* description = consentd::connectionProtocolInterface().find(method);
   if (!description) {
-    std::fprintf(stderr, "consentctl: no method %s\n", method.c_str());
-    return 2;
+    return usage(("no method " + method).c_str());
   }
   platform::ipc::Arguments arguments;
   for (int i = 3; i < argc; ++i) {
     auto value = parse(argv[i]);
-    if (!value) return 2;
+    if (!value) return platform::system::kUsageError;
     arguments.emplace_back(std::move(*value));
   }
   auto connection = platform::ipc::Connection::toService(consentd::ConnectionServiceName);

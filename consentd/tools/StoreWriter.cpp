@@ -3,7 +3,8 @@
 //
 //   consent-store-writer APPLICATION_SUPPORT_DIR [COUNT]
 //
-// Prints "ready" once the first write is on disk.
+// Prints "ready" once the first write is on disk. Exit status 64 for bad
+// arguments (--help prints the usage).
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,14 +12,18 @@
 
 #include "consentd/Daemon/RequestStore.h"
 #include "platform/log/Log.h"
+#include "platform/system/Usage.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: consent-store-writer APPLICATION_SUPPORT_DIR [COUNT]\n");
-    return 2;
+  constexpr const char* kUsage = "usage: consent-store-writer APPLICATION_SUPPORT_DIR [COUNT]\n";
+  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
+  long count = -1;
+  char* end = nullptr;
+  if (argc < 2 || argc > 3 || argv[1][0] == '-' ||
+      (argc == 3 && ((count = std::strtol(argv[2], &end, 10)) < 0 || end == argv[2] || *end != '\0'))) {
+    return platform::system::usageError(kUsage);
   }
   platform::log::setStderrEnabled(false);
-  long count = argc == 3 ? std::atol(argv[2]) : -1;
   consentd::RequestStore store(argv[1]);
   for (long i = 0; count < 0 || i < count; ++i) {
     std::string item = "item-" + std::to_string(i % 50);

@@ -26,7 +26,7 @@
 // With --await-* steps and neither --count nor --wait-indication, orbitctl
 // ends once every request sent got its response.
 // Exit status: 0 when what was waited for arrived, 2 on time-out, 3 when the
-// connection ended first, 1 on bad arguments.
+// connection ended first, 64 on bad arguments (--help prints the usage).
 
 #include <unistd.h>
 
@@ -52,6 +52,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/ipc/Connection.h"
+#include "platform/system/Usage.h"
 
 namespace {
 
@@ -146,10 +147,24 @@ bool hexToBytes(const std::string& hex, std::string& out) {
   return true;
 }
 
-int usage(const char* why) {
-  std::fprintf(stderr, "orbitctl: %s\n", why);
-  return 1;
-}
+constexpr const char* kUsage =
+    "usage: orbitctl [options] [REQUEST_JSON ...]\n"
+    "  Sends the greeting and each request (the JSON form of a proto::orbitd::Request,\n"
+    "  e.g. '{\"type\":\"BUILD_DEVICE\"}') to orbitd and prints what comes back, one JSON line each.\n"
+    "  --no-greeting         do not send the \"connection_ns\" greeting\n"
+    "  --count N             wait until N messages arrived\n"
+    "  --wait-indication T   wait until an indication of type T (e.g. STATUS)\n"
+    "  --timeout S           give up after S seconds (10); exit status 2\n"
+    "  --time-ns N           the \"timeNs\" of the requests (default: now)\n"
+    "  --raw-hex HEX         send these bytes as \"orbitdRequest\"\n"
+    "  --gap-ms N            pause between requests (0)\n"
+    "  --hold                stay connected until standard input closes\n"
+    "  --await-fixes N       (between requests) wait for N PVTM indications with a fix\n"
+    "  --await-indication T  (between requests) wait for an indication of type T\n"
+    "  --readable            readable lines instead of JSON\n"
+    "Exit status: 0 done, 2 time-out, 3 connection ended, 64 bad arguments.\n";
+
+int usage(const char* why) { return platform::system::usageError(kUsage, "orbitctl", why); }
 
 std::string toJson(const google::protobuf::Message& message) {
   std::string json;
@@ -162,6 +177,7 @@ std::string toJson(const google::protobuf::Message& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
   Options options;
   int requests = 0;
   for (int i = 1; i < argc; ++i) {
@@ -207,6 +223,8 @@ int main(int argc, char** argv) {
         options.steps.push_back(step);
         ++requests;
       }
+    } else if (arg.rfind("--", 0) == 0) {
+      return usage(("unknown option " + arg).c_str());
     } else {
       proto::orbitd::Request request;
       if (!google::protobuf::util::JsonStringToMessage(arg, &request).ok()) return usage("bad request JSON");

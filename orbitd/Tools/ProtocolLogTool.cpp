@@ -4,7 +4,7 @@
 // that closes the file. Prints the files of the directory.
 //
 //   orbitd_protolog_tool --dir DIR --records N [--sessions S] [--compression lz4|none]
-// Exit status 0, or 2 for bad arguments.
+// Exit status 0; --help prints the usage, bad arguments give 64.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -21,13 +21,14 @@
 #include "platform/log/Log.h"
 #include "platform/prefs/Store.h"
 #include "platform/system/DeviceIdentity.h"
+#include "platform/system/Usage.h"
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr, "usage: orbitd_protolog_tool --dir DIR --records N [--sessions S] [--compression lz4|none]\n");
-  return 2;
-}
+constexpr const char* kUsage =
+    "usage: orbitd_protolog_tool --dir DIR --records N [--sessions S] [--compression lz4|none]\n";
+
+int usage() { return platform::system::usageError(kUsage); }
 
 Vesk::LogEntry::LogEntry stamped(double seconds) {
   Vesk::LogEntry::LogEntry record;
@@ -42,6 +43,7 @@ Vesk::LogEntry::LogEntry stamped(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
   std::string directory;
   long long records = -1, sessions = 1;
   bool lz4 = true;

@@ -5,7 +5,7 @@
 //                         [--rotation-bytes B] [--line-bytes L] [--max-files N]
 //                         [--max-directory-bytes B] [--prefix P]
 // Each line is "line,<i>," padded with letters to L bytes (default 80).
-// Exit status 0, or 2 for bad arguments.
+// Exit status 0; --help prints the usage, bad arguments give 64.
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,15 +15,15 @@
 
 #include "orbitd/Sources/Daemon/VendorLogger.h"
 #include "platform/log/Log.h"
+#include "platform/system/Usage.h"
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: orbitd_vendorlog_tool --dir DIR --lines N [--compression lz4|zlib|lzma|quvex|none]\n"
-               "       [--rotation-bytes B] [--line-bytes L] [--max-files N] [--max-directory-bytes B] [--prefix P]\n");
-  return 2;
-}
+constexpr const char* kUsage =
+    "usage: orbitd_vendorlog_tool --dir DIR --lines N [--compression lz4|zlib|lzma|quvex|none]\n"
+    "       [--rotation-bytes B] [--line-bytes L] [--max-files N] [--max-directory-bytes B] [--prefix P]\n";
+
+int usage() { return platform::system::usageError(kUsage); }
 
 bool parseCompression(const std::string& text, std::optional<VendorLogCompressor::Algorithm>& out) {
   using A = VendorLogCompressor::Algorithm;
@@ -39,6 +39,7 @@ bool parseCompression(const std::string& text, std::optional<VendorLogCompressor
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
   VendorLogger::Config config;
   config.filePrefix = "orbitd";
   config.activeTag = "o";

@@ -10,7 +10,8 @@
 // "givenName", "familyName"}, "authorizationError" and "validatorError"
 // ({"code": N}), "primaryApplications" and "autocycleApps".
 // Exit status: 0 when every request ended, 1 on a bad scenario or load
-// failure, 2 when a request did not end in time.
+// failure, 2 when a request did not end in time, 64 on bad arguments
+// (--help prints the usage).
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "platform/core/ValueCodec.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/extensionhost/ExtensionHost.h"
+#include "platform/system/Usage.h"
 
 using namespace signonplug;
 using platform::Dictionary;
@@ -80,10 +82,9 @@ Value describe(const UQExtensionAuthorizationRequest::Ending& ending, size_t cou
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() { return "use_tls=0"; }
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: signonplug-driver MODULE SCENARIO.json\n");
-    return 1;
-  }
+  constexpr const char* kUsage = "usage: signonplug-driver MODULE SCENARIO.json\n";
+  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
+  if (argc != 3) return platform::system::usageError(kUsage);
   std::ifstream file(argv[2], std::ios::binary);
   std::stringstream content;
   content << file.rdbuf();

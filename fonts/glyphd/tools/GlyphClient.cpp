@@ -15,14 +15,18 @@
 //   glyphclient call <method> [<argument as JSON> ...]
 //       calls one method and prints the reply's arguments as a JSON array.
 //
-// Exit status 0 on success, 1 when a call failed, 64 for a usage error.
+// Exit status 0 on success, 1 when a call failed, 64 for a usage error
+// (--help prints the usage).
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -34,6 +38,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/ipc/Connection.h"
 #include "platform/ipc/Listener.h"
+#include "platform/system/Usage.h"
 
 using platform::Array;
 using platform::Dictionary;
@@ -184,22 +189,40 @@ int netloom() {
   return 0;
 }
 
+constexpr const char* kUsage =
+    "usage: glyphclient checkin [--picker] [--read]\n"
+    "       glyphclient listen <count> [<seconds>]\n"
+    "       glyphclient netloom\n"
+    "       glyphclient call <method> [<argument as JSON> ...]\n"
+    "       glyphclient post <stream> <event JSON>\n";
+
+int usage(const char* why = nullptr) { return platform::system::usageError(kUsage, "glyphclient", why); }
+
+// A whole non-negative decimal number.
+bool parseCount(const char* text, unsigned long& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoul(text, &end, 10);
+  return end != text && *end == '\0' && errno == 0 && text[0] != '-';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: glyphclient checkin|listen|netloom|call ...\n");
-    return 64;
-  }
+  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
+  if (argc < 2) return usage();
   std::string command = argv[1];
   if (command == "listen") {
-    if (argc < 3) return 64;
-    return listen(std::stoul(argv[2]), argc > 3 ? std::atoi(argv[3]) : 30);
+    unsigned long count = 0, seconds = 30;
+    if (argc < 3 || argc > 4 || !parseCount(argv[2], count) || (argc == 4 && !parseCount(argv[3], seconds))) {
+      return usage("listen takes a count and an optional number of seconds");
+    }
+    return listen(count, static_cast<int>(std::min<unsigned long>(seconds, 86400)));
   }
   if (command == "post" && argc == 4) {
     // post <stream> <event JSON>: one event on a stream; prints "posted".
     auto decoded = platform::decodeJson(argv[3]);
-    if (!decoded || !decoded.value.isDictionary()) return 64;
+    if (!decoded || !decoded.value.isDictionary()) return usage("the event must be a JSON object");
     auto connection = platform::ipc::Connection::toService(argv[2]);
     connection->setRemoteInterface(glyphd::events::eventStreamInterface());
     connection->setEventHandler([](const platform::ipc::Event&) {});
@@ -218,20 +241,19 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
       if (std::strcmp(argv[i], "--picker") == 0) picker = true;
       else if (std::strcmp(argv[i], "--read") == 0) read = true;
-      else return 64;
+      else return usage((std::string("unknown checkin option ") + argv[i]).c_str());
     }
     return checkin(picker, read);
   }
   if (command == "netloom") return netloom();
   if (command == "call" && argc >= 3) {
     if (!glyphd::glyphcastDaemonProtocol().find(argv[2])) {
-      std::fprintf(stderr, "glyphclient: unknown method %s\n", argv[2]);
-      return 64;
+      return usage((std::string("unknown method ") + argv[2]).c_str());
     }
     Arguments arguments;
     for (int i = 3; i < argc; ++i) {
       auto decoded = platform::decodeJson(argv[i]);
-      if (!decoded) return 64;
+      if (!decoded) return usage((std::string("argument is not JSON: ") + argv[i]).c_str());
       arguments.push_back(decoded.value.isNull() ? Argument() : Argument(decoded.value));
     }
     auto reply = call(argv[2], std::move(arguments));
@@ -239,6 +261,5 @@ int main(int argc, char** argv) {
     std::printf("%s\n", jsonArguments(*reply).c_str());
     return 0;
   }
-  std::fprintf(stderr, "usage: glyphclient checkin|listen|netloom|call ...\n");
-  return 64;
+  return usage((std::string("unknown command ") + command).c_str());
 }

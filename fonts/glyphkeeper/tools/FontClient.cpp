@@ -5,24 +5,24 @@
 //
 // Prints the reply's arguments as one JSON array on standard output; exit
 // status 0 when a reply came (or a one-way method was sent), 1 when the call
-// failed, 64 for a usage error.
+// failed, 64 for a usage error (--help prints the usage).
 #include <cstdio>
 #include <string>
 
 #include "platform/core/ValueCodec.h"
 #include "platform/fontframework/OZGlyphkeeper.h"
+#include "platform/system/Usage.h"
 
 using platform::fonts::OZGlyphkeeper;
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: fontclient <method> [<argument as JSON> ...]\n");
-    return 64;
-  }
+  constexpr const char* kUsage = "usage: fontclient <method> [<argument as JSON> ...]\n";
+  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
+  if (argc < 2) return platform::system::usageError(kUsage);
   const auto* method = OZGlyphkeeper::zyphlinkInterface().find(argv[1]);
   if (!method) {
-    std::fprintf(stderr, "fontclient: unknown method %s\n", argv[1]);
-    return 64;
+    const std::string why = std::string("unknown method ") + argv[1];
+    return platform::system::usageError(kUsage, "fontclient", why.c_str());
   }
   platform::ipc::Arguments arguments;
   for (int i = 2; i < argc; ++i) {

@@ -5,7 +5,8 @@
 //
 //   effecthost MODULE [--size W H] [--focus X Y] [--orientation N]
 //
-// Exit status: 0 played, 1 the module did not load or names no view, 64 usage.
+// Exit status: 0 played, 1 the module did not load or names no view, 64 usage
+// (--help prints the usage).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "platform/effectkit/EffectHost.h"
 #include "platform/layerkit/DisplayLink.h"
 #include "platform/layerkit/MediaTime.h"
+#include "platform/system/Usage.h"
 
 namespace {
 
@@ -32,15 +34,15 @@ bool parseDouble(const char* text, double* out) {
   return end != text && *end == '\0';
 }
 
-int usage() {
-  std::fprintf(stderr, "usage: effecthost MODULE [--size W H] [--focus X Y] [--orientation N]\n");
-  return 64;
-}
+constexpr const char* kUsage = "usage: effecthost MODULE [--size W H] [--focus X Y] [--orientation N]\n";
+
+int usage() { return platform::system::usageError(kUsage); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
+  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
+  if (argc < 2 || argv[1][0] == '-') return usage();
   zq::Size size{390, 844};
   zq::Point focus{195, 422};
   double orientation = 0;

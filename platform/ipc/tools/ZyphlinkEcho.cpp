@@ -5,6 +5,8 @@
 // "entitlement", the value of that entitlement of the sender ("value",
 // absent when the sender does not hold it) with its "signingIdentifier".
 // It prints "ready" once it listens and "termination-imminent" when told.
+// Exit status 1 when it cannot serve SERVICE, 64 on bad arguments (--help
+// prints the usage).
 
 #include <unistd.h>
 
@@ -16,15 +18,15 @@
 #include "platform/ipc/Connection.h"
 #include "platform/ipc/Listener.h"
 #include "platform/ipc/SecurityTask.h"
+#include "platform/system/Usage.h"
 
 using namespace platform;
 using namespace platform::ipc;
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: zyphlink-echo SERVICE\n";
-    return 2;
-  }
+  constexpr const char* kUsage = "usage: zyphlink-echo SERVICE\n";
+  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
+  if (argc != 2 || argv[1][0] == '-') return platform::system::usageError(kUsage);
   std::string error;
   auto listener = Listener::forService(argv[1], &error);
   if (!listener) {

@@ -9,7 +9,7 @@
 // further messages from the service. Passed descriptors print as
 // {"$fd": index}. Errors print as {"error": "...", "detail": "..."}.
 // Exit status: 0 done, 1 no reply, an error event or a refused request,
-// 2 usage.
+// 64 bad arguments (--help prints the usage).
 
 #include <fcntl.h>
 
@@ -28,18 +28,18 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/ipc/Connection.h"
 #include "platform/ipc/Listener.h"
+#include "platform/system/Usage.h"
 
 using namespace platform;
 using namespace platform::ipc;
 
 namespace {
 
-int usage() {
-  std::cerr << "usage: zyphlink-send [--reply] [--listen N] [--timeout SECONDS] "
-               "[--fd KEY=PATH]... SERVICE [JSON]\n"
-               "       zyphlink-send --termination-imminent SERVICE\n";
-  return 2;
-}
+constexpr const char* kUsage =
+    "usage: zyphlink-send [--reply] [--listen N] [--timeout SECONDS] [--fd KEY=PATH]... SERVICE [JSON]\n"
+    "       zyphlink-send --termination-imminent SERVICE\n";
+
+int usage(const char* why = nullptr) { return platform::system::usageError(kUsage, "zyphlink-send", why); }
 
 // FileDescriptor values have no JSON form: they print as {"$fd": index}.
 Value printable(const Value& value) {
@@ -73,6 +73,7 @@ void printError(const Event& event) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
   bool wantReply = false;
   bool terminate = false;
   long listenCount = 0;
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
       if (!equals) return usage();
       fds.emplace_back(std::string(spec, equals), std::string(equals + 1));
     } else if (arg.starts_with("--")) {
-      return usage();
+      return usage(("unknown option " + arg).c_str());
     } else {
       positional.push_back(arg);
     }
@@ -123,17 +124,17 @@ int main(int argc, char** argv) {
   if (positional.size() == 2) {
     auto decoded = decodeJson(positional[1]);
     if (!decoded.ok() || !decoded.value.isDictionary()) {
-      std::cerr << "zyphlink-send: the message must be a JSON object ("
-                << (decoded.ok() ? "not an object" : decoded.error) << ")\n";
-      return 2;
+      const std::string why =
+          "the message must be a JSON object (" + (decoded.ok() ? std::string("not an object") : decoded.error) + ")";
+      return usage(why.c_str());
     }
     message = Message(decoded.value.dictionaryValue());
   }
   for (const auto& [key, path] : fds) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-      std::cerr << "zyphlink-send: cannot open " << path << ": " << std::strerror(errno) << "\n";
-      return 2;
+      const std::string why = "cannot open " + path + ": " + std::strerror(errno);
+      return usage(why.c_str());
     }
     message.setDescriptor(key, Descriptor(UniqueFd(fd)));
   }

@@ -3,7 +3,8 @@
 //   idle          installs nothing
 //   int-only      installs a SIGINT handler only
 //   term          installs a SIGTERM handler that prints "handled <n>" and exits 0
-// It prints "ready" once set up and then waits to be signalled.
+// It prints "ready" once set up and then waits to be signalled. Bad
+// arguments exit 64 (--help prints the usage).
 #include <unistd.h>
 
 #include <csignal>
@@ -11,12 +12,12 @@
 #include <cstring>
 
 #include "platform/system/SignalThread.h"
+#include "platform/system/Usage.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s idle|int-only|term\n", argv[0]);
-    return 2;
-  }
+  constexpr const char* kUsage = "usage: platform_system_signal_child idle|int-only|term\n";
+  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
+  if (argc != 2) return platform::system::usageError(kUsage);
   auto& signals = platform::system::SignalThread::shared();
   if (std::strcmp(argv[1], "int-only") == 0) {
     signals.install(SIGINT, [](int) { std::printf("handled SIGINT\n"); });
@@ -27,8 +28,7 @@ int main(int argc, char** argv) {
       _exit(0);
     });
   } else if (std::strcmp(argv[1], "idle") != 0) {
-    std::fprintf(stderr, "unknown mode %s\n", argv[1]);
-    return 2;
+    return platform::system::usageError(kUsage, "platform_system_signal_child", "unknown mode");
   }
   std::printf("ready\n");
   std::fflush(stdout);

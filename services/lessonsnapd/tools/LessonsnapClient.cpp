@@ -9,7 +9,8 @@
 // {"application": {...}|null, "error": ...} (app; icons as byte counts,
 // written to DIR/icon.png and DIR/badge.png) or {"date": seconds since
 // 2001|null, "error": ...}. A call the IPC layer fails prints
-// {"ipcError": {...}} and exits 1; usage errors exit 2.
+// {"ipcError": {...}} and exits 1; usage errors exit 64 (--help prints the
+// usage).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include "platform/core/ValueCodec.h"
 #include "platform/ipc/Connection.h"
+#include "platform/system/Usage.h"
 #include "services/lessonsnapd/Platform/Lessonry/LRKInterfaces.h"
 #include "services/lessonsnapd/Platform/Lessonry/LRKTypes.h"
 
@@ -26,12 +28,12 @@ using platform::Value;
 
 namespace {
 
-int usage() {
-  std::cerr << "usage: lessonsnap-client screenshot WIDTH HEIGHT [OUT.jpg]\n"
-               "       lessonsnap-client app BUNDLE-ID [--icon] [--badge] [--out DIR]\n"
-               "       lessonsnap-client date\n";
-  return 2;
-}
+constexpr const char* kUsage =
+    "usage: lessonsnap-client screenshot WIDTH HEIGHT [OUT.jpg]\n"
+    "       lessonsnap-client app BUNDLE-ID [--icon] [--badge] [--out DIR]\n"
+    "       lessonsnap-client date\n";
+
+int usage() { return platform::system::usageError(kUsage); }
 
 Value errorValue(const platform::ipc::Argument& argument) {
   if (const platform::ipc::Error* error = argument.error()) return error->toValue();
@@ -49,6 +51,7 @@ bool writeFile(const std::string& path, const platform::Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
   if (argc < 2) return usage();
   std::string command = argv[1];
   std::string method;

@@ -6,7 +6,7 @@
 //                  "data": [floats], "unreadable": false}}}
 // Writes OUT/result.json ({"result": ..., "error": ...}) and, when the plug-in
 // gave result data, OUT/result.bin. Exit status 0 with a result, 1 without,
-// 2 on bad usage or fixtures.
+// 2 on bad fixtures, 64 on bad usage (--help prints the usage).
 #include <dlfcn.h>
 
 #include <cstring>
@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "platform/core/ValueCodec.h"
+#include "platform/system/Usage.h"
 #include "statistics/quorumplug/Spreadtally/KWXRecipeEvaluation.h"
 
 namespace {
@@ -89,10 +90,9 @@ class FixtureRecordSet : public spreadtally::KWXRecordSet {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: evalhost PLUGIN FIXTURE_DIR OUT_DIR\n";
-    return 2;
-  }
+  constexpr const char* kUsage = "usage: evalhost PLUGIN FIXTURE_DIR OUT_DIR\n";
+  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
+  if (argc != 4) return platform::system::usageError(kUsage);
   std::filesystem::path fixture = argv[2], out = argv[3];
   auto recipeJson = readJson(fixture / "recipe.json");
   auto recordsJson = readJson(fixture / "records.json");
