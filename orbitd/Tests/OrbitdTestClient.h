@@ -62,6 +62,8 @@ class OrbitdTestClient {
     message.set("timeNs", platform::Value(static_cast<uint64_t>(platform::clock::continuousNs())));
     fConnection->send(std::move(message));
   }
+  // Sends a message as it stands, whatever its keys and values.
+  void sendMessage(platform::ipc::Message message) { fConnection->send(std::move(message)); }
   static proto::orbitd::Request request(proto::orbitd::Request::Type type) {
     proto::orbitd::Request r;
     r.set_type(type);

@@ -1,10 +1,16 @@
 // The real daemon under a long stream of random requests while the
 // simulated engine emits epochs: every request is answered exactly once
-// across reconnects, the daemon stays up and its memory stays flat.
+// across reconnects, the daemon stays up and its memory stays flat. Then
+// as an attacker would try it: envelopes with null, wrongly typed, huge and
+// deep values, and clients that send garbage or cut frames or leave early.
 
 #include <google/protobuf/descriptor.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -15,8 +21,11 @@
 #include "orbitd/Tests/DaemonHarness.h"
 #include "orbitd/Tests/OrbitdTestClient.h"
 #include "orbitd/Tests/ProtoReflection.h"
+#include "platform/core/ValueCodec.h"
+#include "platform/ipc/Frame.h"
 
 using nlohmann::json;
+using platform::Value;
 using proto::orbitd::Request;
 
 namespace {
@@ -144,4 +153,211 @@ TEST(SoakTest, RandomRequestsAcrossReconnectsAreAnsweredOnceWithFlatMemory) {
   for (long kb : rss) line += std::to_string(kb / 1024) + " ";
   std::cout << "[soak] " << total << " requests, " << reconnects << " reconnects, " << epochs
             << " PVTM indications; resident MiB at checkpoints: " << line << std::endl;
+}
+
+namespace {
+
+// An array nested `depth` deep around an empty one.
+Value deepArray(int depth) {
+  Value value{platform::Array{}};
+  for (int i = 0; i < depth; ++i) {
+    platform::Array outer;
+    outer.push_back(std::move(value));
+    value = Value(std::move(outer));
+  }
+  return value;
+}
+
+// As deep as the IPC layer carries.
+constexpr int kCarriedDepth = 100;
+
+// Request bytes nesting unknown groups `depth` deep: a parser must refuse
+// them without recursing without bound.
+std::string deepGroups(int depth) {
+  std::string bytes;
+  for (int i = 0; i < depth; ++i) bytes += "\xc3\x3e";  // field 1000, start group
+  for (int i = 0; i < depth; ++i) bytes += "\xc4\x3e";  // field 1000, end group
+  return bytes;
+}
+
+platform::ipc::Message envelope(Value request, Value timeNs = Value(uint64_t{1})) {
+  platform::ipc::Message message;
+  message.set("orbitdRequest", std::move(request));
+  message.set("requestNumber", Value(uint64_t{1}));
+  message.set("timeNs", std::move(timeNs));
+  return message;
+}
+
+Value requestData(const Request& request) { return Value::ofData(request.SerializeAsString()); }
+
+}  // namespace
+
+// Envelopes with null, wrongly typed, huge and deep values, and request
+// bytes from the generator made huge or deep: each is refused or answered,
+// and the daemon goes on serving the same client.
+TEST(AdversarialTest, MalformedEnvelopesAreRefusedAndTheClientIsStillServed) {
+  DaemonHarness daemon(1, json{{"PvtmTimeOut", 3600}}, json{{"epochs", {{"rateHz", 20}}}});
+  daemon.addEnvironment("LUMARO_LOG_DEBUG=0");
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  ::setenv("LUMARO_ROOT", daemon.root().path().c_str(), 1);
+  OrbitdTestClient client;
+  client.send(OrbitdTestClient::request(Request::BUILD_DEVICE));
+  client.send(OrbitdTestClient::request(Request::START));
+  ASSERT_TRUE(client.waitUntil([](const auto& t) { return t.totalResponses == 2; }));
+
+  std::mt19937 random(31);
+  auto generated = [&](Request::Type type) {
+    Request request;
+    uint32_t seed = static_cast<uint32_t>(random());
+    orbitd::test::fillAllFields(&request, seed, 4);
+    request.set_type(type);
+    return request;
+  };
+  // 0xff bytes never parse as a request (each begins an endless varint).
+  const std::string huge(15u << 20, '\xff');
+  struct Case {
+    const char* name;
+    std::function<platform::ipc::Message()> make;
+    // The type of the well-formed request inside, which then gets its
+    // response; PROTOBUF_DEFAULT when there is none to answer.
+    Request::Type answered = Request::PROTOBUF_DEFAULT;
+  };
+  const std::vector<Case> cases = {
+      {"null request", [] { return envelope(Value()); }},
+      {"request as a string", [] { return envelope(Value("PING")); }},
+      {"request as a number", [] { return envelope(Value(int64_t{-1})); }},
+      {"request as a boolean", [] { return envelope(Value(true)); }},
+      {"request as a dictionary", [] { return envelope(Value(platform::Dictionary{{"type", Value(7)}})); }},
+      {"request nested deep", [] { return envelope(deepArray(kCarriedDepth)); }},
+      {"15 MiB of garbage", [&] { return envelope(Value::ofData(huge)); }},
+      {"unknown groups 10000 deep", [] { return envelope(Value::ofData(deepGroups(10000))); }},
+      {"generated file request with 15 MiB of file",
+       [&] {
+         Request request = generated(Request::INJECT_ASSISTANCE_FILE);
+         request.mutable_inject_assistance_file()->set_predictions_file(huge);
+         return envelope(requestData(request));
+       },
+       Request::INJECT_ASSISTANCE_FILE},
+      {"generated request, time as a string",
+       [&] { return envelope(requestData(generated(Request::SET_ASSISTANCE_MOTION_ACTIVITY_CONTEXT)), Value("now")); },
+       Request::SET_ASSISTANCE_MOTION_ACTIVITY_CONTEXT},
+      {"generated request, time null",
+       [&] { return envelope(requestData(generated(Request::INJECT_ASSISTANCE_TIME)), Value()); },
+       Request::INJECT_ASSISTANCE_TIME},
+      {"generated request, time nested deep",
+       [&] { return envelope(requestData(generated(Request::INJECT_ASSISTANCE_POSITION)), deepArray(kCarriedDepth)); },
+       Request::INJECT_ASSISTANCE_POSITION},
+      {"greeting with a huge string",
+       [&] {
+         platform::ipc::Message message;
+         message.set("connection_ns", Value(huge));
+         return message;
+       }},
+      {"greeting from the far future",
+       [] {
+         platform::ipc::Message message;
+         message.set("connection_ns", Value(UINT64_MAX));
+         return message;
+       }},
+      {"empty dictionary", [] { return platform::ipc::Message(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<int, int> expected = client.tally().responses;
+    ++expected[Request::PING];
+    if (c.answered != Request::PROTOBUF_DEFAULT) ++expected[c.answered];
+    client.sendMessage(c.make());
+    client.send(OrbitdTestClient::request(Request::PING));
+    ASSERT_TRUE(client.waitUntil([&](const OrbitdTestClient::Tally& t) { return t.ended || t.responses == expected; },
+                                 60));
+    ASSERT_FALSE(client.tally().ended);
+    ASSERT_TRUE(daemon.daemonRunning());
+  }
+  // Nothing more arrives for the refused ones.
+  client.waitUntil([](const auto&) { return false; }, 0.5);
+  std::map<int, int> last = client.tally().responses;
+  EXPECT_EQ(last[Request::PING], static_cast<int>(cases.size()));
+}
+
+namespace {
+
+// A connection to the daemon's socket that writes `bytes` and closes.
+bool writeRaw(const std::filesystem::path& socketPath, const std::string& bytes) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  bool written = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  // Give the daemon time to admit the connection before it ends.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ::close(fd);
+  return written;
+}
+
+}  // namespace
+
+// The client going away, cleanly or not, ends the daemon in order (its
+// store flushed, status 255, no sanitizer report), also with a request in
+// flight, garbage on the wire or a frame cut short.
+TEST(AdversarialTest, ClientsThatBreakOffEndTheDaemonInOrder) {
+  static const char kGarbage[] = "\xff\xfe garbage \x00\x01 not a frame";
+  platform::ipc::Frame frame;
+  frame.body = "\x01\x02\x03";
+  std::string whole;
+  ASSERT_TRUE(platform::ipc::encodeFrame(frame, platform::ipc::kDefaultMaxFrameSize, whole));
+  std::string oversized = whole;
+  oversized[3] = '\x7f';  // a length far above any frame limit
+  // A message nested 10000 deep, deeper than any sender of the IPC layer
+  // writes: made by repeating the bytes one more level of nesting adds.
+  platform::ipc::Frame deep;
+  {
+    const std::string flat =
+        platform::encodeBinary(Value(platform::Dictionary{{"orbitdRequest", deepArray(0)}})).bytes;
+    const std::string nested =
+        platform::encodeBinary(Value(platform::Dictionary{{"orbitdRequest", deepArray(1)}})).bytes;
+    size_t common = 0;
+    while (common < flat.size() && flat[common] == nested[common]) ++common;
+    const std::string level = nested.substr(common, nested.size() - flat.size());
+    deep.body = flat.substr(0, common);
+    for (int i = 0; i < 10000; ++i) deep.body += level;
+    deep.body += flat.substr(common);
+  }
+  std::string deepFrame;
+  ASSERT_FALSE(deep.body.empty());
+  ASSERT_TRUE(platform::ipc::encodeFrame(deep, platform::ipc::kDefaultMaxFrameSize, deepFrame));
+  // Bytes a connection of its own writes before it breaks off; none: the
+  // client starts a session and leaves before the answer.
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"garbage bytes", std::string(kGarbage, sizeof kGarbage - 1)},
+      {"a frame cut short", whole.substr(0, whole.size() - 2)},
+      {"a length above the limit", oversized},
+      {"a message nested 10000 deep", deepFrame},
+      {"a session left before its answer", ""},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    DaemonHarness daemon(1);
+    daemon.startDaemon();
+    ASSERT_TRUE(daemon.waitForSocket());
+    ::setenv("LUMARO_ROOT", daemon.root().path().c_str(), 1);
+    {
+      OrbitdTestClient client;
+      client.send(OrbitdTestClient::request(Request::BUILD_DEVICE));
+      ASSERT_TRUE(client.waitUntil([](const auto& t) { return t.totalResponses == 1; }));
+      if (bytes.empty()) {
+        client.send(OrbitdTestClient::request(Request::START));
+      } else {
+        // The raw connection replaces this client; then it breaks off.
+        ASSERT_TRUE(writeRaw(daemon.socketPath(), bytes));
+      }
+    }
+    const std::optional<int> status = daemon.waitDaemonExit(60);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 255) << *status;
+    const std::string log = daemon.log();
+    EXPECT_NE(log.find("#gdm,Preparing for termination,reason,client crash"), std::string::npos);
+    EXPECT_NE(log.find("NvStore,flushPermanent"), std::string::npos);
+  }
 }
