@@ -775,6 +775,10 @@ void SimDevice::emitEpoch() {
   const double rate = valueOr(epochs, "rateHz", 1.0);
   const double dt = rate > 0 ? 1.0 / rate : 1.0;
   ++fEpochIndex;
+  const uint64_t logLines = valueOr(epochs, "logLines", uint64_t{0});
+  for (uint64_t line = 0; line < logLines; ++line) {
+    log(GnssHal::LogLevel(4), "gnsssim,epoch," + std::to_string(fEpochIndex) + ",line," + std::to_string(line));
+  }
 
   if (valueOr(clockConfig, "mode", std::string("steady")) == "jumpBack" &&
       fEpochIndex == valueOr(clockConfig, "jumpAtEpoch", uint64_t{3}) && fClockJumpNs == 0) {

@@ -1,6 +1,7 @@
 // Vendor-log throughput (bytes of lines per second, through the logger's
-// queue, compressor and file) against the raw compressor libraries on the
-// same lines in the same run.
+// queue, compressor and file) against the raw compressor libraries, and
+// against the C library's buffered file writes for uncompressed output, on
+// the same lines in the same run. The ratios are printed at the end.
 
 #include <lz4frame.h>
 #include <lzma.h>
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,11 +68,14 @@ void throughVendorLogger(benchmark::State& state, std::optional<Algorithm> algor
   config.levelMask = 0b1111110;
   VendorLogger::Services services;
   services.compression = algorithm;
+  // One logger for the run, as in the daemon; each iteration ends when its
+  // lines are in the file (flush() waits for the queue).
+  VendorLogger logger(config, services);
   for (auto _ : state) {
-    VendorLogger logger(config, services);
     for (const auto& line : lines()) logger.log(static_cast<GnssHal::LogLevel>(4), line);
-    logger.prepareForTermination();
+    logger.flush();
   }
+  logger.prepareForTermination();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * joined().size()));
 }
 
@@ -98,7 +103,28 @@ void rawLibrary(benchmark::State& state, Algorithm algorithm) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 }
 
+// What a program writing the lines itself costs: one buffered write per
+// line into an open file, flushed at the end of each iteration.
+void rawFile(benchmark::State& state) {
+  TempDirectory directory;
+  FILE* file = std::fopen((directory / "raw.log").c_str(), "wb");
+  if (file == nullptr) {
+    state.SkipWithError("cannot open");
+    return;
+  }
+  for (auto _ : state) {
+    for (const auto& line : lines()) {
+      std::fwrite(line.data(), 1, line.size(), file);
+      std::fputc('\n', file);
+    }
+    std::fflush(file);
+  }
+  std::fclose(file);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * joined().size()));
+}
+
 BENCHMARK_CAPTURE(throughVendorLogger, uncompressed, std::nullopt)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(rawFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(throughVendorLogger, lz4, Algorithm::kLz4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(rawLibrary, lz4, Algorithm::kLz4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(throughVendorLogger, zlib, Algorithm::kZlib)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -106,6 +132,55 @@ BENCHMARK_CAPTURE(rawLibrary, zlib, Algorithm::kZlib)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(throughVendorLogger, lzma, Algorithm::kLzma)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(rawLibrary, lzma, Algorithm::kLzma)->Unit(benchmark::kMillisecond);
 
+// Keeps each run's throughput for the ratios.
+class RatioReporter final : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const auto found = run.counters.find("bytes_per_second");
+      if (found != run.counters.end()) fRates[run.benchmark_name()] = found->second.value;
+    }
+  }
+
+  void printRatios() const {
+    struct Pair {
+      const char* label;
+      const char* logger;
+      const char* raw;
+      double target;  // 0: no target
+    };
+    const Pair pairs[] = {
+        {"uncompressed", "throughVendorLogger/uncompressed/real_time", "rawFile/real_time", 2},
+        {"lz4", "throughVendorLogger/lz4/real_time", "rawLibrary/lz4", 2},
+        {"zlib", "throughVendorLogger/zlib/real_time", "rawLibrary/zlib", 0},
+        {"lzma", "throughVendorLogger/lzma/real_time", "rawLibrary/lzma", 0},
+    };
+    std::printf("vendor log: raw throughput / logger throughput on the same lines\n");
+    for (const Pair& pair : pairs) {
+      const auto logger = fRates.find(pair.logger);
+      const auto raw = fRates.find(pair.raw);
+      if (logger == fRates.end() || raw == fRates.end() || logger->second <= 0) continue;
+      const double ratio = raw->second / logger->second;
+      std::printf("  %-13s logger %8.1f MiB/s  raw %8.1f MiB/s  ratio %5.2f", pair.label,
+                  logger->second / 1048576, raw->second / 1048576, ratio);
+      if (pair.target > 0) std::printf("  (target <= %.0f: %s)", pair.target, ratio <= pair.target ? "met" : "MISSED");
+      std::printf("\n");
+    }
+  }
+
+ private:
+  std::map<std::string, double> fRates;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+  return 0;
+}

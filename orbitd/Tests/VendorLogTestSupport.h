@@ -72,6 +72,32 @@ inline bool decode(const std::filesystem::path& file, std::string& content) {
   return true;
 }
 
+// What the decoders make of a file that a killed writer left: the stream
+// may stop without its end, so the tools' exit status is not asked, only
+// what they decoded. zlib streams are read by python3's zlib.
+inline std::string decodeUnfinished(const std::filesystem::path& file) {
+  const std::string suffix = file.extension().string();
+  std::string content;
+  if (suffix == ".lz4") {
+    run("lz4 -dc < " + quoted(file.string()) + " 2>/dev/null", content);
+  } else if (suffix == ".lzma") {
+    run("xz -dc < " + quoted(file.string()) + " 2>/dev/null", content);
+  } else if (suffix == ".zlib") {
+    run("python3 -c " +
+            quoted("import sys, zlib\n"
+                   "data = sys.stdin.buffer.read()\n"
+                   "while data:\n"
+                   "    stream = zlib.decompressobj()\n"
+                   "    sys.stdout.buffer.write(stream.decompress(data))\n"
+                   "    data = stream.unused_data if stream.eof else bytes()\n") +
+            " < " + quoted(file.string()),
+        content);
+  } else {
+    content = readFile(file);
+  }
+  return content;
+}
+
 // The regular files of `directory` whose names begin with `prefix`, oldest
 // first (names carry the time and the file number).
 inline std::vector<std::filesystem::path> logFiles(const std::filesystem::path& directory, const std::string& prefix) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "orbitd/Tests/HalSettings.h"
 #include "orbitd/Tests/TempDirectory.h"
 #include "orbitd/Tests/VendorLogTestSupport.h"
+#include "platform/dispatch/VirtualClock.h"
 #include "platform/log/Log.h"
 #include "platform/system/DiagnosticReport.h"
 
@@ -175,6 +177,55 @@ TEST_F(VendorLoggerTest, FlushEndsASegmentThatTheDecoderStillReads) {
   EXPECT_EQ(readBack(), (std::vector<std::string>{"first", "second"}));
 }
 
+// The file as a kill would leave it, read back by the decoders.
+std::vector<std::string> linesAfterAKill(const std::filesystem::path& directory) {
+  const auto files = logFiles(directory, "orbitd");
+  EXPECT_EQ(files.size(), 1u);
+  if (files.empty()) return {};
+  TempDirectory copy;
+  const auto snapshot = copy / ("snapshot" + files[0].extension().string());
+  std::filesystem::copy_file(files[0], snapshot);
+  return lines(decodeUnfinished(snapshot));
+}
+
+TEST_F(VendorLoggerTest, RecordsAreReadableWithoutACloseOnceTheFlushIntervalHasPassed) {
+  struct Case {
+    std::optional<Algorithm> algorithm;
+    const char* name;
+  };
+  const std::vector<Case> cases = {
+      {Algorithm::kLz4, "lz4"}, {Algorithm::kZlib, "zlib"}, {Algorithm::kLzma, "lzma"}, {std::nullopt, "plain"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(directory());
+    platform::dispatch::VirtualClock clock;
+    VendorLogger logger(config(), services(c.algorithm));
+    std::vector<std::string> expected;
+    for (int i = 0; i < 50; ++i) {
+      expected.push_back("record," + std::to_string(i));
+      logger.log(static_cast<GnssHal::LogLevel>(4), expected.back());
+    }
+    // The batch has been written; compressed, it still waits in the
+    // compressor until the interval has passed.
+    clock.advance(VendorLogger::kFlushIntervalNs - 1);
+    EXPECT_EQ(linesAfterAKill(directory()), c.algorithm ? std::vector<std::string>() : expected);
+    clock.advance(VendorLogger::kFlushIntervalNs);
+    EXPECT_EQ(linesAfterAKill(directory()), expected);
+
+    // At a session's end the records go out at once.
+    expected.push_back("session end");
+    logger.log(static_cast<GnssHal::LogLevel>(4), expected.back());
+    logger.flushAsync();
+    std::vector<std::string> seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen != expected && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      seen = linesAfterAKill(directory());
+    }
+    EXPECT_EQ(seen, expected);
+  }
+}
+
 // A stream that starts once and then never again.
 class StartsOnce final : public VendorLogCompressor {
  public:
@@ -183,6 +234,7 @@ class StartsOnce final : public VendorLogCompressor {
   Status process(const uint8_t* data, size_t size, const Sink& sink) override {
     return fInner->process(data, size, sink);
   }
+  Status flush(const Sink& sink) override { return fInner->flush(sink); }
   Status finish(const Sink& sink) override { return fInner->finish(sink); }
   bool destroy() override { return fInner->destroy(); }
 

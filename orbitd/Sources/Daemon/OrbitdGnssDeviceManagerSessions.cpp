@@ -112,6 +112,9 @@ void OrbitdGnssDeviceManager::handleStop(const Completion& respond) {
             orbitd::log::general().error("#gdm,stop,onCompleted failure,%{public}d", static_cast<int>(result));
           fStopStatus = result;
           if (fResourceWatcher) fResourceWatcher->stop();
+          // The session's engine log is readable from here on, whatever ends
+          // the process later.
+          fVendorLogger->flushAsync();
         });
       });
 }
@@ -178,6 +181,7 @@ void OrbitdGnssDeviceManager::handleStopEmergencyPreemptiveSession(const Complet
           else
             orbitd::log::general().error("#gdm,#nilr_stop,onCompleted failure,%{public}d", static_cast<int>(result));
           fStopStatus = result;
+          fVendorLogger->flushAsync();
         });
       });
 }

@@ -51,6 +51,15 @@ class Lz4Stream final : public VendorLogCompressor {
     return Status::kOk;
   }
 
+  Status flush(const Sink& sink) override {
+    if (fContext == nullptr) return Status::kError;
+    emitHeader(sink);
+    const size_t produced = LZ4F_flush(fContext, fBuffer.data(), fBuffer.size(), nullptr);
+    if (LZ4F_isError(produced)) return Status::kError;
+    if (produced > 0) sink(fBuffer.data(), produced);
+    return Status::kOk;
+  }
+
   Status finish(const Sink& sink) override {
     if (fContext == nullptr) return Status::kError;
     emitHeader(sink);
@@ -118,6 +127,21 @@ class ZlibStream final : public VendorLogCompressor {
     return Status::kOk;
   }
 
+  Status flush(const Sink& sink) override {
+    if (!fActive) return Status::kError;
+    fStream.next_in = nullptr;
+    fStream.avail_in = 0;
+    do {
+      fStream.next_out = fBuffer.data();
+      fStream.avail_out = static_cast<uInt>(fBuffer.size());
+      const int result = deflate(&fStream, Z_SYNC_FLUSH);
+      if (result != Z_OK && result != Z_BUF_ERROR) return Status::kError;
+      const size_t produced = fBuffer.size() - fStream.avail_out;
+      if (produced > 0) sink(fBuffer.data(), produced);
+    } while (fStream.avail_out == 0);
+    return Status::kOk;
+  }
+
   Status finish(const Sink& sink) override {
     if (!fActive) return Status::kError;
     fStream.next_in = nullptr;
@@ -180,6 +204,22 @@ class LzmaStream final : public VendorLogCompressor {
     return Status::kOk;
   }
 
+  Status flush(const Sink& sink) override {
+    if (!fActive) return Status::kError;
+    fStream.next_in = nullptr;
+    fStream.avail_in = 0;
+    for (;;) {
+      fStream.next_out = fBuffer.data();
+      fStream.avail_out = fBuffer.size();
+      const lzma_ret result = lzma_code(&fStream, LZMA_SYNC_FLUSH);
+      const size_t produced = fBuffer.size() - fStream.avail_out;
+      if (produced > 0) sink(fBuffer.data(), produced);
+      // The sync point is complete.
+      if (result == LZMA_STREAM_END) return Status::kOk;
+      if (result != LZMA_OK) return Status::kError;
+    }
+  }
+
   Status finish(const Sink& sink) override {
     if (!fActive) return Status::kError;
     fStream.next_in = nullptr;
@@ -214,6 +254,7 @@ class UnavailableStream final : public VendorLogCompressor {
  public:
   bool start() override { return false; }
   Status process(const uint8_t*, size_t, const Sink&) override { return Status::kError; }
+  Status flush(const Sink&) override { return Status::kError; }
   Status finish(const Sink&) override { return Status::kError; }
   bool destroy() override { return true; }
 };

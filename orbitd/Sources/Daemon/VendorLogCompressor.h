@@ -10,7 +10,9 @@
 // the lz4 tool), zlib streams (RFC 1950), LZMA in the .xz container (read by
 // the xz tool). Quvex has no encoder on this system: its stream never
 // starts. A file segment is one stream; segments simply follow each other,
-// which the three decoders accept.
+// which the three decoders accept. flush() ends a block inside the stream:
+// everything given so far can then be decoded from the output, also when
+// the stream never ends (the process was killed).
 //
 // Threads: one stream is used by one thread at a time (the vendor log's
 // queue).
@@ -37,6 +39,9 @@ class VendorLogCompressor {
   virtual bool start() = 0;
   // Encodes `size` bytes, handing every piece of output to `sink`.
   virtual Status process(const uint8_t* data, size_t size, const Sink& sink) = 0;
+  // Hands `sink` what is needed to decode all input given so far (the end
+  // of a block or a sync point); the stream goes on.
+  virtual Status flush(const Sink& sink) = 0;
   // Ends the stream: hands the rest of the output, the trailer included, to
   // `sink`. kEnd when the stream ended.
   virtual Status finish(const Sink& sink) = 0;

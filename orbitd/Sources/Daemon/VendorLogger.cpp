@@ -11,6 +11,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "orbitd/Sources/Daemon/OrbitdDiagnosticReport.h"
 #include "orbitd/Sources/Daemon/OrbitdLog.h"
@@ -24,6 +25,14 @@ namespace {
 using Algorithm = VendorLogCompressor::Algorithm;
 
 constexpr int kMaxOutOfLevelReports = 10;
+// Records are handed to the compressor or the file in pieces of about this
+// size: few calls, and a bounded buffer.
+constexpr size_t kStageBytes = 64 * 1024;
+// Batch buffers above this size are released when a batch uses little of
+// them.
+constexpr size_t kKeptBatchBytes = 1024 * 1024;
+// How long the first record of a batch waits for others.
+constexpr uint64_t kGatherNs = 200'000;
 constexpr mode_t kDirectoryMode = 0770;
 // Log files hold location data: owner and group only.
 constexpr mode_t kFileMode = 0640;
@@ -48,12 +57,6 @@ int takeReport(std::atomic<int>& counter) {
 
 bool levelIn(const std::bitset<VendorLogger::kLevels>& mask, GnssHal::LogLevel level) {
   return level >= 0 && level < VendorLogger::kLevels && mask.test(static_cast<size_t>(level));
-}
-
-std::string timePrefix(double time) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.3f,", time);
-  return buffer;
 }
 
 std::string utcTimeText() {
@@ -126,62 +129,110 @@ VendorLogger::VendorLogger(const Config& config, Services services)
     if (algorithm) fAlgorithm = *algorithm;
     general().info("VendorLogger,compression enabled,%{public}s",
                    algorithm ? VendorLogCompressor::name(*algorithm) : "none");
+    fGatherTimer.emplace(*fInternalWorkerQueue, [this] { drain(); });
+    fGatherTimer->resume();
+    fFlushTimer.emplace(*fInternalWorkerQueue, [this] { flushBlock(); });
+    fFlushTimer->resume();
   }
   openNewFile();
 }
 
 VendorLogger::~VendorLogger() {
-  if (fInternalWorkerQueue) fInternalWorkerQueue->sync([this] { closeLogFile(); });
+  if (!fInternalWorkerQueue) return;
+  enqueueStep(
+      [this] {
+        // On the queue, so no handler runs beside the cancels or after them.
+        {
+          std::lock_guard lock(fPendingMutex);
+          fGatherTimer->cancel();
+        }
+        fFlushTimer->cancel();
+        closeLogFile();
+      },
+      true);
 }
 
 void VendorLogger::log(GnssHal::LogLevel level, const std::string& text) {
   const double time = continuousSeconds();
   routeToSysLog(level, text, time);
   if (!fInternalWorkerQueue) return;
-  fInternalWorkerQueue->async([this, level, text, time] { textLogWorker(level, text, time); });
+  enqueue(Entry::kText, level, time, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 void VendorLogger::log(GnssHal::LogLevel level, const uint8_t* data, size_t size) {
   if (!fInternalWorkerQueue) return;
-  const double time = continuousSeconds();
-  std::vector<uint8_t> copy(data, data + size);
-  fInternalWorkerQueue->async(
-      [this, level, copy = std::move(copy), time] { binaryLogWorker(level, copy, time); });
+  enqueue(Entry::kBinary, level, continuousSeconds(), data, size);
+}
+
+void VendorLogger::enqueue(Entry::Kind kind, GnssHal::LogLevel level, double time, const uint8_t* data,
+                           size_t size) {
+  {
+    std::lock_guard lock(fPendingMutex);
+    fPending.entries.push_back({kind, level, time, fPending.bytes.size(), size});
+    if (size > 0) fPending.bytes.insert(fPending.bytes.end(), data, data + size);
+    // A short wait gathers the records of a burst into one batch, instead of
+    // waking the queue for each. The timer is only touched under the mutex.
+    if (!std::exchange(fDrainQueued, true)) {
+      fGatherTimer->setTimer(platform::dispatch::fromNow(kGatherNs), 0, kGatherNs);
+    }
+  }
+}
+
+void VendorLogger::enqueueStep(std::function<void()> step, bool wait) {
+  {
+    std::lock_guard lock(fPendingMutex);
+    fPending.entries.push_back({Entry::kStep, GnssHal::LogLevel{}, 0, fPending.steps.size(), 0});
+    fPending.steps.push_back(std::move(step));
+    fDrainQueued = true;
+  }
+  // At once, not after the gathering wait of the records before it: a drain
+  // that runs later finds less or nothing, which is harmless.
+  fInternalWorkerQueue->async([this] { drain(); });
+  if (wait) fInternalWorkerQueue->sync([] {});
 }
 
 void VendorLogger::notifyStart() {
   if (!fInternalWorkerQueue) return;
-  fInternalWorkerQueue->async([this] {
-    general().notice("VendorLogger,notifyStart,activeFilename,%{public}s", fActiveFileName.c_str());
-    if (!fFileOpen) openNewFile();
-  });
+  enqueueStep(
+      [this] {
+        general().notice("VendorLogger,notifyStart,activeFilename,%{public}s", fActiveFileName.c_str());
+        if (!fFileOpen) openNewFile();
+      },
+      false);
 }
 
 void VendorLogger::notifyStop() {
   if (!fInternalWorkerQueue) return;
   general().info("VendorLogger,notifyStop,received");
-  fInternalWorkerQueue->async([this] { pruneLogFiles(); });
+  enqueueStep([this] { pruneLogFiles(); }, false);
 }
 
 void VendorLogger::flush() {
   if (!fInternalWorkerQueue) return;
   general().notice("VendorLogger,flush,received");
-  fInternalWorkerQueue->sync([this] {
-    if (compressionEnabled && compressionStreamActive) {
-      flushCompression();
-      initCompression();
-      // Plain text must not follow compressed segments in one file: without
-      // a compressor the next records go to a new, uncompressed file.
-      if (!compressionEnabled && fFileOpen) openNewFile();
-    }
-    if (fFile != nullptr) std::fflush(fFile);
-  });
+  enqueueStep(
+      [this] {
+        if (compressionEnabled && compressionStreamActive) {
+          flushCompression();
+          initCompression();
+          // Plain text must not follow compressed segments in one file:
+          // without a compressor the next records go to a new, uncompressed
+          // file.
+          if (!compressionEnabled && fFileOpen) openNewFile();
+        }
+      },
+      true);
+}
+
+void VendorLogger::flushAsync() {
+  if (!fInternalWorkerQueue) return;
+  enqueueStep([this] { flushBlock(); }, false);
 }
 
 void VendorLogger::prepareForTermination() {
   if (!fInternalWorkerQueue) return;
   general().notice("VendorLogger,prepareForTermination,received");
-  fInternalWorkerQueue->sync([this] { pruneLogFiles(); });
+  enqueueStep([this] { pruneLogFiles(); }, true);
 }
 
 void VendorLogger::routeToSysLog(GnssHal::LogLevel level, const std::string& text, double time) const {
@@ -210,36 +261,71 @@ void VendorLogger::routeToSysLog(GnssHal::LogLevel level, const std::string& tex
   }
 }
 
-void VendorLogger::checkBacklog(double time) {
-  const double behind = std::floor(continuousSeconds() - time);
-  const int32_t seconds = static_cast<int32_t>(behind);
-  if (seconds > fMaxReportedBacklogSeconds && seconds >= fConfig.queueBacklogReportSeconds) {
-    warning().notice("VendorLogger,addtl memory use is induced by queue backup,%{public}d", seconds);
-    fMaxReportedBacklogSeconds = seconds;
+void VendorLogger::drain() {
+  {
+    std::lock_guard lock(fPendingMutex);
+    std::swap(fPending, fWorking);
+    fDrainQueued = false;
+  }
+  // One clock reading serves the backlog check of the whole batch.
+  const double now = continuousSeconds();
+  for (const Entry& entry : fWorking.entries) {
+    const uint8_t* data = fWorking.bytes.data() + entry.offset;
+    switch (entry.kind) {
+      case Entry::kText:
+        checkBacklog(entry.time, now);
+        textLogWorker(entry.level, data, entry.size, entry.time);
+        break;
+      case Entry::kBinary:
+        checkBacklog(entry.time, now);
+        binaryLogWorker(entry.level, data, entry.size, entry.time);
+        break;
+      case Entry::kStep:
+        // What came before the step is in the file before it acts.
+        writeStage();
+        fWorking.steps[entry.offset]();
+        break;
+    }
+  }
+  writeStage();
+  // The buffers go back to the callers for the next batch. Once a burst is
+  // over (a batch that uses little of them), they give their memory back.
+  const size_t used = fWorking.bytes.size();
+  fWorking.entries.clear();
+  fWorking.bytes.clear();
+  fWorking.steps.clear();
+  if (fWorking.bytes.capacity() > kKeptBatchBytes && used < fWorking.bytes.capacity() / 4) {
+    fWorking.bytes = {};
+    fWorking.entries = {};
   }
 }
 
-void VendorLogger::textLogWorker(GnssHal::LogLevel level, const std::string& text, double time) {
-  checkBacklog(time);
-  const bool newline = text.empty() || text.back() != '\n';
-  const std::string prefix = fConfig.prefixWithTimestamp ? timePrefix(time) : std::string();
-  if (!compressionEnabled && (fFile == nullptr || std::ferror(fFile))) {
+void VendorLogger::checkBacklog(double time, double now) {
+  const double behind = std::floor(now - time);
+  if (behind < fConfig.queueBacklogReportSeconds || behind <= fMaxReportedBacklogSeconds) return;
+  const int32_t seconds = static_cast<int32_t>(behind);
+  warning().notice("VendorLogger,addtl memory use is induced by queue backup,%{public}d", seconds);
+  fMaxReportedBacklogSeconds = seconds;
+}
+
+void VendorLogger::textLogWorker(GnssHal::LogLevel level, const uint8_t* data, size_t size, double time) {
+  const bool newline = size == 0 || data[size - 1] != '\n';
+  if (!compressionEnabled && fileUnavailable()) {
     general().debug("VendorLogger,unserviced textLogWorker call");
   } else {
-    writeRecord(prefix, reinterpret_cast<const uint8_t*>(text.data()), text.size(), newline);
+    stageRecord(time, data, size, newline);
   }
   if (!levelIn(fConfig.levelMask, level)) {
     if (const int report = takeReport(gTextOutOfLevelReports)) {
+      const std::string text(reinterpret_cast<const char*>(data), size);
       warning().notice("VendorLogger,outOfLevel,text,%{public}d,level,%{public}d,%{private}s", report,
                        static_cast<int>(level), text.c_str());
     }
   }
 }
 
-void VendorLogger::binaryLogWorker(GnssHal::LogLevel level, const std::vector<uint8_t>& data, double time) {
-  checkBacklog(time);
-  const std::string prefix = fConfig.prefixWithTimestamp ? timePrefix(time) : std::string();
-  writeRecord(prefix, data.data(), data.size(), false);
+void VendorLogger::binaryLogWorker(GnssHal::LogLevel level, const uint8_t* data, size_t size, double time) {
+  stageRecord(time, data, size, false);
   if (!levelIn(fConfig.levelMask, level)) {
     if (const int report = takeReport(gBinaryOutOfLevelReports)) {
       warning().notice("VendorLogger,outOfLevel,binary,%{public}d,level,%{public}d", report,
@@ -248,40 +334,70 @@ void VendorLogger::binaryLogWorker(GnssHal::LogLevel level, const std::vector<ui
   }
 }
 
-void VendorLogger::writeRecord(const std::string& prefix, const uint8_t* data, size_t size, bool newline) {
-  // One record is handed on as one piece: one compressor call, one write.
-  fRecord.assign(prefix.begin(), prefix.end());
-  fRecord.insert(fRecord.end(), data, data + size);
-  if (newline) fRecord.push_back('\n');
-  if (compressionEnabled) {
-    if (!compressionStreamActive) {
-      if (!gDroppedRecordReported.exchange(true)) {
-        warning().notice("VendorLogger,log dropped since compression spun down");
-      }
-      return;
+void VendorLogger::stageRecord(double time, const uint8_t* data, size_t size, bool newline) {
+  if (compressionEnabled && !compressionStreamActive) {
+    if (!gDroppedRecordReported.exchange(true)) {
+      warning().notice("VendorLogger,log dropped since compression spun down");
     }
-    writeCompressed(fRecord.data(), fRecord.size());
-    // Only between records, so a record never spans two files.
+    return;
+  }
+  if (fConfig.prefixWithTimestamp) {
+    char prefix[64];
+    const int length = std::snprintf(prefix, sizeof prefix, "%.3f,", time);
+    if (length > 0) fStage.insert(fStage.end(), prefix, prefix + std::min<size_t>(length, sizeof prefix - 1));
+  }
+  fStage.insert(fStage.end(), data, data + size);
+  if (newline) fStage.push_back('\n');
+  // Only between records, so a record never spans two files.
+  if (fStage.size() >= kStageBytes) writeStage();
+}
+
+void VendorLogger::writeStage() {
+  if (fStage.empty()) return;
+  if (compressionEnabled) {
+    writeCompressed(fStage.data(), fStage.size());
+    fStage.clear();
+    writeOutput();
+    armFlushTimer();
     rotateIfNeeded();
   } else {
-    writeFile(fRecord.data(), fRecord.size());
+    writeFile(fStage.data(), fStage.size());
+    fStage.clear();
   }
   // A rare large record does not keep its memory.
-  if (fRecord.capacity() > VendorLogCompressor::kOutputBufferBytes) std::vector<uint8_t>().swap(fRecord);
+  if (fStage.capacity() > 4 * kStageBytes) fStage = {};
 }
 
 void VendorLogger::writeFile(const uint8_t* data, size_t size) {
-  if (fFile == nullptr || size == 0) return;
-  std::fwrite(data, 1, size, fFile);
+  if (fileUnavailable()) return;
+  while (size > 0) {
+    const ssize_t written = ::write(fFd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      general().error("VendorLogger,write failed,%{public}d", written < 0 ? errno : EIO);
+      fFileFailed = true;
+      return;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+}
+
+void VendorLogger::writeOutput() {
+  if (fOutput.empty()) return;
+  writeFile(fOutput.data(), fOutput.size());
+  fOutput.clear();
+  if (fOutput.capacity() > 4 * kStageBytes) fOutput = {};
 }
 
 void VendorLogger::writeCompressed(const uint8_t* data, size_t size) {
   if (!compressionStreamActive || size == 0) return;
+  fUnflushed = true;
   const VendorLogCompressor::Status status = fCompressor->process(data, size, [this](const uint8_t* out, size_t n) {
-    if (fFile == nullptr || std::ferror(fFile)) {
+    if (fileUnavailable()) {
       general().info("VendorLogger,stream unavailable for compressed output");
     } else {
-      std::fwrite(out, 1, n, fFile);
+      fOutput.insert(fOutput.end(), out, out + n);
     }
     fCompressedBytesWritten += static_cast<int64_t>(n);
   });
@@ -290,6 +406,24 @@ void VendorLogger::writeCompressed(const uint8_t* data, size_t size) {
   } else if (status == VendorLogCompressor::Status::kError) {
     general().error("VendorLogger,writeCompressed,unexpected CSTREAM_STATUS_ERROR");
   }
+}
+
+void VendorLogger::armFlushTimer() {
+  if (!fUnflushed || fFlushTimerArmed || !fFlushTimer) return;
+  fFlushTimerArmed = true;
+  fFlushTimer->setTimer(platform::dispatch::fromNow(kFlushIntervalNs), 0, kFlushIntervalNs / 10);
+}
+
+void VendorLogger::flushBlock() {
+  fFlushTimerArmed = false;
+  if (!fUnflushed || !compressionEnabled || !compressionStreamActive) return;
+  fUnflushed = false;
+  const VendorLogCompressor::Status status = fCompressor->flush([this](const uint8_t* out, size_t n) {
+    if (!fileUnavailable()) fOutput.insert(fOutput.end(), out, out + n);
+    fCompressedBytesWritten += static_cast<int64_t>(n);
+  });
+  if (status != VendorLogCompressor::Status::kOk) general().error("VendorLogger,flushBlock,failed to flush stream");
+  writeOutput();
 }
 
 void VendorLogger::rotateIfNeeded() {
@@ -323,11 +457,11 @@ void VendorLogger::openNewFile() {
                      fConfig.activeTag + fConfig.extension;
   if (compressionEnabled) path += std::string(".") + VendorLogCompressor::name(fAlgorithm);
 
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
-  fFile = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-  if (fFile == nullptr && fd >= 0) ::close(fd);
+  fFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+  if (fFd >= 0) ::fchmod(fFd, kFileMode);
+  fFileFailed = fFd < 0;
   general().notice("VendorLogger,opening,%{public}s", path.c_str());
-  if (fFile == nullptr) general().error("VendorLogger,failed to open");
+  if (fFd < 0) general().error("VendorLogger,failed to open");
   fActiveFileName = std::move(path);
   fMaxReportedBacklogSeconds = 0;
   fFileOpen = true;
@@ -352,19 +486,21 @@ void VendorLogger::initCompression() {
 void VendorLogger::flushCompression() {
   if (!compressionEnabled || !compressionStreamActive) return;
   general().debug("VendorLogger,flushCompression,before,%p,%zu,%p,%zu", nullptr, size_t{0},
-                  static_cast<void*>(fFile), static_cast<size_t>(fCompressedBytesWritten));
+                  static_cast<void*>(&fOutput), static_cast<size_t>(fCompressedBytesWritten));
   size_t flushed = 0;
   const VendorLogCompressor::Status status = fCompressor->finish([this, &flushed](const uint8_t* out, size_t n) {
-    if (fFile != nullptr && !std::ferror(fFile)) std::fwrite(out, 1, n, fFile);
+    if (!fileUnavailable()) fOutput.insert(fOutput.end(), out, out + n);
     flushed += n;
     fCompressedBytesWritten += static_cast<int64_t>(n);
   });
+  writeOutput();
+  fUnflushed = false;
   general().debug("VendorLogger,flushCompression,flushed bytes,%zu", flushed);
   if (status == VendorLogCompressor::Status::kError) {
     general().error("VendorLogger,flushCompression,failed to finalize stream");
   }
   general().debug("VendorLogger,flushCompression,after,%p,%zu,%p,%zu,status,%d", nullptr, size_t{0},
-                  static_cast<void*>(fFile), static_cast<size_t>(fCompressedBytesWritten),
+                  static_cast<void*>(&fOutput), static_cast<size_t>(fCompressedBytesWritten),
                   static_cast<int>(status));
   compressionStreamActive = false;
   general().debug("VendorLogger,flushCompression,destroying");
@@ -374,14 +510,13 @@ void VendorLogger::flushCompression() {
 
 void VendorLogger::closeLogFile() {
   flushCompression();
-  if (fFile == nullptr) {
+  if (fFd < 0) {
     general().debug("VendorLogger,closeLogFile,No output to close");
     fFileOpen = false;
     return;
   }
-  std::fflush(fFile);
-  std::fclose(fFile);
-  fFile = nullptr;
+  if (::close(fFd) != 0) fFileFailed = true;
+  fFd = -1;
 
   // The tags are looked for in the file's own name, never in the directory.
   const std::string active = fConfig.activeTag + fConfig.extension;

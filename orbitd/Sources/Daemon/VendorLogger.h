@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "orbitd/Sources/Daemon/VendorLogCompressor.h"
 #include "orbitd/Sources/HAL/GnssHalLogger.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/dispatch/Timer.h"
 
 class OrbitdPlatformInfo;
 class OrbitdPreferences;
@@ -28,16 +30,27 @@ class DiagnosticReporter;
 // the prefix's files. Text records may also be copied to the structured log
 // ("device" category) by level; route 0 adds a diagnostic report.
 //
-// Threads: log(), notifyStart() and notifyStop() may be called from any
-// thread and return after queueing; flush(), prepareForTermination() and the
-// destructor wait for the queue. Every file, compression and pruning step
-// runs on the logger's own serial queue "com.orvane.orbitd.vendor_log"
-// (fInternalWorkerQueue); the constructor opens the first file before any
-// work is queued. Structured-log routing, and the diagnostic report of route
-// 0, run on the caller's thread.
+// Records are gathered into batches: a caller appends its record to the
+// pending batch, and the queue takes the whole batch at once, writing it with
+// one write (or one compressor call) per 64 KiB of records. Each record goes
+// whole into one file; the rotation check runs between records. Compressed
+// output that waits in the compressor is flushed (the block ended) at most
+// kFlushIntervalNs after it was fed, so a killed process loses at most that
+// much of its log; uncompressed records reach the file with their batch.
+//
+// Threads: log(), notifyStart(), notifyStop() and flushAsync() may be called
+// from any thread and return after queueing; flush(), prepareForTermination()
+// and the destructor wait for the queue. Every file, compression and pruning
+// step runs on the logger's own serial queue "com.orvane.orbitd.vendor_log"
+// (fInternalWorkerQueue), in the order of the calls; the constructor opens
+// the first file before any work is queued. Structured-log routing, and the
+// diagnostic report of route 0, run on the caller's thread.
 class VendorLogger {
  public:
   static constexpr int kLevels = 7;
+  // The longest compressed output waits in the compressor while records
+  // arrive.
+  static constexpr uint64_t kFlushIntervalNs = 2'000'000'000;
   // sysLogRouting values.
   enum Route : int32_t {
     kRouteFaultAndReport = 0,
@@ -105,6 +118,10 @@ class VendorLogger {
   // Ends the compression segment, starts the next and flushes the file;
   // returns when done.
   void flush();
+  // Hands the records logged so far to the file, the compressor ending its
+  // current block (the stream goes on), later on the queue; for the end of a
+  // session.
+  void flushAsync();
   // Closes the file and prunes the directory; returns when done.
   void prepareForTermination();
 
@@ -112,12 +129,38 @@ class VendorLogger {
   bool enabled() const { return fConfig.levelMask.any(); }
 
  private:
-  void textLogWorker(GnssHal::LogLevel level, const std::string& text, double time);
-  void binaryLogWorker(GnssHal::LogLevel level, const std::vector<uint8_t>& data, double time);
-  void checkBacklog(double time);
-  void writeRecord(const std::string& prefix, const uint8_t* data, size_t size, bool newline);
+  // One queued record or step. A record's bytes are Batch::bytes[offset,
+  // offset + size); a step is Batch::steps[offset].
+  struct Entry {
+    enum Kind : uint8_t { kText, kBinary, kStep };
+    Kind kind;
+    GnssHal::LogLevel level;
+    double time;
+    size_t offset;
+    size_t size;
+  };
+  struct Batch {
+    std::vector<Entry> entries;
+    std::vector<uint8_t> bytes;
+    std::vector<std::function<void()>> steps;
+  };
+
+  void enqueue(Entry::Kind kind, GnssHal::LogLevel level, double time, const uint8_t* data, size_t size);
+  // Runs `step` on the queue after the records logged before it; with
+  // `wait`, returns once it has run.
+  void enqueueStep(std::function<void()> step, bool wait);
+  void drain();
+  void textLogWorker(GnssHal::LogLevel level, const uint8_t* data, size_t size, double time);
+  void binaryLogWorker(GnssHal::LogLevel level, const uint8_t* data, size_t size, double time);
+  void checkBacklog(double time, double now);
+  void stageRecord(double time, const uint8_t* data, size_t size, bool newline);
+  void writeStage();
   void writeCompressed(const uint8_t* data, size_t size);
+  void writeOutput();
   void writeFile(const uint8_t* data, size_t size);
+  bool fileUnavailable() const { return fFd < 0 || fFileFailed; }
+  void armFlushTimer();
+  void flushBlock();
   void rotateIfNeeded();
   void openNewFile();
   void initCompression();
@@ -130,18 +173,34 @@ class VendorLogger {
   const Services fServices;
   std::optional<platform::dispatch::Queue> fInternalWorkerQueue;
 
+  std::mutex fPendingMutex;
+  Batch fPending;             // guarded by fPendingMutex
+  // Guarded by fPendingMutex: a drain() will run that takes what is pending.
+  bool fDrainQueued = false;
+  // Runs the drain of a batch of records once they had time to gather; set
+  // and cancelled only under fPendingMutex.
+  std::optional<platform::dispatch::Timer> fGatherTimer;
+
   // Everything below belongs to the queue (or to the constructor before the
   // queue has work).
+  Batch fWorking;  // the batch being written
   bool compressionEnabled = false;
   VendorLogCompressor::Algorithm fAlgorithm = VendorLogCompressor::Algorithm::kLz4;
   bool compressionStreamActive = false;
   std::unique_ptr<VendorLogCompressor> fCompressor;
   int64_t fCompressedBytesWritten = 0;
-  FILE* fFile = nullptr;
+  // Input the compressor holds that no block end has covered yet.
+  bool fUnflushed = false;
+  std::optional<platform::dispatch::Timer> fFlushTimer;
+  bool fFlushTimerArmed = false;
+  int fFd = -1;
+  bool fFileFailed = false;
   std::string fActiveFileName;
   bool fFileOpen = false;
   int32_t fFileCounter = 0;
   int32_t fMaxReportedBacklogSeconds = 0;
-  // The bytes of the record being written, reused.
-  std::vector<uint8_t> fRecord;
+  // Whole records waiting for the compressor or the file.
+  std::vector<uint8_t> fStage;
+  // Compressor output waiting for the file.
+  std::vector<uint8_t> fOutput;
 };

@@ -1,0 +1,110 @@
+// The daemon's engine log and protocol log against the real process: what a
+// session killed without warning leaves behind, read by the lz4 tool and an
+// independent frame reader.
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "orbitd/Tests/DaemonHarness.h"
+#include "orbitd/Tests/VendorLogTestSupport.h"
+
+using nlohmann::json;
+using namespace daemon_test;
+
+namespace {
+
+constexpr int32_t kTarnik = 1;
+constexpr int kRateHz = 10;
+
+std::filesystem::path logDirectory(const DaemonHarness& daemon) {
+  return daemon.root() / "var/user/Library/Logs/orbitd";
+}
+
+// The highest epoch number among whole "gnsssim,epoch,<n>,line,<k>" lines.
+int lastEpochLogged(const std::string& content) {
+  int last = 0;
+  for (const std::string& line : vendorlogtest::lines(content)) {
+    int epoch = 0;
+    int k = 0;
+    if (std::sscanf(line.c_str(), "gnsssim,epoch,%d,line,%d", &epoch, &k) == 2 && epoch > last) last = epoch;
+  }
+  return last;
+}
+
+// The PVTM indications among the protocol log's frames in `content`, read
+// by read_protocol_log.py; at most the one frame a kill cut short may be bad.
+int pvtmFramesIn(const std::string& content, const std::filesystem::path& scratch) {
+  const char* sourceDir = std::getenv("LUMARO_SOURCE_DIR");
+  const std::string source = sourceDir != nullptr ? sourceDir : ORBITD_TEST_SOURCE_DIR;
+  const std::string protos = source + "/orbitd/Sources/Protobuf";
+  const auto generated = scratch / "python";
+  std::filesystem::create_directories(generated);
+  std::string output;
+  EXPECT_TRUE(vendorlogtest::run("protoc -I '" + protos + "' --python_out='" + generated.string() + "' '" +
+                                     protos + "'/*.proto",
+                                 output));
+  const auto plain = scratch / "decoded.bin";
+  std::ofstream(plain, std::ios::binary) << content;
+  vendorlogtest::run("/usr/bin/python3 '" + source + "/orbitd/Tests/read_protocol_log.py' '" + generated.string() +
+                         "' '" + plain.string() + "' 2>/dev/null",
+                     output);
+  std::istringstream fields(output);
+  std::string path;
+  int good = 0;
+  int bad = 0;
+  fields >> path >> good >> bad;
+  EXPECT_LE(bad, 1) << output;
+  int pvtm = 0;
+  for (std::string kind; fields >> kind;) pvtm += kind == "indication:PVTM" ? 1 : 0;
+  return pvtm;
+}
+
+TEST(DaemonLogTest, SessionKilledAfterSecondsOfRecordsLeavesLogsReadableUpToTheLastFlush) {
+  DaemonHarness daemon(kTarnik,
+                       json{{"BigPowerSwitch", false}, {"LogLevel", 6}, {"EnableProtobufBinaryLog", true}},
+                       json{{"epochs", {{"rateHz", kRateHz}, {"logLines", 5}}}});
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  std::filesystem::path out;
+  daemon.startClient({"--no-greeting", "--hold", R"({"type":"BUILD_DEVICE"})",
+                      R"({"type":"SET_PVTM_REPORT","set_pvtm_report":{"report_pvt":true}})",
+                      R"({"type":"START"})"},
+                     out);
+  // Eight seconds of records, in which the two-second flush came several
+  // times.
+  size_t received = 0;
+  ASSERT_TRUE(DaemonHarness::waitFor(
+      [&] {
+        received = indicationsIn(DaemonHarness::readLines(out), "PVTM").size();
+        return received >= 8 * kRateHz;
+      },
+      60))
+      << daemon.log();
+  daemon.signalDaemon(SIGKILL);
+  ASSERT_TRUE(daemon.waitDaemonExit().has_value());
+
+  const auto engineFiles = vendorlogtest::logFiles(logDirectory(daemon), "orbitd");
+  const auto protocolFiles = vendorlogtest::logFiles(logDirectory(daemon), "proto");
+  ASSERT_EQ(engineFiles.size(), 1u);
+  ASSERT_EQ(protocolFiles.size(), 1u);
+  EXPECT_EQ(engineFiles[0].extension(), ".lz4");
+  EXPECT_EQ(protocolFiles[0].extension(), ".lz4");
+
+  // Lost: what came after the last flush (two seconds, with room for a busy
+  // machine).
+  const int lossAllowed = 4 * kRateHz;
+  const int epochs = lastEpochLogged(vendorlogtest::decodeUnfinished(engineFiles[0]));
+  EXPECT_GE(epochs, static_cast<int>(received) - lossAllowed) << "of " << received;
+  const int pvtm = pvtmFramesIn(vendorlogtest::decodeUnfinished(protocolFiles[0]), daemon.root().path());
+  EXPECT_GE(pvtm, static_cast<int>(received) - lossAllowed) << "of " << received;
+}
+
+}  // namespace
