@@ -204,36 +204,10 @@ class LzmaStream final : public VendorLogCompressor {
     return Status::kOk;
   }
 
-  Status flush(const Sink& sink) override {
-    if (!fActive) return Status::kError;
-    fStream.next_in = nullptr;
-    fStream.avail_in = 0;
-    for (;;) {
-      fStream.next_out = fBuffer.data();
-      fStream.avail_out = fBuffer.size();
-      const lzma_ret result = lzma_code(&fStream, LZMA_SYNC_FLUSH);
-      const size_t produced = fBuffer.size() - fStream.avail_out;
-      if (produced > 0) sink(fBuffer.data(), produced);
-      // The sync point is complete.
-      if (result == LZMA_STREAM_END) return Status::kOk;
-      if (result != LZMA_OK) return Status::kError;
-    }
-  }
+  // A sync point: the block goes on after it.
+  Status flush(const Sink& sink) override { return runToEnd(LZMA_SYNC_FLUSH, Status::kOk, sink); }
 
-  Status finish(const Sink& sink) override {
-    if (!fActive) return Status::kError;
-    fStream.next_in = nullptr;
-    fStream.avail_in = 0;
-    for (;;) {
-      fStream.next_out = fBuffer.data();
-      fStream.avail_out = fBuffer.size();
-      const lzma_ret result = lzma_code(&fStream, LZMA_FINISH);
-      const size_t produced = fBuffer.size() - fStream.avail_out;
-      if (produced > 0) sink(fBuffer.data(), produced);
-      if (result == LZMA_STREAM_END) return Status::kEnd;
-      if (result != LZMA_OK) return Status::kError;
-    }
-  }
+  Status finish(const Sink& sink) override { return runToEnd(LZMA_FINISH, Status::kEnd, sink); }
 
   bool destroy() override {
     if (fActive) lzma_end(&fStream);
@@ -244,6 +218,23 @@ class LzmaStream final : public VendorLogCompressor {
   }
 
  private:
+  // Runs the encoder without new input until `action` is complete, which it
+  // reports as the stream's end; that is `done`.
+  Status runToEnd(lzma_action action, Status done, const Sink& sink) {
+    if (!fActive) return Status::kError;
+    fStream.next_in = nullptr;
+    fStream.avail_in = 0;
+    for (;;) {
+      fStream.next_out = fBuffer.data();
+      fStream.avail_out = fBuffer.size();
+      const lzma_ret result = lzma_code(&fStream, action);
+      const size_t produced = fBuffer.size() - fStream.avail_out;
+      if (produced > 0) sink(fBuffer.data(), produced);
+      if (result == LZMA_STREAM_END) return done;
+      if (result != LZMA_OK) return Status::kError;
+    }
+  }
+
   lzma_stream fStream = LZMA_STREAM_INIT;
   bool fActive = false;
   std::vector<uint8_t> fBuffer;
