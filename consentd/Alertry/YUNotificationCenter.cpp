@@ -27,7 +27,7 @@ bool isPlainName(const std::string& name) {
   });
 }
 
-std::filesystem::path storeDirectory() { return platform::rootPath("/var/mobile/Library/Alertry"); }
+std::filesystem::path storeDirectory() { return platform::rootPath("/var/user/Library/Alertry"); }
 
 bool isExpired(const YUNotification& n, double now) {
   return n.request.content.expirationDate && *n.request.content.expirationDate <= now;

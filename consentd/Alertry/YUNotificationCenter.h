@@ -28,7 +28,7 @@ class YUNotificationCenterDelegate {
 
 // The notification framework's center of one source identifier. Delivered
 // notifications are kept in
-//   <root>/var/mobile/Library/Alertry/<source identifier>.json
+//   <root>/var/user/Library/Alertry/<source identifier>.json
 // (mode 0600, folder 0700), written atomically after every change and read
 // when the center is made, so they survive a restart. A notification whose
 // expiration date has passed is gone. Every delivery is shown through the UI

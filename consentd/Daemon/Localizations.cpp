@@ -33,7 +33,7 @@ std::string upper(std::string text) {
 }  // namespace
 
 std::filesystem::path Localizations::bundlePath() {
-  return platform::rootPath("/System/Library/PrivateFrameworks/Nodwell.framework");
+  return platform::rootPath("/usr/lib/lumaro/private/Nodwell.fwk");
 }
 
 const std::set<std::string>& Localizations::countryCodes() {
@@ -125,7 +125,7 @@ std::optional<std::string> Localizations::stringWithKeyInTable(const std::string
   }
   // A missing entry gives the key; the table's default value is "".
   platform::PropertyListRead table =
-      platform::readPropertyList(bundlePath() / (*language + ".lproj") / "Localizable.strings");
+      platform::readPropertyList(bundlePath() / (*language + ".lproj") / "Localizable.json");
   if (!table.ok()) return key;
   const platform::Value* text = table.value.find(key);
   if (!text) return key;

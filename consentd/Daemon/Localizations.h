@@ -12,7 +12,7 @@ namespace consentd {
 // language from the bag's language tag, and the rest-of-world variant
 // (key + "_ROW") first everywhere but in the storefronts "US" and "CA".
 // The texts are the "Localizable" table of the Nodwell framework's bundle,
-//   <root>/System/Library/PrivateFrameworks/Nodwell.framework/<lang>.lproj/Localizable.strings
+//   <root>/usr/lib/lumaro/private/Nodwell.fwk/<lang>.lproj/Localizable.json
 // a property list (JSON object of key -> text). Class methods only; nothing
 // is cached but the storefront list. Any thread.
 class Localizations {

@@ -62,7 +62,7 @@ bool attributesMatch(const platform::Dictionary& manifest, const platform::Dicti
 
 }  // namespace
 
-std::filesystem::path AppExtension::manifestsDirectory() { return platform::rootPath("/System/Library/AppExtensions"); }
+std::filesystem::path AppExtension::manifestsDirectory() { return platform::rootPath("/usr/lib/lumaro/AppExtensions"); }
 
 std::optional<std::vector<std::shared_ptr<AppExtension>>> AppExtension::extensionsWithMatchingAttributes(
     const platform::Dictionary& attributes, std::optional<KJError>* error) {

@@ -23,7 +23,7 @@ struct AppExtensionItem {
 
 // An app extension of the extension host. Extensions are declared by
 // manifests, one JSON file each, in
-//   <root>/System/Library/AppExtensions/*.json
+//   <root>/usr/lib/lumaro/AppExtensions/*.json
 //   {"identifier": <string>, "extensionPoint": <string>, "Info": {...},
 //    "executable": <absolute system path>, "arguments": [<string>...]}
 // The folder and each manifest must be owned by root (or, unprivileged, by

@@ -189,7 +189,7 @@ bool matches(const platform::Value& item, const KeychainQuery& query) {
 
 }  // namespace
 
-std::filesystem::path Keychain::directory() { return platform::rootPath("/var/Keychains"); }
+std::filesystem::path Keychain::directory() { return platform::rootPath("/var/db/keychain"); }
 std::filesystem::path Keychain::itemsFilePath() { return directory() / "Keychain.json"; }
 std::filesystem::path Keychain::deviceKeyPath() { return directory() / "DeviceKey"; }
 

@@ -40,9 +40,9 @@ struct KeychainQuery {
 };
 
 // The keychain: generic-password items in one file,
-//   <root>/var/Keychains/Keychain.json (mode 0600, folder 0700)
+//   <root>/var/db/keychain/Keychain.json (mode 0600, folder 0700)
 // written atomically. Item data is encrypted with AES-256-GCM under the
-// device key <root>/var/Keychains/DeviceKey (32 random bytes, mode 0600,
+// device key <root>/var/db/keychain/DeviceKey (32 random bytes, mode 0600,
 // made on first use; refused when others may read it), bound to the item's
 // service and account; it never reaches the disk in the clear. Reading an
 // item whose access control asks for biometry runs the biometric check

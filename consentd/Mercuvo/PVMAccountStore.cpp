@@ -60,7 +60,7 @@ std::optional<PVMAccount> account(const platform::Value& value) {
 }  // namespace
 
 std::filesystem::path PVMAccountStore::accountsFilePath() {
-  return platform::rootPath("/var/mobile/Library/Accounts/Accounts.json");
+  return platform::rootPath("/var/user/Library/Accounts/Accounts.json");
 }
 
 std::shared_ptr<PVMAccountStore> PVMAccountStore::sharedAccountStore() {

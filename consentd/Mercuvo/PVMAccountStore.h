@@ -11,7 +11,7 @@ namespace consentd {
 // The platform's account store as the media-services helpers see it: the
 // active cloud-service ("Pelloc") account and, per media type, the active
 // media-store ("Sondrel") account. The accounts live in
-//   <root>/var/mobile/Library/Accounts/Accounts.json
+//   <root>/var/user/Library/Accounts/Accounts.json
 //   {"pelloc": <account>, "sondrel": {"wareport"|"books"|"music": <account>}}
 //   <account> = {"DSID": <number>, "username": <string>[,
 //                "authToken": <string>]}
