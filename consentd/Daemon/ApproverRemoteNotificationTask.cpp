@@ -5,6 +5,7 @@
 #include "consentd/Daemon/RemoteNotificationPayload.h"
 #include "consentd/Daemon/RequestReplyMapping.h"
 #include "consentd/Nodwell/KJDefaults.h"
+#include "consentd/Nodwell/KJDescription.h"
 #include "consentd/Nodwell/KJLogConfig.h"
 #include "platform/core/ValueCodec.h"
 
@@ -25,7 +26,7 @@ PVMBinaryPromise::Ptr ApproverRemoteNotificationTask::perform() {
   return performBinaryTaskWithBlock([this]() -> std::optional<KJError> {
     const auto& log = KJLogConfig::sharedDaemonConfig();
     log.notice("%{public}s: Starting handle approver remote notification task. Payload: %{public}s", kClass,
-               platform::encodeJson(fPayload).bytes.c_str());
+               kjLogValue(fPayload).c_str());
     KJDefaults::setIsApprover(true);
     if (auto error = RemoteNotificationPayload::check(fPayload)) return error;
     const int64_t status = requestStatus();
@@ -38,7 +39,7 @@ PVMBinaryPromise::Ptr ApproverRemoteNotificationTask::perform() {
     auto reply = FamilyPermissionService::getRequestInfo(kClass, identifier);
     if (!reply) return reply.error();
     log.notice("%{public}s: Received server result: %{public}s", kClass,
-               platform::encodeJson(reply->object).bytes.c_str());
+               kjLogValue(reply->object).c_str());
     auto request = RequestReplyMapping::approverRequestFromResult(reply->object, identifier);
     if (!request) return request.error();
     log.notice("%{public}s: Decoded server result. Request: %{public}s", kClass, request->description().c_str());

@@ -14,9 +14,9 @@
 #include "consentd/Daemon/ResetRequesterAccountTask.h"
 #include "consentd/Daemon/UpdateRequestTask.h"
 #include "consentd/Mercuvo/PVMAccountStore.h"
+#include "consentd/Nodwell/KJDescription.h"
 #include "consentd/Nodwell/KJLogConfig.h"
 #include "platform/clock/Clock.h"
-#include "platform/core/ValueCodec.h"
 #include "platform/ipc/SecurityTask.h"
 
 namespace consentd {
@@ -63,6 +63,26 @@ std::optional<std::string> optionalString(const platform::ipc::Argument& argumen
   return argument.value().stringValue();
 }
 
+// A signed 64-bit integer argument. A missing or null argument, a boolean,
+// a fraction or a value beyond the signed range is none: it must never read
+// as 0, which approves a request or resets the approver.
+std::optional<int64_t> integerArgument(const platform::ipc::Argument& argument) {
+  if (!argument.isValue()) return std::nullopt;
+  const platform::Value& value = argument.value();
+  if (value.isInt()) return value.int64Value();
+  if (value.isUInt() && value.uint64Value() <= uint64_t(INT64_MAX)) return static_cast<int64_t>(value.uint64Value());
+  return std::nullopt;
+}
+
+// Refuses a call whose arguments are not what its method takes: an error
+// reply when it has one, an error log always; nothing else happens.
+void refuse(const Call& call, const std::string& why) {
+  KJError error(0, "Invalid request", why);
+  KJLogConfig::sharedDaemonConfig().error("%{public}s: Refusing %{public}s. Error: %{public}s", kClass,
+                                          call.method().c_str(), error.description().c_str());
+  if (call.hasReply()) call.reply({error.toValue()});
+}
+
 }  // namespace
 
 const platform::ipc::Interface& connectionProtocolInterface() {
@@ -74,8 +94,10 @@ const platform::ipc::Interface& connectionProtocolInterface() {
     i.method("updateRequestWithIdentifier:action:completion:", {types::kString, types::kInt | types::kUInt}, {reply});
     i.method("resetAccountWithType:", {types::kInt | types::kUInt});
     i.method("start", {});
+    // The product page's texts may each be missing.
+    const uint32_t text = types::kString | types::kNull;
     i.method("presentProductPageWithTitle:body:approve:decline:itemIdentifier:previewURL:",
-             {types::kString, types::kString, types::kString, types::kString, types::kString, types::kString});
+             {text, text, text, text, text, text});
     i.method("didReceiveStorePushNotificationWithPayload:", {types::kPropertyList});
     return i;
   }();
@@ -154,7 +176,7 @@ std::shared_ptr<platform::ipc::ExportedObject> ConnectionReceiver::makeExportedO
   object->implement("addRequestWithURL:account:completion:", guarded(kConnectionEntitlement, [&daemonLog](const Call& call) {
     const std::string& text = call[0].value().stringValue();
     const platform::Value& accountValue = call[1].value();
-    daemonLog.notice("%{public}s: Add request. URL: %{public}s, account: %{public}s", kClass, text.c_str(),
+    daemonLog.notice("%{public}s: Add request. URL: %{public}s, account: %{public}s", kClass, kjLogText(text).c_str(),
                      accountValue["DSID"].isNumber() ? std::to_string(accountValue["DSID"].uint64Value()).c_str() : "(none)");
     std::optional<URL> url = URL::parse(text);
     std::optional<PVMAccount> account =
@@ -170,31 +192,38 @@ std::shared_ptr<platform::ipc::ExportedObject> ConnectionReceiver::makeExportedO
   }));
   object->implement("localApproveRequestWithItemIdentifier:completion:",
                     guarded(kConnectionEntitlement, [&daemonLog](const Call& call) {
-                      const std::string& item = call[0].value().stringValue();
-                      daemonLog.notice("%{public}s: Local approve request. Item identifier: %{public}s", kClass, item.c_str());
-                      performAndReply(std::make_shared<LocalApproveRequestTask>(item), call,
+                      std::optional<std::string> item = optionalString(call[0]);
+                      if (!item) return refuse(call, "The item identifier is missing");
+                      daemonLog.notice("%{public}s: Local approve request. Item identifier: %{public}s", kClass,
+                                       kjLogText(*item).c_str());
+                      performAndReply(std::make_shared<LocalApproveRequestTask>(*item), call,
                                       "%{public}s: Local approve request success",
                                       "%{public}s: Local approve request error. Error: %{public}s");
                     }));
   object->implement("updateRequestWithIdentifier:action:completion:",
                     guarded(kConnectionEntitlement, [&daemonLog](const Call& call) {
-                      const std::string& identifier = call[0].value().stringValue();
-                      int64_t action = call[1].value().int64Value();
+                      std::optional<std::string> identifier = optionalString(call[0]);
+                      std::optional<int64_t> action = integerArgument(call[1]);
+                      if (!identifier) return refuse(call, "The request identifier is missing");
+                      if (!action) return refuse(call, "The action is missing or not an integer");
                       daemonLog.notice("%{public}s: Update request. Identifier: %{public}s, action: %{public}ld", kClass,
-                                       identifier.c_str(), static_cast<long>(action));
-                      performAndReply(std::make_shared<UpdateRequestTask>(identifier, action), call,
+                                       kjLogText(*identifier).c_str(), static_cast<long>(*action));
+                      performAndReply(std::make_shared<UpdateRequestTask>(*identifier, *action), call,
                                       "%{public}s: Updated request successfully",
                                       "%{public}s: Error updating request. Error: %{public}s");
                     }));
   object->implement("resetAccountWithType:", guarded(kConnectionEntitlement, [](const Call& call) {
-    int64_t type = call[0].value().int64Value();
+    std::optional<int64_t> given = integerArgument(call[0]);
+    if (!given) return refuse(call, "The account type is missing or not an integer");
+    const int64_t type = *given;
     KJLogConfig::sharedFrameworkConfig().notice("%{public}s: Reset account with type: %{public}ld", kClass,
                                                 static_cast<long>(type));
+    if (type != 0 && type != 1) return refuse(call, "Unknown account type " + std::to_string(type));
     if (type == 0)
       performAndReply(std::make_shared<ResetApproverAccountTask>(), std::nullopt,
                       "%{public}s: Reset approver account succesfully",
                       "%{public}s: Error resetting approver account. Error: %{public}s");
-    else if (type == 1)
+    else
       performAndReply(std::make_shared<ResetRequesterAccountTask>(), std::nullopt,
                       "%{public}s: Reset requester account successfully",
                       "%{public}s: Error resetting requester account. Error: %{public}s");
@@ -205,11 +234,12 @@ std::shared_ptr<platform::ipc::ExportedObject> ConnectionReceiver::makeExportedO
       guarded(kConnectionEntitlement, [&daemonLog](const Call& call) {
         auto title = optionalString(call[0]), body = optionalString(call[1]), approve = optionalString(call[2]),
              decline = optionalString(call[3]), item = optionalString(call[4]), preview = optionalString(call[5]);
-        auto text = [](const std::optional<std::string>& s) { return s ? s->c_str() : "(null)"; };
+        auto text = [](const std::optional<std::string>& s) { return s ? kjLogText(*s) : std::string("(null)"); };
         KJLogConfig::sharedFrameworkConfig().notice(
             "%{public}s: Present product page. Title: %{public}s, body: %{public}s, approve: %{public}s, decline: "
             "%{public}s, itemIdentifier: %{public}s, previewURL: %{public}s",
-            kClass, text(title), text(body), text(approve), text(decline), text(item), text(preview));
+            kClass, text(title).c_str(), text(body).c_str(), text(approve).c_str(), text(decline).c_str(),
+            text(item).c_str(), text(preview).c_str());
         std::optional<URL> previewURL = preview && !preview->empty() ? URL::parse(*preview) : std::nullopt;
         Request request(platform::clock::calendarSeconds(), newUUID(), item.value_or(""),
                         RequestLocalizations(approve, body, decline, title), true, std::nullopt, previewURL,
@@ -222,8 +252,10 @@ std::shared_ptr<platform::ipc::ExportedObject> ConnectionReceiver::makeExportedO
   object->implement("didReceiveStorePushNotificationWithPayload:",
                     guarded(kStorePushEntitlement, [&daemonLog](const Call& call) {
                       const platform::Value& payload = call[0].value();
+                      if (!call[0].isValue() || !payload.isDictionary())
+                        return refuse(call, "The payload is missing or not a dictionary");
                       daemonLog.notice("%{public}s: Received store push notification. Payload: %{public}s", kClass,
-                                       platform::encodeJson(payload).bytes.c_str());
+                                       kjLogValue(payload).c_str());
                       RemoteNotificationHandler::sharedHandler().handleLegacyStoreNotificationPayload(payload);
                     }));
   return object;

@@ -1,5 +1,6 @@
 #include "consentd/Daemon/ExtensionManager.h"
 
+#include "consentd/Daemon/DaemonActivity.h"
 #include "consentd/Nodwell/KJLogConfig.h"
 
 namespace consentd {
@@ -57,18 +58,25 @@ bool ExtensionManager::_requestExtension(const std::shared_ptr<AppExtension>& ex
                                          std::optional<KJError>* error) {
   std::optional<KJError> beginError;
   // The callbacks are set before the request begins so that a quick
-  // extension's end is not missed; they only log.
+  // extension's end is not missed; they only log. A running extension
+  // holds off the idle exit, as a running task does: exactly one of the
+  // three ends each request.
+  DaemonActivity::begin();
   extension->setRequestCompletionBlock([](const std::string& identifier) {
     log().notice("%{public}s: Extension completed. Request identifier: %{public}s", kClass, identifier.c_str());
+    DaemonActivity::end();
   });
   extension->setRequestCancellationBlock([](const std::string& identifier) {
     log().error("%{public}s: Extension cancelled. Request identifier: %{public}s", kClass, identifier.c_str());
+    DaemonActivity::end();
   });
   extension->setRequestInterruptionBlock([](const std::string& identifier) {
     log().error("%{public}s: Extension interrupted. Request identifier: %{public}s", kClass, identifier.c_str());
+    DaemonActivity::end();
   });
   std::optional<std::string> identifier = extension->beginExtensionRequestWithOptions({}, {item}, &beginError);
   if (!identifier) {
+    DaemonActivity::end();
     if (error) *error = beginError;
     return false;
   }

@@ -3,6 +3,7 @@
 #include "consentd/Daemon/FamilyPermissionService.h"
 #include "consentd/Daemon/RequestStore.h"
 #include "consentd/Daemon/UserProvider.h"
+#include "consentd/Nodwell/KJDescription.h"
 #include "consentd/Nodwell/KJLogConfig.h"
 
 namespace consentd {
@@ -20,7 +21,7 @@ PVMBinaryPromise::Ptr LocalApproveRequestTask::perform() {
   return performBinaryTaskWithBlock([this]() -> std::optional<KJError> {
     const auto& log = KJLogConfig::sharedDaemonConfig();
     log.notice("%{public}s: Starting local approve request task. Item identifier: %{public}s", kClass,
-               fItemIdentifier.c_str());
+               kjLogText(fItemIdentifier).c_str());
     RequestStore& store = fStore ? *fStore : RequestStore::sharedStore();
     std::optional<std::string> requestIdentifier = store.requestIdentifierWithItemIdentifier(fItemIdentifier);
     if (!requestIdentifier)
@@ -33,6 +34,9 @@ PVMBinaryPromise::Ptr LocalApproveRequestTask::perform() {
     auto reply = FamilyPermissionService::localApproveRequest(kClass, *requestIdentifier, *user);
     if (!reply) return reply.error();
     if (auto failure = FamilyPermissionService::checkUpdateReply(kClass, reply->object)) return failure;
+    // The approval stands on the stored request, which must outlive a kill
+    // until the approval's push removes it.
+    store.flush();
     log.notice("%{public}s: Local approve success", kClass);
     return std::nullopt;
   });

@@ -2,6 +2,7 @@
 
 #include "consentd/Daemon/ApproverLocalNotificationTask.h"
 #include "consentd/Daemon/RequesterLocalNotificationTask.h"
+#include "consentd/Nodwell/KJDescription.h"
 #include "consentd/Nodwell/KJLogConfig.h"
 #include "platform/clock/Clock.h"
 
@@ -67,7 +68,7 @@ void LocalNotificationHandler::presentNotificationWithRequest(const Request& req
     return;
   }
   log().notice("%{public}s: Presenting local notification. Identifier: %{public}s", kClass,
-               request.identifier().c_str());
+               kjLogText(request.identifier()).c_str());
   if (retrieveRequestWithIdentifier(request.identifier())) {
     _replaceNotificationWithRequest(request);
   } else {
@@ -85,10 +86,10 @@ void LocalNotificationHandler::_presentNotificationWithRequest(const Request& re
     if (error) {
       log().error("%{public}s: Could not present notification. Identifier: %{public}s, silently: %{public}d, "
                   "error:%{public}s",
-                  kClass, identifier.c_str(), silently ? 1 : 0, error->description().c_str());
+                  kClass, kjLogText(identifier).c_str(), silently ? 1 : 0, error->description().c_str());
     } else {
       log().notice("%{public}s: Presented notification successfully. Identifier: %{public}s, silently: %{public}d",
-                   kClass, identifier.c_str(), silently ? 1 : 0);
+                   kClass, kjLogText(identifier).c_str(), silently ? 1 : 0);
     }
   });
 }
@@ -101,10 +102,10 @@ void LocalNotificationHandler::_replaceNotificationWithRequest(const Request& re
       identifier, _notificationContentWithRequest(request, true), [identifier](std::optional<KJError> error) {
         if (error) {
           log().error("%{public}s: Could not replace notification content. Identifier: %{public}s, error:%{public}s",
-                      kClass, identifier.c_str(), error->description().c_str());
+                      kClass, kjLogText(identifier).c_str(), error->description().c_str());
         } else {
           log().notice("%{public}s: Replaced notification content successfully. Identifier: %{public}s", kClass,
-                       identifier.c_str());
+                       kjLogText(identifier).c_str());
         }
       });
 }
@@ -114,7 +115,7 @@ void LocalNotificationHandler::dismissNotificationWithIdentifier(const std::opti
     log().error("%{public}s: Could not dismiss notification without request identifier", kClass);
     return;
   }
-  log().notice("%{public}s: Dismissing notification. Identifier: %{public}s", kClass, identifier->c_str());
+  log().notice("%{public}s: Dismissing notification. Identifier: %{public}s", kClass, kjLogText(*identifier).c_str());
   if (auto center = notificationCenter()) center->removeDeliveredNotificationsWithIdentifiers({*identifier});
 }
 
@@ -137,7 +138,7 @@ std::optional<Request> LocalNotificationHandler::retrieveRequestWithIdentifier(c
       return request;
     }
   }
-  log().notice("%{public}s: Could not retrieve request. Identifier: %{public}s", kClass, identifier.c_str());
+  log().notice("%{public}s: Could not retrieve request. Identifier: %{public}s", kClass, kjLogText(identifier).c_str());
   return std::nullopt;
 }
 
@@ -188,7 +189,7 @@ void LocalNotificationHandler::_handleRequesterRequest(const Request& request,
 
 void LocalNotificationHandler::_handleUnknownRequestIdentifier(const std::string& identifier,
                                                                std::function<void()> completionHandler) {
-  log().error("%{public}s: Unknown notification. Identifier: %{public}s", kClass, identifier.c_str());
+  log().error("%{public}s: Unknown notification. Identifier: %{public}s", kClass, kjLogText(identifier).c_str());
   dismissNotificationWithIdentifier(identifier);
   completionHandler();
 }

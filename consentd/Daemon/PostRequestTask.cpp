@@ -3,6 +3,7 @@
 #include "consentd/Daemon/FamilyPermissionService.h"
 #include "consentd/Daemon/RequestStore.h"
 #include "consentd/Nodwell/KJDefaults.h"
+#include "consentd/Nodwell/KJDescription.h"
 #include "consentd/Nodwell/KJLogConfig.h"
 
 namespace consentd {
@@ -20,7 +21,7 @@ PVMBinaryPromise::Ptr PostRequestTask::perform() {
   return performBinaryTaskWithBlock([this]() -> std::optional<KJError> {
     const auto& log = KJLogConfig::sharedDaemonConfig();
     log.notice("%{public}s: Starting post request task. Request URL: %{public}s", kClass,
-               fRequestURL.absoluteString().c_str());
+               kjLogText(fRequestURL.absoluteString()).c_str());
     KJDefaults::setIsRequester(true);
     auto reply = FamilyPermissionService::postRequest(kClass, fRequestURL, fAccount);
     if (!reply) return reply.error();
@@ -29,6 +30,9 @@ PVMBinaryPromise::Ptr PostRequestTask::perform() {
     if (!posted) return posted.error();
     RequestStore& store = fStore ? *fStore : RequestStore::sharedStore();
     store.storeRequestWithItemIdentifier(posted->itemIdentifier, posted->requestIdentifier);
+    // "Posted" is confirmed only once the request is on disk: the answer's
+    // push is recognised by it, also after a restart.
+    if (!store.flush()) return KJError(0, "Store error", "The posted request could not be stored");
     return std::nullopt;
   });
 }

@@ -10,6 +10,7 @@
 #include "consentd/Hearthring/DVRegisterPushTokenRequest.h"
 #include "consentd/Mercuvo/PVMAccountStore.h"
 #include "consentd/Nodwell/KJDefaults.h"
+#include "consentd/Nodwell/KJDescription.h"
 #include "consentd/Nodwell/KJLogConfig.h"
 
 namespace consentd {
@@ -59,6 +60,13 @@ void RemoteNotificationHandler::start() {
   _startConnection();
 }
 
+void RemoteNotificationHandler::restartForTesting() {
+  if (!fQueue) return start();
+  // Deliveries run on the queue: none is under way once this has run.
+  fQueue->sync([this] { fConnection.reset(); });
+  _startConnection();
+}
+
 void RemoteNotificationHandler::_startConnection() {
   const char* environment = KJDefaults::HBXDevelopmentEnvironment() ? HBXEnvironmentDevelopment
                                                                     : HBXEnvironmentProduction;
@@ -97,7 +105,7 @@ void RemoteNotificationHandler::connectionDidReceiveIncomingMessage(HBXConnectio
   else if (message.topic == kStoreTopic)
     _handleStoreNotificationPayload(*message.userInfo);
   else
-    log.error("%{public}s: Unsupported notification topic. Topic: %{public}s", kClass, message.topic.c_str());
+    log.error("%{public}s: Unsupported notification topic. Topic: %{public}s", kClass, kjLogText(message.topic).c_str());
 }
 
 void RemoteNotificationHandler::_handleCloudNotificationPayload(const platform::Value& payload) {

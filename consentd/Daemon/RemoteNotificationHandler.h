@@ -31,6 +31,9 @@ class RemoteNotificationHandler : public HBXConnectionDelegate {
   static RemoteNotificationHandler& sharedHandler();
 
   void start();
+  // For tests that give each case its own system root: the push connection
+  // is made again, on the delegate port of the current root.
+  void restartForTesting();
   void handleLegacyStoreNotificationPayload(const platform::Value& payload);
 
   void connectionDidReceivePublicToken(HBXConnection& connection, const std::string& token) override;
@@ -49,7 +52,7 @@ class RemoteNotificationHandler : public HBXConnectionDelegate {
   static std::set<uint64_t> _storeDSIDs();
 
   std::optional<platform::dispatch::Queue> fQueue;  // set once by start()
-  std::shared_ptr<HBXConnection> fConnection;       // set once by start()
+  std::shared_ptr<HBXConnection> fConnection;       // set by start(), on fQueue after
 };
 
 }  // namespace consentd

@@ -1,8 +1,17 @@
 #include "consentd/Daemon/RequestStore.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "consentd/Daemon/RequestStoreItem.h"
+#include "consentd/Nodwell/KJDescription.h"
 #include "consentd/Nodwell/KJLogConfig.h"
 #include "platform/clock/Clock.h"
 #include "platform/core/AtomicFile.h"
@@ -16,6 +25,9 @@ namespace {
 
 constexpr const char* kClass = "RequestStore";
 constexpr size_t kMaxFileBytes = 16u << 20;
+constexpr const char* kFileName = "RequestStore.plist";
+// What an atomic write of the file names its temporary file.
+constexpr std::string_view kTemporaryPrefix = "RequestStore.plist.tmp";
 
 const platform::log::Handle& log() { return KJLogConfig::sharedDaemonConfig(); }
 
@@ -31,36 +43,57 @@ RequestStore& RequestStore::sharedStore() {
 }
 
 std::filesystem::path RequestStore::userApplicationSupportDirectory() {
-  return platform::rootPath("/var/mobile/Library/Application Support");
+  return platform::rootPath("/var/user/Library");
 }
 
 RequestStore::RequestStore(std::filesystem::path applicationSupportDirectory)
-    : fApplicationSupportDirectory(std::move(applicationSupportDirectory)),
-      fileAccessQueue(platform::dispatch::Queue::serial("com.orvane.Nodwell.RequestStore")) {
-  fileAccessQueue.sync([this] { retrieveFile(); });
+    : fileAccessQueue(platform::dispatch::Queue::serial("com.orvane.Nodwell.RequestStore")),
+      fApplicationSupportDirectory(std::move(applicationSupportDirectory)) {
+  fileAccessQueue.sync([this] {
+    removeStaleTemporaryFiles();
+    retrieveFile();
+  });
 }
 
 RequestStore::~RequestStore() { flush(); }
 
-void RequestStore::flush() const {
-  fileAccessQueue.sync([] {});
+bool RequestStore::flush() const {
+  bool current = false;
+  fileAccessQueue.sync([&] { current = fFileCurrent; });
+  return current;
+}
+
+void RequestStore::reloadForTesting() {
+  fileAccessQueue.sync([this] {
+    fApplicationSupportDirectory = userApplicationSupportDirectory();
+    itemIdentifierStore.clear();
+    requestIdentifierStore.clear();
+    fFileCurrent = true;
+    removeStaleTemporaryFiles();
+    retrieveFile();
+  });
 }
 
 void RequestStore::storeRequestWithItemIdentifier(const std::string& itemIdentifier,
                                                   const std::string& requestIdentifier) {
-  log().notice("%{public}s: Storing request. Item identifier: %{public}s, request identifier: %{public}s", kClass,
-               itemIdentifier.c_str(), requestIdentifier.c_str());
+  // The write is queued in the same turn as the map change, so a barrier
+  // after this returns (or a stop once it logged) always covers it.
   fileAccessQueue.sync([&] {
     itemIdentifierStore[itemIdentifier] = requestIdentifier;
     requestIdentifierStore[requestIdentifier] = now();
+    fileAccessQueue.async([this] { storeFile(); });
+    log().notice("%{public}s: Storing request. Item identifier: %{public}s, request identifier: %{public}s", kClass,
+                 kjLogText(itemIdentifier).c_str(), kjLogText(requestIdentifier).c_str());
   });
-  fileAccessQueue.async([this] { storeFile(); });
 }
 
 void RequestStore::removeRequestWithIdentifier(const std::string& requestIdentifier) {
-  log().notice("%{public}s: Removing request. Request identifier: %{public}s", kClass, requestIdentifier.c_str());
-  fileAccessQueue.sync([&] { requestIdentifierStore.erase(requestIdentifier); });
-  fileAccessQueue.async([this] { storeFile(); });
+  fileAccessQueue.sync([&] {
+    requestIdentifierStore.erase(requestIdentifier);
+    fileAccessQueue.async([this] { storeFile(); });
+    log().notice("%{public}s: Removing request. Request identifier: %{public}s", kClass,
+                 kjLogText(requestIdentifier).c_str());
+  });
 }
 
 bool RequestStore::containsRequestWithIdentifier(const std::string& requestIdentifier) const {
@@ -85,12 +118,12 @@ std::optional<std::string> RequestStore::requestIdentifierWithItemIdentifier(con
 }
 
 void RequestStore::clearRequests() {
-  log().notice("%{public}s: Clearing requests", kClass);
   fileAccessQueue.sync([&] {
     itemIdentifierStore.clear();
     requestIdentifierStore.clear();
+    fileAccessQueue.async([this] { deleteFile(); });
+    log().notice("%{public}s: Clearing requests", kClass);
   });
-  fileAccessQueue.async([this] { deleteFile(); });
 }
 
 bool RequestStore::isDateExpired(const std::optional<double>& date) {
@@ -100,7 +133,12 @@ bool RequestStore::isDateExpired(const std::optional<double>& date) {
 bool RequestStore::isDateInFuture(double date) { return now() - date < 0; }
 
 std::filesystem::path RequestStore::filePath() const {
-  return fApplicationSupportDirectory / "Nodwell" / "RequestStore.plist";
+  std::filesystem::path path;
+  if (fileAccessQueue.isCurrent())
+    path = fApplicationSupportDirectory / "Nodwell" / kFileName;
+  else
+    fileAccessQueue.sync([&] { path = fApplicationSupportDirectory / "Nodwell" / kFileName; });
+  return path;
 }
 
 std::optional<std::filesystem::path> RequestStore::preparedFilePath() const {
@@ -115,11 +153,40 @@ std::optional<std::filesystem::path> RequestStore::preparedFilePath() const {
       return std::nullopt;
     }
   }
-  return folder / "RequestStore.plist";
+  return folder / kFileName;
 }
 
-void RequestStore::storeFile() const {
+// A writer killed between creating its temporary file and renaming it over
+// the store leaves the temporary behind; only this store writes them, and
+// it has written none yet.
+void RequestStore::removeStaleTemporaryFiles() const {
   PLATFORM_ASSERT(log(), fileAccessQueue.isCurrent());
+  std::filesystem::path folder = fApplicationSupportDirectory / "Nodwell";
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* dir = ::fdopendir(dirFd);
+  if (!dir) {
+    ::close(dirFd);
+    return;
+  }
+  std::vector<std::string> stale;
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name.starts_with(kTemporaryPrefix)) stale.emplace_back(name);
+  }
+  for (const std::string& name : stale) {
+    if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0)
+      log().notice("%{public}s: Removed stale temporary file %{public}s", kClass, name.c_str());
+    else if (errno != ENOENT)
+      log().error("%{public}s: Failed to remove stale temporary file %{public}s. Error: %{public}s", kClass,
+                  name.c_str(), std::strerror(errno));
+  }
+  ::closedir(dir);
+}
+
+void RequestStore::storeFile() {
+  PLATFORM_ASSERT(log(), fileAccessQueue.isCurrent());
+  fFileCurrent = false;
   std::optional<std::filesystem::path> path = preparedFilePath();
   if (!path) {
     log().error("%{public}s: Failed to get file path", kClass);
@@ -142,6 +209,7 @@ void RequestStore::storeFile() const {
     log().error("%{public}s: Error storing file. Error: %{public}s", kClass, error.c_str());
     return;
   }
+  fFileCurrent = true;
   log().notice("%{public}s: Stored file succesfully", kClass);
 }
 
@@ -178,17 +246,28 @@ void RequestStore::retrieveFile() {
   requestIdentifierStore = std::move(requests);
 }
 
-void RequestStore::deleteFile() const {
+void RequestStore::deleteFile() {
   PLATFORM_ASSERT(log(), fileAccessQueue.isCurrent());
+  fFileCurrent = false;
   std::optional<std::filesystem::path> path = preparedFilePath();
   if (!path) {
     log().error("%{public}s: Failed to get file path", kClass);
     return;
   }
-  std::error_code ec;
-  if (!std::filesystem::remove(*path, ec)) {
-    log().error("%{public}s: Error deleting file. Error: %{public}s", kClass,
-                ec ? ec.message().c_str() : "No such file or directory");
+  int dirFd = ::open(path->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) {
+    log().error("%{public}s: Error deleting file. Error: %{public}s", kClass, std::strerror(errno));
+    return;
+  }
+  const bool removed = ::unlinkat(dirFd, kFileName, 0) == 0;
+  const int error = errno;
+  // The removal must reach the disk like a write; a missing file is as
+  // good as a removed one.
+  const bool synced = ::fsync(dirFd) == 0 || errno == EINVAL;
+  ::close(dirFd);
+  fFileCurrent = (removed || error == ENOENT) && synced;
+  if (!removed) {
+    log().error("%{public}s: Error deleting file. Error: %{public}s", kClass, std::strerror(error));
     return;
   }
   log().notice("%{public}s: Deleted file succesfully", kClass);

@@ -14,7 +14,12 @@ namespace consentd {
 // days. Kept in the JSON file
 //   <application support>/Nodwell/RequestStore.plist
 // (an array of RequestStoreItem forms), read once when the store is made
-// and written whole, atomically, after every change.
+// and written whole, atomically, after every change. Temporary files that a
+// killed writer left beside it are removed when the store is made.
+//
+// A change returns once the maps hold it; its file write follows on the
+// queue. Whoever confirms a change to someone else waits for flush() first,
+// so nothing confirmed is lost when the process is killed after the reply.
 //
 // Threads: every public method may be called from any thread. Both maps and
 // every file access live on the serial queue fileAccessQueue
@@ -28,7 +33,7 @@ class RequestStore {
   // The process-wide store over the user's application-support directory,
   // made (and its file read) on first use.
   static RequestStore& sharedStore();
-  // <root>/var/mobile/Library/Application Support
+  // <root>/var/user/Library
   static std::filesystem::path userApplicationSupportDirectory();
 
   // A store over another application-support directory (tests, tools).
@@ -44,22 +49,31 @@ class RequestStore {
   std::optional<std::string> requestIdentifierWithItemIdentifier(const std::string& itemIdentifier) const;
   void clearRequests();
 
-  // Waits until the file work queued so far has run.
-  void flush() const;
+  // A barrier on the file queue: waits until the file work queued so far
+  // has run. True when the file on disk then holds the maps (the last write
+  // or deletion reached the disk), false when it failed.
+  bool flush() const;
   // The file's path (what _filePath gives, without creating the folder).
   std::filesystem::path filePath() const;
 
+  // For tests that give each case its own system root: finishes the queued
+  // file work, then reads the store afresh from the current root's user
+  // application-support directory.
+  void reloadForTesting();
+
  private:
   std::optional<std::filesystem::path> preparedFilePath() const;
-  void storeFile() const;
+  void storeFile();
   void retrieveFile();
-  void deleteFile() const;
+  void deleteFile();
+  void removeStaleTemporaryFiles() const;
   static bool isDateExpired(const std::optional<double>& date);
   static bool isDateInFuture(double date);
 
-  std::filesystem::path fApplicationSupportDirectory;
   platform::dispatch::Queue fileAccessQueue;
   // Confined to fileAccessQueue.
+  std::filesystem::path fApplicationSupportDirectory;
+  bool fFileCurrent = true;  // the file holds the maps
   std::unordered_map<std::string, std::string> itemIdentifierStore;
   std::unordered_map<std::string, double> requestIdentifierStore;
 };

@@ -6,6 +6,7 @@
 #include "consentd/Daemon/RemoteNotificationPayload.h"
 #include "consentd/Daemon/RequestReplyMapping.h"
 #include "consentd/Daemon/RequestStore.h"
+#include "consentd/Nodwell/KJDescription.h"
 #include "consentd/Nodwell/KJLogConfig.h"
 #include "platform/core/ValueCodec.h"
 
@@ -56,7 +57,7 @@ PVMBinaryPromise::Ptr RequesterRemoteNotificationTask::perform() {
   return performBinaryTaskWithBlock([this]() -> std::optional<KJError> {
     const auto& log = KJLogConfig::sharedDaemonConfig();
     log.notice("%{public}s: Starting requester remote notification task. Payload: %{public}s", kClass,
-               platform::encodeJson(fPayload).bytes.c_str());
+               kjLogValue(fPayload).c_str());
     if (auto error = RemoteNotificationPayload::check(fPayload)) return error;
     const int64_t status = requestStatus();
     const std::string identifier = *requestIdentifier();
@@ -66,8 +67,9 @@ PVMBinaryPromise::Ptr RequesterRemoteNotificationTask::perform() {
     // later push can still deliver an answer a server failure held back.
     if (!reply) return reply.error();
     RequestStore::sharedStore().removeRequestWithIdentifier(identifier);
+    RequestStore::sharedStore().flush();
     log.notice("%{public}s: Received server result: %{public}s", kClass,
-               platform::encodeJson(reply->object).bytes.c_str());
+               kjLogValue(reply->object).c_str());
     std::optional<KJError> error;
     auto request = RequestReplyMapping::requesterRequestFromResult(reply->object, identifier, status);
     if (request) {
@@ -80,7 +82,7 @@ PVMBinaryPromise::Ptr RequesterRemoteNotificationTask::perform() {
       auto result = requestResultFromResult(reply->object);
       if (result) {
         log.notice("%{public}s: Decoded server response. Result: %{public}s", kClass,
-                   result->itemIdentifier().c_str());
+                   kjLogText(result->itemIdentifier()).c_str());
         notifyExtensionWithResult(result.value());
         error.reset();
       } else {

@@ -12,6 +12,7 @@ PVMBinaryPromise::Ptr ResetRequesterAccountTask::perform() {
     KJLogConfig::sharedDaemonConfig().notice("%{public}s: Starting reset requester account task", "ResetRequesterAccountTask");
     KJDefaults::setIsRequester(false);
     RequestStore::sharedStore().clearRequests();
+    RequestStore::sharedStore().flush();
     LocalNotificationHandler& notifications = LocalNotificationHandler::sharedHandler();
     for (const Request& request : notifications.presentedRequests())
       if (request.status() == 0 || request.status() == 1) notifications.dismissNotificationWithIdentifier(request.identifier());

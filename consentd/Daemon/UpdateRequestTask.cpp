@@ -4,6 +4,7 @@
 #include "consentd/Daemon/FamilyPermissionService.h"
 #include "consentd/Daemon/LocalNotificationHandler.h"
 #include "consentd/Daemon/UserProvider.h"
+#include "consentd/Nodwell/KJDescription.h"
 #include "consentd/Nodwell/KJLogConfig.h"
 
 namespace consentd {
@@ -46,7 +47,7 @@ PVMBinaryPromise::Ptr UpdateRequestTask::perform() {
   return performBinaryTaskWithBlock([this]() -> std::optional<KJError> {
     const auto& log = KJLogConfig::sharedDaemonConfig();
     log.notice("%{public}s: Starting update request task. Identifier: %{public}s, action: %{public}ld", kClass,
-               fRequestIdentifier.c_str(), static_cast<long>(fAction));
+               kjLogText(fRequestIdentifier).c_str(), static_cast<long>(fAction));
     LocalNotificationHandler& notifications = LocalNotificationHandler::sharedHandler();
     std::optional<Request> shown = notifications.retrieveRequestWithIdentifier(fRequestIdentifier);
     if (shown) {

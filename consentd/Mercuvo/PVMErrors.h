@@ -18,6 +18,7 @@ enum PVMErrorCode : int64_t {
   kPVMErrorHostNotAllowed = 21,  // credentials to a host the bag does not allow
   kPVMErrorUIAgentUnavailable = 30,
   kPVMErrorUIAgentRefused = 31,
+  kPVMErrorUIAgentUntrusted = 32,  // the process serving the agent's name is not entitled
 };
 
 }  // namespace consentd

@@ -42,6 +42,8 @@ class UIAgentClient {
 
  private:
   UIAgentClient();
+  // The agent's connection; null when the process serving its name is not
+  // entitled as the agent.
   std::shared_ptr<platform::ipc::Connection> connection();
 
   platform::dispatch::Queue fQueue;

@@ -10,7 +10,11 @@
 //   reply    {"result": {...}}                          the user answered
 //         or {"error": {"code", "title", "message"}}    the agent could not
 // When no agent is reachable, or the agent goes away before it replies,
-// every request waiting on it fails with kPVMErrorUIAgentUnavailable.
+// every request waiting on it fails with kPVMErrorUIAgentUnavailable. Its
+// answers carry the user's password and biometric checks, so a process
+// serving the name counts as the agent only when the identity registry
+// grants it kUIAgentEntitlement; requests to any other fail with
+// kPVMErrorUIAgentUntrusted and are never sent.
 //
 // Kinds:
 //   "systemAlert"  payload {"title", "message", "buttons": [{"title",
@@ -36,6 +40,7 @@
 namespace consentd {
 
 inline constexpr const char* kUIAgentServiceName = "com.lumaro.uiagent";
+inline constexpr const char* kUIAgentEntitlement = "com.lumaro.uiagent.service";
 
 inline constexpr const char* kUIAgentRequestKey = "uiRequest";
 inline constexpr const char* kUIAgentPayloadKey = "payload";

@@ -9,69 +9,105 @@
 namespace consentd {
 namespace {
 
-void render(const platform::Value& value, std::string& out) {
-  using Kind = platform::Value::Kind;
-  switch (value.kind()) {
-    case Kind::Null: out += "(null)"; break;
-    case Kind::Bool: out += value.boolValue() ? "1" : "0"; break;
-    case Kind::Int: out += std::to_string(value.int64Value()); break;
-    case Kind::UInt: out += std::to_string(value.uint64Value()); break;
-    case Kind::Double: {
-      char text[64];
-      std::snprintf(text, sizeof text, "%g", value.doubleValue());
-      out += text;
-      break;
-    }
-    case Kind::String: {
-      out += '"';
-      for (char c : value.stringValue()) {
-        if (c == '"' || c == '\\') {
-          out += '\\';
-          out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
-          out += escaped;
-        } else {
-          out += c;
+// Renders a value into `out` until `limit` more bytes are there and stops:
+// whatever a peer sends, the walk costs no more than the limit's worth of
+// text.
+class Renderer {
+ public:
+  explicit Renderer(std::string& out, size_t limit) : fOut(out), fLimit(fOut.size() + limit) {}
+
+  void render(const platform::Value& value) {
+    using Kind = platform::Value::Kind;
+    if (full()) return;
+    switch (value.kind()) {
+      case Kind::Null: append("(null)"); break;
+      case Kind::Bool: append(value.boolValue() ? "1" : "0"); break;
+      case Kind::Int: append(std::to_string(value.int64Value())); break;
+      case Kind::UInt: append(std::to_string(value.uint64Value())); break;
+      case Kind::Double: {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", value.doubleValue());
+        append(text);
+        break;
+      }
+      case Kind::String: quoted(value.stringValue()); break;
+      case Kind::Data: append("<" + std::to_string(value.dataValue()->size()) + " bytes>"); break;
+      case Kind::Date: append(kjDateText(*value.dateValue())); break;
+      case Kind::Array: {
+        append("(");
+        bool first = true;
+        for (const auto& element : value.arrayValue()) {
+          if (full()) return;
+          if (!first) append(", ");
+          first = false;
+          render(element);
         }
+        append(")");
+        break;
       }
-      out += '"';
-      break;
-    }
-    case Kind::Data:
-      out += '<';
-      out += std::to_string(value.dataValue()->size());
-      out += " bytes>";
-      break;
-    case Kind::Date: out += kjDateText(*value.dateValue()); break;
-    case Kind::Array: {
-      out += '(';
-      bool first = true;
-      for (const auto& element : value.arrayValue()) {
-        if (!first) out += ", ";
-        first = false;
-        render(element, out);
+      case Kind::Dictionary: {
+        append("{");
+        bool first = true;
+        for (const auto& [key, element] : value.dictionaryValue()) {
+          if (full()) return;
+          if (!first) append("; ");
+          first = false;
+          plain(key);
+          append(" = ");
+          render(element);
+        }
+        append("}");
+        break;
       }
-      out += ')';
-      break;
+      case Kind::FileDescriptor: append("<fd>"); break;
     }
-    case Kind::Dictionary: {
-      out += '{';
-      bool first = true;
-      for (const auto& [key, element] : value.dictionaryValue()) {
-        if (!first) out += "; ";
-        first = false;
-        out += key;
-        out += " = ";
-        render(element, out);
-      }
-      out += '}';
-      break;
-    }
-    case Kind::FileDescriptor: out += "<fd>"; break;
   }
-}
+
+  void quoted(std::string_view text) {
+    append("\"");
+    plain(text);
+    append("\"");
+  }
+
+  // Text with quotes, backslashes and control characters escaped.
+  void plain(std::string_view text) {
+    for (char c : text) {
+      if (full()) return;
+      if (c == '"' || c == '\\') {
+        fOut += '\\';
+        fOut += c;
+      } else if (static_cast<unsigned char>(c) < 0x20) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+        fOut += escaped;
+      } else {
+        fOut += c;
+      }
+    }
+  }
+
+  void append(std::string_view text) {
+    if (full()) return;
+    fOut.append(text.substr(0, fLimit - fOut.size()));
+  }
+
+  // Marks a cut-off rendering; true when it was cut.
+  bool finish() {
+    if (!fFull && fOut.size() < fLimit) return false;
+    fOut += "...";
+    return true;
+  }
+
+ private:
+  bool full() {
+    if (fOut.size() >= fLimit) fFull = true;
+    return fFull;
+  }
+
+  std::string& fOut;
+  const size_t fLimit;
+  bool fFull = false;
+};
 
 }  // namespace
 
@@ -90,8 +126,28 @@ std::string kjGenerateDescription(std::string_view className, const platform::Va
   std::string out = "<";
   out += className;
   out += ": ";
-  render(dictionary, out);
+  Renderer renderer(out, kKJLogValueLimit);
+  renderer.render(dictionary);
+  renderer.finish();
   out += '>';
+  return out;
+}
+
+std::string kjLogValue(const platform::Value& value) {
+  std::string out;
+  Renderer renderer(out, kKJLogValueLimit);
+  renderer.render(value);
+  renderer.finish();
+  return out;
+}
+
+std::string kjLogText(std::string_view text) {
+  if (text.size() <= kKJLogTextLimit) return std::string(text);
+  size_t cut = kKJLogTextLimit;
+  // Not inside a UTF-8 sequence.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  std::string out(text.substr(0, cut));
+  out += "... (" + std::to_string(text.size()) + " bytes)";
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "consentd/Nodwell/KJError.h"
 
+#include "consentd/Nodwell/KJDescription.h"
+
 namespace consentd {
 
 KJError::KJError(int64_t code, std::string title, std::string message,
@@ -10,9 +12,22 @@ KJError::KJError(int64_t code, std::string title, std::string message,
       fDomain(std::move(domain)),
       fUnderlying(underlying ? std::make_shared<const KJError>(std::move(*underlying)) : nullptr) {}
 
+// Errors may carry a peer's or the server's texts, and chains of them: the
+// log form shows each text by its beginning and at most a few levels.
 std::string KJError::description() const {
-  std::string text = fDomain + " " + std::to_string(fCode) + ": " + fTitle + ": " + fMessage;
-  if (fUnderlying) text += " (underlying: " + fUnderlying->description() + ")";
+  std::string text;
+  int depth = 0;
+  for (const KJError* error = this; error; error = error->fUnderlying.get(), ++depth) {
+    if (depth > 0) text += " (underlying: ";
+    if (depth == 4) {
+      text += "...";
+      ++depth;
+      break;
+    }
+    text += kjLogText(error->fDomain) + " " + std::to_string(error->fCode) + ": " + kjLogText(error->fTitle) + ": " +
+            kjLogText(error->fMessage);
+  }
+  text += std::string(static_cast<size_t>(depth - 1), ')');
   return text;
 }
 

@@ -18,6 +18,7 @@
 #include "consentd/Daemon/URLSession.h"
 #include "consentd/Daemon/UserProvider.h"
 #include "consentd/Mercuvo/PVMAccountStore.h"
+#include "consentd/Mercuvo/PVMErrors.h"
 #include "consentd/Unlockr/UKContext.h"
 #include "consentd/tests/TestSupport.h"
 #include "consentd/tools/StandInServer.h"
@@ -142,6 +143,26 @@ TEST_F(CredentialsTest, RemoteDeclineWithoutBiometricsPromptsForTheAccountsPassw
   EXPECT_EQ(signIns[0].header("X-Credmesh-Password"), "s3cret");
   EXPECT_TRUE(capture.contains("UserProvider: Failed to retreive biometrics token. Error:"));
   for (const auto& message : capture.messages()) EXPECT_EQ(message.find("s3cret"), std::string::npos) << message;
+}
+
+// A password typed into, or a biometric check passed by, a process that
+// serves the agent's name without the agent's entitlement counts for
+// nothing.
+TEST_F(CredentialsTest, AnAgentTheRegistryDoesNotEntitleIsNotTrusted) {
+  writeAccount();
+  BiometricsHandler::setState(kBiometricsStateEnabled);
+  BiometricsHandler::storeQueue().sync([] { BiometricsStore::storeToken("bio-token"); });
+  answerPrompt(result(platform::Dictionary{{"username", "parent@example.com"}, {"password", "s3cret"}}));
+  server.script("/signIn", Reply{200, R"({"DSID": 1001, "username": "parent@example.com"})"});
+  root.writeIdentities({}, false);
+  KJError error(-1, "", "");
+  EXPECT_FALSE(UserProvider::primaryPellocUserWithAction(0)->resultWithError(&error).has_value());
+  EXPECT_EQ(error.message(), "Authentication failed");
+  bool untrusted = false;
+  for (const KJError* e = &error; e; e = e->underlying())
+    untrusted |= e->domain() == kMercuvoErrorDomain && e->code() == kPVMErrorUIAgentUntrusted;
+  EXPECT_TRUE(untrusted) << error.description();
+  EXPECT_TRUE(server.requestsFor("/signIn").empty());
 }
 
 TEST_F(CredentialsTest, PromptFailures) {

@@ -9,6 +9,7 @@
 
 #include "consentd/Daemon/BiometricsHandler.h"
 #include "consentd/Daemon/BiometricsStore.h"
+#include "consentd/Daemon/ConnectionReceiver.h"
 #include "consentd/Daemon/DaemonDefaults.h"
 #include "consentd/Daemon/ExtensionManager.h"
 #include "consentd/Daemon/RequestStore.h"
@@ -16,78 +17,26 @@
 #include "consentd/Mercuvo/PVMAccountStore.h"
 #include "consentd/Mercuvo/PVMURLSession.h"
 #include "consentd/Nodwell/KJResult.h"
+#include "consentd/Pushbeam/HBXConnection.h"
 #include "consentd/Unlockr/UKContext.h"
+#include "consentd/tests/DaemonSupport.h"
 #include "consentd/tests/TestSupport.h"
 #include "consentd/tools/StandInServer.h"
 #include "platform/core/ValueCodec.h"
 
-extern char** environ;
-
 namespace consentd::testing {
 namespace {
-
-std::string binary(const char* name) { return std::string(std::getenv("LUMARO_BIN_DIR")) + "/" + name; }
-
-struct Output {
-  int status = -1;
-  std::string text;
-};
-
-// Runs a tool (inheriting LUMARO_ROOT) and collects its standard output.
-Output run(const std::string& commandLine) {
-  Output out;
-  FILE* pipe = ::popen((commandLine + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
-  int status = ::pclose(pipe);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-// Starts consentd in `root`, logging to `log` with run-loop slices of
-// `sliceMs`, and waits until its push connection is up.
-void launchDaemon(const std::filesystem::path& root, const std::filesystem::path& log, const char* sliceMs,
-                  pid_t* pid) {
-  std::string rootVariable = "LUMARO_ROOT=" + root.string();
-  std::string logVariable = "LUMARO_LOG_FILE=" + log.string();
-  std::string slice = std::string("CONSENTD_RUN_SLICE_MS=") + sliceMs;
-  std::string quiet = "LUMARO_LOG_STDERR=0";
-  std::string path = binary("consentd");
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "LUMARO_ROOT=", 12) && std::strncmp(*e, "LUMARO_LOG_FILE=", 16)) env.push_back(*e);
-  for (std::string* variable : {&rootVariable, &logVariable, &slice, &quiet}) env.push_back(variable->data());
-  env.push_back(nullptr);
-  char* argv[] = {path.data(), nullptr};
-  ASSERT_EQ(::posix_spawn(pid, path.c_str(), nullptr, nullptr, argv, env.data()), 0);
-  ASSERT_TRUE(waitUntil([&] { return readFileText(log).find("Started HBX connection") != std::string::npos; }))
-      << readFileText(log);
-}
 
 class DaemonTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fLog = fRoot.path() / "consentd.log";
-    writeIdentities("{}");
   }
   void TearDown() override {
     if (fPid > 0) {
       ::kill(fPid, SIGKILL);
       ::waitpid(fPid, nullptr, 0);
     }
-  }
-  // The identity registry entry of this test's user (consentd, consentctl
-  // and the test run as that user).
-  void writeIdentities(const std::string& entitlements) {
-    auto folder = fRoot.path() / "etc/lumaro/identities";
-    std::filesystem::create_directories(folder);
-    std::string text = "{\"identities\": [{\"uid\": " + std::to_string(::getuid()) +
-                       ", \"signingIdentifier\": \"com.orvane.test\", \"entitlements\": " + entitlements + "}]}";
-    auto path = folder / "test.json";
-    { std::ofstream(path) << text; }
-    std::filesystem::permissions(path, std::filesystem::perms(0644));
   }
   void launch(const char* sliceMs = "200") { launchDaemon(fRoot.path(), fLog, sliceMs, &fPid); }
   std::string logText() const { return readFileText(fLog); }
@@ -117,7 +66,7 @@ TEST_F(DaemonTest, UnentitledCallersAreRefusedAndEntitledOnesServed) {
   EXPECT_NE(refused.text.find("Not entitled"), std::string::npos) << refused.text;
   EXPECT_FALSE(logHas("Local approve request. Item identifier"));
 
-  writeIdentities("{\"com.orvane.consentd\": true}");
+  fRoot.writeIdentities({{kConnectionEntitlement, true}});
   Output served = run(call);
   EXPECT_EQ(served.status, 1);
   EXPECT_NE(served.text.find("Request identifier for item identifier not found"), std::string::npos) << served.text;
@@ -136,7 +85,7 @@ TEST_F(DaemonTest, PushesCountOnlyFromTheBroker) {
   EXPECT_TRUE(waitUntil([&] { return logHas("Dropping a delivery from an unentitled peer"); }));
   EXPECT_FALSE(logHas("Received HBX notification"));
 
-  writeIdentities("{\"com.orvane.hbx.broker\": true}");
+  fRoot.writeIdentities({{kHBXBrokerEntitlement, true}});
   ASSERT_EQ(run(push).status, 0);
   EXPECT_TRUE(waitUntil([&] { return logHas("Handling store notification"); })) << logText();
   // No store account is signed in on this device.
@@ -152,7 +101,7 @@ TEST_F(DaemonTest, IdleExitComesAfterTheStoreWritesReachTheDisk) {
     store.storeRequestWithItemIdentifier("item-1", "request-1");
     store.flush();
   }
-  writeIdentities("{\"com.orvane.consentd\": true}");
+  fRoot.writeIdentities({{kConnectionEntitlement, true}});
   launch("300");
   ASSERT_EQ(run(binary("consentctl") + " call resetAccountWithType: 1").status, 0);
   int status = -1;
@@ -189,7 +138,7 @@ class EndToEndTest : public ::testing::Test {
     server.script("/updateRequest", standin::Reply{200, R"({"status": 0})"});
 
     prepare(requester, requesterRoot);
-    writeFile(requesterRoot.path() / "var/mobile/Library/Accounts/Accounts.json",
+    writeFile(requesterRoot.path() / "var/user/Library/Accounts/Accounts.json",
               R"({"sondrel": {"wareport": {"DSID": 7, "username": "kid", "authToken": "kid-token"}}})", 0600);
     // The app's extension copies what it is given to a file.
     auto script = requesterRoot.path() / "usr/libexec/game-extension";
@@ -202,14 +151,14 @@ class EndToEndTest : public ::testing::Test {
         {"executable", "/usr/libexec/game-extension"},
         {"arguments", platform::Array{extensionOutput().string()}},
     });
-    auto manifests = requesterRoot.path() / "System/Library/AppExtensions";
+    auto manifests = requesterRoot.path() / "usr/lib/lumaro/AppExtensions";
     std::filesystem::create_directories(manifests);
     writeFile(manifests / "game.json", platform::encodeJson(manifest).bytes, 0644);
     requester.agent = std::make_unique<ScriptedUIAgent>(
         [](const platform::Dictionary&) -> std::optional<platform::Dictionary> { return std::nullopt; });
 
     prepare(approver, approverRoot);
-    writeFile(approverRoot.path() / "var/mobile/Library/Accounts/Accounts.json",
+    writeFile(approverRoot.path() / "var/user/Library/Accounts/Accounts.json",
               R"({"pelloc": {"DSID": 1001, "username": "mum@example.com"}})", 0600);
     writeFile(UKContext::configurationFilePath(), R"({"available": true, "biometryType": 1})", 0644);
     {
@@ -267,11 +216,7 @@ class EndToEndTest : public ::testing::Test {
         {"familyPermissionUpdateRequestSrv", server.baseURL() + "/updateRequest"},
         {"trustedDomains", platform::Array{"127.0.0.1"}},
     }));
-    writeFile(root.path() / "etc/lumaro/identities/test.json",
-              "{\"identities\": [{\"uid\": " + std::to_string(::getuid()) +
-                  ", \"signingIdentifier\": \"com.orvane.test\", \"entitlements\": {\"com.orvane.consentd\": true, "
-                  "\"com.orvane.hbx.broker\": true}}]}",
-              0644);
+    root.writeIdentities({{kConnectionEntitlement, true}, {kHBXBrokerEntitlement, true}});
     std::filesystem::create_directories(PVMURLSession::systemTrustStorePath().parent_path());
     std::filesystem::copy_file(server.caFile(), PVMURLSession::systemTrustStorePath());
   }

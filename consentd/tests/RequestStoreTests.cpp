@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <set>
@@ -196,6 +197,43 @@ TEST_F(RequestStoreTest, FolderIsMadeWhenMissingAndItsFailureFailsNothing) {
   EXPECT_GE(capture.count("RequestStore: Failed to get file path"), 2u);
 }
 
+TEST_F(RequestStoreTest, FlushTellsWhetherTheFileHoldsTheMaps) {
+  RequestStore store(support());
+  store.storeRequestWithItemIdentifier("item", "req");
+  EXPECT_TRUE(store.flush());
+  store.clearRequests();
+  EXPECT_TRUE(store.flush());
+  store.clearRequests();  // nothing left to delete: still as it should be
+  EXPECT_TRUE(store.flush());
+
+  std::filesystem::create_directories(support());
+  std::ofstream(support() / "blocked") << "a file where the folder should be";
+  RequestStore blocked(support() / "blocked");
+  blocked.storeRequestWithItemIdentifier("item", "req");
+  EXPECT_FALSE(blocked.flush());
+  blocked.clearRequests();
+  EXPECT_FALSE(blocked.flush());
+}
+
+// A writer killed between writing its temporary file and renaming it leaves
+// the temporary behind; the next store removes such leftovers, and only
+// them.
+TEST_F(RequestStoreTest, StaleTemporaryFilesAreRemovedAtStart) {
+  auto folder = file().parent_path();
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"RequestStore.plist.tmp.4242.00000000beef", "RequestStore.plist.tmp.1.abc"})
+    std::ofstream(folder / name) << "[";
+  std::ofstream(folder / "Other.plist") << "[]";
+  writeFile(R"([{"itemIdentifier": "i", "requestIdentifier": "r", "timeInterval": )" +
+            std::to_string(kStart + kUnix) + "}]");
+  RequestStore store(support());
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Other.plist", "RequestStore.plist"}));
+  EXPECT_TRUE(store.containsRequestWithIdentifier("r"));
+}
+
 TEST_F(RequestStoreTest, ConcurrentChangesLeaveAFileThatMatchesTheMaps) {
   constexpr int kThreads = 16;
   constexpr int kOperations = 250;
@@ -284,7 +322,7 @@ TEST(RequestStoreSharedTest, SharedStoreLivesInTheUsersApplicationSupport) {
   EXPECT_EQ(&store, &RequestStore::sharedStore());
   store.storeRequestWithItemIdentifier("i", "r");
   store.flush();
-  EXPECT_TRUE(std::filesystem::exists(root.path() / "var/mobile/Library/Application Support/Nodwell/RequestStore.plist"));
+  EXPECT_TRUE(std::filesystem::exists(root.path() / "var/user/Library/Nodwell/RequestStore.plist"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "consentd/Daemon/DaemonDefaults.h"
 #include "consentd/Daemon/FamilyPermissionService.h"
 #include "consentd/Daemon/LocalNotificationHandler.h"
+#include "consentd/Daemon/PostRequestTask.h"
 #include "consentd/Daemon/RemoteNotificationHandler.h"
 #include "consentd/Daemon/RequestStore.h"
 #include "consentd/Daemon/ResetApproverAccountTask.h"
@@ -82,6 +83,8 @@ class TaskTest : public ::testing::Test {
               0600);
     prefs = std::make_unique<platform::prefs::Store>("consentd-tests", root.path() / "prefs");
     DaemonDefaults::setStoreForTesting(prefs.get());
+    // The daemon's singletons follow this test's root.
+    RequestStore::sharedStore().reloadForTesting();
   }
   void TearDown() override {
     DaemonDefaults::setStoreForTesting(nullptr);
@@ -120,6 +123,24 @@ TEST_F(TaskTest, AnAcceptedAnswerWithoutATokenIsSentOnce) {
   server.script("/updateRequest", Reply{200, R"({"status": 1, "errorNumber": 3710})"});
   EXPECT_FALSE(outcome(std::make_shared<UpdateRequestTask>("request-2", 1)).has_value());
   EXPECT_EQ(server.requestsFor("/updateRequest").size(), 1u);
+}
+
+// "Posted" means the request is on disk; a store that cannot be written
+// makes the post fail instead.
+TEST_F(TaskTest, APostIsConfirmedOnlyOnceItsRequestIsStored) {
+  server.script("/ask", Reply{200, R"({"requestId": "req-5", "salableVelmId": 555})"});
+  PVMAccount account{7, "kid", std::nullopt, std::nullopt};
+  URL url = *URL::parse(server.baseURL() + "/ask");
+  RequestStore stored(root.path() / "support");
+  EXPECT_FALSE(outcome(std::make_shared<PostRequestTask>(url, account, stored)).has_value());
+  EXPECT_TRUE(RequestStore(root.path() / "support").containsRequestWithIdentifier("req-5"));
+
+  std::ofstream(root.path() / "blocked") << "a file where the folder should be";
+  RequestStore blocked(root.path() / "blocked");
+  std::optional<KJError> error = outcome(std::make_shared<PostRequestTask>(url, account, blocked));
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->message(), "The posted request could not be stored");
+  EXPECT_TRUE(blocked.containsRequestWithIdentifier("req-5"));
 }
 
 TEST_F(TaskTest, RemotePayloadChecks) {
@@ -196,15 +217,12 @@ class PushRoutingTest : public TaskTest {
  protected:
   void SetUp() override {
     TaskTest::SetUp();
-    writeFile(root.path() / "etc/lumaro/identities/broker.json",
-              R"({"identities": [{"uid": )" + std::to_string(::getuid()) +
-                  R"(, "signingIdentifier": "com.orvane.hbx", "entitlements": {"com.orvane.hbx.broker": true}}]})",
-              0644);
+    root.writeIdentities({{kHBXBrokerEntitlement, true}});
     writeFile(PVMAccountStore::accountsFilePath(),
               R"({"sondrel": {"wareport": {"DSID": 7, "username": "kid"}, "books": {"DSID": 8, "username": "kid"}}})",
               0600);
     LocalNotificationHandler::sharedHandler().start();
-    RemoteNotificationHandler::sharedHandler().start();
+    RemoteNotificationHandler::sharedHandler().restartForTesting();
     RequestStore::sharedStore().storeRequestWithItemIdentifier("555", "request-9");
   }
   void push(const char* topic, platform::Dictionary userInfo) {
@@ -261,11 +279,7 @@ class TokenRegistrationTest : public TaskTest {
  protected:
   void SetUp() override {
     TaskTest::SetUp();
-    writeFile(root.path() / "etc/lumaro/identities/test.json",
-              R"({"identities": [{"uid": )" + std::to_string(::getuid()) +
-                  R"(, "signingIdentifier": "com.orvane.test", "entitlements": {"com.orvane.hbx.broker": true, )"
-                  R"("com.orvane.hearthring.service": true}}]})",
-              0644);
+    root.writeIdentities({{kHBXBrokerEntitlement, true}, {kDVRegistrationServiceEntitlement, true}});
     ASSERT_EQ(Keychain::add(KeychainQuery{kPVMAccountPasswordService, "1001", std::nullopt}, "cloud-secret"),
               kKeychainSuccess);
     fService = platform::ipc::Listener::forService(kDVRegistrationServiceName);
@@ -285,7 +299,7 @@ class TokenRegistrationTest : public TaskTest {
       connection->resume();
     });
     fService->resume();
-    RemoteNotificationHandler::sharedHandler().start();
+    RemoteNotificationHandler::sharedHandler().restartForTesting();
   }
   void TearDown() override {
     fService->cancel();
@@ -335,10 +349,7 @@ TEST_F(TokenRegistrationTest, NoCloudAccountOrAnUnentitledServiceGetsNoCredentia
 
   writeFile(PVMAccountStore::accountsFilePath(), R"({"pelloc": {"DSID": 1001, "username": "parent@example.com"}})",
             0600);
-  writeFile(root.path() / "etc/lumaro/identities/test.json",
-            R"({"identities": [{"uid": )" + std::to_string(::getuid()) +
-                R"(, "signingIdentifier": "com.orvane.test", "entitlements": {"com.orvane.hbx.broker": true}}]})",
-            0644);
+  root.writeIdentities({{kHBXBrokerEntitlement, true}});
   deliverToken("token-4");
   ASSERT_TRUE(testing::waitUntil([&] { return capture.contains("Failed to register cloud push token"); }));
   EXPECT_TRUE(capture.contains("not entitled"));

@@ -25,6 +25,7 @@
 #include "consentd/Mercuvo/UIAgentProtocol.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/ValueCodec.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/ipc/Connection.h"
 #include "platform/ipc/Listener.h"
@@ -73,7 +74,8 @@ inline std::string readFileText(const std::filesystem::path& path) {
   return text.str();
 }
 
-// A fresh system root for one test (LUMARO_ROOT points at it).
+// A fresh system root for one test (LUMARO_ROOT points at it), whose
+// identity registry entitles this test's user as the UI agent.
 class TempRoot {
  public:
   TempRoot() {
@@ -82,6 +84,7 @@ class TempRoot {
     EXPECT_NE(made, nullptr);
     fPath = made ? made : "/tmp";
     ::setenv("LUMARO_ROOT", fPath.c_str(), 1);
+    writeIdentities({});
   }
   ~TempRoot() {
     ::unsetenv("LUMARO_ROOT");
@@ -89,6 +92,23 @@ class TempRoot {
     std::filesystem::remove_all(fPath, ec);
   }
   const std::filesystem::path& path() const { return fPath; }
+
+  // The identity registry's one entry, for this test's user (the test, the
+  // daemons it starts and its tools run as that user): `entitlements`, and
+  // the UI agent's unless `uiAgent` is false.
+  void writeIdentities(platform::Dictionary entitlements, bool uiAgent = true) const {
+    if (uiAgent) entitlements.set(kUIAgentEntitlement, platform::Value(true));
+    platform::Value registry(platform::Dictionary{
+        {"identities", platform::Array{platform::Value(platform::Dictionary{
+                           {"uid", static_cast<int64_t>(::getuid())},
+                           {"signingIdentifier", "com.orvane.test"},
+                           {"entitlements", platform::Value(std::move(entitlements))}})}}});
+    auto folder = fPath / "etc/lumaro/identities";
+    std::filesystem::create_directories(folder);
+    platform::AtomicWriteOptions options;
+    options.mode = 0644;
+    ASSERT_EQ(platform::writeFileAtomically(folder / "test.json", platform::encodeJson(registry).bytes, options), "");
+  }
 
   // Writes the Nodwell bag (profile "Nodwell", version "1").
   void writeBag(const platform::Value& document) const {
@@ -100,10 +120,10 @@ class TempRoot {
   void installStrings() const {
     const char* source = std::getenv("LUMARO_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    auto target = fPath / "System/Library/PrivateFrameworks";
+    auto target = fPath / "usr/lib/lumaro/private";
     std::filesystem::create_directories(target);
-    std::filesystem::copy(std::filesystem::path(source) / "consentd/Resources/Nodwell.framework",
-                          target / "Nodwell.framework", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(std::filesystem::path(source) / "consentd/Resources/Nodwell.fwk", target / "Nodwell.fwk",
+                          std::filesystem::copy_options::recursive);
   }
 
  private:

@@ -1,0 +1,282 @@
+// consentd on a requester's device, as a process: what it confirms survives
+// a kill and a stop, malformed calls change nothing, hostile sizes stay out
+// of its log, and a running extension keeps it from its idle exit.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "consentd/Daemon/ConnectionReceiver.h"
+#include "consentd/Daemon/ExtensionManager.h"
+#include "consentd/Daemon/RemoteNotificationHandler.h"
+#include "consentd/Daemon/RequestStore.h"
+#include "consentd/ExtensionHost/AppExtension.h"
+#include "consentd/Mercuvo/PVMAccountStore.h"
+#include "consentd/Mercuvo/PVMURLSession.h"
+#include "consentd/Pushbeam/HBXConnection.h"
+#include "consentd/tests/DaemonSupport.h"
+#include "consentd/tests/TestSupport.h"
+#include "consentd/tools/StandInServer.h"
+#include "platform/clock/Clock.h"
+#include "platform/core/ValueCodec.h"
+#include "platform/ipc/Connection.h"
+
+namespace consentd::testing {
+namespace {
+
+constexpr uint64_t kStoreDSID = 7;
+
+class RequesterDaemonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fLog = fRoot.path() / "consentd.log";
+    fRoot.installStrings();
+    fRoot.writeBag(platform::Value(platform::Dictionary{
+        {"countryCode", "US"},
+        {"language-tag", "en-US"},
+        {"familyPermissionGetRequestInfoSrv", fServer.baseURL() + "/getRequestInfo"},
+        {"familyPermissionUpdateRequestSrv", fServer.baseURL() + "/updateRequest"},
+        {"trustedDomains", platform::Array{"127.0.0.1"}},
+    }));
+    fRoot.writeIdentities({{kConnectionEntitlement, true}, {kHBXBrokerEntitlement, true}});
+    std::filesystem::create_directories(PVMURLSession::systemTrustStorePath().parent_path());
+    std::filesystem::copy_file(fServer.caFile(), PVMURLSession::systemTrustStorePath());
+    writeFile(PVMAccountStore::accountsFilePath(),
+              R"({"sondrel": {"wareport": {"DSID": 7, "username": "kid", "authToken": "kid-token"}}})", 0600);
+  }
+  void TearDown() override { kill(SIGKILL); }
+
+  static void writeFile(const std::filesystem::path& path, const std::string& text, mode_t mode) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::trunc) << text;
+    ::chmod(path.c_str(), mode);
+  }
+  // A store file of `count` live requests "seed-req-<i>" (items
+  // "seed-<i>"), and the ones given.
+  void seedStore(size_t count, const std::vector<std::pair<std::string, std::string>>& items = {}) {
+    const double now = platform::clock::calendarSeconds() + double(platform::clock::kUnixToReferenceSeconds);
+    platform::Array entries;
+    auto add = [&](const std::string& item, const std::string& request) {
+      entries.push_back(platform::Value(
+          platform::Dictionary{{"itemIdentifier", item}, {"requestIdentifier", request}, {"timeInterval", now}}));
+    };
+    for (size_t i = 0; i < count; ++i) add("seed-" + std::to_string(i), "seed-req-" + std::to_string(i));
+    for (const auto& [item, request] : items) add(item, request);
+    RequestStore store(RequestStore::userApplicationSupportDirectory());
+    writeFile(store.filePath(), platform::encodeJson(platform::Value(std::move(entries))).bytes, 0644);
+  }
+  // Starts the daemon with a fresh log (launching waits for a line of it).
+  void launch(const char* sliceMs = "60000") {
+    std::filesystem::remove(fLog);
+    launchDaemon(fRoot.path(), fLog, sliceMs, &fPid);
+  }
+  // Ends the daemon with `signal` and gives its wait status.
+  int kill(int signal) {
+    if (fPid <= 0) return -1;
+    ::kill(fPid, signal);
+    int status = 0;
+    ::waitpid(fPid, &status, 0);
+    fPid = -1;
+    return status;
+  }
+  // Calls a method of the daemon from this process, for arguments too large
+  // for a command line; the reply's argument, or nullopt when the call
+  // failed or has no reply.
+  static std::optional<platform::Value> call(const std::string& method, platform::ipc::Arguments arguments) {
+    auto connection = platform::ipc::Connection::toService(ConnectionServiceName);
+    connection->setRemoteInterface(connectionProtocolInterface());
+    connection->resume();
+    std::optional<platform::Value> reply;
+    auto proxy = connection->synchronousRemoteObjectProxy();
+    proxy.call(method, std::move(arguments), [&](const platform::ipc::Arguments& values) {
+      reply = values.empty() ? platform::Value() : values[0].value();
+    });
+    connection->cancel();
+    return reply;
+  }
+  // Scripts the post of request `requestIdentifier` for item `item` and
+  // makes it; the reply's error, or null.
+  std::optional<platform::Value> post(const std::string& requestIdentifier, uint64_t item) {
+    const std::string path = "/ask-" + requestIdentifier;
+    fServer.script(path, standin::Reply{200, R"({"requestId": ")" + requestIdentifier +
+                                                 R"(", "salableVelmId": )" + std::to_string(item) + "}"});
+    return call("addRequestWithURL:account:completion:",
+                {platform::Value(fServer.baseURL() + path), platform::Value(platform::Dictionary{{"DSID", kStoreDSID}})});
+  }
+  std::string logText() const { return readFileText(fLog); }
+  size_t logCount(const std::string& text) const {
+    std::string log = logText();
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++count;
+    return count;
+  }
+  size_t longestLogLine() const {
+    std::istringstream lines(logText());
+    size_t longest = 0;
+    for (std::string line; std::getline(lines, line);) longest = std::max(longest, line.size());
+    return longest;
+  }
+
+  standin::StandInServer fServer;
+  TempRoot fRoot;
+  std::filesystem::path fLog;
+  pid_t fPid = -1;
+};
+
+// Each post is confirmed only once its store write is on disk, so a kill
+// right after the replies loses none; a large store makes each write slow.
+TEST_F(RequesterDaemonTest, ConfirmedPostsSurviveAKillRightAfterTheReply) {
+  seedStore(20000);
+  std::vector<std::string> confirmed;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    launch();
+    for (int i = 0; i < 6; ++i) {
+      std::string request = "req-" + std::to_string(round) + "-" + std::to_string(i);
+      std::optional<platform::Value> reply = post(request, 100 * round + i + 1);
+      ASSERT_TRUE(reply && reply->isNull()) << (reply ? platform::encodeJson(*reply).bytes : "no reply");
+      confirmed.push_back(request);
+    }
+    EXPECT_TRUE(WIFSIGNALED(kill(SIGKILL)));
+    RequestStore reread(RequestStore::userApplicationSupportDirectory());
+    for (const std::string& request : confirmed) EXPECT_TRUE(reread.containsRequestWithIdentifier(request)) << request;
+    EXPECT_TRUE(reread.containsRequestWithIdentifier("seed-req-19999"));
+  }
+}
+
+TEST_F(RequesterDaemonTest, SigtermFinishesTheQueuedStoreWritesAndExits) {
+  seedStore(20000);
+  launch();
+  constexpr int kPosts = 6;
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kPosts; ++i) clients.emplace_back([this, i] { post("req-" + std::to_string(i), i + 1); });
+  // Each change is logged once it is in the maps with its write queued.
+  ASSERT_TRUE(waitUntil([&] { return logCount("Storing request") == kPosts; })) << logText();
+  int status = kill(SIGTERM);
+  for (auto& client : clients) client.join();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(logCount("Stopping for SIGTERM"), 1u) << logText();
+  RequestStore reread(RequestStore::userApplicationSupportDirectory());
+  for (int i = 0; i < kPosts; ++i) EXPECT_TRUE(reread.containsRequestWithIdentifier("req-" + std::to_string(i))) << i;
+}
+
+// A missing, null or out-of-range action or account type never reads as 0
+// (approve, approver reset): the call is refused and nothing starts.
+TEST_F(RequesterDaemonTest, MalformedActionsAndTypesAreRefused) {
+  seedStore(1);
+  launch();
+  struct Case {
+    const char* name;
+    std::string arguments;
+    bool refusedByDaemon;  // else already by the interface's types
+  };
+  const std::string update = "call updateRequestWithIdentifier:action:completion: ";
+  const std::string reset = "call resetAccountWithType: ";
+  std::vector<Case> cases = {
+      {"null action", update + R"('"req-1"' null)", true},
+      {"action beyond 64 bits signed", update + R"('"req-1"' 9223372036854775808)", true},
+      {"null identifier", update + "null 1", true},
+      {"boolean action", update + R"('"req-1"' true)", false},
+      {"fractional action", update + R"('"req-1"' 0.5)", false},
+      {"missing action", update + R"('"req-1"')", false},
+      {"null type", reset + "null", true},
+      {"type beyond 64 bits signed", reset + "9223372036854775808", true},
+      {"unknown type", reset + "2", true},
+      {"boolean type", reset + "false", false},
+  };
+  size_t refusals = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Output out = run(binary("consentctl") + " " + c.arguments);
+    if (c.arguments.starts_with(update)) {
+      EXPECT_EQ(out.status, 1) << out.text;
+      if (c.refusedByDaemon) EXPECT_NE(out.text.find("Invalid request"), std::string::npos) << out.text;
+    }
+    if (c.refusedByDaemon) {
+      ++refusals;
+      EXPECT_TRUE(waitUntil([&] { return logCount(": Refusing ") == refusals; })) << logText();
+    }
+  }
+  EXPECT_EQ(logCount("Starting update request task"), 0u);
+  EXPECT_EQ(logCount("Starting reset approver account task"), 0u);
+  EXPECT_EQ(logCount("Starting reset requester account task"), 0u);
+  kill(SIGKILL);
+  RequestStore reread(RequestStore::userApplicationSupportDirectory());
+  EXPECT_TRUE(reread.containsRequestWithIdentifier("seed-req-0"));
+}
+
+// Arguments, pushes and server replies of megabytes are logged by their
+// beginning: no line comes near the size of what was sent.
+TEST_F(RequesterDaemonTest, HugeArgumentsPushesAndRepliesAreLoggedBounded) {
+  seedStore(0, {{"555", "req-big"}});
+  const std::string reply = std::string(R"({"requestInfo": {"velmId": 555, "declinedString": "No.", "padding": ")") +
+                            std::string((8u << 20) - 4096, 'r') + "\"}}";
+  fServer.script("/getRequestInfo", standin::Reply{200, reply});
+  launch();
+  const std::string big(12'000'000, 'x');
+  EXPECT_TRUE(call("localApproveRequestWithItemIdentifier:completion:", {platform::Value(big)}).has_value());
+  EXPECT_TRUE(call("addRequestWithURL:account:completion:",
+                   {platform::Value("https://127.0.0.1/" + big), platform::Value(platform::Dictionary{{"DSID", 7}})})
+                  .has_value());
+  EXPECT_TRUE(call("updateRequestWithIdentifier:action:completion:", {platform::Value(big), platform::Value(1)})
+                  .has_value());
+  EXPECT_TRUE(waitUntil([&] { return logCount("Error updating request") == 1; })) << longestLogLine();
+
+  // The broker's push of nearly the largest frame, about a request this
+  // device posted: its task logs the payload and the 8 MiB reply.
+  auto broker = platform::ipc::Connection::toService(kNamedDelegatePort);
+  broker->setEventHandler([](const platform::ipc::Event&) {});
+  broker->resume();
+  platform::ipc::Message push;
+  push.set("topic", platform::Value(kStoreTopic));
+  push.set("userInfo", platform::Value(platform::Dictionary{
+                           {"0", kStoreDSID}, {"8", "req-big"}, {"9", 0}, {"padding", std::string((16u << 20) - 4096, 'p')}}));
+  ASSERT_TRUE(broker->send(std::move(push)));
+  EXPECT_TRUE(waitUntil([&] { return logCount("Handled requester remote notification") == 1; }))
+      << logText().substr(0, 4096);
+  broker->cancel();
+  EXPECT_EQ(logCount("Starting requester remote notification task. Payload:"), 1u);
+  EXPECT_EQ(logCount("Received server result:"), 1u);
+  EXPECT_LT(longestLogLine(), 16u << 10);
+  EXPECT_LT(std::filesystem::file_size(fLog), 256u << 10);
+}
+
+// The approval extension runs as a child of the daemon and is told of an
+// approved request; the daemon stays until it has ended.
+TEST_F(RequesterDaemonTest, ARunningExtensionHoldsOffTheIdleExit) {
+  seedStore(0, {{"555", "req-ext"}});
+  fServer.script("/getRequestInfo", standin::Reply{200, R"({"requestInfo": {
+      "velmId": 555, "approvalString": "Mum said yes.", "approverFirstName": "Mum",
+      "buyParams": "price=0&salableAdamId=555", "productType": "app",
+      "salables": {"velmId": "555", "bundleIdentifier": "com.example.game"}}})"});
+  const std::filesystem::path output = fRoot.path() / "extension-input.json";
+  writeFile(fRoot.path() / "usr/libexec/slow-extension", "#!/bin/sh\nsleep 2\ncat > \"$1\"\n", 0755);
+  platform::Value manifest(platform::Dictionary{
+      {"identifier", "com.example.game.extension"},
+      {"extensionPoint", kNodwellExtensionPoint},
+      {"Info", platform::Value(platform::Dictionary{{kExtensionSupportedProductTypesKey, platform::Array{"app"}}})},
+      {"executable", "/usr/libexec/slow-extension"},
+      {"arguments", platform::Array{output.string()}},
+  });
+  writeFile(AppExtension::manifestsDirectory() / "game.json", platform::encodeJson(manifest).bytes, 0644);
+  launch("200");
+  ASSERT_EQ(run(binary("consentctl") + R"( push com.orvane.consentd '{"0": 7, "8": "req-ext", "9": 1}')").status, 0);
+  ASSERT_TRUE(waitUntil([&] {
+    int status = 0;
+    if (::waitpid(fPid, &status, WNOHANG) != fPid) return false;
+    fPid = -1;
+    return true;
+  })) << logText();
+  const std::string log = logText();
+  size_t completed = log.find("Extension completed");
+  size_t exited = log.find("Stopping for idle-exit");
+  ASSERT_NE(completed, std::string::npos) << log;
+  EXPECT_LT(completed, exited);
+  EXPECT_TRUE(std::filesystem::exists(output));
+}
+
+}  // namespace
+}  // namespace consentd::testing
