@@ -313,10 +313,15 @@ void OrbitdConnectionManager::runAttempt(Attempt& attempt) {
       signal(attempt);
       return;
     }
-    if (error == SSL_ERROR_SYSCALL && systemError != 0) {
-      streamError("POSIX", systemError, std::strerror(systemError));
-    } else if (error == SSL_ERROR_SYSCALL || ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+    // A peer that went away shows as a system error with its errno (a
+    // reset), as one without (the end of the stream) or as TLS's own
+    // unexpected end of the stream.
+    const bool endOfStream = (error == SSL_ERROR_SYSCALL && systemError == 0) ||
+                             ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING;
+    if (endOfStream) {
       streamError("TLS", ECONNRESET, "the server closed the connection during the handshake");
+    } else if (error == SSL_ERROR_SYSCALL) {
+      streamError("POSIX", systemError, std::strerror(systemError));
     } else {
       streamError("TLS", static_cast<long>(error), lastTlsError());
     }

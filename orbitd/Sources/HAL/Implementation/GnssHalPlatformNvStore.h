@@ -28,8 +28,8 @@ namespace GnssHal {
 // the limit, with any blob that fails its hash or with an item count other
 // than its items, and then tries the ".bak"; both bad give an empty cache.
 // A file without a count comes from an older writer and is taken as it is,
-// unless an intact ".bak" has a count: then the file was cut between items. Nothing here throws
-// or ends the process.
+// unless an intact ".bak" has a count: then the file was cut between items.
+// Nothing here throws or ends the process.
 //
 // Threads: the engine calls every operation from its own threads and the
 // device manager flushes from its device queue; one mutex serialises every
