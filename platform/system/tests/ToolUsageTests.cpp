@@ -35,11 +35,15 @@ std::string slurp(const std::filesystem::path& path) {
   return text.str();
 }
 
-// Runs `tool` from the build's bin folder with a root of its own; a tool
-// that has not ended after 30 s is killed and counts as a failure.
+// Runs `tool` from the build's bin folder (a path: from the source tree)
+// with a root of its own; a tool that has not ended after 30 s is killed
+// and counts as a failure.
 Outcome run(const TempDir& dir, const std::string& tool, const std::vector<std::string>& args) {
   const char* bin = std::getenv("LUMARO_BIN_DIR");
-  const std::string program = (std::filesystem::path(bin ? bin : "bin") / tool).string();
+  const char* source = std::getenv("LUMARO_SOURCE_DIR");
+  const std::string program = tool.find('/') != std::string::npos
+                                  ? (std::filesystem::path(source ? source : ".") / tool).string()
+                                  : (std::filesystem::path(bin ? bin : "bin") / tool).string();
   const auto out = dir.path() / "out", err = dir.path() / "err";
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -97,6 +101,9 @@ const std::vector<Tool> kTools = {
     {"evalhost", {"plugin.so"}},
     {"effecthost", {}},
     {"platform_system_signal_child", {"bogus"}},
+    {"scripts/demo", {"bogus"}},
+    {"scripts/setup", {"bogus"}},
+    {"scripts/fuzz", {"bogus"}},
 };
 
 TEST(ToolUsageTest, HelpPrintsTheUsageAndBadArgumentsExit64) {
