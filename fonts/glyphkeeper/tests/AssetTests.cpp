@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -7,6 +9,7 @@
 #include "platform/fontframework/GlyphcastDaemonManager.h"
 #include "platform/fontframework/VJFont.h"
 #include "platform/ipc/Listener.h"
+#include "platform/log/Log.h"
 
 namespace glyphkeeper::testing {
 namespace {
@@ -131,6 +134,42 @@ TEST_F(AssetTest, LeftoverCopiesAreReplacedAndAMissingStoreMakesEveryAssetStale)
   fs::remove_all(store());
   keeper().synchronizeFontAssets();
   EXPECT_TRUE(registeredAssets().empty());
+}
+
+TEST_F(AssetTest, MirroringCopiesRegularFilesOnlyAndFollowsNoLink) {
+  // A font elsewhere that a planted link would make glyphkeeper mirror.
+  const fs::path outside = root.path() / "private";
+  writeFile(outside / "Secret.ttf", readBytes(kTrueTypeBold));
+  writeFile(outside / "AssetData" / "Secret.ttf", readBytes(kTrueTypeBold));
+  addAsset("asset-links", {kTrueType});
+  fs::create_symlink(outside / "Secret.ttf", store() / "asset-links" / "AssetData" / "Secret.ttf");
+  fs::create_symlink(outside, store() / "asset-links" / "AssetData" / "Folder");
+  ASSERT_EQ(mkfifo((store() / "asset-links" / "AssetData" / "pipe.ttf").c_str(), 0600), 0);
+  fs::create_symlink(outside, store() / "asset-folder-link");
+  fs::create_directories(store() / "asset-data-link");
+  fs::create_symlink(outside / "AssetData", store() / "asset-data-link" / "AssetData");
+
+  platform::log::Capture logs;
+  EXPECT_TRUE(keeper().synchronizeFontAssets());
+  EXPECT_EQ(registeredAssets(), (std::set<std::string>{"asset-links"}));
+  std::set<std::string> mirrored;
+  for (const auto& entry : fs::recursive_directory_iterator(mirror()))
+    mirrored.insert(fs::relative(entry.path(), mirror()).string());
+  EXPECT_EQ(mirrored, (std::set<std::string>{"asset-links", "asset-links/DejaVuSans.ttf"}));
+  EXPECT_FALSE(fs::is_symlink(mirror() / "asset-links" / "DejaVuSans.ttf"));
+  // The link to a file, the link to a folder and the FIFO.
+  EXPECT_EQ(logs.count("failed to copy asset"), 3u);
+}
+
+TEST_F(AssetTest, ACopyThatDoesNotRegisterIsRemoved) {
+  addAsset("asset-mixed", {kTrueType});
+  writeFile(store() / "asset-mixed" / "AssetData" / "Broken.ttf", "not a font");
+  writeFile(store() / "asset-broken" / "AssetData" / "Broken.ttf", "not a font either");
+  EXPECT_TRUE(keeper().synchronizeFontAssets());
+  EXPECT_EQ(registeredAssets(), (std::set<std::string>{"asset-mixed"}));
+  EXPECT_TRUE(fs::exists(mirror() / "asset-mixed" / "DejaVuSans.ttf"));
+  EXPECT_FALSE(fs::exists(mirror() / "asset-mixed" / "Broken.ttf"));
+  EXPECT_FALSE(fs::exists(mirror() / "asset-broken"));
 }
 
 TEST_F(AssetTest, RemovingAllUserFontsKeepsAssetsAndResetEmptiesTheFolder) {
