@@ -32,6 +32,18 @@ std::string withoutTrailingSlash(std::string path) {
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
+// The font folder a file's token is issued below: no component of the path
+// after it may be a link, so a link planted in a provider's or an asset's
+// folder cannot lead the token elsewhere. Empty for a file outside them (its
+// own folder then).
+std::string tokenFolderFor(const std::string& path) {
+  for (const std::string& folder : {glyphcast::UserInstalledFontFileDirectoryPath(),
+                                    glyphcast::RegisteredFontAssetFileDirectoryPath(),
+                                    glyphcast::ProfileFontsDirectoryPath()})
+    if (startsWith(path, folder)) return withoutTrailingSlash(folder);
+  return {};
+}
+
 bool isDisabled(const Value& info) { return info["disabled"].boolValue(); }
 
 AuditToken currentAuditToken() {
@@ -114,7 +126,7 @@ Dictionary GlyphcastDaemon::filterUserFontInfoForAuditToken(const AuditToken& to
     } else if (trusted) {
       result.set(path, std::move(copy));
     } else if (!fSandbox.canRead(token, path)) {
-      if (auto data = fSandbox.issueReadExtension(path, token)) copy.set("data", *data);
+      if (auto data = fSandbox.issueReadExtension(path, token, tokenFolderFor(path))) copy.set("data", *data);
       result.set(path, std::move(copy));
     }
   }

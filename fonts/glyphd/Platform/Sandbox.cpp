@@ -89,6 +89,13 @@ std::string newTokenText() {
   return text;
 }
 
+// An absolute path in lexically normal form, without a trailing slash.
+std::string normalized(const std::string& path) {
+  std::string out = std::filesystem::path(path).lexically_normal().string();
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
 // Opens `relative` (components without "." or "..") below the folder `base`,
 // following no symbolic link below it. Invalid on failure, errno set.
 UniqueFd openBelow(const std::string& base, const std::filesystem::path& relative) {
@@ -127,14 +134,19 @@ bool Sandbox::canRead(const AuditToken& token, const std::string& path) const {
   return false;
 }
 
-std::optional<platform::Value> Sandbox::issueReadExtension(const std::string& path, const AuditToken& token) {
+std::optional<platform::Value> Sandbox::issueReadExtension(const std::string& path, const AuditToken& token,
+                                                           const std::string& below) {
   if (path.empty() || path[0] != '/' || !processMatches(token)) return std::nullopt;
+  Grant grant;
+  grant.path = normalized(path);
+  if (!below.empty()) {
+    grant.below = normalized(below);
+    if (below[0] != '/' || grant.below == "/" || grant.path.compare(0, grant.below.size() + 1, grant.below + "/") != 0)
+      return std::nullopt;
+  }
   std::string text = newTokenText();
   if (text.empty()) return std::nullopt;
   std::lock_guard<std::mutex> lock(fMutex);
-  Grant grant;
-  grant.path = std::filesystem::path(path).lexically_normal().string();
-  while (grant.path.size() > 1 && grant.path.back() == '/') grant.path.pop_back();
   grant.pid = token.pid();
   grant.generation = token.generation();
   grant.uid = token.euid();
@@ -191,7 +203,9 @@ platform::ipc::Descriptor Sandbox::consume(const platform::Bytes& tokenData, con
   namespace fs = std::filesystem;
   std::string wanted = path ? fs::path(*path).lexically_normal().string() : grant.path;
   UniqueFd fd;
-  if (wanted == grant.path) {
+  if (wanted == grant.path && !grant.below.empty()) {
+    fd = openBelow(grant.below, fs::path(grant.path.substr(grant.below.size() + 1)));
+  } else if (wanted == grant.path) {
     fd = UniqueFd(::open(grant.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   } else {
     std::string prefix = grant.path == "/" ? "/" : grant.path + "/";

@@ -22,8 +22,9 @@
 //   uid). The daemon holds the grants; a token is never logged. It travels
 //   as data: the text plus its terminating NUL. Consuming it (consume())
 //   opens the file read-only for that process: for a file token the path
-//   itself, for a folder token a regular file below the folder, reached
-//   without following any symbolic link below it.
+//   itself, reached from the folder it was issued below; for a folder token
+//   a regular file below the folder. Neither follows any symbolic link below
+//   that folder.
 //
 // Threads: every member may be called from any thread.
 namespace glyphd {
@@ -40,9 +41,13 @@ class Sandbox {
   bool canRead(const platform::ipc::AuditToken& token, const std::string& path) const;
 
   // A read extension for `path` (absolute) to the process of `token`, as
-  // data with the NUL; nullopt when refused (no process, bad path).
+  // data with the NUL; nullopt when refused (no process, bad path, `below`
+  // not a folder above `path`). `below` names the folder from which a file
+  // token's path is reached without following links (every component after
+  // it); empty: the file's own folder, so only its last component.
   std::optional<platform::Value> issueReadExtension(const std::string& path,
-                                                    const platform::ipc::AuditToken& token);
+                                                    const platform::ipc::AuditToken& token,
+                                                    const std::string& below = {});
   // For each path: the token data when the process cannot read the path
   // and a token was issued, empty data otherwise.
   platform::Dictionary issueReadExtensions(const platform::Array& paths, const platform::ipc::AuditToken& token);
@@ -65,6 +70,7 @@ class Sandbox {
  private:
   struct Grant {
     std::string path;
+    std::string below;  // file tokens issued below a folder; else empty
     pid_t pid = 0;
     uint32_t generation = 0;
     uid_t uid = 0;

@@ -265,6 +265,37 @@ TEST_F(SandboxTest, TokensOpenTheirPathForTheirProcessOnly) {
   EXPECT_EQ(sandbox.grantCount(), 2u);
 }
 
+TEST_F(SandboxTest, FileTokensIssuedBelowAFolderFollowNoLinkAfterIt) {
+  fs::path folder = root / "/fonts";
+  writeFile(folder / "p/a.ttf", "alpha");
+  writeFile(root / "/elsewhere/a.ttf", "elsewhere");
+  fs::create_directory_symlink(root / "/elsewhere", folder / "q");
+  fs::create_directories(folder / "r");
+  fs::create_directory_symlink(root / "/elsewhere", folder / "r/s");
+
+  struct Case {
+    std::string path, expected;
+  };
+  std::vector<Case> cases = {{(folder / "p/a.ttf").string(), "alpha"},
+                             {(folder / "q/a.ttf").string(), "refused: cannot open the file"},
+                             {(folder / "r/s/a.ttf").string(), "refused: cannot open the file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto token = sandbox.issueReadExtension(c.path, self(), folder.string());
+    ASSERT_TRUE(token.has_value());
+    EXPECT_EQ(consume(*token, std::nullopt, self()), c.expected);
+  }
+  // A folder swapped for a link after the token was issued.
+  auto token = sandbox.issueReadExtension((folder / "p/a.ttf").string(), self(), folder.string());
+  fs::rename(folder / "p", folder / "p.moved");
+  fs::create_directory_symlink(folder / "p.moved", folder / "p");
+  EXPECT_EQ(consume(*token, std::nullopt, self()), "refused: cannot open the file");
+  // The folder must lie above the path.
+  EXPECT_FALSE(sandbox.issueReadExtension((folder / "p/a.ttf").string(), self(), (root / "/other").string()));
+  EXPECT_FALSE(sandbox.issueReadExtension((folder / "p/a.ttf").string(), self(), "/"));
+  EXPECT_FALSE(sandbox.issueReadExtension((folder / "p/a.ttf").string(), self(), "relative"));
+}
+
 TEST_F(SandboxTest, ReadCheckUsesTheProcessCredentials) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to check for another user";
   fs::create_directories(root / "/open");

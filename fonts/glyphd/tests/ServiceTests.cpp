@@ -282,6 +282,26 @@ TEST_F(GlyphdServiceTest, CheckinRepliesFollowTheCapabilities) {
   EXPECT_NE(out.find("read " + serif[0] + " direct=" + sha256(readBytes(kOpenTypeCFF))), std::string::npos) << out;
 }
 
+TEST_F(GlyphdServiceTest, FileTokensFollowNoLinkBelowTheFontsFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run sandboxed clients as another user";
+  auto bold = install("com.example.provider", {kTrueTypeBold}, false);
+  ASSERT_EQ(bold.size(), 1u);
+  std::string directory = manager("directoryNameFromIdentifier:completionHandler:", {"\"com.example.provider\""})[size_t(0)].stringValue();
+  ASSERT_FALSE(directory.empty());
+  const std::string name = fs::path(bold[0]).filename().string();
+  setPref("issues", Value(Dictionary{{"com.example.app", Value(Array{Value("U/" + directory + "/" + name)})}}));
+  fs::permissions(fontFiles(), fs::perms(0700));
+  // The provider's folder becomes a link to a folder the app may not read.
+  fs::path elsewhere = root / "/var/private";
+  writeFile(elsewhere / name, "not a font of the provider");
+  fs::permissions(elsewhere, fs::perms(0700));
+  fs::rename(fontFiles() / directory, fontFiles() / (directory + ".moved"));
+  fs::create_directory_symlink(elsewhere, fontFiles() / directory);
+
+  std::string out = run(client("usage"), {"checkin", "--read"}, kAppUser);
+  EXPECT_NE(out.find("read " + bold[0] + " direct=denied token=-"), std::string::npos) << out;
+}
+
 TEST_F(GlyphdServiceTest, ProviderHearsOfItsOwnAdditionsAndOfEveryRemoval) {
   Program listener({client("provider"), "listen", "2", "60"});
   Program reader({client("enum"), "listen", "3", "60"});
