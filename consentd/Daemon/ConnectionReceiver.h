@@ -25,9 +25,13 @@ inline constexpr const char* kStorePushEntitlement = "com.orvane.consentd.store-
 //   updateRequestWithIdentifier:action:completion:     (string, integer) -> (error or null)
 //   resetAccountWithType:                   (integer)
 //   start
-//   presentProductPageWithTitle:body:approve:decline:itemIdentifier:previewURL:  (six strings)
+//   presentProductPageWithTitle:body:approve:decline:itemIdentifier:previewURL:  (six strings, each nullable)
 //   didReceiveStorePushNotificationWithPayload:        (dictionary)
-// Errors travel as KJError dictionaries (KJError::toValue).
+// Errors travel as KJError dictionaries (KJError::toValue). Only the
+// product page's texts may be null: a call whose other arguments are
+// missing or null, an action or account type that is not a signed 64-bit
+// integer, and an account type other than 0 and 1, are refused ("Invalid
+// request", logged; replied when the method has a reply) and start nothing.
 const platform::ipc::Interface& connectionProtocolInterface();
 
 // The IPC listener of "com.orvane.consentd"; its exported object implements

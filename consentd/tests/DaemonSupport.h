@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "consentd/Daemon/ConnectionReceiver.h"
+#include "consentd/Mercuvo/PVMURLSession.h"
+#include "consentd/Pushbeam/HBXConnection.h"
 #include "consentd/tests/TestSupport.h"
+#include "consentd/tools/StandInServer.h"
 
 extern char** environ;
 
@@ -55,6 +59,24 @@ inline void launchDaemon(const std::filesystem::path& root, const std::filesyste
   ASSERT_EQ(::posix_spawn(pid, path.c_str(), nullptr, nullptr, argv, env.data()), 0);
   ASSERT_TRUE(waitUntil([&] { return readFileText(log).find("Started HBX connection") != std::string::npos; }))
       << readFileText(log);
+}
+
+// A device's root (LUMARO_ROOT's) for a daemon that talks to `server`: the
+// strings, a bag of the server's calls, this process's user entitled for
+// the connection protocol and as the push broker, and the server's anchor
+// as the system's trust store.
+inline void prepareDeviceRoot(const TempRoot& root, const standin::StandInServer& server) {
+  root.installStrings();
+  root.writeBag(platform::Value(platform::Dictionary{
+      {"countryCode", "US"},
+      {"language-tag", "en-US"},
+      {"familyPermissionGetRequestInfoSrv", server.baseURL() + "/getRequestInfo"},
+      {"familyPermissionUpdateRequestSrv", server.baseURL() + "/updateRequest"},
+      {"trustedDomains", platform::Array{"127.0.0.1"}},
+  }));
+  root.writeIdentities({{kConnectionEntitlement, true}, {kHBXBrokerEntitlement, true}});
+  std::filesystem::create_directories(PVMURLSession::systemTrustStorePath().parent_path());
+  std::filesystem::copy_file(server.caFile(), PVMURLSession::systemTrustStorePath());
 }
 
 }  // namespace consentd::testing

@@ -201,24 +201,12 @@ class EndToEndTest : public ::testing::Test {
     std::ofstream(path, std::ios::trunc) << text;
     ::chmod(path.c_str(), mode);
   }
-  // A device's root, with this process's user entitled for the connection
-  // protocol and as the push broker, and the server's anchor as the
-  // system's trust store. Leaves LUMARO_ROOT at that root.
+  // A device's root (prepareDeviceRoot); leaves LUMARO_ROOT at that root.
   void prepare(Device& device, TempRoot& root) {
     ::setenv("LUMARO_ROOT", root.path().c_str(), 1);
     device.root = root.path();
     device.log = root.path() / "consentd.log";
-    root.installStrings();
-    root.writeBag(platform::Value(platform::Dictionary{
-        {"countryCode", "US"},
-        {"language-tag", "en-US"},
-        {"familyPermissionGetRequestInfoSrv", server.baseURL() + "/getRequestInfo"},
-        {"familyPermissionUpdateRequestSrv", server.baseURL() + "/updateRequest"},
-        {"trustedDomains", platform::Array{"127.0.0.1"}},
-    }));
-    root.writeIdentities({{kConnectionEntitlement, true}, {kHBXBrokerEntitlement, true}});
-    std::filesystem::create_directories(PVMURLSession::systemTrustStorePath().parent_path());
-    std::filesystem::copy_file(server.caFile(), PVMURLSession::systemTrustStorePath());
+    prepareDeviceRoot(root, server);
   }
   void launch(Device& device) { launchDaemon(device.root, device.log, "60000", &device.pid); }
   // consentctl against one device's daemon.

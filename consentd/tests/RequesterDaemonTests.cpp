@@ -33,17 +33,7 @@ class RequesterDaemonTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fLog = fRoot.path() / "consentd.log";
-    fRoot.installStrings();
-    fRoot.writeBag(platform::Value(platform::Dictionary{
-        {"countryCode", "US"},
-        {"language-tag", "en-US"},
-        {"familyPermissionGetRequestInfoSrv", fServer.baseURL() + "/getRequestInfo"},
-        {"familyPermissionUpdateRequestSrv", fServer.baseURL() + "/updateRequest"},
-        {"trustedDomains", platform::Array{"127.0.0.1"}},
-    }));
-    fRoot.writeIdentities({{kConnectionEntitlement, true}, {kHBXBrokerEntitlement, true}});
-    std::filesystem::create_directories(PVMURLSession::systemTrustStorePath().parent_path());
-    std::filesystem::copy_file(fServer.caFile(), PVMURLSession::systemTrustStorePath());
+    prepareDeviceRoot(fRoot, fServer);
     writeFile(PVMAccountStore::accountsFilePath(),
               R"({"sondrel": {"wareport": {"DSID": 7, "username": "kid", "authToken": "kid-token"}}})", 0600);
   }
@@ -106,6 +96,18 @@ class RequesterDaemonTest : public ::testing::Test {
     return call("addRequestWithURL:account:completion:",
                 {platform::Value(fServer.baseURL() + path), platform::Value(platform::Dictionary{{"DSID", kStoreDSID}})});
   }
+  // Delivers a push on the store topic as the push broker does, from this
+  // process (the broker's connection stays open until the test ends).
+  void pushToStoreTopic(platform::Dictionary userInfo) {
+    auto broker = platform::ipc::Connection::toService(kNamedDelegatePort);
+    broker->setEventHandler([](const platform::ipc::Event&) {});
+    broker->resume();
+    platform::ipc::Message push;
+    push.set("topic", platform::Value(kStoreTopic));
+    push.set("userInfo", platform::Value(std::move(userInfo)));
+    ASSERT_TRUE(broker->send(std::move(push)));
+    fBrokers.push_back(broker);
+  }
   std::string logText() const { return readFileText(fLog); }
   size_t logCount(const std::string& text) const {
     std::string log = logText();
@@ -124,6 +126,7 @@ class RequesterDaemonTest : public ::testing::Test {
   TempRoot fRoot;
   std::filesystem::path fLog;
   pid_t fPid = -1;
+  std::vector<std::shared_ptr<platform::ipc::Connection>> fBrokers;
 };
 
 // Each post is confirmed only once its store write is on disk, so a kill
@@ -227,17 +230,10 @@ TEST_F(RequesterDaemonTest, HugeArgumentsPushesAndRepliesAreLoggedBounded) {
 
   // The broker's push of nearly the largest frame, about a request this
   // device posted: its task logs the payload and the 8 MiB reply.
-  auto broker = platform::ipc::Connection::toService(kNamedDelegatePort);
-  broker->setEventHandler([](const platform::ipc::Event&) {});
-  broker->resume();
-  platform::ipc::Message push;
-  push.set("topic", platform::Value(kStoreTopic));
-  push.set("userInfo", platform::Value(platform::Dictionary{
-                           {"0", kStoreDSID}, {"8", "req-big"}, {"9", 0}, {"padding", std::string((16u << 20) - 4096, 'p')}}));
-  ASSERT_TRUE(broker->send(std::move(push)));
+  pushToStoreTopic(
+      {{"0", kStoreDSID}, {"8", "req-big"}, {"9", 0}, {"padding", std::string((16u << 20) - 4096, 'p')}});
   EXPECT_TRUE(waitUntil([&] { return logCount("Handled requester remote notification") == 1; }))
       << logText().substr(0, 4096);
-  broker->cancel();
   EXPECT_EQ(logCount("Starting requester remote notification task. Payload:"), 1u);
   EXPECT_EQ(logCount("Received server result:"), 1u);
   EXPECT_LT(longestLogLine(), 16u << 10);
@@ -253,7 +249,9 @@ TEST_F(RequesterDaemonTest, ARunningExtensionHoldsOffTheIdleExit) {
       "buyParams": "price=0&salableAdamId=555", "productType": "app",
       "salables": {"velmId": "555", "bundleIdentifier": "com.example.game"}}})"});
   const std::filesystem::path output = fRoot.path() / "extension-input.json";
-  writeFile(fRoot.path() / "usr/libexec/slow-extension", "#!/bin/sh\nsleep 2\ncat > \"$1\"\n", 0755);
+  // Without the hold the daemon would be gone within two idle slices of the
+  // push's task, well before the extension ends.
+  writeFile(fRoot.path() / "usr/libexec/slow-extension", "#!/bin/sh\nsleep 3\ncat > \"$1\"\n", 0755);
   platform::Value manifest(platform::Dictionary{
       {"identifier", "com.example.game.extension"},
       {"extensionPoint", kNodwellExtensionPoint},
@@ -262,8 +260,8 @@ TEST_F(RequesterDaemonTest, ARunningExtensionHoldsOffTheIdleExit) {
       {"arguments", platform::Array{output.string()}},
   });
   writeFile(AppExtension::manifestsDirectory() / "game.json", platform::encodeJson(manifest).bytes, 0644);
-  launch("200");
-  ASSERT_EQ(run(binary("consentctl") + R"( push com.orvane.consentd '{"0": 7, "8": "req-ext", "9": 1}')").status, 0);
+  launch("500");
+  pushToStoreTopic({{"0", kStoreDSID}, {"8", "req-ext"}, {"9", 1}});
   ASSERT_TRUE(waitUntil([&] {
     int status = 0;
     if (::waitpid(fPid, &status, WNOHANG) != fPid) return false;
