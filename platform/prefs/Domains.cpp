@@ -9,7 +9,7 @@
 namespace platform::prefs {
 
 std::filesystem::path preferencesDirectory() {
-  return rootPath(::geteuid() == 0 ? "/var/root/Library/Preferences" : "/var/user/Library/Preferences");
+  return rootPath(::geteuid() == 0 ? "/root/Library/Preferences" : "/var/user/Library/Preferences");
 }
 
 bool isValidDomainName(std::string_view domain) {

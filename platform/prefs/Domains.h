@@ -7,7 +7,7 @@
 //
 // Each domain is one property-list file (JSON, PropertyList.h) named after
 // the domain, in the preferences directory of the effective user:
-//   "/var/root/Library/Preferences/<domain>.plist"   for root
+//   "/root/Library/Preferences/<domain>.plist"       for root
 //   "/var/user/Library/Preferences/<domain>.plist"   for any other user
 // both under the system root (LUMARO_ROOT). The global domain, last in every
 // search list, is the file of the domain named kGlobalDomain there.

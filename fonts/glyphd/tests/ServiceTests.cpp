@@ -160,7 +160,7 @@ class GlyphdServiceTest : public ::testing::Test {
     ASSERT_TRUE(waitFor([] { return serving("com.orvane.glyphd"); }));
   }
   fs::path log() const { return root / "/glyphd.log"; }
-  fs::path prefsFile() const { return root / "/var/root/Library/Preferences/com.orvane.glyphd.plist"; }
+  fs::path prefsFile() const { return root / "/root/Library/Preferences/com.orvane.glyphd.plist"; }
   Value prefs() { return json(readBytes(prefsFile())); }
   void writePrefs(const Dictionary& d) {
     writeFile(prefsFile(), platform::encodeJson(Value(d)).bytes);

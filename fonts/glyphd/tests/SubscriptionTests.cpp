@@ -58,7 +58,7 @@ class SubscriptionTest : public ::testing::Test {
                   R"(, "signingIdentifier": "com.orvane.Glyphcast.glyphkeeper",
                      "entitlements": {"com.orvane.glyphcast.allow-manage-fonts": true}}]})");
     fs::create_directories(root / "/var/user/Library/Preferences");
-    fs::create_directories(root / "/var/root/Library/Preferences");
+    fs::create_directories(root / "/root/Library/Preferences");
     keeperPrefs = std::make_unique<platform::prefs::Store>(glyphkeeper::kGlyphkeeperPreferencesDomain,
                                                            root / "/var/user/Library/Preferences");
     delegate = std::make_unique<glyphkeeper::GlyphkeeperServiceDelegate>(*keeperPrefs);
@@ -71,7 +71,7 @@ class SubscriptionTest : public ::testing::Test {
       return delegate->shouldAcceptNewConnection(c);
     });
     keeper->resume();
-    prefs = std::make_unique<platform::prefs::Store>(kGlyphdPreferencesDomain, root / "/var/root/Library/Preferences");
+    prefs = std::make_unique<platform::prefs::Store>(kGlyphdPreferencesDomain, root / "/root/Library/Preferences");
     daemon = GlyphcastDaemon::create(*prefs);
     ASSERT_TRUE(daemon->setupForZyphlinkService());
   }

@@ -233,10 +233,10 @@ TEST_F(StoreTest, ConcurrentWritersLoseNoKeys) {
 
 TEST_F(StoreTest, DomainFilesLiveUnderTheSystemRoot) {
   ASSERT_EQ(::setenv("LUMARO_ROOT", fDir.c_str(), 1), 0);
-  const std::string user = ::geteuid() == 0 ? "root" : "user";
-  EXPECT_EQ(domainFile("orbitd"), fDir / "var" / user / "Library/Preferences/orbitd.plist");
+  const fs::path home = ::geteuid() == 0 ? "root" : "var/user";
+  EXPECT_EQ(domainFile("orbitd"), fDir / home / "Library/Preferences/orbitd.plist");
   Store store("orbitd");
-  EXPECT_EQ(store.directory(), fDir / "var" / user / "Library/Preferences");
+  EXPECT_EQ(store.directory(), fDir / home / "Library/Preferences");
   ASSERT_TRUE(store.setValue("LogLevel", 1));
   EXPECT_TRUE(fs::exists(domainFile("orbitd")));
   ::unsetenv("LUMARO_ROOT");
