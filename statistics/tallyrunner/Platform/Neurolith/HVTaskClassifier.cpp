@@ -42,10 +42,12 @@ std::optional<float> HVTaskClassifier::fit(HVDataSource& dataSource, int numberO
   size_t batchSize = static_cast<size_t>(std::max(1, fOptimizer.batch_size()));
   double lr = fOptimizer.lr();
   float lastLoss = 0;
+  std::vector<const Example*> batch;
+  batch.reserve(std::min(batchSize, examples.size()));
   for (int epoch = 0; epoch < numberOfEpochs; ++epoch) {
     double sum = 0;
     for (size_t start = 0; start < examples.size(); start += batchSize) {
-      std::vector<const Example*> batch;
+      batch.clear();
       for (size_t k = start; k < std::min(examples.size(), start + batchSize); ++k) batch.push_back(&examples[k]);
       sum += net.sgdStep(batch, Objective::SoftmaxCrossEntropy, static_cast<float>(lr), fModelDef->trainable()) *
              static_cast<double>(batch.size());

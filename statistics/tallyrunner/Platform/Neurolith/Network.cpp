@@ -6,6 +6,8 @@
 #include <random>
 #include <sstream>
 
+#include "statistics/tallyrunner/Platform/Neurolith/DenseKernels.h"
+
 namespace neurolith {
 
 using tallyrunner::Value;
@@ -30,15 +32,38 @@ float activate(Activation a, float z) {
   return z;
 }
 
-// Derivative from the pre-activation z and the output y = act(z).
-float derivative(Activation a, float z, float y) {
+// Floats that one pass keeps in activations and gradient rows (16 MB): a
+// batch larger than that runs in parts.
+constexpr size_t kScratchFloats = 4u << 20;
+
+void activateAll(Activation a, float* y, size_t n) {
   switch (a) {
-    case Activation::Linear: return 1;
-    case Activation::Relu: return z > 0 ? 1 : 0;
-    case Activation::Sigmoid: return y * (1 - y);
-    case Activation::Tanh: return 1 - y * y;
+    case Activation::Linear: return;
+    case Activation::Relu:
+      for (size_t i = 0; i < n; ++i) y[i] = y[i] > 0 ? y[i] : 0;
+      return;
+    case Activation::Sigmoid:
+    case Activation::Tanh:
+      for (size_t i = 0; i < n; ++i) y[i] = activate(a, y[i]);
+      return;
   }
-  return 1;
+}
+
+// d = d * act'(z) in place, the derivative taken from the outputs y = act(z):
+// a rectifier's output is positive exactly where its input is.
+void applyDerivative(Activation a, const float* y, float* d, size_t n) {
+  switch (a) {
+    case Activation::Linear: return;
+    case Activation::Relu:
+      for (size_t i = 0; i < n; ++i) d[i] *= y[i] > 0 ? 1.0f : 0.0f;
+      return;
+    case Activation::Sigmoid:
+      for (size_t i = 0; i < n; ++i) d[i] *= y[i] * (1 - y[i]);
+      return;
+    case Activation::Tanh:
+      for (size_t i = 0; i < n; ++i) d[i] *= 1 - y[i] * y[i];
+      return;
+  }
 }
 
 bool readFloats(const Value& array, size_t expected, std::vector<float>& out) {
@@ -151,47 +176,62 @@ std::optional<size_t> Network::layerIndex(const std::string& name) const {
   return std::nullopt;
 }
 
-void Network::forwardTrace(const std::vector<float>& input, Trace& trace) const {
-  trace.outputs.assign(1, input);
-  trace.pre.clear();
+size_t Network::rowsPerPass() const {
+  size_t widths = fInputSize, widest = fInputSize;
   for (const DenseLayer& l : fLayers) {
-    const std::vector<float>& x = trace.outputs.back();
-    std::vector<float> z(l.outputs), y(l.outputs);
-    for (size_t o = 0; o < l.outputs; ++o) {
-      double sum = l.biases[o];
-      const float* w = &l.weights[o * l.inputs];
-      for (size_t i = 0; i < l.inputs; ++i) sum += static_cast<double>(w[i]) * x[i];
-      z[o] = static_cast<float>(sum);
-      y[o] = activate(l.activation, z[o]);
-    }
-    trace.pre.push_back(std::move(z));
-    trace.outputs.push_back(std::move(y));
+    widths += l.outputs;
+    widest = std::max(widest, l.outputs);
+  }
+  return std::max<size_t>(1, kScratchFloats / (widths + 2 * widest));
+}
+
+void Network::forwardRows(const float* inputs, size_t rows) const {
+  const dense::Kernels& kernels = dense::kernels();
+  fScratch.activations.resize(fLayers.size());
+  const float* x = inputs;
+  for (size_t l = 0; l < fLayers.size(); ++l) {
+    const DenseLayer& layer = fLayers[l];
+    std::vector<float>& y = fScratch.activations[l];
+    y.resize(rows * layer.outputs);
+    kernels.affine(x, rows, layer.inputs, layer.weights.data(), layer.biases.data(), layer.outputs, y.data());
+    activateAll(layer.activation, y.data(), y.size());
+    x = y.data();
+  }
+}
+
+void Network::forward(const float* inputs, size_t count, std::vector<float>& outputs) const {
+  size_t n = outputSize();
+  outputs.resize(count * n);
+  size_t step = rowsPerPass();
+  for (size_t start = 0; start < count; start += step) {
+    size_t rows = std::min(step, count - start);
+    const float* in = inputs + start * fInputSize;
+    forwardRows(in, rows);
+    const float* out = fLayers.empty() ? in : fScratch.activations.back().data();
+    std::copy(out, out + rows * n, outputs.begin() + static_cast<ptrdiff_t>(start * n));
   }
 }
 
 std::vector<float> Network::forward(const std::vector<float>& input) const {
-  Trace trace;
-  forwardTrace(input, trace);
-  return trace.outputs.back();
+  std::vector<float> out;
+  forward(input.data(), 1, out);
+  return out;
 }
 
-double Network::lossAndGradient(const std::vector<float>& out, const std::vector<float>& target,
-                                Objective objective, std::vector<float>* grad) {
-  size_t n = out.size();
-  if (grad) grad->assign(n, 0);
+double Network::lossAndGradient(const float* out, const float* target, size_t n, Objective objective, float* grad) {
   if (objective == Objective::SquaredError) {
     double loss = 0;
     for (size_t k = 0; k < n; ++k) {
       double d = static_cast<double>(out[k]) - target[k];
       loss += 0.5 * d * d;
-      if (grad) (*grad)[k] = static_cast<float>(d);
+      if (grad) grad[k] = static_cast<float>(d);
     }
     return loss;
   }
   // Softmax cross-entropy, stable form: log p_k = z_k - max - log(sum exp(z_j - max)).
-  double max = *std::max_element(out.begin(), out.end());
+  double max = *std::max_element(out, out + n);
   double sum = 0;
-  for (float z : out) sum += std::exp(z - max);
+  for (size_t k = 0; k < n; ++k) sum += std::exp(out[k] - max);
   double logSum = std::log(sum);
   double targetSum = 0;
   double loss = 0;
@@ -204,72 +244,88 @@ double Network::lossAndGradient(const std::vector<float>& out, const std::vector
     // d/dz_j of -sum_k t_k log p_k = p_j * sum_k t_k - t_j.
     for (size_t k = 0; k < n; ++k) {
       double p = std::exp(out[k] - max - logSum);
-      (*grad)[k] = static_cast<float>(p * targetSum - target[k]);
+      grad[k] = static_cast<float>(p * targetSum - target[k]);
     }
   }
   return loss;
 }
 
 double Network::loss(const Example& example, Objective objective) const {
-  return lossAndGradient(forward(example.input), example.target, objective, nullptr);
+  std::vector<float> out = forward(example.input);
+  return lossAndGradient(out.data(), example.target.data(), out.size(), objective, nullptr);
 }
 
 double Network::sgdStep(const std::vector<const Example*>& batch, Objective objective, float learningRate,
                         const std::vector<bool>& trainable, float clipNorm) {
   if (batch.empty()) return 0;
-  std::vector<std::vector<double>> gw(fLayers.size()), gb(fLayers.size());
-  for (size_t l = 0; l < fLayers.size(); ++l) {
-    gw[l].assign(fLayers[l].weights.size(), 0);
-    gb[l].assign(fLayers[l].biases.size(), 0);
+  auto isTrainable = [&](size_t l) { return l < trainable.size() && trainable[l]; };
+  // The backward pass stops at the lowest trainable layer: nothing below it changes.
+  size_t lowest = fLayers.size();
+  for (size_t l = fLayers.size(); l-- > 0;) {
+    if (isTrainable(l)) lowest = l;
   }
+  Scratch& s = fScratch;
+  s.weightGrads.resize(fLayers.size());
+  s.biasGrads.resize(fLayers.size());
+  for (size_t l = lowest; l < fLayers.size(); ++l) {
+    if (!isTrainable(l)) continue;
+    s.weightGrads[l].resize(fLayers[l].weights.size());
+    s.biasGrads[l].resize(fLayers[l].biases.size());
+  }
+  const dense::Kernels& kernels = dense::kernels();
+  size_t n = outputSize();
+  size_t step = rowsPerPass();
   double totalLoss = 0;
-  Trace trace;
-  std::vector<float> grad;
-  for (const Example* example : batch) {
-    forwardTrace(example->input, trace);
-    totalLoss += lossAndGradient(trace.outputs.back(), example->target, objective, &grad);
-    // grad holds dL/dy of the current layer; walk back through the stack.
-    for (size_t l = fLayers.size(); l-- > 0;) {
+  for (size_t start = 0; start < batch.size(); start += step) {
+    size_t rows = std::min(step, batch.size() - start);
+    s.inputs.resize(rows * fInputSize);
+    for (size_t r = 0; r < rows; ++r)
+      std::copy_n(batch[start + r]->input.data(), fInputSize, s.inputs.begin() + static_cast<ptrdiff_t>(r * fInputSize));
+    forwardRows(s.inputs.data(), rows);
+    const float* out = fLayers.empty() ? s.inputs.data() : s.activations.back().data();
+    // delta holds dL/dy of the current layer's outputs, then dL/dz.
+    s.delta.resize(rows * n);
+    for (size_t r = 0; r < rows; ++r)
+      totalLoss += lossAndGradient(out + r * n, batch[start + r]->target.data(), n, objective, s.delta.data() + r * n);
+    for (size_t l = fLayers.size(); l-- > lowest;) {
       const DenseLayer& layer = fLayers[l];
-      const std::vector<float>& x = trace.outputs[l];
-      const std::vector<float>& y = trace.outputs[l + 1];
-      std::vector<float> dz(layer.outputs);
-      for (size_t o = 0; o < layer.outputs; ++o)
-        dz[o] = grad[o] * derivative(layer.activation, trace.pre[l][o], y[o]);
-      for (size_t o = 0; o < layer.outputs; ++o) {
-        gb[l][o] += dz[o];
-        double* g = &gw[l][o * layer.inputs];
-        for (size_t i = 0; i < layer.inputs; ++i) g[i] += static_cast<double>(dz[o]) * x[i];
+      applyDerivative(layer.activation, s.activations[l].data(), s.delta.data(), rows * layer.outputs);
+      if (isTrainable(l)) {
+        const float* x = l == 0 ? s.inputs.data() : s.activations[l - 1].data();
+        kernels.weightGradient(s.delta.data(), x, rows, layer.outputs, layer.inputs, s.weightGrads[l].data(),
+                               s.biasGrads[l].data(), start > 0);
       }
-      if (l == 0) break;
-      std::vector<float> dx(layer.inputs, 0);
-      for (size_t o = 0; o < layer.outputs; ++o) {
-        const float* w = &layer.weights[o * layer.inputs];
-        for (size_t i = 0; i < layer.inputs; ++i) dx[i] += w[i] * dz[o];
-      }
-      grad = std::move(dx);
+      if (l == lowest) break;
+      s.nextDelta.resize(rows * layer.inputs);
+      kernels.inputGradient(s.delta.data(), layer.weights.data(), rows, layer.outputs, layer.inputs,
+                            s.nextDelta.data());
+      std::swap(s.delta, s.nextDelta);
     }
   }
+  double meanLoss = totalLoss / static_cast<double>(batch.size());
   double scale = 1.0 / static_cast<double>(batch.size());
   if (clipNorm > 0) {
     double sq = 0;
-    for (size_t l = 0; l < fLayers.size(); ++l) {
-      if (!trainable[l]) continue;
-      for (double g : gw[l]) sq += g * g * scale * scale;
-      for (double g : gb[l]) sq += g * g * scale * scale;
+    for (size_t l = lowest; l < fLayers.size(); ++l) {
+      if (!isTrainable(l)) continue;
+      for (float g : s.weightGrads[l]) sq += static_cast<double>(g) * g;
+      for (float g : s.biasGrads[l]) sq += static_cast<double>(g) * g;
     }
-    double norm = std::sqrt(sq);
+    double norm = std::sqrt(sq) * scale;
     if (norm > clipNorm) scale *= clipNorm / norm;
   }
-  for (size_t l = 0; l < fLayers.size(); ++l) {
-    if (!trainable[l]) continue;
+  double rate = learningRate * scale;
+  for (size_t l = lowest; l < fLayers.size(); ++l) {
+    if (!isTrainable(l)) continue;
     DenseLayer& layer = fLayers[l];
+    const float* gw = s.weightGrads[l].data();
+    const float* gb = s.biasGrads[l].data();
     for (size_t k = 0; k < layer.weights.size(); ++k)
-      layer.weights[k] = static_cast<float>(layer.weights[k] - learningRate * gw[l][k] * scale);
+      layer.weights[k] = static_cast<float>(layer.weights[k] - rate * gw[k]);
     for (size_t k = 0; k < layer.biases.size(); ++k)
-      layer.biases[k] = static_cast<float>(layer.biases[k] - learningRate * gb[l][k] * scale);
+      layer.biases[k] = static_cast<float>(layer.biases[k] - rate * gb[k]);
   }
-  return totalLoss / static_cast<double>(batch.size());
+  return meanLoss;
 }
 
 void Network::reinitialize(size_t layer, uint64_t seed) {

@@ -19,7 +19,8 @@
 // K is the previous layer's outputs (N for the first layer). The last layer's
 // outputs are the logits of the classifier.
 //
-// A Network is a plain value; it is not safe to use one from two threads at once.
+// A Network is a value whose copies share nothing. It keeps scratch space
+// between calls, so even its const methods must not run on two threads at once.
 namespace neurolith {
 
 enum class Activation { Linear, Relu, Sigmoid, Tanh };
@@ -69,6 +70,9 @@ class Network {
 
   // Outputs of the last layer for one input of inputSize() values.
   std::vector<float> forward(const std::vector<float>& input) const;
+  // Outputs of the last layer for a batch: inputs holds count rows of
+  // inputSize() values, outputs gets count rows of outputSize() values.
+  void forward(const float* inputs, size_t count, std::vector<float>& outputs) const;
 
   // Loss of one example (the example's sizes must match the network).
   double loss(const Example& example, Objective objective) const;
@@ -76,8 +80,10 @@ class Network {
   // One gradient-descent step over a batch: gradients are averaged over the
   // batch, optionally scaled down so that their global L2 norm is at most
   // clipNorm (clipNorm <= 0: no clipping), and applied with the learning rate
-  // to the layers whose flag in `trainable` is true. Returns the batch's mean
-  // loss before the update. Every example must match the network's sizes.
+  // to the layers whose flag in `trainable` is true (a layer without a flag is
+  // frozen). Returns the batch's mean loss before the update. Every example
+  // must match the network's sizes. Frozen layers cost only their forward
+  // pass and, above the lowest trainable layer, passing the gradient down.
   double sgdStep(const std::vector<const Example*>& batch, Objective objective, float learningRate,
                  const std::vector<bool>& trainable, float clipNorm = 0);
 
@@ -85,17 +91,32 @@ class Network {
   void reinitialize(size_t layer, uint64_t seed);
 
  private:
-  struct Trace {
-    std::vector<std::vector<float>> outputs;  // outputs[0] = input, [l + 1] = output of layer l
-    std::vector<std::vector<float>> pre;      // pre-activation of layer l
+  // The passes' buffers, kept from call to call so that a step allocates
+  // nothing once they have grown to the network's and the batch's sizes.
+  // A copy starts empty.
+  struct Scratch {
+    Scratch() = default;
+    Scratch(const Scratch&) {}
+    Scratch& operator=(const Scratch&) { return *this; }
+    std::vector<float> inputs;                    // rows x inputSize(): the examples' inputs side by side
+    std::vector<std::vector<float>> activations;  // [l]: rows x outputs of layer l
+    std::vector<float> delta, nextDelta;          // dL/dz of the current layer and of the one below
+    std::vector<std::vector<float>> weightGrads;  // per trainable layer, summed over the batch
+    std::vector<std::vector<float>> biasGrads;
   };
-  void forwardTrace(const std::vector<float>& input, Trace& trace) const;
-  // Loss and the gradient with respect to the last layer's outputs.
-  static double lossAndGradient(const std::vector<float>& out, const std::vector<float>& target,
-                                Objective objective, std::vector<float>* grad);
+
+  // Rows of a batch that one pass takes at once: the scratch space stays
+  // bounded whatever the batch size.
+  size_t rowsPerPass() const;
+  // Runs rows inputs through the stack into fScratch.activations.
+  void forwardRows(const float* inputs, size_t rows) const;
+  // Loss and, when grad is not null, the gradient with respect to the last
+  // layer's n outputs.
+  static double lossAndGradient(const float* out, const float* target, size_t n, Objective objective, float* grad);
 
   size_t fInputSize = 0;
   std::vector<DenseLayer> fLayers;
+  mutable Scratch fScratch;
 };
 
 const char* activationName(Activation activation);
