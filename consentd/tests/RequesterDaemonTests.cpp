@@ -167,42 +167,44 @@ TEST_F(RequesterDaemonTest, SigtermFinishesTheQueuedStoreWritesAndExits) {
 }
 
 // A missing, null or out-of-range action or account type never reads as 0
-// (approve, approver reset): the call is refused and nothing starts.
+// (approve, approver reset): the call is refused and nothing starts. Nulls
+// and other kinds may already be refused by the interface's types; values
+// of the right kind out of range reach the daemon, which refuses them.
 TEST_F(RequesterDaemonTest, MalformedActionsAndTypesAreRefused) {
   seedStore(1);
   launch();
   struct Case {
     const char* name;
     std::string arguments;
-    bool refusedByDaemon;  // else already by the interface's types
+    bool typesFit;  // the interface's types let it through to the daemon
   };
   const std::string update = "call updateRequestWithIdentifier:action:completion: ";
   const std::string reset = "call resetAccountWithType: ";
   std::vector<Case> cases = {
-      {"null action", update + R"('"req-1"' null)", true},
+      {"null action", update + R"('"req-1"' null)", false},
       {"action beyond 64 bits signed", update + R"('"req-1"' 9223372036854775808)", true},
-      {"null identifier", update + "null 1", true},
+      {"null identifier", update + "null 1", false},
       {"boolean action", update + R"('"req-1"' true)", false},
       {"fractional action", update + R"('"req-1"' 0.5)", false},
       {"missing action", update + R"('"req-1"')", false},
-      {"null type", reset + "null", true},
+      {"null type", reset + "null", false},
       {"type beyond 64 bits signed", reset + "9223372036854775808", true},
       {"unknown type", reset + "2", true},
       {"boolean type", reset + "false", false},
   };
-  size_t refusals = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const size_t refusals = logCount(": Refusing ");
     Output out = run(binary("consentctl") + " " + c.arguments);
-    if (c.arguments.starts_with(update)) {
-      EXPECT_EQ(out.status, 1) << out.text;
-      if (c.refusedByDaemon) EXPECT_NE(out.text.find("Invalid request"), std::string::npos) << out.text;
-    }
-    if (c.refusedByDaemon) {
-      ++refusals;
-      EXPECT_TRUE(waitUntil([&] { return logCount(": Refusing ") == refusals; })) << logText();
+    if (c.arguments.starts_with(update)) EXPECT_EQ(out.status, 1) << out.text;
+    if (c.typesFit) {
+      EXPECT_TRUE(waitUntil([&] { return logCount(": Refusing ") > refusals; })) << logText();
+      if (c.arguments.starts_with(update)) EXPECT_NE(out.text.find("Invalid request"), std::string::npos) << out.text;
     }
   }
+  // Calls are served in order: once a last one is answered, none of the
+  // refused ones is still on its way.
+  ASSERT_EQ(run(binary("consentctl") + R"( call localApproveRequestWithItemIdentifier:completion: '"seed-0"')").status, 1);
   EXPECT_EQ(logCount("Starting update request task"), 0u);
   EXPECT_EQ(logCount("Starting reset approver account task"), 0u);
   EXPECT_EQ(logCount("Starting reset requester account task"), 0u);
