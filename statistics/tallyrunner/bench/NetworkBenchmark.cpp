@@ -8,7 +8,7 @@
 // Built only in an unsanitized build with libtorch installed, for example:
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-release --target tallyrunner_network_benchmark
-//   build-release/bench/tallyrunner_network_benchmark
+//   build-release/bench/tallyrunner_network_benchmark --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <torch/torch.h>
@@ -239,14 +239,18 @@ void registerShape(const Shape& shape) {
   }
 }
 
-// Keeps each run's time per iteration, in microseconds, by name.
+// Keeps each benchmark's time per iteration in microseconds, by name: the
+// median when it runs repeatedly (--benchmark_repetitions), a machine shared
+// with other work being noisy.
 class Collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> micros;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        micros[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      if (run.error_occurred) continue;
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
+        micros[run.run_name.str()] = run.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
     ConsoleReporter::ReportRuns(runs);
   }
