@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "consentd/Daemon/DialogPresenter.h"
 #include "consentd/Mercuvo/PVMErrors.h"
 #include "consentd/tests/TestSupport.h"
@@ -35,12 +37,24 @@ TEST(DialogPresenterTest, ChosenButtonGivesItsIndex) {
       {"second button", "1", 1},
       {"no selected action", std::nullopt, 0},
   };
-  for (const auto& c : cases) {
+  // One agent for all cases: a request sent just as an agent goes away
+  // fails as unavailable, which is not what this test is about.
+  std::mutex mutex;
+  std::optional<std::string> selected;
+  ScriptedUIAgent agent([&](const platform::Dictionary&) {
+    std::lock_guard lock(mutex);
+    return ScriptedUIAgent::choose(selected);
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    ScriptedUIAgent agent([&](const platform::Dictionary&) { return ScriptedUIAgent::choose(c.selected); });
+    {
+      std::lock_guard lock(mutex);
+      selected = c.selected;
+    }
     EXPECT_EQ(present({"Decline", "Approve"}), c.expected);
-    ASSERT_TRUE(agent.requests.waitFor(1));
-    const platform::Value request(agent.requests.items()[0]);
+    ASSERT_TRUE(agent.requests.waitFor(i + 1));
+    const platform::Value request(agent.requests.items()[i]);
     EXPECT_EQ(request[kUIAgentRequestKey].stringValue(), kUIAgentKindSystemAlert);
     const platform::Value& payload = request[kUIAgentPayloadKey];
     EXPECT_EQ(payload["title"].stringValue(), "Title");
