@@ -6,16 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/OpenFile.h"
+
 // Crash-safe replacement of a file's content.
 namespace platform {
 
 struct AtomicWriteOptions {
   // Permission bits of the new file (the umask does not apply).
   mode_t mode = 0644;
-  // The temporary file to write, beside the target. Empty: a unique name
-  // "<target>.tmp.<pid>.<random>", so concurrent writers never share one.
-  // A fixed name is for formats whose readers know it; the caller then
-  // guarantees one writer at a time (a stale file of that name is replaced).
+  // The temporary file to write, beside the target (only its file name is
+  // used). Empty: a unique name "<target>.tmp.<pid>.<random>", so concurrent
+  // writers never share one. A fixed name is for formats whose readers know
+  // it; the caller then guarantees one writer at a time (a stale file of that
+  // name is replaced).
   std::filesystem::path temporary;
 };
 
@@ -27,5 +30,12 @@ struct AtomicWriteOptions {
 // result says why (empty on success). Safe to call from any thread.
 std::string writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                                 const AtomicWriteOptions& options = {});
+
+// The same for the file `name` (one path component) inside the open
+// directory `directoryFd`: the temporary is created beside it with O_EXCL and
+// O_NOFOLLOW, renamed with renameat and the directory descriptor fsynced.
+// The descriptor stays the caller's. Safe to call from any thread.
+FileStatus writeFileAtomicallyAt(int directoryFd, std::string_view name, std::string_view bytes,
+                                  const AtomicWriteOptions& options = {});
 
 }  // namespace platform

@@ -95,6 +95,18 @@ FileRead readFile(const std::filesystem::path& file, size_t maxBytes) {
   return readOpen(fd.get(), maxBytes);
 }
 
+FileRead readFileAt(int directoryFd, std::string_view name, size_t maxBytes) {
+  const std::string file(name);
+  Fd fd(::openat(directoryFd, file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+  if (fd.get() < 0) {
+    const int error = errno;
+    if (error == ELOOP) return failure(ReadStatus::Untrusted, "a symbolic link");
+    return failure(error == ENOENT || error == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed,
+                   std::string("open: ") + std::strerror(error));
+  }
+  return readOpen(fd.get(), maxBytes);
+}
+
 FileRead readTrustedFile(const std::filesystem::path& file, size_t maxBytes, TrustFailureLog log) {
   FileRead failed;
   Fd fd(openForReading(file, failed));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // Reading files, and the trust check for configuration files.
 //
@@ -34,6 +35,10 @@ struct FileRead {
 
 // Reads a whole regular file of at most `maxBytes`. Safe from any thread.
 FileRead readFile(const std::filesystem::path& file, size_t maxBytes);
+// The same for the file `name` inside the open directory `directoryFd`,
+// without following a symbolic link at that name (Untrusted, "a symbolic
+// link"). The descriptor stays the caller's. Safe from any thread.
+FileRead readFileAt(int directoryFd, std::string_view name, size_t maxBytes);
 
 enum class TrustFailureLog {
   Error,   // log "Ignoring untrusted file <path>: <reason>" at error level
