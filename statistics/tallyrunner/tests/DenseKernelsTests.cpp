@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -68,6 +69,39 @@ TEST(DenseKernelsTest, ProductsMatchPlainSums) {
           double sum = 0;
           for (size_t r = 0; r < s.rows; ++r) sum += static_cast<double>(dz[r * s.outputs + o]) * x[r * s.inputs + i];
           ASSERT_NEAR(gw[o * s.inputs + i], 2 * sum, 2 * tolerance) << "gw " << o << "," << i;
+        }
+      }
+    }
+  }
+}
+
+// The activations stay within a few units in the last place of the exact
+// values, saturate cleanly and keep NaN.
+TEST(DenseKernelsTest, ActivationsAreCloseToExact) {
+  std::vector<float> inputs = {NAN, INFINITY, -INFINITY, 0, -0.0f, 1e-30f, 1e-8f, -104, 88, 30, -30};
+  for (int i = -4000; i <= 4000; ++i) inputs.push_back(static_cast<float>(i) / 200);  // -20 to 20
+  struct Function {
+    const char* name;
+    void (*Kernels::*run)(float*, size_t);
+    double (*exact)(double);
+  };
+  std::vector<Function> functions = {{"tanh", &Kernels::tanh, [](double x) { return std::tanh(x); }},
+                                     {"logistic", &Kernels::logistic, [](double x) { return 1 / (1 + std::exp(-x)); }}};
+  std::vector<std::pair<const char*, const Kernels*>> sets = {{"portable", &portableKernels()},
+                                                              {"avx2", avx2Kernels()}};
+  for (const auto& [name, set] : sets) {
+    if (!set) continue;
+    for (const Function& f : functions) {
+      SCOPED_TRACE(std::string(name) + " " + f.name);
+      // An odd count, so that the vector code's tail runs too.
+      std::vector<float> y = inputs;
+      (set->*f.run)(y.data(), y.size());
+      for (size_t i = 0; i < y.size(); ++i) {
+        double exact = f.exact(inputs[i]);
+        if (std::isnan(exact)) {
+          EXPECT_TRUE(std::isnan(y[i])) << inputs[i];
+        } else {
+          EXPECT_NEAR(y[i], exact, 5e-7 * std::fabs(exact) + 1e-38) << inputs[i];
         }
       }
     }

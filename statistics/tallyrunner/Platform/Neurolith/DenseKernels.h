@@ -18,6 +18,10 @@ struct Kernels {
                          float* gb, bool accumulate);
   // dx = dz * w (rows x inputs).
   void (*inputGradient)(const float* dz, const float* w, size_t rows, size_t outputs, size_t inputs, float* dx);
+  // y = tanh(y) and y = 1 / (1 + exp(-y)) for n values in place, to within
+  // a few units in the last place.
+  void (*tanh)(float* y, size_t n);
+  void (*logistic)(float* y, size_t n);
 };
 
 // The set built for any processor of the architecture.

@@ -22,30 +22,18 @@ std::optional<Activation> activationFromName(const std::string& name) {
   return std::nullopt;
 }
 
-float activate(Activation a, float z) {
-  switch (a) {
-    case Activation::Linear: return z;
-    case Activation::Relu: return z > 0 ? z : 0;
-    case Activation::Sigmoid: return static_cast<float>(1.0 / (1.0 + std::exp(-static_cast<double>(z))));
-    case Activation::Tanh: return std::tanh(z);
-  }
-  return z;
-}
-
 // Floats that one pass keeps in activations and gradient rows (16 MB): a
 // batch larger than that runs in parts.
 constexpr size_t kScratchFloats = 4u << 20;
 
-void activateAll(Activation a, float* y, size_t n) {
+void activateAll(const dense::Kernels& kernels, Activation a, float* y, size_t n) {
   switch (a) {
     case Activation::Linear: return;
     case Activation::Relu:
       for (size_t i = 0; i < n; ++i) y[i] = y[i] > 0 ? y[i] : 0;
       return;
-    case Activation::Sigmoid:
-    case Activation::Tanh:
-      for (size_t i = 0; i < n; ++i) y[i] = activate(a, y[i]);
-      return;
+    case Activation::Sigmoid: kernels.logistic(y, n); return;
+    case Activation::Tanh: kernels.tanh(y, n); return;
   }
 }
 
@@ -194,7 +182,7 @@ void Network::forwardRows(const float* inputs, size_t rows) const {
     std::vector<float>& y = fScratch.activations[l];
     y.resize(rows * layer.outputs);
     kernels.affine(x, rows, layer.inputs, layer.weights.data(), layer.biases.data(), layer.outputs, y.data());
-    activateAll(layer.activation, y.data(), y.size());
+    activateAll(kernels, layer.activation, y.data(), y.size());
     x = y.data();
   }
 }
