@@ -20,7 +20,7 @@ const Interface& glyphcastNetloomSupportProtocol() {
 const Interface& glyphcastSandboxExtensionProtocol() {
   static const Interface interface = [] {
     Interface i("GlyphcastSandboxExtensionProtocol");
-    i.method("consumeReadExtension:path:reply:", {t::kData, t::kString}, {t::kDescriptor});
+    i.method("consumeReadExtension:path:reply:", {t::kData, t::kString | t::kNull}, {t::kDescriptor});
     return i;
   }();
   return interface;
@@ -41,7 +41,7 @@ const Interface& glyphcastClientProtocol() {
   static const Interface interface = [] {
     Interface i("GlyphcastClientProtocol");
     i.method("fontAddedInfo:addedURLStrings:removedURLStrings:",
-             {t::kPropertyList, t::kPropertyList, t::kPropertyList});
+             {t::kPropertyList | t::kNull, t::kPropertyList | t::kNull, t::kPropertyList | t::kNull});
     return i;
   }();
   return interface;
@@ -51,7 +51,7 @@ const Interface& glyphcastNetloomSupportServerProtocol() {
   static const Interface interface = [] {
     Interface i("GlyphcastNetloomSupportServerProtocol");
     i.method("ping:", {}, {t::kString});
-    i.method("userInstalledFontsInfo:reply:", {t::kPropertyList}, {});
+    i.method("userInstalledFontsInfo:reply:", {t::kPropertyList | t::kNull}, {});
     return i;
   }();
   return interface;

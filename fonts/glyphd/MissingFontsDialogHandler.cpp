@@ -13,7 +13,7 @@ const platform::ipc::Interface& MissingFontsDialogHandler::fontInstallViewServic
   static const platform::ipc::Interface interface = [] {
     platform::ipc::Interface i("FontInstallViewServiceProtocol");
     i.method("doneWithInstallFonts:", {t::kBool});
-    i.method("doneWithMissingFonts:", {t::kArray | t::kPropertyList});
+    i.method("doneWithMissingFonts:", {t::kArray | t::kPropertyList | t::kNull});
     i.method("doneWithDeleteAppFonts:", {t::kBool});
     return i;
   }();

@@ -53,18 +53,21 @@ FontChangeReply changeReply(const std::optional<Arguments>& args) {
 const platform::ipc::Interface& OZGlyphkeeper::zyphlinkInterface() {
   static const platform::ipc::Interface interface = [] {
     platform::ipc::Interface i("GlyphkeeperProtocol");
-    i.method("installFonts:forIdentifier:enabled:completionHandler:", {kPlist, t::kString, t::kBool}, {kPlist, kPlist});
-    i.method("uninstallFonts:forIdentifier:completionHandler:", {kPlist, t::kString}, {kPlist, kPlist});
-    i.method("registeredFontsInfoForIdentifier:enabled:completionHandler:", {t::kString, t::kBool}, {kPlist});
-    i.method("registeredFontsForIdentifier:enabled:completionHandler:", {t::kString, t::kBool}, {kPlist});
-    i.method("registeredFamiliesForIdentifier:enabled:completionHandler:", {t::kString, t::kBool}, {kPlist});
-    i.method("unregisterAndRemoveFontFilesForIdentifier:completionHandler:", {t::kString}, {kPlist});
+    // A provider identifier may be absent: the service then acts for the
+    // caller's own identifier, or answers that none was given.
+    const uint32_t kOptionalString = t::kString | t::kNull;
+    i.method("installFonts:forIdentifier:enabled:completionHandler:", {kPlist, kOptionalString, t::kBool}, {kPlist, kPlist});
+    i.method("uninstallFonts:forIdentifier:completionHandler:", {kPlist, kOptionalString}, {kPlist, kPlist});
+    i.method("registeredFontsInfoForIdentifier:enabled:completionHandler:", {kOptionalString, t::kBool}, {kPlist});
+    i.method("registeredFontsForIdentifier:enabled:completionHandler:", {kOptionalString, t::kBool}, {kPlist});
+    i.method("registeredFamiliesForIdentifier:enabled:completionHandler:", {kOptionalString, t::kBool}, {kPlist});
+    i.method("unregisterAndRemoveFontFilesForIdentifier:completionHandler:", {kOptionalString}, {kPlist});
     i.method("enableOrDisablePersistentURLs:enabled:completionHandler:", {kPlist, t::kBool}, {kPlist});
     i.method("knownFontProviders:", {}, {kPlist});
     i.method("userFontsInfo:", {}, {kPlist});
     i.method("profileFontsInfo:", {}, {kPlist});
     i.method("identifierFromDirectoryName:completionHandler:", {t::kString}, {t::kString});
-    i.method("directoryNameFromIdentifier:completionHandler:", {t::kString}, {t::kString});
+    i.method("directoryNameFromIdentifier:completionHandler:", {kOptionalString}, {t::kString});
     i.method("synchronizeFontProviders:", {}, {t::kBool});
     i.method("secondsSinceLastAccessed:completionHandler:", {t::kString}, {t::kNumber});
     i.method("fontProvidersSubscriptionSupportInfo:", {}, {kPlist, t::kUInt, t::kUInt, t::kUInt});

@@ -20,8 +20,11 @@ namespace platform::ipc {
 class Connection;
 
 // Allowed types of an argument, as a mask. An array or dictionary is allowed
-// when its kind is in the mask and every element (at any depth) is too; a
-// top-level null (a missing object) is always allowed.
+// when its kind is in the mask and every element (at any depth) is too. A
+// call argument may be null (a missing object, or an invalid descriptor or
+// endpoint) only where kNull is in the mask: declare an optional object as
+// `types::kString | types::kNull`. A reply block's arguments may always be
+// null, as a completion leaves its result or error slot empty.
 namespace types {
 inline constexpr uint32_t kNull = 1u << 0;
 inline constexpr uint32_t kBool = 1u << 1;
@@ -104,10 +107,13 @@ class Interface {
   const Method* find(std::string_view method) const;
   const std::vector<Method>& methods() const { return fMethods; }
 
+  enum class Block { Call, Reply };
   // "" when the arguments fit the types, else why not ("argument 1 of
-  // checkin: has type string, not allowed").
+  // checkin: has type string, not allowed"). The count must match exactly;
+  // `block` says whether a top-level null needs kNull in its mask (calls) or
+  // is always allowed (replies).
   static std::string check(const std::string& method, const std::vector<uint32_t>& types,
-                           const Arguments& arguments, const char* what = "argument");
+                           const Arguments& arguments, Block block = Block::Call);
 
  private:
   std::string fName;

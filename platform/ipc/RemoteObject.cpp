@@ -119,16 +119,25 @@ const Interface::Method* Interface::find(std::string_view name) const {
 }
 
 std::string Interface::check(const std::string& method, const std::vector<uint32_t>& allowed,
-                             const Arguments& arguments, const char* what) {
+                             const Arguments& arguments, Block block) {
+  const char* what = block == Block::Call ? "argument" : "reply argument";
   if (arguments.size() != allowed.size()) {
     return method + " takes " + std::to_string(allowed.size()) + " " + what + "s, not " +
            std::to_string(arguments.size());
   }
   for (size_t i = 0; i < arguments.size(); ++i) {
     const Argument& argument = arguments[i];
-    if (argument.isNull()) continue;  // a missing object is always allowed
-    uint32_t bad = argument.isValue() ? disallowedIn(argument.value(), allowed[i])
-                                      : (allowed[i] & argument.typeBit() ? 0 : argument.typeBit());
+    // An invalid descriptor or endpoint travels as null, so it is checked as one.
+    bool missing = argument.isNull() || (argument.isDescriptor() && !argument.descriptor().valid()) ||
+                   (argument.isEndpoint() && !argument.endpoint().valid());
+    uint32_t bad = 0;
+    if (missing) {
+      if (block == Block::Call && !(allowed[i] & types::kNull)) bad = types::kNull;
+    } else if (argument.isValue()) {
+      bad = disallowedIn(argument.value(), allowed[i]);
+    } else if (!(allowed[i] & argument.typeBit())) {
+      bad = argument.typeBit();
+    }
     if (bad) {
       return std::string(what) + " " + std::to_string(i) + " of " + method + " has type " +
              bitName(bad) + ", not allowed";
@@ -256,6 +265,16 @@ void sendInvokeReply(const std::shared_ptr<Connection::State>& state, uint64_t s
   state->sendFrame(std::move(frame), std::move(descriptors));
 }
 
+// A caller's method name as refusals show it: at most 128 bytes, cut at a
+// character boundary, so no caller sizes the log line or the error.
+std::string shownMethod(const std::string& method) {
+  constexpr size_t kMaxShown = 128;
+  if (method.size() <= kMaxShown) return method;
+  size_t end = kMaxShown;
+  while (end > 0 && (static_cast<unsigned char>(method[end]) & 0xC0) == 0x80) --end;
+  return method.substr(0, end) + "...";
+}
+
 void refuse(const std::shared_ptr<Connection::State>& state, const Frame& frame,
             const std::string& method, const std::string& why) {
   detail::log().error("zyphlink: refused call %{public}s on %{public}s: %{public}s",
@@ -281,7 +300,7 @@ bool Call::hasReply() const { return fState->hasReply; }
 
 void Call::reply(Arguments values) const {
   if (!fState->hasReply || fState->replied.exchange(true)) return;
-  std::string why = Interface::check(fState->method, fState->replyTypes, values, "reply argument");
+  std::string why = Interface::check(fState->method, fState->replyTypes, values, Interface::Block::Reply);
   Value body = Value::emptyDictionary();
   std::vector<Descriptor> descriptors;
   std::vector<DescriptorKind> kinds;
@@ -316,12 +335,13 @@ void dispatchCall(const std::shared_ptr<Connection::State>& state, Frame frame) 
   auto decoded = platform::decodeBinary(frame.body, {.maxBytes = maxFrameSize});
   std::string method = decoded.value["method"].stringValue();
   if (!decoded.ok() || method.empty()) {
-    refuse(state, frame, method, "malformed call");
+    refuse(state, frame, shownMethod(method), "malformed call");
     return;
   }
   const Interface::Method* spec = interface ? interface->find(method) : nullptr;
   if (!spec) {
-    refuse(state, frame, method, "method " + method + " is not in the exported interface");
+    std::string shown = shownMethod(method);
+    refuse(state, frame, shown, "method " + shown + " is not in the exported interface");
     return;
   }
   auto call = std::make_shared<Call::State>();
@@ -418,7 +438,7 @@ bool Proxy::call(std::string_view method, Arguments arguments, ReplyHandler repl
     std::string why;
     if (!detail::decodeArguments(decoded.value, descriptors, frame->descriptorKinds, values,
                                  why) ||
-        !(why = Interface::check(spec.name, spec.reply, values, "reply argument")).empty())
+        !(why = Interface::check(spec.name, spec.reply, values, Interface::Block::Reply)).empty())
       return failWith(makeError(kErrorReplyInvalid, why));
     if (reply) reply(values);
     return true;

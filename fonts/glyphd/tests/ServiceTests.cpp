@@ -619,9 +619,23 @@ TEST_F(FontRequestTest, OnlyThePickerHandsFontsToAClient) {
   auto listener = platform::ipc::Listener::anonymous();
   listener->setAcceptHandler([](const std::shared_ptr<platform::ipc::Connection>&) { return false; });
   listener->resume();
-  // The client tool cannot pass an endpoint: refused before it is looked at.
-  EXPECT_EQ(run(client("enum"), {"call", "requestFonts:forClient:reply:", "\"DejaVuSans\"", "null"}), "[false]\nexit 0");
+  // A caller that is not the picker is refused, also with a real endpoint.
+  auto connection = platform::ipc::Connection::toService("com.orvane.glyphd");
+  connection->setRemoteInterface(glyphd::glyphcastDaemonProtocol());
+  connection->setEventHandler([](const platform::ipc::Event&) {});
+  connection->resume();
+  std::optional<bool> handed;
+  EXPECT_TRUE(connection->synchronousRemoteObjectProxy().call(
+      "requestFonts:forClient:reply:", {Value("DejaVuSans"), listener->endpoint()},
+      [&](const platform::ipc::Arguments& reply) { handed = reply[0].value().boolValue(); }));
+  EXPECT_EQ(handed, std::optional<bool>(false));
+  connection->cancel();
   EXPECT_TRUE(waitFor([&] { return logCount("requestFonts:forClient: refused") == 1; }));
+  // The client tool cannot pass an endpoint: a null one is no endpoint, and
+  // the call is refused before it is sent.
+  std::string out = run(client("enum"), {"call", "requestFonts:forClient:reply:", "\"DejaVuSans\"", "null"});
+  EXPECT_TRUE(out.ends_with("exit 1")) << out;
+  EXPECT_EQ(logCount("requestFonts:forClient: refused"), 1u);
   listener->cancel();
 }
 

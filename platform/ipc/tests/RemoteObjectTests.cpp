@@ -23,6 +23,7 @@ Interface calculatorInterface() {
   calculator.method("stall:", {types::kString}, {});
   calculator.method("callBack:reply:", {types::kInt}, {types::kInt});
   calculator.method("listenerEndpoint:", {}, {types::kEndpoint});
+  calculator.method("greet:reply:", {types::kString | types::kNull}, {types::kString});
   return calculator;
 }
 
@@ -37,8 +38,12 @@ Interface clientInterface() {
 struct CalculatorService {
   CalculatorService() : queue(dispatch::Queue::serial("test.calculator")) {
     object = std::make_shared<ExportedObject>();
-    object->implement("add:to:reply:", [](const Call& call) {
+    object->implement("add:to:reply:", [this](const Call& call) {
+      ++additions;
       call.reply({Value(call[0].value().int64Value() + call[1].value().int64Value()), {}});
+    });
+    object->implement("greet:reply:", [](const Call& call) {
+      call.reply({Value("hello, " + (call[0].isNull() ? std::string("nobody") : call[0].value().stringValue()))});
     });
     object->implement("describe:reply:", [](const Call& call) {
       call.reply({Value(kindName(call[0].value().kind()))});
@@ -101,6 +106,7 @@ struct CalculatorService {
   Inbox<bool> currentMatches;
   Inbox<std::shared_ptr<Connection>> stalled;
   Inbox<pid_t> endpointPeers;
+  std::atomic<int> additions{0};
 };
 
 // The client side: a connection with the calculator as remote interface and
@@ -172,6 +178,7 @@ TEST(RemoteObjectTest, CallsOutsideTheInterfaceOrWithWrongTypesAreRefused) {
   // The client believes in a wider interface than the service exports.
   Interface wider = calculatorInterface();
   wider.method("add:to:reply:", {types::kAny, types::kAny}, {types::kInt, types::kError});
+  wider.method("readFile:reply:", {types::kAny}, {types::kString});
   wider.method("launchMissiles:reply:", {}, {});
   CalculatorClient client(wider);
   struct Case {
@@ -184,6 +191,9 @@ TEST(RemoteObjectTest, CallsOutsideTheInterfaceOrWithWrongTypesAreRefused) {
       {"method outside the exported interface", "launchMissiles:reply:", {}, kErrorCallRefused},
       {"string where an integer is expected", "add:to:reply:", {Value("2"), Value(3)},
        kErrorCallRefused},
+      {"null where an integer is expected", "add:to:reply:", {Value(3), Value()}, kErrorCallRefused},
+      {"invalid descriptor (sent as null)", "readFile:reply:", {Descriptor()}, kErrorCallRefused},
+      {"null refused before sending", "callBack:reply:", {Value()}, kErrorCallInvalid},
       {"nested value of a kind not allowed", "describe:reply:",
        {Value(Array{Value::ofData(std::string_view("x"))})}, kErrorCallInvalid},
       {"method unknown to the remote interface", "nothing:", {}, kErrorCallInvalid},
@@ -200,12 +210,35 @@ TEST(RemoteObjectTest, CallsOutsideTheInterfaceOrWithWrongTypesAreRefused) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].code, c.code) << errors[0].description;
   }
+  EXPECT_EQ(service.additions.load(), 0);  // no refused call reached the object
   // The connection still serves after the refusals.
   int64_t sum = 0;
   EXPECT_TRUE(client.connection->synchronousRemoteObjectProxy().call(
       "add:to:reply:", {Value(1), Value(1)},
       [&](const Arguments& r) { sum = r[0].value().int64Value(); }));
   EXPECT_EQ(sum, 2);
+}
+
+TEST(RemoteObjectTest, NullPassesOnlyWhereTheMethodDeclaresIt) {
+  TempRoot root;
+  CalculatorService service;
+  CalculatorClient client;
+  auto greeting = [&](Arguments arguments) {
+    std::string text = "(refused)";
+    client.connection->synchronousRemoteObjectProxy().call(
+        "greet:reply:", std::move(arguments),
+        [&](const Arguments& reply) { text = reply[0].value().stringValue(); });
+    return text;
+  };
+  EXPECT_EQ(greeting({Value()}), "hello, nobody");
+  EXPECT_EQ(greeting({Value("Ada")}), "hello, Ada");
+  EXPECT_EQ(greeting({}), "(refused)");  // a missing argument is not a null one
+
+  // A reply may leave a slot empty (the error of a successful addition).
+  bool emptyError = false;
+  EXPECT_TRUE(client.connection->synchronousRemoteObjectProxy().call(
+      "add:to:reply:", {Value(1), Value(2)}, [&](const Arguments& r) { emptyError = r[1].isNull(); }));
+  EXPECT_TRUE(emptyError);
 }
 
 TEST(RemoteObjectTest, SynchronousCallThatIsCalledBackIntoCompletes) {
