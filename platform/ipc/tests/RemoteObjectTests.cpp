@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/dispatch/Semaphore.h"
+#include "platform/ipc/testing/AdversarialClient.h"
 #include "platform/ipc/tests/TestService.h"
 
 namespace platform::ipc {
@@ -318,6 +319,29 @@ TEST(RemoteObjectTest, EndpointPassedInAReplyLetsThePeerConnectBack) {
   late->setEventHandler([](const Event&) {});
   late->resume();
   EXPECT_TRUE(late->sendWithReplySync(Message()).isError(ConnectionError::Invalid));
+}
+
+TEST(AdversarialClientTest, CalculatorSurvivesAndAMethodThatNeverAnswersIsReported) {
+  TempRoot root;
+  CalculatorService service;
+  testing::AdversarialClient::Options options;
+  options.skip = {"stall:"};
+  auto report = testing::AdversarialClient("com.test.calculator", options)
+                    .attack(calculatorInterface(), "add:to:reply:", {Value(1), Value(2)});
+  EXPECT_TRUE(report.ok()) << report.summary();
+  EXPECT_GT(report.cases, 100u);
+
+  // stall: never replies; only a string reaches it, the rest is refused.
+  options.skip.clear();
+  const Interface calculator = calculatorInterface();
+  for (const auto& m : calculator.methods())
+    if (m.name != "stall:") options.skip.insert(m.name);
+  options.bound = std::chrono::milliseconds(200);
+  report = testing::AdversarialClient("com.test.calculator", options)
+               .attack(calculatorInterface(), "add:to:reply:", {Value(1), Value(2)});
+  EXPECT_FALSE(report.ok());
+  ASSERT_EQ(report.failures.size(), 1u) << report.summary();
+  EXPECT_EQ(report.failures[0], "stall: argument 0 as 15 MiB string: no reply or refusal within the bound");
 }
 
 }  // namespace
