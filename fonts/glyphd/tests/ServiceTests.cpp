@@ -14,6 +14,8 @@
 #include "platform/core/ValueCodec.h"
 #include "platform/fontframework/FileURL.h"
 #include "platform/ipc/Listener.h"
+#include "platform/ipc/testing/AdversarialClient.h"
+#include "fonts/glyphd/GlyphcastInterfaces.h"
 #include "fonts/glyphd/MissingFontsDialogHandler.h"
 #include "fonts/glyphd/Platform/HomeScreen.h"
 #include "platform/dispatch/Queue.h"
@@ -78,6 +80,7 @@ class Program {
     if (fReader.joinable()) fReader.join();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  bool running() const { return fPid > 0 && ::waitpid(fPid, nullptr, WNOHANG) == 0; }
   void stop() {
     if (fPid <= 0) return;
     ::kill(fPid, SIGTERM);
@@ -686,6 +689,20 @@ TEST_F(FontRequestTest, ResumedProvidersAreWarnedWhenTheRequestFinishes) {
       EXPECT_EQ(e["payload"]["resolved"].uint64Value(), 2u);
     }
   EXPECT_EQ(alerts.calls().size(), 1u);
+}
+
+TEST_F(GlyphdServiceTest, SurvivesTheAdversarialClient) {
+  // This test process, admitted by its uid as an app that enumerates and provides fonts.
+  writeFile(root / "/etc/lumaro/identities/zz-adversary.json", R"({"identities": [{"uid": )" +
+                                                                     std::to_string(::getuid()) + R"(,
+      "signingIdentifier": "com.example.adversary",
+      "entitlements": {"com.orvane.developer.user-fonts": ["font-enumeration", "system-installation"]}}]})");
+  platform::ipc::testing::AdversarialClient::Options options;
+  options.alive = [this] { return fDaemon->running(); };
+  options.methods["sendFonts:reply:"].unanswered = true;  // never replies, by design
+  platform::ipc::testing::AdversarialClient adversary("com.orvane.glyphd", options);
+  auto report = adversary.attack(glyphd::glyphcastDaemonProtocol(), "checkin:", {});
+  EXPECT_TRUE(report.ok()) << report.summary();
 }
 
 TEST_F(GlyphdServiceTest, AppRemovalEventsAreTakenFromTheAppRegistryOnly) {

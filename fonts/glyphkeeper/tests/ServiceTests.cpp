@@ -12,6 +12,7 @@
 #include "platform/core/ValueCodec.h"
 #include "platform/fontframework/OZGlyphkeeper.h"
 #include "platform/ipc/Listener.h"
+#include "platform/ipc/testing/AdversarialClient.h"
 
 namespace glyphkeeper::testing {
 namespace {
@@ -139,6 +140,20 @@ TEST_F(ServiceTest, InstallsQueriesAndRemovesOverTheService) {
   EXPECT_EQ(providers[size_t(0)].size(), 0u);
   Value info = reply(client(manager(), "userFontsInfo:"));
   EXPECT_EQ(info[size_t(0)].size(), 0u);
+}
+
+TEST_F(ServiceTest, SurvivesTheAdversarialClient) {
+  // This test process, admitted by its uid as a font manager.
+  writeFile(root / "/etc/lumaro/identities/zz-adversary.json",
+            R"({"identities": [{"uid": )" + std::to_string(getuid()) +
+                R"(, "signingIdentifier": "com.orvane.glyphd",
+                "entitlements": {"com.orvane.glyphcast.allow-manage-fonts": true}}]})");
+  fs::permissions(root / "/etc/lumaro/identities/zz-adversary.json", fs::perms(0644));
+  platform::ipc::testing::AdversarialClient::Options options;
+  options.alive = [this] { return waitpid(fPid, nullptr, WNOHANG) == 0; };
+  platform::ipc::testing::AdversarialClient adversary(platform::fonts::kGlyphkeeperServiceName, options);
+  auto report = adversary.attack(platform::fonts::OZGlyphkeeper::zyphlinkInterface(), "knownFontProviders:", {});
+  EXPECT_TRUE(report.ok()) << report.summary();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/ipc/Zyphlink.h"
+#include "platform/ipc/testing/AdversarialClient.h"
 #include "services/appgenred/CategoriesServiceInterface.h"
 #include "services/appgenred/ServiceDelegate.h"
 #include "services/appgenred/tests/FakeStoreServer.h"
@@ -133,6 +134,17 @@ TEST_F(ServiceProcessTest, InstalledAppsOverIpc) {
   // Arguments of another type are refused by the interface.
   auto refused = call(connect(), appgenred::kInstalledMethod, {Value(int64_t(5))});
   EXPECT_FALSE(refused.ok);
+}
+
+TEST_F(ServiceProcessTest, SurvivesTheAdversarialClient) {
+  FakeStoreServer store([](const StoreRequest&) { return StoreResponse{404, "{}"}; });
+  fRoot.setStore(store.baseURL());
+  platform::ipc::testing::AdversarialClient::Options options;
+  options.alive = [this] { return waitpid(fService, nullptr, WNOHANG) == 0; };
+  platform::ipc::testing::AdversarialClient adversary(appgenred::kServiceName, options);
+  auto report = adversary.attack(appgenred::categoriesServiceInterface(), appgenred::kInstalledMethod,
+                                 {ids({"com.example.games"})});
+  EXPECT_TRUE(report.ok()) << report.summary();
 }
 
 TEST(ServiceDelegate, CallingProcessIsRecordedPerConnection) {

@@ -12,8 +12,10 @@
 
 #include "platform/core/ValueCodec.h"
 #include "platform/ipc/Listener.h"
+#include "platform/ipc/testing/AdversarialClient.h"
 #include "platform/prefs/Domains.h"
 #include "services/lessonsnapd/Platform/HomeDeck.h"
+#include "services/lessonsnapd/Platform/Lessonry/LRKInterfaces.h"
 #include "services/lessonsnapd/Platform/NotifyCenter.h"
 #include "services/lessonsnapd/tests/HttpServer.h"
 #include "services/lessonsnapd/tests/TestSupport.h"
@@ -244,6 +246,28 @@ TEST_F(ServiceTest, BlankedAndLockedScreensGiveTheirErrors) {
   EXPECT_TRUE(screenshotUntil(107));
   ASSERT_TRUE(NotifyCenter::post(kLQSLockStateNotifyKey, 0));
   EXPECT_TRUE(screenshotUntil(0));
+}
+
+TEST_F(ServiceTest, SurvivesTheAdversarialClient) {
+  // This test process, admitted by its uid to all three roles.
+  test::writeJson(fRoot / "/etc/lumaro/identities/zz-adversary.json",
+                  Value(Dictionary{{"identities", Array{Value(Dictionary{
+                                                      {"uid", uint64_t(getuid())},
+                                                      {"entitlements", Dictionary{{kShot, true}, {kApp, true}, {kDate, true}}}})}}}));
+  platform::ipc::Interface interface = LRKProtocolUnioner::protocolByUnioningProtocols(
+      {LRKLessonsnapdInterface(), LRKApplicationInfoServiceInterface(), LRKInternetDateFetching()});
+  LRKConfigureInterfaceForLessonsnapd(interface);
+  LRKConfigureInterfaceForApplicationInfoService(interface);
+  LRKConfigureInterfaceForInternetDateFetching(interface);
+  platform::ipc::testing::AdversarialClient::Options options;
+  options.alive = [this] { return waitpid(fService, nullptr, WNOHANG) == 0; };
+  options.methods[kFetchScreenshotMethod].arguments = {Value(Dictionary{{"width", 100.0}, {"height", 100.0}})};
+  options.methods[kFetchApplicationMethod].arguments = {
+      Value(Dictionary{{"bundleIdentifier", "com.orvane.notes"}, {"includeIcon", true}})};
+  platform::ipc::testing::AdversarialClient adversary("com.orvane.Lessonry.lessonsnapd", options);
+  auto report = adversary.attack(interface, kFetchApplicationMethod,
+                                 {Value(Dictionary{{"bundleIdentifier", "com.orvane.notes"}})});
+  EXPECT_TRUE(report.ok()) << report.summary();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/core/PropertyList.h"
 #include "platform/ipc/Descriptor.h"
 #include "services/lexicond/SharedPreferences.h"
+#include "platform/ipc/testing/AdversarialClient.h"
 #include "services/lexicond/tests/ServiceHarness.h"
 
 namespace lexicond::testing {
@@ -137,6 +138,28 @@ TEST_F(LexicondServiceTest, OnlyReadAnswers) {
   ASSERT_TRUE(reply.isMessage()) << reply.description();
   EXPECT_EQ(answered.load(), 0);
   EXPECT_TRUE(fService.running());
+}
+
+TEST_F(LexicondServiceTest, SurvivesTheAdversarialClient) {
+  using platform::Dictionary;
+  auto data = [](const Value& v) {
+    return Value::ofData(platform::encodePropertyList(v, platform::PropertyListFormat::Binary).bytes);
+  };
+  // Only a read is answered; the other commands end with the probe, a read
+  // without a key. The update's key comes last: once a 15 MiB key is stored,
+  // every later write of the domain rewrites it.
+  std::vector<platform::ipc::testing::MessageSample> requests = {
+      {"read", read("k", true).dictionary(), true, false},
+      {"delete", command("delete_preference", "k").dictionary(), false},
+      {"sync", command("sync_preference").dictionary(), false},
+      {"update", Dictionary{{"command", Value("update_preference")}, {"value", data(Value("v"))}, {"key", Value("k")}},
+       false},
+  };
+  platform::ipc::testing::AdversarialClient::Options options;
+  options.alive = [this] { return fService.running(); };
+  platform::ipc::testing::AdversarialClient adversary(kLexicondServiceName, options);
+  auto report = adversary.attack(requests, command("read_preference").dictionary());
+  EXPECT_TRUE(report.ok()) << report.summary();
 }
 
 // zyphlink-send run as another user: the service drops the connection.

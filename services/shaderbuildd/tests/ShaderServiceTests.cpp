@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/ipc/Zyphlink.h"
+#include "platform/ipc/testing/AdversarialClient.h"
 #include "services/shaderbuildd/Platform/Cagewell.h"
 #include "services/shaderbuildd/ShaderService.h"
 #include "services/shaderbuildd/tests/ShaderTestSupport.h"
@@ -231,6 +232,31 @@ TEST_F(ShaderServiceTest, TimerOffWhenTheVariableIsZeroOrNotANumber) {
     fExited = false;
     fConnection.reset();
   }
+}
+
+TEST_F(ShaderServiceTest, SurvivesTheAdversarialClient) {
+  installCompiler();
+  fs::path plugin = installPlugin(fFramework / "PlugIns/gpu");
+  std::ofstream(fRoot.path() / "shader.src") << "void main() {}";
+  start();
+  using platform::Array;
+  using platform::Dictionary;
+  std::vector<platform::ipc::testing::MessageSample> requests = {
+      {"ping", Dictionary{{"requestType", Value(uint64_t(9))}}},
+      {"sandbox tokens", Dictionary{{"requestType", Value(uint64_t(12))},
+                                    {"sandboxTokens", Array{Value(cagewell::issueReadToken(
+                                                          (fRoot.path() / "shader.src").string()))}}}},
+      {"compile", Dictionary{{"requestType", Value(uint64_t(5))},
+                             {"data", Value::ofData(std::string_view("abc"))},
+                             {"pluginPath", Value(plugin.string())},
+                             {"targetData", Value::ofData(std::string_view("target"))},
+                             {"client_name", Value("adversary")}}},
+  };
+  platform::ipc::testing::AdversarialClient::Options options;
+  options.alive = [this] { return waitpid(fService, nullptr, WNOHANG) == 0; };
+  platform::ipc::testing::AdversarialClient adversary(ShaderService::kServiceName, options);
+  auto report = adversary.attack(requests, Dictionary{{"requestType", Value(uint64_t(9))}});
+  EXPECT_TRUE(report.ok()) << report.summary();
 }
 
 TEST(ShaderServiceTimeout, FromTheEnvironment) {
