@@ -1,5 +1,7 @@
 // The engine's log sink over a real vendor log.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,6 +13,7 @@
 #include "orbitd/Sources/Daemon/VendorLogger.h"
 #include "orbitd/Sources/HAL/Implementation/GnssHalPlatformLog.h"
 #include "orbitd/Tests/HalSettings.h"
+#include "orbitd/Tests/TempDirectory.h"
 #include "orbitd/Tests/VendorLogTestSupport.h"
 #include "platform/log/Log.h"
 #include "platform/system/DiagnosticReport.h"
@@ -63,6 +66,36 @@ TEST_F(EngineLoggerTest, TheFirstExceptionIsDumpedOnceWithItsHashAndSize) {
   }
   EXPECT_EQ(faults, 1u);
   EXPECT_EQ(errors, 1u);
+}
+
+TEST_F(EngineLoggerTest, NoDumpIsWrittenThroughAPlantedLink) {
+  struct Case {
+    const char* name;
+    bool directoryIsALink;  // else the dump's name is
+  };
+  for (const Case& c : {Case{"the dump's name is a link", false}, Case{"the directory is a link", true}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(logs());
+    TempDirectory other;
+    other.write(PlatformLog::kExceptionFileName, "another user's data\n");
+    ::chmod((other / PlatformLog::kExceptionFileName).c_str(), 0604);
+    if (c.directoryIsALink) {
+      std::filesystem::create_directory_symlink(other.path(), logs());
+    } else {
+      std::filesystem::create_directories(logs());
+      std::filesystem::create_symlink(other / PlatformLog::kExceptionFileName, exceptionFile());
+    }
+    const auto before = snapshot(other.path());
+    auto vendor = writer();
+    PlatformLog logger(vendor.get(), &fSettings.preferences());
+    platform::log::Capture capture;
+    logger.logSystemException("fault", {1, 2, 3});
+    EXPECT_EQ(snapshot(other.path()), before);
+    EXPECT_TRUE(capture.contains("logSystemException,could not write dump,"));
+    bool fault = false;
+    for (const auto& record : capture.records()) fault |= record.level == platform::log::Level::Fault;
+    EXPECT_TRUE(fault);
+  }
 }
 
 TEST_F(EngineLoggerTest, RacingExceptionsWriteOneWholeDump) {

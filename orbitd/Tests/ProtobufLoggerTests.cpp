@@ -15,7 +15,9 @@
 #include "orbitd/Sources/Daemon/ProtobufLogger.h"
 #include "orbitd/Sources/Protobuf/Generated/VeskLogEntry.pb.h"
 #include "orbitd/Tests/HalSettings.h"
+#include "orbitd/Tests/TempDirectory.h"
 #include "orbitd/Tests/VendorLogTestSupport.h"
+#include "platform/log/Log.h"
 #include "platform/root/Root.h"
 #include "platform/system/DiagnosticReport.h"
 
@@ -185,6 +187,25 @@ TEST_P(ProtobufLoggerFileTest, SessionsGoToTheirOwnFilesAndReadBackWithoutBadFra
   EXPECT_EQ(good, 3);
   EXPECT_EQ(bad, 0);
   EXPECT_EQ(kinds, " request:START empty response:STOP");
+}
+
+TEST_P(ProtobufLoggerFileTest, ADirectoryReplacedByALinkIsRefusedAndItsTargetLeftAsItWas) {
+  TempDirectory other;
+  other.write("proto20200101T_00-00-00Z_000.bin", "another user's data");
+  ::chmod(other.path().c_str(), 0755);
+  std::filesystem::create_directories(logs().parent_path());
+  std::filesystem::create_directory_symlink(other.path(), logs());
+  const auto before = snapshot(other.path());
+  platform::log::Capture capture;
+  {
+    auto log = logger();
+    log->log(request(1, proto::orbitd::Request::START));
+    log->log(indication(2));
+    log->log(response(3, proto::orbitd::Request::STOP));
+    log->writer().prepareForTermination();
+  }
+  EXPECT_EQ(snapshot(other.path()), before);
+  EXPECT_TRUE(capture.contains("VendorLogger,could not create directory,"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compression, ProtobufLoggerFileTest, ::testing::Bool(),

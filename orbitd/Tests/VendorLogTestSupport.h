@@ -1,12 +1,14 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,23 @@ inline std::vector<std::filesystem::path> logFiles(const std::filesystem::path& 
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+// Every entry below `root`, and `root` itself, with its mode and its
+// content (a link: its target), to show that nothing there changed.
+inline std::map<std::string, std::string> snapshot(const std::filesystem::path& root) {
+  std::map<std::string, std::string> entries;
+  auto add = [&entries, &root](const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return;
+    std::string value = std::to_string(info.st_mode) + ":";
+    if (S_ISREG(info.st_mode)) value += readFile(path);
+    if (S_ISLNK(info.st_mode)) value += std::filesystem::read_symlink(path).string();
+    entries[std::filesystem::relative(path, root).string()] = value;
+  };
+  add(root);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) add(entry.path());
+  return entries;
 }
 
 inline std::vector<std::string> lines(const std::string& text) {

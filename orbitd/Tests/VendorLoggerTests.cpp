@@ -1,12 +1,15 @@
 // The vendor log writer against real files, read back by the lz4 and xz
 // tools and by zlib.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -223,6 +226,79 @@ TEST_F(VendorLoggerTest, RecordsAreReadableWithoutACloseOnceTheFlushIntervalHasP
       seen = linesAfterAKill(directory());
     }
     EXPECT_EQ(seen, expected);
+  }
+}
+
+// The file name a logger made now would open first, for a second from now.
+std::string firstFileName(int secondsFromNow) {
+  const time_t when = std::time(nullptr) + secondsFromNow;
+  struct tm parts {};
+  ::gmtime_r(&when, &parts);
+  char text[64];
+  std::strftime(text, sizeof text, "%Y%m%dT_%H-%M-%SZ", &parts);
+  return std::string("orbitd") + text + "_000.olog";
+}
+
+TEST_F(VendorLoggerTest, PlantedLinksAreRefusedAndWhatTheyPointAtStaysAsItWas) {
+  struct Case {
+    const char* name;
+    // Plants links in the log directory (or as it) to the other user's files.
+    std::function<void(const std::filesystem::path& logs, const std::filesystem::path& other)> plant;
+    const char* errorLine;
+    std::vector<std::string> written;
+  };
+  const std::vector<Case> cases = {
+      {"the directory is a link",
+       [](const auto& logs, const auto& other) { std::filesystem::create_directory_symlink(other, logs); },
+       "VendorLogger,could not create directory,", {}},
+      {"a link at the next file name",
+       [](const auto& logs, const auto& other) {
+         std::filesystem::create_directories(logs);
+         for (int second = -1; second <= 10; ++second) {
+           std::filesystem::create_symlink(other / "victim.log", logs / firstFileName(second));
+         }
+       },
+       "VendorLogger,failed to open", {"after the next start"}},
+      {"a link at a pruned name",
+       [](const auto& logs, const auto& other) {
+         std::filesystem::create_directories(logs);
+         const auto link = logs / "orbitd19990101T_00-00-00Z_000.log";
+         std::filesystem::create_symlink(other / "victim.log", link);
+         const struct timespec old[2] = {{915148800, 0}, {915148800, 0}};
+         ::utimensat(AT_FDCWD, link.c_str(), old, AT_SYMLINK_NOFOLLOW);
+       },
+       nullptr, {"before the stop", "after the next start"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(directory());
+    TempDirectory other;
+    other.write("victim.log", "another user's data\n");
+    // Old and prunable by name and time, were it in the log directory.
+    const auto aged = other.write("orbitd19990101T_00-00-00Z_001.log", "old\n");
+    const struct timespec old[2] = {{915148800, 0}, {915148800, 0}};
+    ::utimensat(AT_FDCWD, aged.c_str(), old, 0);
+    ::chmod(other.path().c_str(), 0755);
+    ::chmod((other / "victim.log").c_str(), 0604);
+    c.plant(directory(), other.path());
+    const auto before = snapshot(other.path());
+
+    platform::log::Capture capture;
+    {
+      VendorLogger logger(config(), services(std::nullopt));
+      logger.log(static_cast<GnssHal::LogLevel>(4), std::string("before the stop"));
+      logger.notifyStop();
+      logger.notifyStart();
+      logger.log(static_cast<GnssHal::LogLevel>(4), std::string("after the next start"));
+      logger.prepareForTermination();
+    }
+    EXPECT_EQ(snapshot(other.path()), before);
+    if (c.errorLine != nullptr) {
+      EXPECT_TRUE(capture.contains(c.errorLine));
+    }
+    if (!std::filesystem::is_symlink(directory())) {
+      EXPECT_EQ(readBack(), c.written);
+    }
   }
 }
 

@@ -1,6 +1,5 @@
 #include "orbitd/Sources/Daemon/VendorLogger.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -369,17 +368,11 @@ void VendorLogger::writeStage() {
 }
 
 void VendorLogger::writeFile(const uint8_t* data, size_t size) {
-  if (fileUnavailable()) return;
-  while (size > 0) {
-    const ssize_t written = ::write(fFd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      general().error("VendorLogger,write failed,%{public}d", written < 0 ? errno : EIO);
-      fFileFailed = true;
-      return;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
+  if (fileUnavailable() || size == 0) return;
+  const platform::FileStatus status = fFile.write(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!status.ok()) {
+    general().error("VendorLogger,write failed,%{public}d", status.error);
+    fFileFailed = true;
   }
 }
 
@@ -430,39 +423,70 @@ void VendorLogger::rotateIfNeeded() {
   if (compressionEnabled && fCompressedBytesWritten > fConfig.rotationSizeBytes) openNewFile();
 }
 
+platform::SafeDirectory VendorLogger::openDirectory() const {
+  std::filesystem::path path(fConfig.directory);
+  if (path.filename().empty()) path = path.parent_path();
+  const std::filesystem::path parentPath = path.has_parent_path() ? path.parent_path() : ".";
+  const std::string name = path.filename().string();
+  // The parent is a system path the preferences chose; made if missing.
+  std::error_code ignored;
+  std::filesystem::create_directories(parentPath, ignored);
+  // The group writes here too (0770), which every name-relative operation
+  // allows for; the owner is still checked.
+  platform::DirectoryTrust trust;
+  trust.writableByOthers = true;
+  const platform::SafeDirectory parent = platform::SafeDirectory::open(parentPath, trust);
+  struct stat before {};
+  const bool existed = parent.ok() && ::fstatat(parent.fd(), name.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0;
+  platform::SafeDirectory directory =
+      parent.ok() ? parent.makeSubdirectory(name, kDirectoryMode, trust) : platform::SafeDirectory();
+  if (!directory.ok()) {
+    const platform::FileStatus& why = parent.ok() ? directory.status() : parent.status();
+    general().error("VendorLogger,could not create directory,%{public}s,%{public}d", fConfig.directory.c_str(),
+                    why.error);
+    general().error("VendorLogger,%{public}s", why.text.c_str());
+  } else if (!existed) {
+    general().info("VendorLogger,created directory,%{public}s,permissions,%x", fConfig.directory.c_str(),
+                   kDirectoryMode);
+  } else if (::fchmod(directory.fd(), kDirectoryMode) != 0) {
+    general().error("VendorLogger,chmod failed,%{public}d", errno);
+  } else {
+    general().debug("VendorLogger,directory exists,permissions,%x", kDirectoryMode);
+  }
+  return directory;
+}
+
 void VendorLogger::openNewFile() {
   if (!enabled()) return;
-  const std::string& directory = fConfig.directory;
-  std::error_code ignored;
-  const std::filesystem::path parent = std::filesystem::path(directory).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-  if (::mkdir(directory.c_str(), kDirectoryMode) == 0) {
-    general().info("VendorLogger,created directory,%{public}s,permissions,%x", directory.c_str(), kDirectoryMode);
-  } else if (errno == EEXIST) {
-    if (::chmod(directory.c_str(), kDirectoryMode) != 0) {
-      general().error("VendorLogger,chmod failed,%{public}d", errno);
-    } else {
-      general().debug("VendorLogger,directory exists,permissions,%x", kDirectoryMode);
-    }
-  } else {
-    general().error("VendorLogger,could not create directory,%{public}s,%{public}d", directory.c_str(), errno);
-  }
+  // Opened anew for each file: a directory swapped for a link since the
+  // last one is refused.
+  platform::SafeDirectory directory = openDirectory();
 
-  pruneLogFiles();
+  // The current file is closed in the directory it was made in; pruning
+  // and the next file use the directory as it is now.
+  const bool wasOpen = fFileOpen;
+  if (wasOpen) closeLogFile();
+  fDirectory = std::move(directory);
+  if (wasOpen) pruneDirectory();
   initCompression();
 
   char number[16];
   std::snprintf(number, sizeof number, "%03d", fFileCounter++);
-  std::string path = directory + "/" + fConfig.filePrefix + utcTimeText() + "_" + number + "." +
-                     fConfig.activeTag + fConfig.extension;
-  if (compressionEnabled) path += std::string(".") + VendorLogCompressor::name(fAlgorithm);
+  std::string name = fConfig.filePrefix + utcTimeText() + "_" + number + "." + fConfig.activeTag + fConfig.extension;
+  if (compressionEnabled) name += std::string(".") + VendorLogCompressor::name(fAlgorithm);
+  std::string path = fConfig.directory + "/" + name;
 
-  fFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-  if (fFd >= 0) ::fchmod(fFd, kFileMode);
-  fFileFailed = fFd < 0;
+  // A new file only: anything already at the name, a planted link above
+  // all, is refused and left alone.
+  fFile = fDirectory.ok() ? fDirectory.create(name, kFileMode) : platform::OpenFile(fDirectory.status());
+  fFileFailed = !fFile.ok();
   general().notice("VendorLogger,opening,%{public}s", path.c_str());
-  if (fFd < 0) general().error("VendorLogger,failed to open");
+  if (!fFile.ok()) {
+    general().error("VendorLogger,failed to open");
+    if (fDirectory.ok()) general().error("VendorLogger,%{public}s", fFile.status().text.c_str());
+  }
   fActiveFileName = std::move(path);
+  fActiveName = std::move(name);
   fMaxReportedBacklogSeconds = 0;
   fFileOpen = true;
 }
@@ -510,37 +534,40 @@ void VendorLogger::flushCompression() {
 
 void VendorLogger::closeLogFile() {
   flushCompression();
-  if (fFd < 0) {
+  if (!fFile.ok()) {
     general().debug("VendorLogger,closeLogFile,No output to close");
+    fActiveFileName.clear();
+    fActiveName.clear();
     fFileOpen = false;
     return;
   }
-  if (::close(fFd) != 0) fFileFailed = true;
-  fFd = -1;
+  if (!fFile.close().ok()) fFileFailed = true;
 
-  // The tags are looked for in the file's own name, never in the directory.
   const std::string active = fConfig.activeTag + fConfig.extension;
-  const size_t nameStart = fActiveFileName.rfind('/') == std::string::npos ? 0 : fActiveFileName.rfind('/') + 1;
-  const size_t at = active.empty() ? std::string::npos : fActiveFileName.find(active, nameStart);
+  const size_t at = active.empty() ? std::string::npos : fActiveName.find(active);
   if (at == std::string::npos) {
     warning().notice("VendorLogger,closeLogFile,Could not archive,%s", fActiveFileName.c_str());
   } else {
-    std::string archived = fActiveFileName;
+    std::string archived = fActiveName;
     archived.replace(at, active.size(), fConfig.archivedTag + fConfig.extension);
+    const std::string archivedPath = fConfig.directory + "/" + archived;
     general().info("VendorLogger,closeLogFile,Archiving,Old name,%s,New name,%s", fActiveFileName.c_str(),
-                   archived.c_str());
-    if (std::rename(fActiveFileName.c_str(), archived.c_str()) != 0) {
-      general().error("VendorLogger,closeLogFile,rename failed,%{public}d", errno);
-    }
+                   archivedPath.c_str());
+    const platform::FileStatus renamed = fDirectory.rename(fActiveName, archived);
+    if (!renamed.ok()) general().error("VendorLogger,closeLogFile,rename failed,%{public}d", renamed.error);
   }
   fActiveFileName.clear();
+  fActiveName.clear();
   fFileOpen = false;
 }
 
 void VendorLogger::pruneLogFiles() {
   if (!fFileOpen) return;
   closeLogFile();
+  pruneDirectory();
+}
 
+void VendorLogger::pruneDirectory() {
   struct timespec now {};
   if (::clock_gettime(CLOCK_REALTIME, &now) != 0) {
     general().error("VendorLogger,pruneLogFiles,clock_gettime failed,%{public}d", errno);
@@ -557,17 +584,17 @@ void VendorLogger::pruneLogFiles() {
     warning().notice("VendorLogger.pruneLogFiles: null path, cannot delete old logs");
     return;
   }
+  // A refused directory was reported when it was opened.
+  if (!fDirectory.ok()) return;
+  platform::DirectoryListing listing = fDirectory.list();
+  if (!listing.ok()) general().error("VendorLogger,pruneLogFiles,%{public}s", listing.status.text.c_str());
   std::vector<std::string> names;
-  if (DIR* listing = ::opendir(directory.c_str())) {
-    while (const struct dirent* entry = ::readdir(listing)) {
-      const std::string name = entry->d_name;
-      if (name.empty()) {
-        general().error("VendorLogger,pruneLogFiles,null filename from reverseEnumerateFiles");
-        continue;
-      }
-      if (name.compare(0, fConfig.filePrefix.size(), fConfig.filePrefix) == 0) names.push_back(name);
+  for (std::string& name : listing.names) {
+    if (name.empty()) {
+      general().error("VendorLogger,pruneLogFiles,null filename from reverseEnumerateFiles");
+      continue;
     }
-    ::closedir(listing);
+    if (name.compare(0, fConfig.filePrefix.size(), fConfig.filePrefix) == 0) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end(), std::greater<>());
 
@@ -576,7 +603,7 @@ void VendorLogger::pruneLogFiles() {
   for (const std::string& name : names) {
     const std::string path = directory + "/" + name;
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
+    if (::fstatat(fDirectory.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       general().error("VendorLogger,getFileModificationTime could not stat,%{public}s,%{public}d", path.c_str(),
                       errno);
       continue;
@@ -604,8 +631,12 @@ void VendorLogger::pruneLogFiles() {
       remove = false;
       total = newTotal;
     }
-    if (remove && ::unlink(path.c_str()) != 0) {
-      general().error("VendorLogger,deleteFile could not unlink,%{public}s,%{public}d", path.c_str(), errno);
+    if (remove) {
+      const platform::FileStatus removed = fDirectory.remove(name);
+      if (!removed.ok()) {
+        general().error("VendorLogger,deleteFile could not unlink,%{public}s,%{public}d", path.c_str(),
+                        removed.error);
+      }
     }
     ++index;
   }

@@ -13,6 +13,7 @@
 
 #include "orbitd/Sources/Daemon/VendorLogCompressor.h"
 #include "orbitd/Sources/HAL/GnssHalLogger.h"
+#include "platform/core/SafeDirectory.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/dispatch/Timer.h"
 
@@ -27,8 +28,13 @@ class DiagnosticReporter;
 //   <directory>/<prefix><UTC %Y%m%dT_%H-%M-%SZ>_<nnn>.<activeTag><extension>[.<suffix>]
 // while written (mode 0640) and renamed to <archivedTag><extension> when
 // closed; the directory keeps at most the configured age, number and size of
-// the prefix's files. Text records may also be copied to the structured log
-// ("device" category) by level; route 0 adds a diagnostic report.
+// the prefix's files. The directory (0770) lies where an unprivileged user
+// can write: it is opened without following a link and checked for its
+// owner, and every create, rename and removal names a file relative to it,
+// never through a link. A refused directory or name is an error line; the
+// logger goes on without that file. Text records may also be copied to the
+// structured log ("device" category) by level; route 0 adds a diagnostic
+// report.
 //
 // Records are gathered into batches: a caller appends its record to the
 // pending batch, and the queue takes the whole batch at once, writing it with
@@ -158,7 +164,9 @@ class VendorLogger {
   void writeCompressed(const uint8_t* data, size_t size);
   void writeOutput();
   void writeFile(const uint8_t* data, size_t size);
-  bool fileUnavailable() const { return fFd < 0 || fFileFailed; }
+  bool fileUnavailable() const { return !fFile.ok() || fFileFailed; }
+  platform::SafeDirectory openDirectory() const;
+  void pruneDirectory();
   void armFlushTimer();
   void flushBlock();
   void rotateIfNeeded();
@@ -193,9 +201,12 @@ class VendorLogger {
   bool fUnflushed = false;
   std::optional<platform::dispatch::Timer> fFlushTimer;
   bool fFlushTimerArmed = false;
-  int fFd = -1;
+  // The directory the current file was made in, and the file.
+  platform::SafeDirectory fDirectory;
+  platform::OpenFile fFile;
   bool fFileFailed = false;
-  std::string fActiveFileName;
+  std::string fActiveFileName;  // the whole path, for log lines
+  std::string fActiveName;      // the name in fDirectory
   bool fFileOpen = false;
   int32_t fFileCounter = 0;
   int32_t fMaxReportedBacklogSeconds = 0;

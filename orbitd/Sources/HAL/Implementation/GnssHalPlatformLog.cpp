@@ -1,13 +1,11 @@
 #include "orbitd/Sources/HAL/Implementation/GnssHalPlatformLog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <functional>
 
 #include "orbitd/Sources/Daemon/OrbitdLog.h"
 #include "orbitd/Sources/Daemon/OrbitdPreferences.h"
 #include "orbitd/Sources/Daemon/VendorLogger.h"
+#include "platform/core/SafeDirectory.h"
 #include "platform/root/Root.h"
 
 namespace GnssHal {
@@ -15,17 +13,6 @@ namespace {
 
 const OrbitdPreferences& resolve(const OrbitdPreferences* preferences) {
   return preferences != nullptr ? *preferences : *OrbitdPreferences::instance();
-}
-
-bool writeAll(int fd, const void* data, size_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written <= 0) return false;
-    bytes += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
 }
 
 }  // namespace
@@ -57,14 +44,24 @@ void PlatformLog::logSystemException(const std::string& description, const std::
                                  hash, dump.size());
     return;
   }
-  const std::string path =
-      platform::rootPath(preferences().vendorLogDirectory()).string() + "/" + kExceptionFileName;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
-  if (fd >= 0) {
+  // The log directory belongs to another user: the file is opened relative
+  // to it, never through a link, and an existing one must be our own.
+  platform::DirectoryTrust trust;
+  trust.writableByOthers = true;
+  const platform::SafeDirectory directory =
+      platform::SafeDirectory::open(platform::rootPath(preferences().vendorLogDirectory()), trust);
+  platform::OpenFile file = directory.ok()
+                                ? directory.openForWriting(kExceptionFileName, platform::WriteMode::Truncate, 0640)
+                                : platform::OpenFile(directory.status());
+  if (file.ok()) {
     const std::string header =
         "logSystemException(" + std::to_string(hash) + "," + std::to_string(dump.size()) + ")\n";
-    if (writeAll(fd, header.data(), header.size())) writeAll(fd, dump.data(), dump.size());
-    ::close(fd);
+    if (file.write(header).ok()) {
+      file.write(std::string_view(reinterpret_cast<const char*>(dump.data()), dump.size()));
+    }
+    file.close();
+  } else {
+    orbitd::log::general().error("logSystemException,could not write dump,%{public}s", file.status().text.c_str());
   }
   orbitd::log::general().fault("logSystemException,%{private}s,%{public}zu,size,%{public}zu", description.c_str(),
                                hash, dump.size());
