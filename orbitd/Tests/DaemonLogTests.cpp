@@ -1,6 +1,6 @@
 // The daemon's engine log and protocol log against the real process: what a
 // session killed without warning leaves behind, read by the lz4 tool and an
-// independent frame reader.
+// independent frame reader (python3's zlib for zlib files).
 
 #include <signal.h>
 
@@ -68,43 +68,54 @@ int pvtmFramesIn(const std::string& content, const std::filesystem::path& scratc
 }
 
 TEST(DaemonLogTest, SessionKilledAfterSecondsOfRecordsLeavesLogsReadableUpToTheLastFlush) {
-  DaemonHarness daemon(kTarnik,
-                       json{{"BigPowerSwitch", false}, {"LogLevel", 6}, {"EnableProtobufBinaryLog", true}},
-                       json{{"epochs", {{"rateHz", kRateHz}, {"logLines", 5}}}});
-  daemon.startDaemon();
-  ASSERT_TRUE(daemon.waitForSocket());
-  std::filesystem::path out;
-  daemon.startClient({"--no-greeting", "--hold", R"({"type":"BUILD_DEVICE"})",
-                      R"({"type":"SET_PVTM_REPORT","set_pvtm_report":{"report_pvt":true}})",
-                      R"({"type":"START"})"},
-                     out);
-  // Eight seconds of records, in which the two-second flush came several
-  // times.
-  size_t received = 0;
-  ASSERT_TRUE(DaemonHarness::waitFor(
-      [&] {
-        received = indicationsIn(DaemonHarness::readLines(out), "PVTM").size();
-        return received >= 8 * kRateHz;
-      },
-      60))
-      << daemon.log();
-  daemon.signalDaemon(SIGKILL);
-  ASSERT_TRUE(daemon.waitDaemonExit().has_value());
+  struct Case {
+    const char* suffix;
+    json preferences;
+  };
+  const std::vector<Case> cases = {
+      {".lz4", json::object()},
+      {".zlib", json{{"VendorLogLz4", false}, {"VendorLogZlib", true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    json preferences{{"BigPowerSwitch", false}, {"LogLevel", 6}, {"EnableProtobufBinaryLog", true}};
+    preferences.update(c.preferences);
+    DaemonHarness daemon(kTarnik, preferences, json{{"epochs", {{"rateHz", kRateHz}, {"logLines", 5}}}});
+    daemon.startDaemon();
+    ASSERT_TRUE(daemon.waitForSocket());
+    std::filesystem::path out;
+    daemon.startClient({"--no-greeting", "--hold", R"({"type":"BUILD_DEVICE"})",
+                        R"({"type":"SET_PVTM_REPORT","set_pvtm_report":{"report_pvt":true}})",
+                        R"({"type":"START"})"},
+                       out);
+    // Eight seconds of records, in which the two-second flush came several
+    // times.
+    size_t received = 0;
+    ASSERT_TRUE(DaemonHarness::waitFor(
+        [&] {
+          received = indicationsIn(DaemonHarness::readLines(out), "PVTM").size();
+          return received >= 8 * kRateHz;
+        },
+        60))
+        << daemon.log();
+    daemon.signalDaemon(SIGKILL);
+    ASSERT_TRUE(daemon.waitDaemonExit().has_value());
 
-  const auto engineFiles = vendorlogtest::logFiles(logDirectory(daemon), "orbitd");
-  const auto protocolFiles = vendorlogtest::logFiles(logDirectory(daemon), "proto");
-  ASSERT_EQ(engineFiles.size(), 1u);
-  ASSERT_EQ(protocolFiles.size(), 1u);
-  EXPECT_EQ(engineFiles[0].extension(), ".lz4");
-  EXPECT_EQ(protocolFiles[0].extension(), ".lz4");
+    const auto engineFiles = vendorlogtest::logFiles(logDirectory(daemon), "orbitd");
+    const auto protocolFiles = vendorlogtest::logFiles(logDirectory(daemon), "proto");
+    ASSERT_EQ(engineFiles.size(), 1u);
+    ASSERT_EQ(protocolFiles.size(), 1u);
+    EXPECT_EQ(engineFiles[0].extension(), c.suffix);
+    EXPECT_EQ(protocolFiles[0].extension(), c.suffix);
 
-  // Lost: what came after the last flush (two seconds, with room for a busy
-  // machine).
-  const int lossAllowed = 4 * kRateHz;
-  const int epochs = lastEpochLogged(vendorlogtest::decodeUnfinished(engineFiles[0]));
-  EXPECT_GE(epochs, static_cast<int>(received) - lossAllowed) << "of " << received;
-  const int pvtm = pvtmFramesIn(vendorlogtest::decodeUnfinished(protocolFiles[0]), daemon.root().path());
-  EXPECT_GE(pvtm, static_cast<int>(received) - lossAllowed) << "of " << received;
+    // Lost: what came after the last flush (two seconds, with room for a
+    // busy machine).
+    const int lossAllowed = 4 * kRateHz;
+    const int epochs = lastEpochLogged(vendorlogtest::decodeUnfinished(engineFiles[0]));
+    EXPECT_GE(epochs, static_cast<int>(received) - lossAllowed) << "of " << received;
+    const int pvtm = pvtmFramesIn(vendorlogtest::decodeUnfinished(protocolFiles[0]), daemon.root().path());
+    EXPECT_GE(pvtm, static_cast<int>(received) - lossAllowed) << "of " << received;
+  }
 }
 
 }  // namespace
