@@ -23,6 +23,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/ipc/Connection.h"
+#include "platform/ipc/testing/AdversarialClient.h"
 
 namespace consentd::testing {
 namespace {
@@ -276,6 +277,34 @@ TEST_F(RequesterDaemonTest, ARunningExtensionHoldsOffTheIdleExit) {
   ASSERT_NE(completed, std::string::npos) << log;
   EXPECT_LT(completed, exited);
   EXPECT_TRUE(std::filesystem::exists(output));
+}
+
+// Every method with nulls, wrong kinds, huge and deep values, wrong counts
+// and early departures: each is answered or refused, and the daemon keeps
+// serving, with its log bounded.
+TEST_F(RequesterDaemonTest, SurvivesTheAdversarialClient) {
+  seedStore(1);
+  fRoot.writeIdentities({{kConnectionEntitlement, true}, {kHBXBrokerEntitlement, true}, {kStorePushEntitlement, true}});
+  fServer.script("/ask", standin::Reply{200, R"({"requestId": "req-a", "salableVelmId": 555})"});
+  launch();
+  platform::ipc::testing::AdversarialClient::Options options;
+  options.alive = [this] { return fPid > 0 && ::waitpid(fPid, nullptr, WNOHANG) == 0; };
+  options.methods["addRequestWithURL:account:completion:"].arguments =
+      platform::ipc::Arguments{platform::Value(fServer.baseURL() + "/ask"),
+                               platform::Value(platform::Dictionary{{"DSID", kStoreDSID}})};
+  options.methods["updateRequestWithIdentifier:action:completion:"].arguments =
+      platform::ipc::Arguments{platform::Value("req-a"), platform::Value(1)};
+  options.methods["resetAccountWithType:"].arguments = platform::ipc::Arguments{platform::Value(1)};
+  options.methods["didReceiveStorePushNotificationWithPayload:"].arguments =
+      platform::ipc::Arguments{platform::Value(platform::Dictionary{{"0", kStoreDSID}, {"8", "req-a"}, {"9", -1}})};
+  platform::ipc::testing::AdversarialClient client(ConnectionServiceName, options);
+  platform::ipc::testing::AdversarialReport report = client.attack(
+      connectionProtocolInterface(), "localApproveRequestWithItemIdentifier:completion:", {platform::Value("probe")});
+  EXPECT_TRUE(report.ok()) << report.summary();
+  EXPECT_GT(report.cases, 50u);
+  EXPECT_LT(longestLogLine(), 16u << 10);
+  // A null or mistyped action or type never ran as 0.
+  EXPECT_EQ(logCount("Starting reset approver account task"), 0u);
 }
 
 }  // namespace
