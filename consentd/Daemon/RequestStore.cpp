@@ -1,20 +1,17 @@
 #include "consentd/Daemon/RequestStore.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 #include <system_error>
-#include <vector>
 
 #include "consentd/Daemon/RequestStoreItem.h"
 #include "consentd/Nodwell/KJDescription.h"
 #include "consentd/Nodwell/KJLogConfig.h"
 #include "platform/clock/Clock.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/core/SafeDirectory.h"
 #include "platform/core/TrustedFile.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/dispatch/Once.h"
@@ -161,27 +158,17 @@ std::optional<std::filesystem::path> RequestStore::preparedFilePath() const {
 // it has written none yet.
 void RequestStore::removeStaleTemporaryFiles() const {
   PLATFORM_ASSERT(log(), fileAccessQueue.isCurrent());
-  std::filesystem::path folder = fApplicationSupportDirectory / "Nodwell";
-  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dirFd < 0) return;
-  DIR* dir = ::fdopendir(dirFd);
-  if (!dir) {
-    ::close(dirFd);
-    return;
-  }
-  std::vector<std::string> stale;
-  while (struct dirent* entry = ::readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name.starts_with(kTemporaryPrefix)) stale.emplace_back(name);
-  }
-  for (const std::string& name : stale) {
-    if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0)
+  platform::SafeDirectory folder = platform::SafeDirectory::open(fApplicationSupportDirectory / "Nodwell");
+  if (!folder.ok()) return;
+  for (const std::string& name : folder.list().names) {
+    if (!std::string_view(name).starts_with(kTemporaryPrefix)) continue;
+    platform::FileStatus removed = folder.remove(name);
+    if (removed.ok())
       log().notice("%{public}s: Removed stale temporary file %{public}s", kClass, name.c_str());
-    else if (errno != ENOENT)
+    else if (removed.error != ENOENT)
       log().error("%{public}s: Failed to remove stale temporary file %{public}s. Error: %{public}s", kClass,
-                  name.c_str(), std::strerror(errno));
+                  name.c_str(), removed.text.c_str());
   }
-  ::closedir(dir);
 }
 
 void RequestStore::storeFile() {
@@ -254,20 +241,14 @@ void RequestStore::deleteFile() {
     log().error("%{public}s: Failed to get file path", kClass);
     return;
   }
-  int dirFd = ::open(path->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dirFd < 0) {
-    log().error("%{public}s: Error deleting file. Error: %{public}s", kClass, std::strerror(errno));
-    return;
-  }
-  const bool removed = ::unlinkat(dirFd, kFileName, 0) == 0;
-  const int error = errno;
+  platform::SafeDirectory folder = platform::SafeDirectory::open(path->parent_path());
+  platform::FileStatus removed = folder.ok() ? folder.remove(kFileName) : folder.status();
   // The removal must reach the disk like a write; a missing file is as
   // good as a removed one.
-  const bool synced = ::fsync(dirFd) == 0 || errno == EINVAL;
-  ::close(dirFd);
-  fFileCurrent = (removed || error == ENOENT) && synced;
-  if (!removed) {
-    log().error("%{public}s: Error deleting file. Error: %{public}s", kClass, std::strerror(error));
+  const bool synced = folder.ok() && (::fsync(folder.fd()) == 0 || errno == EINVAL);
+  fFileCurrent = (removed.ok() || removed.error == ENOENT) && synced;
+  if (!removed.ok()) {
+    log().error("%{public}s: Error deleting file. Error: %{public}s", kClass, removed.text.c_str());
     return;
   }
   log().notice("%{public}s: Deleted file succesfully", kClass);
