@@ -37,8 +37,9 @@ class DiagnosticReporter;
 // report.
 //
 // Records are gathered into batches: a caller appends its record to the
-// pending batch, and the queue takes the whole batch at once, writing it with
-// one write (or one compressor call) per 64 KiB of records. Each record goes
+// pending batch, and the queue takes the whole batch at once (its first
+// record waits 0.2 ms for others), writing it with one write (or one
+// compressor call) per 64 KiB of records. Each record goes
 // whole into one file; the rotation check runs between records. Compressed
 // output that waits in the compressor is flushed (the block ended) at most
 // kFlushIntervalNs after it was fed, so a killed process loses at most that
