@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 
 #include "platform/core/ValueCodec.h"
@@ -261,7 +262,17 @@ void sendInvokeReply(const std::shared_ptr<Connection::State>& state, uint64_t s
   frame.descriptorKinds = std::move(kinds);
   bool ok;
   frame.body = detail::encodeBody(body, &ok);
-  if (!ok) return;
+  size_t length = kFrameHeaderSize + frame.descriptorKinds.size() + frame.body.size();
+  if (!ok || length > std::min(state->maxFrameSize.load(), kMaxFrameSizeLimit)) {
+    // Dropped, the reply would leave the caller waiting for ever.
+    std::string why = ok ? "reply too large to send" : "reply cannot be encoded";
+    detail::log().error("zyphlink: %{public}s on %{public}s", why.c_str(), state->name.c_str());
+    Value refusal = Value::emptyDictionary();
+    refusal.set("refused", makeError(kErrorReplyInvalid, why).toValue());
+    frame.body = detail::encodeBody(refusal, &ok);
+    frame.descriptorKinds.clear();
+    descriptors.clear();
+  }
   state->sendFrame(std::move(frame), std::move(descriptors));
 }
 

@@ -25,6 +25,7 @@ Interface calculatorInterface() {
   calculator.method("callBack:reply:", {types::kInt}, {types::kInt});
   calculator.method("listenerEndpoint:", {}, {types::kEndpoint});
   calculator.method("greet:reply:", {types::kString | types::kNull}, {types::kString});
+  calculator.method("twice:reply:", {types::kString}, {types::kString, types::kString});
   return calculator;
 }
 
@@ -43,6 +44,7 @@ struct CalculatorService {
       ++additions;
       call.reply({Value(call[0].value().int64Value() + call[1].value().int64Value()), {}});
     });
+    object->implement("twice:reply:", [](const Call& call) { call.reply({call[0], call[0]}); });
     object->implement("greet:reply:", [](const Call& call) {
       call.reply({Value("hello, " + (call[0].isNull() ? std::string("nobody") : call[0].value().stringValue()))});
     });
@@ -240,6 +242,26 @@ TEST(RemoteObjectTest, NullPassesOnlyWhereTheMethodDeclaresIt) {
   EXPECT_TRUE(client.connection->synchronousRemoteObjectProxy().call(
       "add:to:reply:", {Value(1), Value(2)}, [&](const Arguments& r) { emptyError = r[1].isNull(); }));
   EXPECT_TRUE(emptyError);
+}
+
+// A reply beyond the frame limit cannot be sent: the caller gets an error
+// instead of waiting for ever, and the connection goes on serving.
+TEST(RemoteObjectTest, ReplyTooLargeToSendReachesTheCallerAsAnError) {
+  TempRoot root;
+  CalculatorService service;
+  CalculatorClient client;
+  std::optional<Error> error;
+  bool replied = false;
+  auto proxy = client.connection->synchronousRemoteObjectProxy([&](const Error& e) { error = e; });
+  EXPECT_FALSE(proxy.call("twice:reply:", {Value(std::string(9u << 20, 'x'))},
+                          [&](const Arguments&) { replied = true; }));
+  EXPECT_FALSE(replied);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, kErrorReplyInvalid) << error->description;
+  std::string shown;
+  EXPECT_TRUE(proxy.call("twice:reply:", {Value("ab")},
+                         [&](const Arguments& r) { shown = r[0].value().stringValue() + r[1].value().stringValue(); }));
+  EXPECT_EQ(shown, "abab");
 }
 
 TEST(RemoteObjectTest, SynchronousCallThatIsCalledBackIntoCompletes) {
