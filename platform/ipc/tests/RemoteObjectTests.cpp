@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/dispatch/Semaphore.h"
+#include "platform/log/Log.h"
 #include "platform/ipc/testing/AdversarialClient.h"
 #include "platform/ipc/tests/TestService.h"
 
@@ -204,6 +205,7 @@ TEST(RemoteObjectTest, CallsOutsideTheInterfaceOrWithWrongTypesAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    log::Capture capture;
     std::vector<Error> errors;
     bool replied = false;
     auto proxy = client.connection->synchronousRemoteObjectProxy(
@@ -212,6 +214,10 @@ TEST(RemoteObjectTest, CallsOutsideTheInterfaceOrWithWrongTypesAreRefused) {
     EXPECT_FALSE(replied);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].code, c.code) << errors[0].description;
+    // The service logs each call it refuses once (the others never left).
+    size_t logged = 0;
+    for (const auto& m : capture.messages()) logged += m.starts_with("zyphlink: refused call ");
+    EXPECT_EQ(logged, c.code == kErrorCallRefused ? 1u : 0u);
   }
   EXPECT_EQ(service.additions.load(), 0);  // no refused call reached the object
   // The connection still serves after the refusals.
