@@ -258,17 +258,24 @@ struct AdversarialClient::Run {
 
   // ---- raw cases, shared by both kinds of service ----
 
-  // Sends the bytes raw and waits for a reply, or for the service to close
-  // the connection (a refusal of the whole connection).
-  void rawCase(const std::string& label, const std::string& frameBytes,
-               const std::vector<Descriptor>& descriptors, bool expectsReply, const Interface* remote) {
+  // A raw connection for one case, or an invalid one (the service is then
+  // marked dead: it no longer takes connections).
+  UniqueFd openRaw(const std::string& label) {
     ++report.cases;
     UniqueFd fd = connectRaw(service);
     if (!fd) {
       fail(label + ": cannot connect");
       dead = true;
-      return;
     }
+    return fd;
+  }
+
+  // Sends the bytes raw and waits for a reply, or for the service to close
+  // the connection (a refusal of the whole connection).
+  void rawCase(const std::string& label, const std::string& frameBytes,
+               const std::vector<Descriptor>& descriptors, bool expectsReply, const Interface* remote) {
+    UniqueFd fd = openRaw(label);
+    if (!fd) return;
     auto limit = deadline();
     if (sendRaw(fd.get(), frameBytes, descriptors, limit) && expectsReply &&
         awaitRaw(fd.get(), 1, limit) == RawEnd::Timeout)
@@ -281,13 +288,8 @@ struct AdversarialClient::Run {
   // short. The service must close it (within the bound) and go on.
   void brokenStream(const std::string& label, const std::string& bytes, bool halfClose,
                     const Interface* remote) {
-    ++report.cases;
-    UniqueFd fd = connectRaw(service);
-    if (!fd) {
-      fail(label + ": cannot connect");
-      dead = true;
-      return;
-    }
+    UniqueFd fd = openRaw(label);
+    if (!fd) return;
     auto limit = deadline();
     sendRaw(fd.get(), bytes, {}, limit);
     if (halfClose) ::shutdown(fd.get(), SHUT_WR);
