@@ -58,6 +58,26 @@ class SerialCore final : public Queue::Core {
 
   bool ownsCallingThread() const override { return tOwner == this; }
 
+  bool runIfIdle(const Task& task) override {
+    {
+      std::lock_guard lock(fWorker->mutex);
+      if (fWorker->busy || fWorker->closed || !fWorker->items.empty()) return false;
+      fWorker->busy = true;
+    }
+    const Queue::Core* previousOwner = tOwner;
+    tOwner = this;
+    runAsCurrent(this, task);
+    tOwner = previousOwner;
+    bool wake;
+    {
+      std::lock_guard lock(fWorker->mutex);
+      fWorker->busy = false;
+      wake = fWorker->closed || !fWorker->items.empty();
+    }
+    if (wake) fWorker->condition.notify_one();
+    return true;
+  }
+
   void enqueue(Task task) override {
     {
       std::lock_guard lock(fWorker->mutex);
@@ -76,6 +96,7 @@ class SerialCore final : public Queue::Core {
     std::condition_variable condition;
     std::deque<Item> items;
     bool closed = false;
+    bool busy = false;  // a task runs (here or, through runIfIdle, on another thread)
   };
 
   // Every task holds the queue, so the queue is closed only once nothing is
@@ -89,13 +110,20 @@ class SerialCore final : public Queue::Core {
       Item item;
       {
         std::unique_lock lock(worker->mutex);
-        worker->condition.wait(lock, [&] { return worker->closed || !worker->items.empty(); });
+        worker->condition.wait(lock, [&] {
+          return !worker->busy && (worker->closed || !worker->items.empty());
+        });
         if (worker->items.empty()) return;
         item = std::move(worker->items.front());
         worker->items.pop_front();
+        worker->busy = true;
       }
       item.task();
       item.task = nullptr;
+      {
+        std::lock_guard lock(worker->mutex);
+        worker->busy = false;
+      }
       item.keep.reset();  // may destroy the queue object (see ~SerialCore)
     }
   }

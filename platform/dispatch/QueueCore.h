@@ -33,6 +33,11 @@ struct Queue::Core : std::enable_shared_from_this<Queue::Core> {
   // True when only the calling thread could run this queue's tasks, so
   // that a sync from it could never finish.
   virtual bool ownsCallingThread() const { return false; }
+  // Runs the task right here, as a task of this queue, when the queue is
+  // idle (nothing queued, nothing running); false, without running it,
+  // otherwise (always for the global and main queues). The IPC layer's I/O
+  // threads use it to run a handler without a switch to the queue's thread.
+  virtual bool runIfIdle(const Task&) { return false; }
 
   const std::string label;
   const bool serial;

@@ -71,9 +71,14 @@ namespace detail {
 ssize_t sendWithDescriptors(int fd, const void* bytes, size_t size,
                             const std::vector<Descriptor>& descriptors) {
   iovec iov{const_cast<void*>(bytes), size};
+  return sendWithDescriptors(fd, &iov, 1, descriptors);
+}
+
+ssize_t sendWithDescriptors(int fd, const iovec* parts, size_t count,
+                            const std::vector<Descriptor>& descriptors) {
   msghdr header{};
-  header.msg_iov = &iov;
-  header.msg_iovlen = 1;
+  header.msg_iov = const_cast<iovec*>(parts);
+  header.msg_iovlen = count;
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFrameDescriptors)];
   if (!descriptors.empty()) {
     size_t length = sizeof(int) * descriptors.size();
@@ -221,17 +226,23 @@ bool Connection::State::flushLocked(std::string& error) {
   while (!outgoing.empty()) {
     Outgoing& front = outgoing.front();
     static const std::vector<Descriptor> kNone;
-    ssize_t n = detail::sendWithDescriptors(socket.get(), front.bytes.data() + front.offset,
-                                    front.bytes.size() - front.offset,
-                                    front.offset == 0 ? front.descriptors : kNone);
+    iovec parts[2];
+    size_t count = 0;
+    if (front.offset < front.header.size())
+      parts[count++] = {front.header.data() + front.offset, front.header.size() - front.offset};
+    size_t bodyOffset = front.offset > front.header.size() ? front.offset - front.header.size() : 0;
+    if (bodyOffset < front.body.size())
+      parts[count++] = {front.body.data() + bodyOffset, front.body.size() - bodyOffset};
+    ssize_t n = detail::sendWithDescriptors(socket.get(), parts, count,
+                                            front.offset == 0 ? front.descriptors : kNone);
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) break;
       error = std::string("send failed (") + std::strerror(errno) + ")";
       return false;
     }
     front.offset += size_t(n);
-    if (front.offset == front.bytes.size()) {
-      outgoingBytes -= front.bytes.size();
+    if (front.offset == front.size()) {
+      outgoingBytes -= front.size();
       outgoing.pop_front();
     }
   }
@@ -263,7 +274,9 @@ void Connection::State::deliver(std::function<void()> item, size_t bytes) {
     enqueueLocked(std::move(item), posts, bytes);
     target = queue;
   }
-  for (auto& post : posts) target->async(std::move(post));
+  // From a handler on the I/O thread the item may run right there when its
+  // queue is idle (see EventLoop::post).
+  for (auto& post : posts) EventLoop::shared().post(*target, std::move(post));
   detail::notifySyncWaiters();
 }
 
@@ -477,7 +490,7 @@ bool Connection::State::sendFrame(Frame frame, std::vector<Descriptor> descripto
     std::string encodeError;
     if (frame.descriptorKinds.size() != descriptors.size())
       frame.descriptorKinds.assign(descriptors.size(), DescriptorKind::Plain);
-    if (!encodeFrame(frame, maxFrameSize, bytes, &encodeError)) {
+    if (!encodeFrameHeader(frame, maxFrameSize, bytes, &encodeError)) {
       detail::log().error("zyphlink: message not sent on %{public}s: %{public}s", name.c_str(),
                           encodeError.c_str());
       refuse(ConnectionError::Invalid, encodeError);
@@ -485,8 +498,8 @@ bool Connection::State::sendFrame(Frame frame, std::vector<Descriptor> descripto
     }
     if (serialOut) *serialOut = frame.serial;
     if (entry) pending.emplace(frame.serial, std::move(*entry));
-    outgoingBytes += bytes.size();
-    outgoing.push_back({std::move(bytes), 0, std::move(descriptors)});
+    outgoingBytes += bytes.size() + frame.body.size();
+    outgoing.push_back({std::move(bytes), std::move(frame.body), 0, std::move(descriptors)});
     if (outgoingBytes > maxOutgoingBytes) {
       failure = "peer is not reading (outgoing queue full)";
       dropConnection = true;
@@ -652,7 +665,7 @@ void Connection::State::handleFrame(Frame frame) {
       complete(std::move(*reply), ConnectionError::Invalid, {});
     };
     if (entry->replyQueue)
-      entry->replyQueue->async(std::move(run));
+      EventLoop::shared().post(*entry->replyQueue, std::move(run));
     else
       deliver(std::move(run));
     return;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <sys/uio.h>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,8 @@ platform::dispatch::Queue defaultQueue();
 std::string encodeBody(const Value& value, bool* ok);
 // One sendmsg/recvmsg (non-blocking, no SIGPIPE) with SCM_RIGHTS.
 ssize_t sendWithDescriptors(int fd, const void* bytes, size_t size,
+                            const std::vector<Descriptor>& descriptors);
+ssize_t sendWithDescriptors(int fd, const iovec* parts, size_t count,
                             const std::vector<Descriptor>& descriptors);
 ssize_t receiveWithDescriptors(int fd, void* buffer, size_t size, std::vector<UniqueFd>& fds);
 }  // namespace detail
@@ -53,10 +56,14 @@ struct Connection::State : detail::Source, std::enable_shared_from_this<Connecti
     std::shared_ptr<platform::dispatch::Queue> replyQueue;  // null: the target queue
   };
 
+  // A frame waiting for the socket: its header and body go out in one
+  // call, the body without a copy.
   struct Outgoing {
-    std::string bytes;
-    size_t offset = 0;
+    std::string header;
+    std::string body;
+    size_t offset = 0;  // bytes of header and body already sent
     std::vector<Descriptor> descriptors;
+    size_t size() const { return header.size() + body.size(); }
   };
 
   State(Kind kind, std::string name);

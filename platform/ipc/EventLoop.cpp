@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 #include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,21 +9,56 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "platform/dispatch/QueueCore.h"
 #include "platform/log/Log.h"
 
 namespace platform::ipc::detail {
+namespace {
+
+// Two threads: while one runs a handler's task in place of the target
+// queue's thread, the other keeps serving the sockets.
+constexpr int kThreads = 2;
+
+thread_local bool tLoopThread = false;
+// Tasks queued by the handler that runs on this thread (see post()).
+thread_local std::vector<std::pair<platform::dispatch::Queue, platform::dispatch::Task>>* tPosted =
+    nullptr;
+
+}  // namespace
 
 struct EventLoop::Impl {
+  struct Entry {
+    std::weak_ptr<Source> source;
+    int fd = -1;
+    uint32_t events = 0;
+  };
   int epoll = -1;
   std::mutex mutex;
   std::condition_variable idle;
   uint64_t nextId = 1;
-  std::unordered_map<uint64_t, std::weak_ptr<Source>> sources;
-  // The id whose handler runs right now on the loop thread (0: none), so
-  // remove() from another thread can wait for that handler to finish.
-  uint64_t running = 0;
-  std::thread::id loopThread;
+  std::unordered_map<uint64_t, Entry> sources;
+  // The ids whose handler runs right now, with the thread that runs it, so
+  // remove() from elsewhere can wait for that handler to finish and the
+  // watch is armed again only afterwards. A borrowed source (see borrow())
+  // is not waited for; a change of its events wakes the borrower.
+  struct Running {
+    std::thread::id thread;
+    int borrowerWake = -1;  // borrowed: the borrower's eventfd
+  };
+  std::unordered_map<uint64_t, Running> running;
+  int threads = 0;
+  // Threads running handlers' tasks in place of their queues.
+  int inPlace = 0;
+
+  void arm(int op, int fd, uint64_t id, uint32_t events) {
+    epoll_event event{};
+    event.events = events | EPOLLONESHOT;
+    event.data.u64 = id;
+    ::epoll_ctl(epoll, op, fd, &event);
+  }
 };
 
 EventLoop& EventLoop::shared() {
@@ -37,52 +71,112 @@ EventLoop::EventLoop() : fImpl(new Impl) {
   fImpl->epoll = ::epoll_create1(EPOLL_CLOEXEC);
   static const auto& log = platform::log::handle("com.lumaro.platform", "ipc");
   PLATFORM_ASSERT(log, fImpl->epoll >= 0);
-  std::thread thread([this] { run(); });
-  fImpl->loopThread = thread.get_id();
-  thread.detach();
+  fImpl->threads = kThreads;
+  for (int i = 0; i < kThreads; ++i) std::thread([this] { run(); }).detach();
 }
 
-bool EventLoop::isLoopThread() const { return std::this_thread::get_id() == fImpl->loopThread; }
+bool EventLoop::isLoopThread() const { return tLoopThread; }
 
 uint64_t EventLoop::add(int fd, uint32_t events, std::weak_ptr<Source> source) {
   uint64_t id;
-  {
-    std::lock_guard lock(fImpl->mutex);
-    id = fImpl->nextId++;
-    fImpl->sources.emplace(id, std::move(source));
-  }
+  std::lock_guard lock(fImpl->mutex);
+  id = fImpl->nextId++;
   epoll_event event{};
-  event.events = events;
+  event.events = events | EPOLLONESHOT;
   event.data.u64 = id;
-  if (::epoll_ctl(fImpl->epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
-    std::lock_guard lock(fImpl->mutex);
-    fImpl->sources.erase(id);
-    return 0;
-  }
+  if (::epoll_ctl(fImpl->epoll, EPOLL_CTL_ADD, fd, &event) != 0) return 0;
+  fImpl->sources.emplace(id, Impl::Entry{std::move(source), fd, events});
   return id;
 }
 
 void EventLoop::modify(uint64_t id, int fd, uint32_t events) {
   if (id == 0) return;
-  epoll_event event{};
-  event.events = events;
-  event.data.u64 = id;
-  ::epoll_ctl(fImpl->epoll, EPOLL_CTL_MOD, fd, &event);
+  std::lock_guard lock(fImpl->mutex);
+  auto it = fImpl->sources.find(id);
+  if (it == fImpl->sources.end()) return;
+  it->second.events = events;
+  // A running handler's watch is armed when it returns, with these events.
+  auto runningIt = fImpl->running.find(id);
+  if (runningIt == fImpl->running.end()) {
+    fImpl->arm(EPOLL_CTL_MOD, fd, id, events);
+  } else if (runningIt->second.borrowerWake >= 0) {
+    uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(runningIt->second.borrowerWake, &one, sizeof one);
+  }
 }
 
 void EventLoop::remove(uint64_t id, int fd) {
   if (id == 0) return;
-  ::epoll_ctl(fImpl->epoll, EPOLL_CTL_DEL, fd, nullptr);
   std::unique_lock lock(fImpl->mutex);
+  ::epoll_ctl(fImpl->epoll, EPOLL_CTL_DEL, fd, nullptr);
   fImpl->sources.erase(id);
-  if (!isLoopThread()) fImpl->idle.wait(lock, [&] { return fImpl->running != id; });
+  const auto self = std::this_thread::get_id();
+  fImpl->idle.wait(lock, [&] {
+    auto it = fImpl->running.find(id);
+    return it == fImpl->running.end() || it->second.thread == self || it->second.borrowerWake >= 0;
+  });
+}
+
+std::optional<uint32_t> EventLoop::borrow(uint64_t id, int wake) {
+  std::lock_guard lock(fImpl->mutex);
+  auto it = fImpl->sources.find(id);
+  if (it == fImpl->sources.end() || fImpl->running.contains(id)) return std::nullopt;
+  fImpl->running.emplace(id, Impl::Running{std::this_thread::get_id(), wake});
+  fImpl->arm(EPOLL_CTL_MOD, it->second.fd, id, 0);
+  return it->second.events;
+}
+
+void EventLoop::giveBack(uint64_t id) {
+  {
+    std::lock_guard lock(fImpl->mutex);
+    fImpl->running.erase(id);
+    auto it = fImpl->sources.find(id);
+    if (it != fImpl->sources.end()) fImpl->arm(EPOLL_CTL_MOD, it->second.fd, id, it->second.events);
+  }
+  fImpl->idle.notify_all();
+}
+
+void EventLoop::post(const platform::dispatch::Queue& queue, platform::dispatch::Task task) {
+  if (tPosted) {
+    tPosted->emplace_back(queue, std::move(task));
+    return;
+  }
+  queue.async(std::move(task));
+}
+
+void EventLoop::runPosted() {
+  auto posted = std::move(*tPosted);
+  tPosted->clear();
+  for (auto& [queue, task] : posted) {
+    bool claimed = false;
+    {
+      std::lock_guard lock(fImpl->mutex);
+      if (fImpl->inPlace + 1 < fImpl->threads) {
+        ++fImpl->inPlace;
+        claimed = true;
+      }
+    }
+    bool ran = false;
+    if (claimed) {
+      // Not inside a handler any more: what this task posts is queued.
+      auto* saved = std::exchange(tPosted, nullptr);
+      ran = queue.core()->runIfIdle(task);
+      tPosted = saved;
+      std::lock_guard lock(fImpl->mutex);
+      --fImpl->inPlace;
+    }
+    if (!ran) queue.async(std::move(task));
+  }
 }
 
 void EventLoop::run() {
   pthread_setname_np(pthread_self(), "zyphlink.io");
-  epoll_event events[64];
+  tLoopThread = true;
+  std::vector<std::pair<platform::dispatch::Queue, platform::dispatch::Task>> posted;
+  const auto self = std::this_thread::get_id();
+  epoll_event events[16];
   for (;;) {
-    int n = ::epoll_wait(fImpl->epoll, events, 64, -1);
+    int n = ::epoll_wait(fImpl->epoll, events, 16, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       return;
@@ -94,19 +188,27 @@ void EventLoop::run() {
         std::lock_guard lock(fImpl->mutex);
         auto it = fImpl->sources.find(id);
         if (it == fImpl->sources.end()) continue;
-        source = it->second.lock();
+        // Borrowed: the borrower handles it and arms the watch again.
+        if (fImpl->running.contains(id)) continue;
+        source = it->second.source.lock();
         if (!source) continue;
-        fImpl->running = id;
+        fImpl->running.emplace(id, Impl::Running{self});
       }
+      tPosted = &posted;
       source->handleEvents(events[i].events);
       {
         std::lock_guard lock(fImpl->mutex);
-        fImpl->running = 0;
+        fImpl->running.erase(id);
+        auto it = fImpl->sources.find(id);
+        if (it != fImpl->sources.end())
+          fImpl->arm(EPOLL_CTL_MOD, it->second.fd, id, it->second.events);
       }
       fImpl->idle.notify_all();
       // The last reference may go here, on the loop thread; the source's
       // destructor then removes itself (no wait on this thread).
       source.reset();
+      if (!posted.empty()) runPosted();
+      tPosted = nullptr;
     }
   }
 }

@@ -2,18 +2,23 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
-// The I/O thread of the IPC layer (internal; not for daemon code).
+#include "platform/dispatch/Queue.h"
+
+// The I/O threads of the IPC layer (internal; not for daemon code).
 //
-// One process-wide thread waits on every socket of the layer with epoll and
-// calls the source's handlers on that thread. Sources are held weakly: a
-// source that has gone is skipped and its descriptor closed by remove().
+// Process-wide threads wait on every socket of the layer with epoll and call
+// the source's handlers there. A source's handler never runs on two threads
+// at once, and its watch is armed again only once the handler has returned.
+// Sources are held weakly: a source that has gone is skipped and its
+// descriptor closed by remove().
 namespace platform::ipc::detail {
 
 class Source {
  public:
   virtual ~Source() = default;
-  // Called on the I/O thread. `events` are epoll event bits.
+  // Called on an I/O thread. `events` are epoll event bits.
   virtual void handleEvents(uint32_t events) = 0;
 };
 
@@ -28,16 +33,32 @@ class EventLoop {
   uint64_t add(int fd, uint32_t events, std::weak_ptr<Source> source);
   // Changes the events watched. Any thread.
   void modify(uint64_t id, int fd, uint32_t events);
-  // Stops watching; no handler of the source starts on the I/O thread after
-  // this returns, unless it is called from that thread's own handler (then
-  // the running handler finishes). Any thread.
+  // Stops watching; no handler of the source starts after this returns, and
+  // one running on another thread has finished (one borrowed by a waiting
+  // thread is not waited for). Any thread.
   void remove(uint64_t id, int fd);
+
+  // Queues a task of a handler: on an I/O thread inside a handler, the
+  // task runs once the handler has returned, right on that thread when the
+  // queue is idle and another I/O thread stays free to watch the sockets
+  // (saving the switch to the queue's thread), else through queue.async.
+  // Elsewhere it is queue.async. Tasks of one handler keep their order.
+  void post(const platform::dispatch::Queue& queue, platform::dispatch::Task task);
+
+  // Lets a thread that waits for a reply handle the source's events itself
+  // (no I/O thread in between): when no handler of it runs, the watch is
+  // turned off and the events it had are returned; the caller polls the
+  // descriptor for them, calls handleEvents and then giveBack(). Until
+  // then a change of its events writes to the eventfd `wake`.
+  std::optional<uint32_t> borrow(uint64_t id, int wake);
+  void giveBack(uint64_t id);
 
   bool isLoopThread() const;
 
  private:
   EventLoop();
   void run();
+  void runPosted();
   struct Impl;
   Impl* fImpl;
 };

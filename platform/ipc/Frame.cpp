@@ -33,8 +33,8 @@ bool knownKind(uint8_t kind) {
 
 }  // namespace
 
-bool encodeFrame(const Frame& frame, size_t maxFrameSize, std::string& out,
-                 std::string* error) {
+bool encodeFrameHeader(const Frame& frame, size_t maxFrameSize, std::string& out,
+                       std::string* error) {
   auto fail = [&](const char* text) {
     if (error) *error = text;
     return false;
@@ -44,7 +44,7 @@ bool encodeFrame(const Frame& frame, size_t maxFrameSize, std::string& out,
   size_t length = kFrameHeaderSize + frame.descriptorKinds.size() + frame.body.size();
   if (length > maxFrameSize) return fail("message too large");
   out.clear();
-  out.reserve(kFrameLengthFieldSize + length);
+  out.reserve(kFrameLengthFieldSize + kFrameHeaderSize + frame.descriptorKinds.size());
   putU32(out, uint32_t(length));
   out.push_back(char(frame.kind));
   out.push_back(char(frame.flags));
@@ -53,7 +53,13 @@ bool encodeFrame(const Frame& frame, size_t maxFrameSize, std::string& out,
   putU64(out, frame.serial);
   putU64(out, frame.replyTo);
   for (DescriptorKind kind : frame.descriptorKinds) out.push_back(char(kind));
-  out.insert(out.end(), frame.body.begin(), frame.body.end());
+  return true;
+}
+
+bool encodeFrame(const Frame& frame, size_t maxFrameSize, std::string& out,
+                 std::string* error) {
+  if (!encodeFrameHeader(frame, maxFrameSize, out, error)) return false;
+  out.append(frame.body);
   return true;
 }
 

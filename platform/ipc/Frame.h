@@ -62,6 +62,10 @@ struct Frame {
 // more descriptors than allowed.
 bool encodeFrame(const Frame& frame, size_t maxFrameSize, std::string& out,
                  std::string* error = nullptr);
+// The same bytes without the body, which follows them on the wire (so a
+// sender can write both in one call without copying the body).
+bool encodeFrameHeader(const Frame& frame, size_t maxFrameSize, std::string& out,
+                       std::string* error = nullptr);
 
 // Cuts a byte stream into frames. Feed it the bytes and descriptors as they
 // arrive; any malformed input (oversized or short length, unknown kind,

@@ -9,6 +9,7 @@
 
 #include "platform/dispatch/Once.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/dispatch/QueueCore.h"
 #include "platform/dispatch/Semaphore.h"
 #include "platform/dispatch/VirtualClock.h"
 
@@ -48,6 +49,34 @@ TEST(Queue, SerialQueueNeverRunsTwoTasksAtOnce) {
   for (auto& t : submitters) t.join();
   queue.sync([] {});
   EXPECT_EQ(overlaps.load(), 0);
+}
+
+// Running in place: only on an idle serial queue, as that queue's task, and
+// never beside or ahead of a task of its own.
+TEST(Queue, RunIfIdleRunsHereOnlyWhenNothingOfTheQueueWaitsOrRuns) {
+  Queue queue = Queue::serial("com.lumaro.test.inplace");
+  bool current = false;
+  EXPECT_TRUE(queue.core()->runIfIdle([&] { current = queue.isCurrent(); }));
+  EXPECT_TRUE(current);
+
+  Semaphore started(0), release(0);
+  std::vector<int> seen;  // touched only as the queue's tasks
+  queue.async([&] {
+    started.signal();
+    release.wait(kPatience);
+    seen.push_back(1);
+  });
+  ASSERT_TRUE(started.wait(kPatience));
+  EXPECT_FALSE(queue.core()->runIfIdle([&] { seen.push_back(99); }));  // one runs
+  queue.async([&] { seen.push_back(2); });
+  release.signal();
+  // Queued behind the running one until the queue has drained.
+  while (!queue.core()->runIfIdle([&] { seen.push_back(3); })) std::this_thread::yield();
+  queue.sync([] {});
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+
+  EXPECT_FALSE(Queue::global().core()->runIfIdle([] {}));
+  EXPECT_FALSE(Queue::main().core()->runIfIdle([] {}));
 }
 
 TEST(Queue, SyncFromAnotherQueueCompletes) {
