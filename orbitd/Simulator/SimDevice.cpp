@@ -63,6 +63,14 @@ int callsOf(const json& config, const std::string& key) {
   return config.contains(key) && config[key].is_number_integer() ? config[key].get<int>() : 1;
 }
 
+// A section of the scenario without a copy (each epoch reads several): the
+// object under the key, or an empty one.
+const json& sectionOf(const json& scenario, const char* key) {
+  static const json kEmpty = json::object();
+  auto it = scenario.find(key);
+  return it != scenario.end() && it->is_object() ? *it : kEmpty;
+}
+
 template <typename T>
 T valueOr(const json& config, const char* key, T fallback) {
   if (!config.is_object() || !config.contains(key) || config[key].is_null()) return fallback;
@@ -753,7 +761,7 @@ void SimDevice::beginSession(bool emergency) {
 }
 
 void SimDevice::scheduleEpoch(uint64_t generation) {
-  const json epochs = fScenario.value("epochs", json::object());
+  const json& epochs = sectionOf(fScenario, "epochs");
   double rate = valueOr(epochs, "rateHz", 1.0);
   uint64_t period = rate > 0 ? static_cast<uint64_t>(1000.0 / rate) : 1000;
   uint64_t count = valueOr(epochs, "count", uint64_t{0});
@@ -769,8 +777,8 @@ void SimDevice::scheduleEpoch(uint64_t generation) {
 }
 
 void SimDevice::emitEpoch() {
-  const json epochs = fScenario.value("epochs", json::object());
-  const json clockConfig = fScenario.value("receiverClock", json::object());
+  const json& epochs = sectionOf(fScenario, "epochs");
+  const json& clockConfig = sectionOf(fScenario, "receiverClock");
   const uint64_t now = continuousNs();
   const double rate = valueOr(epochs, "rateHz", 1.0);
   const double dt = rate > 0 ? 1.0 / rate : 1.0;
@@ -920,7 +928,7 @@ void SimDevice::emitEpoch() {
           std::move(timeConversion), std::move(klobuchar));
   }
 
-  const json nmea = fScenario.value("nmea", json::object());
+  const json& nmea = sectionOf(fScenario, "nmea");
   if (fNmea && valueOr(nmea, "enabled", true)) {
     char gga[160];
     double latAbs = std::fabs(fLatitude), lonAbs = std::fabs(fLongitude);
@@ -933,7 +941,7 @@ void SimDevice::emitEpoch() {
     fNmea(std::move(batch));
   }
 
-  const json power = fScenario.value("power", json::object());
+  const json& power = sectionOf(fScenario, "power");
   const uint64_t every = valueOr(power, "everyEpochs", uint64_t{1});
   if (fPower && every > 0 && fEpochIndex % every == 0) {
     auto measurement = std::make_unique<gnss::PwrMeasurement>();

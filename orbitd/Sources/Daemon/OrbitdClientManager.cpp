@@ -368,7 +368,8 @@ void OrbitdClientManager::handleIndication(Indication& indication) {
   }
   const size_t n = indication.ByteSizeLong();
   if (fInterfaceTelemetry) fInterfaceTelemetry->recordIndication(indication.type(), n);
-  std::string buffer;
+  // Serialized once, straight into the bytes the message carries.
+  platform::Bytes buffer;
   try {
     buffer.resize(n);
   } catch (const std::bad_alloc&) {
@@ -377,9 +378,9 @@ void OrbitdClientManager::handleIndication(Indication& indication) {
   }
   orbitd::log::general().debug("#orbitdClientManager,sendIndication,%s",
                                orbitd::util::stringify(indication.type()).c_str());
-  indication.SerializeWithCachedSizesToArray(reinterpret_cast<uint8_t*>(buffer.data()));
+  indication.SerializeWithCachedSizesToArray(buffer.data());
   platform::ipc::Message message;
-  message.setData("orbitdIndication", buffer);
+  message.set("orbitdIndication", platform::Value::ofData(std::move(buffer)));
   fRemoteConnection->send(std::move(message));
 }
 
