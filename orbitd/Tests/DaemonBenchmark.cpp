@@ -2,7 +2,8 @@
 // simulated engine in a temporary root, side by side in one run:
 // - request round trips (PING, and SET_ASSISTANCE_ACCEL that the engine
 //   completes at once) against a bare Unix-socket ping-pong between two
-//   processes and the IPC layer's own echo service (zyphlink-echo): p50
+//   processes and the IPC layer's own echo service (zyphlink-echo, a
+//   waiting caller and a reply handler on a queue): p50
 //   and p99 in microseconds;
 // - PVTM indications per second with 64 measurements and satellite
 //   information per epoch, at nominal offered rates from 2,000 to 64,000
@@ -23,7 +24,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,20 @@ double percentile(std::vector<double> samples, double p) {
 void reportLatency(benchmark::State& state, const std::vector<double>& microseconds) {
   state.counters["p50_us"] = percentile(microseconds, 0.50);
   state.counters["p99_us"] = percentile(microseconds, 0.99);
+}
+
+// User and system CPU time of a process so far, in microseconds.
+double cpuMicroseconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t end = text.rfind(')');  // the command name may hold spaces
+  if (end == std::string::npos) return 0;
+  std::istringstream fields(text.substr(end + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; fields >> field && i <= 15; ++i)
+    if (i >= 14) ticks += std::stod(field);  // utime, stime
+  return ticks * 1e6 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 long residentKb(pid_t pid) {
@@ -121,7 +138,10 @@ void BM_BareUnixSocketPingPong(benchmark::State& state) {
 BENCHMARK(BM_BareUnixSocketPingPong)->UseManualTime()->MinTime(1.0);
 
 // The IPC layer's echo service in a process of its own.
-void BM_IpcLayerEcho(benchmark::State& state) {
+// Synchronous: the caller waits in sendWithReplySync. Asynchronous: the
+// reply's handler runs on the connection's queue and hands it to the
+// waiting thread.
+void ipcLayerEcho(benchmark::State& state, bool synchronous) {
   TempDirectory root;
   ::setenv("LUMARO_ROOT", root.path().c_str(), 1);
   const pid_t echo = ::fork();
@@ -154,6 +174,17 @@ void BM_IpcLayerEcho(benchmark::State& state) {
     message.set("requestNumber", platform::Value(uint64_t{1}));
     message.set("timeNs", platform::Value(uint64_t{1}));
     const auto begin = Clock::now();
+    if (synchronous) {
+      const auto reply = connection->sendWithReplySync(std::move(message));
+      if (!reply.isMessage()) {
+        state.SkipWithError("no reply");
+        break;
+      }
+      const double us = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
+      state.SetIterationTime(us * 1e-6);
+      samples.push_back(us);
+      continue;
+    }
     uint64_t before;
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -176,7 +207,10 @@ void BM_IpcLayerEcho(benchmark::State& state) {
   ::waitpid(echo, nullptr, 0);
   reportLatency(state, samples);
 }
+void BM_IpcLayerEcho(benchmark::State& state) { ipcLayerEcho(state, true); }
+void BM_IpcLayerEchoAsync(benchmark::State& state) { ipcLayerEcho(state, false); }
 BENCHMARK(BM_IpcLayerEcho)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_IpcLayerEchoAsync)->UseManualTime()->MinTime(1.0);
 
 // One request type through the daemon, built, no session: the time from
 // the send to its response.
@@ -277,7 +311,9 @@ void BM_PvtmIndications(benchmark::State& state) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // warm up
   double seconds = 0;
+  double cpuUs = 0;
   for (auto _ : state) {
+    const double cpuBefore = cpuMicroseconds(daemon->daemonPid());
     {
       std::lock_guard<std::mutex> lock(mutex);
       measuring = true;
@@ -288,6 +324,7 @@ void BM_PvtmIndications(benchmark::State& state) {
       std::lock_guard<std::mutex> lock(mutex);
       measuring = false;
     }
+    cpuUs = cpuMicroseconds(daemon->daemonPid()) - cpuBefore;
     seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     state.SetIterationTime(seconds);
   }
@@ -315,6 +352,9 @@ void BM_PvtmIndications(benchmark::State& state) {
   state.counters["measurements"] = static_cast<double>(measurements);
   state.counters["sv_info"] = static_cast<double>(svInfo);
   state.counters["rss_MB"] = rss / 1024.0;
+  // The daemon's CPU time (all its threads, the simulated engine's
+  // included) per indication that arrived in the window.
+  state.counters["daemon_cpu_us_per_indication"] = lagMs.empty() ? 0 : cpuUs / static_cast<double>(lagMs.size());
 }
 BENCHMARK(BM_PvtmIndications)
     ->Arg(2000)
