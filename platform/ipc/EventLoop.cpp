@@ -174,9 +174,11 @@ void EventLoop::run() {
   tLoopThread = true;
   std::vector<std::pair<platform::dispatch::Queue, platform::dispatch::Task>> posted;
   const auto self = std::this_thread::get_id();
-  epoll_event events[16];
+  // One event at a time: what a handler's task runs in place must not hold
+  // up events this thread would have taken besides it.
+  epoll_event events[1];
   for (;;) {
-    int n = ::epoll_wait(fImpl->epoll, events, 16, -1);
+    int n = ::epoll_wait(fImpl->epoll, events, 1, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       return;
