@@ -18,8 +18,9 @@
 namespace platform::ipc::detail {
 namespace {
 
-// Two threads: while one runs a handler's task in place of the target
-// queue's thread, the other keeps serving the sockets.
+// Up to two threads: while one runs a handler's task in place of the target
+// queue's thread, the other keeps serving the sockets. The second starts
+// when a task first runs in place.
 constexpr int kThreads = 2;
 
 thread_local bool tLoopThread = false;
@@ -71,8 +72,8 @@ EventLoop::EventLoop() : fImpl(new Impl) {
   fImpl->epoll = ::epoll_create1(EPOLL_CLOEXEC);
   static const auto& log = platform::log::handle("com.lumaro.platform", "ipc");
   PLATFORM_ASSERT(log, fImpl->epoll >= 0);
-  fImpl->threads = kThreads;
-  for (int i = 0; i < kThreads; ++i) std::thread([this] { run(); }).detach();
+  fImpl->threads = 1;
+  std::thread([this] { run(); }).detach();
 }
 
 bool EventLoop::isLoopThread() const { return tLoopThread; }
@@ -149,13 +150,19 @@ void EventLoop::runPosted() {
   tPosted->clear();
   for (auto& [queue, task] : posted) {
     bool claimed = false;
+    bool spare = false;
     {
       std::lock_guard lock(fImpl->mutex);
+      if (fImpl->threads < kThreads) {
+        ++fImpl->threads;
+        spare = true;
+      }
       if (fImpl->inPlace + 1 < fImpl->threads) {
         ++fImpl->inPlace;
         claimed = true;
       }
     }
+    if (spare) std::thread([this] { run(); }).detach();
     bool ran = false;
     if (claimed) {
       // Not inside a handler any more: what this task posts is queued.
