@@ -107,13 +107,19 @@ TEST_F(ServiceTest, AdmitsManagersAndPrivilegedAppsOnly) {
       ++n;
     return n;
   };
-  size_t before = refusals();  // the readiness probe's
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
+    size_t before = refusals();
     std::string out = client(c.program, "knownFontProviders:");
     EXPECT_NE(out.find(c.admitted ? "exit 0" : "exit 1"), std::string::npos) << out;
+    // A refused client whose connection was closed before its call went out
+    // connects once more for the call (and is refused again).
+    size_t refused = refusals() - before;
+    if (c.admitted)
+      EXPECT_EQ(refused, 0u) << readBytes(fLog);
+    else
+      EXPECT_TRUE(refused == 1 || refused == 2) << refused << "\n" << readBytes(fLog);
   }
-  EXPECT_EQ(refusals() - before, 2u) << readBytes(fLog);
 }
 
 TEST_F(ServiceTest, InstallsQueriesAndRemovesOverTheService) {
