@@ -4,6 +4,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -23,18 +25,41 @@ bool envFlag(const char* name, bool fallback) {
 }
 
 // Everything the sinks share, behind one mutex so lines never interleave.
+// `taken` mirrors, for the levels, whether any sink takes them, so that a
+// line nobody takes costs one atomic load and no formatting; it is written
+// under the mutex whenever a sink changes.
 struct Sinks {
+  static constexpr uint8_t kOrdinary = 1;  // every level but Debug
+  static constexpr uint8_t kDebug = 2;
+
   std::mutex mutex;
-  bool privateData = envFlag("LUMARO_LOG_PRIVATE", false);
+  std::atomic<bool> privateData = envFlag("LUMARO_LOG_PRIVATE", false);
   bool toStderr = envFlag("LUMARO_LOG_STDERR", true);
-  bool stderrDebug = envFlag("LUMARO_LOG_DEBUG", false);
+  bool debug = envFlag("LUMARO_LOG_DEBUG", false);
   int fileFd = -1;
   std::vector<Capture*> captures;
+  std::atomic<uint8_t> taken = 0;
 
   Sinks() {
     if (const char* path = std::getenv("LUMARO_LOG_FILE"); path && *path) {
       fileFd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     }
+    update();
+  }
+
+  bool toStderrAt(Level level) const { return toStderr && (level != Level::Debug || debug); }
+  bool toFileAt(Level level) const { return fileFd >= 0 && (level != Level::Debug || debug); }
+
+  // Call with the mutex held after changing a sink.
+  void update() {
+    const bool anyWriter = toStderr || fileFd >= 0;
+    const bool capturing = !captures.empty();
+    taken.store(static_cast<uint8_t>((anyWriter || capturing ? kOrdinary : 0) |
+                                     ((anyWriter && debug) || capturing ? kDebug : 0)),
+                std::memory_order_release);
+  }
+  bool takes(Level level) const {
+    return (taken.load(std::memory_order_acquire) & (level == Level::Debug ? kDebug : kOrdinary)) != 0;
   }
 };
 
@@ -68,19 +93,74 @@ std::string timestamp() {
   return buffer;
 }
 
-void appendEscaped(std::string& out, std::string_view text) {
-  for (unsigned char c : text) {
+// A message being formatted: keeps at most `limit` bytes and counts the
+// rest, so no argument sizes a line and the cut can be reported exactly.
+class BoundedText {
+ public:
+  explicit BoundedText(size_t limit) : fLimit(limit) { fText.reserve(std::min<size_t>(limit, 256)); }
+
+  bool full() const { return fText.size() >= fLimit; }
+  void append(char c) {
+    if (full()) ++fOver;
+    else fText += c;
+  }
+  void append(std::string_view text) {
+    const size_t room = std::min(fLimit - std::min(fLimit, fText.size()), text.size());
+    fText.append(text.data(), room);
+    fOver += text.size() - room;
+  }
+  // Bytes that would have been appended, without building them.
+  void skip(size_t bytes) { fOver += bytes; }
+
+  // The message, and when it was cut "...<cut N bytes>" at its end, all
+  // within the limit; the cut never splits a UTF-8 sequence.
+  std::string finish() && {
+    if (fOver == 0) return std::move(fText);
+    const size_t total = fText.size() + fOver;
+    size_t kept = fText.size();
+    std::string marker;
+    for (;;) {
+      marker = "...<cut " + std::to_string(total - kept) + " bytes>";
+      if (kept + marker.size() <= fLimit || kept == 0) break;
+      kept = marker.size() < fLimit ? fLimit - marker.size() : 0;
+      while (kept > 0 && (static_cast<unsigned char>(fText[kept]) & 0xC0) == 0x80) --kept;
+    }
+    fText.resize(kept);
+    fText += marker;
+    return std::move(fText);
+  }
+
+ private:
+  std::string fText;
+  size_t fLimit;
+  size_t fOver = 0;
+};
+
+void appendEscaped(BoundedText& out, std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool control = c < 0x20 || c == 0x7f;
+    if (out.full()) {
+      // Only the size matters now: count the rest without rendering it.
+      size_t bytes = 0;
+      for (; i < text.size(); ++i) {
+        const unsigned char d = static_cast<unsigned char>(text[i]);
+        bytes += d == '\n' || d == '\r' || d == '\t' ? 2 : d < 0x20 || d == 0x7f ? 4 : 1;
+      }
+      out.skip(bytes);
+      return;
+    }
     switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '\n': out.append("\\n"); break;
+      case '\r': out.append("\\r"); break;
+      case '\t': out.append("\\t"); break;
       default:
-        if (c < 0x20 || c == 0x7f) {
+        if (control) {
           char hex[5];
           std::snprintf(hex, sizeof hex, "\\x%02x", c);
-          out += hex;
+          out.append(hex);
         } else {
-          out += static_cast<char>(c);
+          out.append(static_cast<char>(c));
         }
     }
   }
@@ -126,18 +206,18 @@ const char* levelName(Level level) {
 }
 
 std::string vformat(const char* format, va_list args) {
-  std::string out;
-  if (format == nullptr) return out;
+  BoundedText out(kMaxMessageBytes);
+  if (format == nullptr) return std::move(out).finish();
   const bool showPrivate = privateDataEnabled();
   const char* p = format;
   while (*p) {
     if (*p != '%') {
-      out += *p++;
+      out.append(*p++);
       continue;
     }
     const char* specStart = p++;
     if (*p == '%') {
-      out += '%';
+      out.append('%');
       ++p;
       continue;
     }
@@ -145,7 +225,7 @@ std::string vformat(const char* format, va_list args) {
     if (*p == '{') {
       const char* close = std::strchr(p, '}');
       if (close == nullptr) {  // malformed: show the rest literally
-        out += specStart;
+        out.append(specStart);
         break;
       }
       annotation = parseAnnotation(std::string_view(p + 1, static_cast<size_t>(close - p - 1)));
@@ -187,14 +267,14 @@ std::string vformat(const char* format, va_list args) {
     if (conversion == '\0') break;
     ++p;
 
-    auto emit = [&](std::string text, bool privateByDefault) {
+    auto redacted = [&](bool privateByDefault) {
       const bool isPrivate = annotation.privacy == Privacy::Private ||
                              (annotation.privacy == Privacy::Unspecified && privateByDefault);
-      if (isPrivate && !showPrivate) {
-        out += "<private>";
-      } else {
-        appendEscaped(out, text);
-      }
+      return isPrivate && !showPrivate;
+    };
+    auto emit = [&](std::string_view text, bool privateByDefault) {
+      if (redacted(privateByDefault)) out.append("<private>");
+      else appendEscaped(out, text);
     };
     auto printed = [&](auto value) {
       char buffer[512];
@@ -222,9 +302,11 @@ std::string vformat(const char* format, va_list args) {
         else emit(printed(va_arg(args, unsigned int)), false);
         break;
       }
-      case 'c':
-        emit(std::string(1, static_cast<char>(va_arg(args, int))), false);
+      case 'c': {
+        const char c = static_cast<char>(va_arg(args, int));
+        emit(std::string_view(&c, 1), false);
         break;
+      }
       case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
         if (length == "L") emit(printed(va_arg(args, long double)), false);
         else emit(printed(va_arg(args, double)), false);
@@ -234,30 +316,39 @@ std::string vformat(const char* format, va_list args) {
         break;
       case 's': case '@': {
         const char* text = va_arg(args, const char*);
-        std::string value = text ? text : "(null)";
-        if (conversion == 's' && hasPrecision && precision >= 0 && value.size() > static_cast<size_t>(precision)) {
-          value.resize(static_cast<size_t>(precision));
+        if (redacted(true)) {  // never read: the text may be of any size
+          out.append("<private>");
+        } else if (text == nullptr) {
+          out.append("(null)");
+        } else {
+          const bool bounded = conversion == 's' && hasPrecision && precision >= 0;
+          appendEscaped(out, bounded ? std::string_view(text, ::strnlen(text, static_cast<size_t>(precision)))
+                                     : std::string_view(text));
         }
-        emit(std::move(value), true);
         break;
       }
       case 'P': {
         const auto* bytes = static_cast<const unsigned char*>(va_arg(args, const void*));
-        std::string hex;
-        for (int i = 0; bytes && i < (hasPrecision ? precision : 0); ++i) {
-          char pair[3];
-          std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
-          hex += pair;
+        const size_t count = bytes && hasPrecision && precision > 0 ? static_cast<size_t>(precision) : 0;
+        if (redacted(true)) {
+          out.append("<private>");
+          break;
         }
-        emit(std::move(hex), true);
+        static constexpr char kDigits[] = "0123456789abcdef";
+        size_t i = 0;
+        for (; i < count && !out.full(); ++i) {
+          out.append(kDigits[bytes[i] >> 4]);
+          out.append(kDigits[bytes[i] & 0xf]);
+        }
+        out.skip(2 * (count - i));
         break;
       }
       default:  // unknown conversion: keep it literally, consume nothing
-        out.append(specStart, static_cast<size_t>(p - specStart));
+        out.append(std::string_view(specStart, static_cast<size_t>(p - specStart)));
         break;
     }
   }
-  return out;
+  return std::move(out).finish();
 }
 
 std::string format(const char* fmt, ...) {
@@ -272,14 +363,17 @@ Handle::Handle(std::string subsystem, std::string category)
     : fSubsystem(std::move(subsystem)), fCategory(std::move(category)) {}
 
 void Handle::vlog(Level level, const char* fmt, va_list args) const {
-  Record record{fSubsystem, fCategory, level, vformat(fmt, args)};
   Sinks& s = sinks();
+  if (!s.takes(level)) return;  // nobody would see it: not even formatted
+  Record record{fSubsystem, fCategory, level, vformat(fmt, args)};
   std::lock_guard lock(s.mutex);
-  if ((s.toStderr && (level != Level::Debug || s.stderrDebug)) || s.fileFd >= 0) {
+  const bool toStderr = s.toStderrAt(level);
+  const bool toFile = s.toFileAt(level);
+  if (toStderr || toFile) {
     std::string line = timestamp() + " " + std::to_string(getpid()) + " " + fSubsystem + ":" +
                        fCategory + " <" + levelName(level) + "> " + record.message + "\n";
-    if (s.toStderr && (level != Level::Debug || s.stderrDebug)) writeAll(STDERR_FILENO, line);
-    if (s.fileFd >= 0) writeAll(s.fileFd, line);
+    if (toStderr) writeAll(STDERR_FILENO, line);
+    if (toFile) writeAll(s.fileFd, line);
   }
   for (Capture* capture : s.captures) capture->add(record);
 }
@@ -317,37 +411,44 @@ const Handle& handle(std::string_view subsystem, std::string_view category) {
   return *it->second;
 }
 
-void setPrivateDataEnabled(bool enabled) {
-  std::lock_guard lock(sinks().mutex);
-  sinks().privateData = enabled;
-}
+void setPrivateDataEnabled(bool enabled) { sinks().privateData.store(enabled, std::memory_order_relaxed); }
 
-bool privateDataEnabled() {
-  std::lock_guard lock(sinks().mutex);
-  return sinks().privateData;
-}
+bool privateDataEnabled() { return sinks().privateData.load(std::memory_order_relaxed); }
 
 void setFileSink(const std::filesystem::path& path) {
   Sinks& s = sinks();
   std::lock_guard lock(s.mutex);
   if (s.fileFd >= 0) ::close(s.fileFd);
   s.fileFd = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  s.update();
 }
 
 void setStderrEnabled(bool enabled) {
-  std::lock_guard lock(sinks().mutex);
-  sinks().toStderr = enabled;
+  Sinks& s = sinks();
+  std::lock_guard lock(s.mutex);
+  s.toStderr = enabled;
+  s.update();
+}
+
+void setDebugEnabled(bool enabled) {
+  Sinks& s = sinks();
+  std::lock_guard lock(s.mutex);
+  s.debug = enabled;
+  s.update();
 }
 
 Capture::Capture() {
-  std::lock_guard lock(sinks().mutex);
-  sinks().captures.push_back(this);
+  Sinks& s = sinks();
+  std::lock_guard lock(s.mutex);
+  s.captures.push_back(this);
+  s.update();
 }
 
 Capture::~Capture() {
-  std::lock_guard lock(sinks().mutex);
-  auto& list = sinks().captures;
-  std::erase(list, this);
+  Sinks& s = sinks();
+  std::lock_guard lock(s.mutex);
+  std::erase(s.captures, this);
+  s.update();
 }
 
 // add() runs under the sinks mutex; the readers take the same mutex.

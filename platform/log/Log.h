@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -19,18 +20,27 @@
 //   %{bool}d      "true"/"false";  %{BOOL}d  "YES"/"NO"
 //   %.*P          bytes (int length, const void*), shown as hex
 // Control characters inside arguments are escaped ("\n", "\x1b"), so no
-// argument can forge a line of its own.
+// argument can forge a line of its own. A message is at most
+// kMaxMessageBytes: a longer one is cut and ends "...<cut N bytes>", N the
+// bytes left out, so no argument can fill a disk through the log.
 //
 // Sinks: standard error (one line per message with time, pid, subsystem,
-// category and level; debug lines only with LUMARO_LOG_DEBUG=1; none with
-// LUMARO_LOG_STDERR=0), an optional file (LUMARO_LOG_FILE or setFileSink),
-// and Capture objects that tests read. Writes are synchronous and complete
-// before the call returns, so nothing is lost when the process ends at once.
-// Every function here is safe to call from any thread.
+// category and level; none with LUMARO_LOG_STDERR=0), an optional file
+// (LUMARO_LOG_FILE or setFileSink) with the same lines, and Capture objects
+// that tests read and that take every level. Debug lines reach standard
+// error and the file only with LUMARO_LOG_DEBUG=1 (or setDebugEnabled). A
+// message no sink takes is not formatted: its arguments are not read, and
+// the call costs about an atomic load.
+// Writes are synchronous and complete before the call returns, so nothing
+// is lost when the process ends at once. Every function here is safe to
+// call from any thread.
 namespace platform::log {
 
 enum class Level : uint8_t { Default, Info, Debug, Error, Fault };
 const char* levelName(Level level);
+
+// The longest message, marker of a cut included.
+inline constexpr size_t kMaxMessageBytes = 16 * 1024;
 
 class Handle {
  public:
@@ -58,8 +68,8 @@ class Handle {
 // and kept for the life of the process (the reference stays valid).
 const Handle& handle(std::string_view subsystem, std::string_view category);
 
-// Renders a format and its arguments as the log would, with redaction and
-// escaping, without writing it anywhere.
+// Renders a format and its arguments as the log would, with redaction,
+// escaping and the length bound, without writing it anywhere.
 std::string vformat(const char* format, va_list args);
 std::string format(const char* format, ...);
 
@@ -77,6 +87,9 @@ bool privateDataEnabled();
 // Appends every message to a file as well (empty path: no file).
 void setFileSink(const std::filesystem::path& path);
 void setStderrEnabled(bool enabled);
+// Whether debug lines go to standard error and the file (LUMARO_LOG_DEBUG=1
+// at start).
+void setDebugEnabled(bool enabled);
 
 // Collects every message written while it is alive, from any thread.
 class Capture {

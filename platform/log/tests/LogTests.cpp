@@ -1,6 +1,7 @@
 #include "platform/log/Log.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <fstream>
@@ -95,6 +96,105 @@ TEST_F(LogTest, FileSinkHoldsOneLinePerMessage) {
   EXPECT_NE(line1.find("com.orvane.test:general <Fault> #x,first,a\\nb"), std::string::npos) << line1;
   EXPECT_NE(line2.find("<Info> #x,second"), std::string::npos) << line2;
   std::filesystem::remove(path);
+}
+
+TEST_F(LogTest, LongMessagesAreCutAndSayHowMuch) {
+  const std::string big(12'000'000, 'a');
+  const std::string newlines(1'000'000, '\n');
+  std::string accents;
+  for (int i = 0; i < 10'000; ++i) accents += "\xc3\xa9";  // two bytes each
+  const std::string fits(lg::kMaxMessageBytes - 4, 'f');
+  struct Case {
+    const char* name;
+    std::string message;
+    size_t fullSize;  // what the message would be without the bound
+  };
+  const Case cases[] = {
+      {"12 MB argument", lg::format("#big,%{public}s", big.c_str()), 5 + big.size()},
+      {"escapes counted", lg::format("#nl,%{public}s", newlines.c_str()), 4 + 2 * newlines.size()},
+      {"bytes", lg::format("#hex,%{public}.*P", 1'000'000, big.data()), 5 + 2'000'000},
+      {"no split character", lg::format("%{public}s", accents.c_str()), accents.size()},
+      {"at the bound", lg::format("#ok,%{public}s", fits.c_str()), lg::kMaxMessageBytes},
+      {"redacted", lg::format("#private,%s", big.c_str()), 18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LE(c.message.size(), lg::kMaxMessageBytes);
+    const size_t marker = c.message.rfind("...<cut ");
+    if (c.fullSize <= lg::kMaxMessageBytes) {
+      EXPECT_EQ(c.message.size(), c.fullSize);
+      EXPECT_EQ(marker, std::string::npos);
+      continue;
+    }
+    ASSERT_NE(marker, std::string::npos);
+    EXPECT_EQ(c.message.substr(marker), "...<cut " + std::to_string(c.fullSize - marker) + " bytes>");
+    EXPECT_GT(marker, lg::kMaxMessageBytes - 40);
+    EXPECT_NE(static_cast<unsigned char>(c.message[marker - 1]), 0xc3u);
+  }
+
+  // And so is the line written, whatever the sink.
+  const auto path = std::filesystem::temp_directory_path() / ("log-cut-" + std::to_string(getpid()));
+  lg::setFileSink(path);
+  lg::Capture capture;
+  lg::handle("com.orvane.test", "general").error("#big,%{public}s", big.c_str());
+  lg::setFileSink({});
+  ASSERT_EQ(capture.records().size(), 1u);
+  EXPECT_EQ(capture.records()[0].message, cases[0].message);
+  EXPECT_LT(std::filesystem::file_size(path), lg::kMaxMessageBytes + 200);
+  std::filesystem::remove(path);
+}
+
+TEST_F(LogTest, FileSinkTakesDebugLinesOnlyWithTheDebugSwitch) {
+  const auto path = std::filesystem::temp_directory_path() / ("log-debug-" + std::to_string(getpid()));
+  std::filesystem::remove(path);
+  lg::setStderrEnabled(false);
+  lg::setFileSink(path);
+  const lg::Handle& general = lg::handle("com.orvane.test", "general");
+  lg::setDebugEnabled(false);
+  general.debug("#d,hidden");
+  general.notice("#n,shown");
+  lg::setDebugEnabled(true);
+  general.debug("#d,shown");
+  lg::setDebugEnabled(false);
+  lg::setFileSink({});
+  lg::setStderrEnabled(true);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().find("#d,hidden"), std::string::npos);
+  EXPECT_NE(text.str().find("<Default> #n,shown"), std::string::npos);
+  EXPECT_NE(text.str().find("<Debug> #d,shown"), std::string::npos);
+  std::filesystem::remove(path);
+}
+
+// A string argument that ends the process when anything reads it.
+const char* unreadableText() {
+  static void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return static_cast<const char*>(page);
+}
+
+TEST(LogDeathTest, LineNoSinkTakesIsNeverFormatted) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const lg::Handle& general = lg::handle("com.orvane.test", "general");
+  const char* probe = unreadableText();
+  ASSERT_NE(probe, MAP_FAILED);
+  // The probe works: a line some sink takes reads it.
+  EXPECT_DEATH(
+      {
+        lg::Capture capture;
+        general.debug("#probe,%{public}s", probe);
+      },
+      "");
+  EXPECT_EXIT(
+      {
+        lg::setDebugEnabled(false);
+        lg::setFileSink({});
+        general.debug("#probe,%{public}s,%{public}@", probe, probe);
+        lg::setStderrEnabled(false);
+        general.error("#probe,%{public}s", probe);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(LogDeathTest, AssertionFailureLogsAndEnds) {
