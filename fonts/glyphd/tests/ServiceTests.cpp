@@ -46,7 +46,10 @@ class Program {
     fPid = ::fork();
     if (fPid == 0) {
       ::dup2(out[1], 1);
-      if (!logFile.empty()) setenv("LUMARO_LOG_FILE", logFile.c_str(), 1);
+      if (!logFile.empty()) {
+        setenv("LUMARO_LOG_FILE", logFile.c_str(), 1);
+        setenv("LUMARO_LOG_DEBUG", "1", 1);  // the tests read debug lines too
+      }
       setenv("LUMARO_LOG_STDERR", "0", 1);
       if (uid && (::setgroups(0, nullptr) != 0 || ::setgid(*uid) != 0 || ::setuid(*uid) != 0)) ::_exit(126);
       ::execv(args[0], args.data());
