@@ -768,9 +768,16 @@ void SimDevice::scheduleEpoch(uint64_t generation) {
   // Fast epochs: `burst` epochs back to back at each tick.
   uint64_t burst = std::max<uint64_t>(1, valueOr(epochs, "burst", uint64_t{1}));
   fWorker.post(
-      [this, generation, count, burst] {
+      [this, generation, count, burst, period] {
         if (generation != fEpochGeneration || !(fRunning || fEmergencyRunning)) return;
-        for (uint64_t i = 0; i < burst && (count == 0 || fEpochIndex < count); ++i) emitEpoch();
+        uint64_t due = burst;
+        if (burst > 1) {
+          // Under load a tick comes late: it emits what the nominal rate
+          // owes since the session started, at most four bursts.
+          const uint64_t ticks = (continuousNs() - fSessionStartNs) / (std::max<uint64_t>(1, period) * 1'000'000) + 1;
+          due = std::min(ticks * burst > fEpochIndex ? ticks * burst - fEpochIndex : 0, 4 * burst);
+        }
+        for (uint64_t i = 0; i < due && (count == 0 || fEpochIndex < count); ++i) emitEpoch();
         if (count == 0 || fEpochIndex < count) scheduleEpoch(generation);
       },
       period);
