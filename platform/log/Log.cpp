@@ -362,6 +362,8 @@ std::string format(const char* fmt, ...) {
 Handle::Handle(std::string subsystem, std::string category)
     : fSubsystem(std::move(subsystem)), fCategory(std::move(category)) {}
 
+bool Handle::enabled(Level level) const { return sinks().takes(level); }
+
 void Handle::vlog(Level level, const char* fmt, va_list args) const {
   Sinks& s = sinks();
   if (!s.takes(level)) return;  // nobody would see it: not even formatted

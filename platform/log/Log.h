@@ -52,6 +52,10 @@ class Handle {
   void log(Level level, const char* format, ...) const;
   void vlog(Level level, const char* format, va_list args) const;
 
+  // Whether some sink takes lines of this level (one atomic load): lets a
+  // caller skip building arguments of a line nobody would see.
+  bool enabled(Level level) const;
+
   // Shorthands for log(Level::..., ...).
   void notice(const char* format, ...) const;
   void info(const char* format, ...) const;

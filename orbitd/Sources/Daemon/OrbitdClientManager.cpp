@@ -236,7 +236,8 @@ void OrbitdClientManager::handleRequestMessage(const platform::ipc::Message& mes
   }
   const Request& parsed = **request;
   const Request::Type type = parsed.type();
-  if (!isSensorSamples(type)) {
+  const bool debug = orbitd::log::general().enabled(platform::log::Level::Debug);
+  if (!isSensorSamples(type) && debug) {
     orbitd::log::general().debug("#orbitdClientManager,receivedRequest,%s,%llu,%llu",
                                  orbitd::util::stringify(type).c_str(), static_cast<unsigned long long>(requestNumber),
                                  static_cast<unsigned long long>(timeNs));
@@ -244,12 +245,13 @@ void OrbitdClientManager::handleRequestMessage(const platform::ipc::Message& mes
   fLastRequestTimeNs = timeNs;
   if (fInterfaceTelemetry) fInterfaceTelemetry->recordRequest(parsed, size, timeNs);
 
-  if (fProtobufLogger || fProtobufTextLog) {
+  const bool textLog = fProtobufTextLog && !isSensorSamples(type) && debug;
+  if (fProtobufLogger || textLog) {
     Vesk::LogEntry::LogEntry record = stampLogEntry();
     proto::orbitd::LogEntry* entry = record.mutable_private_data_capture()->mutable_orbitd_log_entry();
     entry->mutable_request()->CopyFrom(parsed);
     if (fProtobufLogger) fProtobufLogger->log(record);
-    if (fProtobufTextLog && !isSensorSamples(type)) {
+    if (textLog) {
       Request* copy = entry->mutable_request();
       if (copy->has_inject_rti_file()) {
         entry->set_comment("stripped RTI file, " + std::to_string(copy->inject_rti_file().rti_file().size()) +
@@ -301,11 +303,13 @@ Vesk::LogEntry::LogEntry OrbitdClientManager::stampLogEntry() const {
 void OrbitdClientManager::handleResponse(Response& response) {
   std::lock_guard<std::mutex> lock(fSendMutex);
   const Request::Type type = response.request_type();
-  if (fProtobufLogger || fProtobufTextLog) {
+  const bool textLog =
+      fProtobufTextLog && !isSensorSamples(type) && orbitd::log::general().enabled(platform::log::Level::Debug);
+  if (fProtobufLogger || textLog) {
     Vesk::LogEntry::LogEntry record = stampLogEntry();
     proto::orbitd::LogEntry* entry = record.mutable_private_data_capture()->mutable_orbitd_log_entry();
     entry->mutable_response()->CopyFrom(response);
-    if (fProtobufTextLog && !isSensorSamples(type))
+    if (textLog)
       orbitd::log::general().debug("ProtoJson: %{private}s", printEntry(*entry).c_str());
     if (fProtobufLogger) fProtobufLogger->log(record);
   }
@@ -336,7 +340,7 @@ void OrbitdClientManager::handleResponse(Response& response) {
     orbitd::log::general().error("#orbitdClientManager,Response memory allocation failed");
     PLATFORM_ASSERT(orbitd::log::general(), false);
   }
-  if (!isSensorSamples(type))
+  if (!isSensorSamples(type) && orbitd::log::general().enabled(platform::log::Level::Debug))
     orbitd::log::general().debug("#orbitdClientManager,sendResponse,%s", orbitd::util::stringify(type).c_str());
   // The sizes ByteSizeLong just cached serve the serialization.
   response.SerializeWithCachedSizesToArray(reinterpret_cast<uint8_t*>(buffer.data()));
@@ -347,12 +351,14 @@ void OrbitdClientManager::handleResponse(Response& response) {
 
 void OrbitdClientManager::handleIndication(Indication& indication) {
   std::lock_guard<std::mutex> lock(fSendMutex);
-  if (fProtobufLogger || fProtobufTextLog) {
+  // The text form is a debug line: without a sink for it, no copy is printed.
+  const bool textLog = fProtobufTextLog && orbitd::log::general().enabled(platform::log::Level::Debug);
+  if (fProtobufLogger || textLog) {
     Vesk::LogEntry::LogEntry record = stampLogEntry();
     proto::orbitd::LogEntry* entry = record.mutable_private_data_capture()->mutable_orbitd_log_entry();
     entry->mutable_indication()->CopyFrom(indication);
     if (fProtobufLogger) fProtobufLogger->log(record);
-    if (fProtobufTextLog) {
+    if (textLog) {
       Indication* copy = entry->mutable_indication();
       if (copy->has_meas()) {
         const int count = copy->meas().has_meas_report() ? copy->meas().meas_report().measurements_size() : -1;
@@ -376,8 +382,9 @@ void OrbitdClientManager::handleIndication(Indication& indication) {
     orbitd::log::general().error("#orbitdClientManager,Indication memory allocation failed");
     PLATFORM_ASSERT(orbitd::log::general(), false);
   }
-  orbitd::log::general().debug("#orbitdClientManager,sendIndication,%s",
-                               orbitd::util::stringify(indication.type()).c_str());
+  if (orbitd::log::general().enabled(platform::log::Level::Debug))
+    orbitd::log::general().debug("#orbitdClientManager,sendIndication,%s",
+                                 orbitd::util::stringify(indication.type()).c_str());
   indication.SerializeWithCachedSizesToArray(buffer.data());
   platform::ipc::Message message;
   message.set("orbitdIndication", platform::Value::ofData(std::move(buffer)));

@@ -125,7 +125,9 @@ void OrbitdGnssDeviceManager::sendResponse(Request::Type type, gnss::Result resu
 }
 
 void OrbitdGnssDeviceManager::sendIndication(Indication&& indication) {
-  orbitd::log::general().debug("#gdm,sendIndication,%s", orbitd::util::stringify(indication.type()).c_str());
+  const auto& log = orbitd::log::general();
+  if (log.enabled(platform::log::Level::Debug))
+    log.debug("#gdm,sendIndication,%s", orbitd::util::stringify(indication.type()).c_str());
   fPerformanceSummary->onIndication(indication);
   fClientManagerIndicationCallback(std::move(indication));
 }

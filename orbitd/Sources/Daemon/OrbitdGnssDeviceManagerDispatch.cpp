@@ -51,7 +51,8 @@ void OrbitdGnssDeviceManager::handleRequest(const std::unique_ptr<Request>& requ
     return;
   }
 
-  orbitd::log::general().debug("#gdm,receivedRequest,%s", orbitd::util::stringify(type).c_str());
+  if (orbitd::log::general().enabled(platform::log::Level::Debug))
+    orbitd::log::general().debug("#gdm,receivedRequest,%s", orbitd::util::stringify(type).c_str());
   const Completion respond = [this, type](gnss::Result result) { sendResponse(type, result); };
 
   if (handleRequestWithoutDevice(request, respond)) return;
@@ -65,8 +66,10 @@ void OrbitdGnssDeviceManager::handleRequest(const std::unique_ptr<Request>& requ
     return;
   }
 
-  const bool bigPowerSwitch = OrbitdPreferences::instance()->bigPowerSwitch();
-  if (fEngine->device() == nullptr && fBuildDeviceReceived && !isExcludedFromOnDemandBuild(type) && bigPowerSwitch) {
+  // The preference is read only where its value decides something, so a
+  // request with an engine (or excluded from the build) reads no file.
+  const auto bigPowerSwitch = [] { return OrbitdPreferences::instance()->bigPowerSwitch(); };
+  if (fEngine->device() == nullptr && fBuildDeviceReceived && !isExcludedFromOnDemandBuild(type) && bigPowerSwitch()) {
     orbitd::log::general().notice("#gdm,#bps,createDevice init,%{public}s", orbitd::util::stringify(type).c_str());
     takeOsTransaction();
     createDevice();
@@ -81,7 +84,7 @@ void OrbitdGnssDeviceManager::handleRequest(const std::unique_ptr<Request>& requ
   }
 
   if (fEngine->device() == nullptr) {
-    if (type == Request::STOP && bigPowerSwitch) {
+    if (type == Request::STOP && bigPowerSwitch()) {
       orbitd::log::general().notice("#gdm,#bps,Ignore and ack stop when device held in reset");
       respond(gnss::kSuccess);
       return;

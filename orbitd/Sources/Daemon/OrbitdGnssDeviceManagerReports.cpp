@@ -190,7 +190,8 @@ void OrbitdGnssDeviceManager::handlePvtm(std::unique_ptr<gnss::Fix> fix, std::un
         fix->verticalVelocityUncertainty, fix->course, fix->courseUncertainty);
   }
 
-  orbitd::log::general().debug("#gdm,pvtmCallback,hasFix,%d,nMeas,%d,nSvInfo,%d,nBand,%d,hasTimeInfo,%d,hasKlob,%d",
+  if (orbitd::log::general().enabled(platform::log::Level::Debug))
+    orbitd::log::general().debug("#gdm,pvtmCallback,hasFix,%d,nMeas,%d,nSvInfo,%d,nBand,%d,hasTimeInfo,%d,hasKlob,%d",
                                indication.has_fix() ? 1 : 0,
                                meas ? static_cast<int>(meas->measurements.size()) : -1,
                                static_cast<int>(svInfo.size()), static_cast<int>(corrections.size()),

@@ -151,12 +151,20 @@ TEST_F(LogTest, FileSinkTakesDebugLinesOnlyWithTheDebugSwitch) {
   lg::setFileSink(path);
   const lg::Handle& general = lg::handle("com.orvane.test", "general");
   lg::setDebugEnabled(false);
+  EXPECT_FALSE(general.enabled(lg::Level::Debug));
+  EXPECT_TRUE(general.enabled(lg::Level::Default));
   general.debug("#d,hidden");
   general.notice("#n,shown");
   lg::setDebugEnabled(true);
+  EXPECT_TRUE(general.enabled(lg::Level::Debug));
   general.debug("#d,shown");
   lg::setDebugEnabled(false);
   lg::setFileSink({});
+  EXPECT_FALSE(general.enabled(lg::Level::Error));
+  {
+    lg::Capture capture;  // a capture takes every level
+    EXPECT_TRUE(general.enabled(lg::Level::Debug));
+  }
   lg::setStderrEnabled(true);
   std::ifstream in(path);
   std::stringstream text;
