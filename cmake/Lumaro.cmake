@@ -24,9 +24,16 @@ function(lumaro_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
+# The build's folders as defaults for test programs run by hand, outside ctest.
+add_library(lumaro_test_environment OBJECT ${CMAKE_CURRENT_LIST_DIR}/TestEnvironment.cpp)
+target_compile_definitions(lumaro_test_environment PRIVATE
+  LUMARO_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin" LUMARO_TEST_LIB_DIR="${CMAKE_BINARY_DIR}/lib"
+  LUMARO_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
 # lumaro_test(name LABEL label [PROCESSORS n] SOURCES ... [DEPS ...]): a
 # GoogleTest executable whose tests run in ctest under the given label. Tests
 # find the build through LUMARO_BIN_DIR, LUMARO_LIB_DIR and LUMARO_SOURCE_DIR.
+# A test program run by hand gets the same folders as defaults.
 # PROCESSORS: how many of ctest's parallel slots each test takes; tests that
 # start whole daemons with real-time timers take more, so a loaded machine
 # runs fewer of them at once.
@@ -38,6 +45,7 @@ function(lumaro_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_sources(${name} PRIVATE $<TARGET_OBJECTS:lumaro_test_environment>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # The build's folders reach each test through its environment; env(1) sets
   # them because gtest_discover_tests splits a list-valued ENVIRONMENT.
