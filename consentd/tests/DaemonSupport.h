@@ -67,13 +67,7 @@ inline void launchDaemon(const std::filesystem::path& root, const std::filesyste
 // as the system's trust store.
 inline void prepareDeviceRoot(const TempRoot& root, const standin::StandInServer& server) {
   root.installStrings();
-  root.writeBag(platform::Value(platform::Dictionary{
-      {"countryCode", "US"},
-      {"language-tag", "en-US"},
-      {"familyPermissionGetRequestInfoSrv", server.baseURL() + "/getRequestInfo"},
-      {"familyPermissionUpdateRequestSrv", server.baseURL() + "/updateRequest"},
-      {"trustedDomains", platform::Array{"127.0.0.1"}},
-  }));
+  root.writeServerBag(server.baseURL(), "127.0.0.1");
   root.writeIdentities({{kConnectionEntitlement, true}, {kHBXBrokerEntitlement, true}});
   std::filesystem::create_directories(PVMURLSession::systemTrustStorePath().parent_path());
   std::filesystem::copy_file(server.caFile(), PVMURLSession::systemTrustStorePath());

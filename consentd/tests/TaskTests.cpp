@@ -66,13 +66,7 @@ class TaskTest : public ::testing::Test {
 
   void SetUp() override {
     root.installStrings();
-    root.writeBag(platform::Value(platform::Dictionary{
-        {"countryCode", "US"},
-        {"language-tag", "en-US"},
-        {"familyPermissionGetRequestInfoSrv", server.baseURL() + "/getRequestInfo"},
-        {"familyPermissionUpdateRequestSrv", server.baseURL() + "/updateRequest"},
-        {"trustedDomains", platform::Array{".orvane.test"}},
-    }));
+    root.writeServerBag(server.baseURL(), ".orvane.test");
     URLSession::sharedSession()->setCAFile(server.caFile());
     FamilyPermissionService::setWaitLimits(kMinute, kMinute);
     RYAuthenticationController::setCAFile(server.caFile());

@@ -116,6 +116,17 @@ class TempRoot {
     std::filesystem::create_directories(folder);
     ASSERT_EQ(platform::writePropertyList(folder / "Nodwell-1.json", document), "");
   }
+  // The bag of a US device whose family-permission calls go to the server at
+  // `baseURL`, trusting `trustedDomain` for it.
+  void writeServerBag(const std::string& baseURL, const char* trustedDomain) const {
+    writeBag(platform::Value(platform::Dictionary{
+        {"countryCode", "US"},
+        {"language-tag", "en-US"},
+        {"familyPermissionGetRequestInfoSrv", baseURL + "/getRequestInfo"},
+        {"familyPermissionUpdateRequestSrv", baseURL + "/updateRequest"},
+        {"trustedDomains", platform::Array{trustedDomain}},
+    }));
+  }
   // Copies the strings bundle of the source tree into the root.
   void installStrings() const {
     const char* source = std::getenv("LUMARO_SOURCE_DIR");
