@@ -78,6 +78,11 @@ class SerialCore final : public Queue::Core {
     return true;
   }
 
+  bool hasWaitingTasks() const override {
+    std::lock_guard lock(fWorker->mutex);
+    return !fWorker->items.empty();
+  }
+
   void enqueue(Task task) override {
     {
       std::lock_guard lock(fWorker->mutex);
@@ -270,5 +275,7 @@ bool Queue::isSerial() const { return fCore->serial; }
 void Queue::async(Task task) const { fCore->enqueue(std::move(task)); }
 void Queue::sync(Task task) const { fCore->sync(std::move(task)); }
 bool Queue::isCurrent() const { return fCore->isCurrent(); }
+bool Queue::currentHasWaitingTasks() { return tCurrent != nullptr && tCurrent->hasWaitingTasks(); }
+bool Queue::runIfIdle(const Task& task) const { return fCore->runIfIdle(task); }
 
 }  // namespace platform::dispatch

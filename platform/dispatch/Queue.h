@@ -91,6 +91,17 @@ class Queue {
   // Meant for assertions.
   bool isCurrent() const;
 
+  // Runs the task right here, on the calling thread, as a task of this
+  // serial queue when nothing is queued on it or running; returns false
+  // without running it otherwise (always for global and main queues). The
+  // order of the queue's tasks is kept: a task that ran here ran after all
+  // those queued before the call.
+  bool runIfIdle(const Task& task) const;
+
+  // True while the calling thread runs a task of a serial queue that has
+  // more tasks waiting behind it: a producer in the middle of a burst.
+  static bool currentHasWaitingTasks();
+
   friend bool operator==(const Queue& a, const Queue& b) { return a.fCore == b.fCore; }
 
   explicit Queue(std::shared_ptr<Core> core) : fCore(std::move(core)) {}

@@ -38,6 +38,8 @@ struct Queue::Core : std::enable_shared_from_this<Queue::Core> {
   // otherwise (always for the global and main queues). The IPC layer's I/O
   // threads use it to run a handler without a switch to the queue's thread.
   virtual bool runIfIdle(const Task&) { return false; }
+  // Tasks are queued behind the one running now.
+  virtual bool hasWaitingTasks() const { return false; }
 
   const std::string label;
   const bool serial;

@@ -56,7 +56,7 @@ TEST(Queue, SerialQueueNeverRunsTwoTasksAtOnce) {
 TEST(Queue, RunIfIdleRunsHereOnlyWhenNothingOfTheQueueWaitsOrRuns) {
   Queue queue = Queue::serial("com.lumaro.test.inplace");
   bool current = false;
-  EXPECT_TRUE(queue.core()->runIfIdle([&] { current = queue.isCurrent(); }));
+  EXPECT_TRUE(queue.runIfIdle([&] { current = queue.isCurrent(); }));
   EXPECT_TRUE(current);
 
   Semaphore started(0), release(0);
@@ -67,17 +67,42 @@ TEST(Queue, RunIfIdleRunsHereOnlyWhenNothingOfTheQueueWaitsOrRuns) {
     seen.push_back(1);
   });
   ASSERT_TRUE(started.wait(kPatience));
-  EXPECT_FALSE(queue.core()->runIfIdle([&] { seen.push_back(99); }));  // one runs
+  EXPECT_FALSE(queue.runIfIdle([&] { seen.push_back(99); }));  // one runs
   queue.async([&] { seen.push_back(2); });
   release.signal();
   // Queued behind the running one until the queue has drained.
-  while (!queue.core()->runIfIdle([&] { seen.push_back(3); })) std::this_thread::yield();
+  while (!queue.runIfIdle([&] { seen.push_back(3); })) std::this_thread::yield();
   queue.sync([] {});
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
 
-  EXPECT_FALSE(Queue::global().core()->runIfIdle([] {}));
-  EXPECT_FALSE(Queue::main().core()->runIfIdle([] {}));
+  EXPECT_FALSE(Queue::global().runIfIdle([] {}));
+  EXPECT_FALSE(Queue::main().runIfIdle([] {}));
 }
+
+// A producer can tell whether more of its queue's tasks wait behind it.
+TEST(Queue, CurrentHasWaitingTasksSeesTheTasksBehindTheRunningOne) {
+  EXPECT_FALSE(Queue::currentHasWaitingTasks());  // outside any queue
+  Queue queue = Queue::serial("com.lumaro.test.backlog");
+  Semaphore started(0), release(0), done(0);
+  std::vector<bool> seen;  // read once `done` is signalled
+  queue.async([&] {
+    started.signal();
+    release.wait(kPatience);
+    seen.push_back(Queue::currentHasWaitingTasks());
+  });
+  ASSERT_TRUE(started.wait(kPatience));
+  queue.async([&] {
+    seen.push_back(Queue::currentHasWaitingTasks());
+    done.signal();
+  });
+  release.signal();
+  ASSERT_TRUE(done.wait(kPatience));
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+  bool inPlace = true;
+  EXPECT_TRUE(queue.runIfIdle([&] { inPlace = Queue::currentHasWaitingTasks(); }));
+  EXPECT_FALSE(inPlace);
+}
+
 
 TEST(Queue, SyncFromAnotherQueueCompletes) {
   Queue a = Queue::serial("com.lumaro.test.a");
