@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -13,15 +12,15 @@
 #include "orbitd/Sources/Daemon/OrbitdPlatformInfo.h"
 #include "orbitd/Sources/Daemon/OrbitdPreferences.h"
 #include "orbitd/Sources/Daemon/OrbitdTime.h"
+#include "orbitd/Sources/Daemon/TerminationRelay.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/root/Root.h"
 #include "platform/system/SignalThread.h"
 
 namespace {
 
-// Written by main before the run loop starts and after it ends; read by
-// the signal handler.
-std::atomic<OrbitdClientManager*> gClientManager{nullptr};
+// The client manager's termination, once main has built it.
+TerminationRelay gTermination;
 
 // Runs on the platform's signal thread, never in signal context, so it may
 // log and queue work.
@@ -33,11 +32,7 @@ void onTerminationSignal(int signal) {
   } else {
     return;
   }
-  OrbitdClientManager* clientManager = gClientManager.load();
-  if (clientManager == nullptr) return;
-  orbitd::log::general().notice("#orbitdMain,starting client manager termination");
-  clientManager->handleTerminationSignal();
-  orbitd::log::general().notice("#orbitdMain,finished client manager termination");
+  gTermination.signal();
 }
 
 }  // namespace
@@ -72,9 +67,13 @@ int main() {
 
   {
     OrbitdClientManager clientManager;
-    gClientManager = &clientManager;
+    gTermination.set([&clientManager] {
+      orbitd::log::general().notice("#orbitdMain,starting client manager termination");
+      clientManager.handleTerminationSignal();
+      orbitd::log::general().notice("#orbitdMain,finished client manager termination");
+    });
     platform::dispatch::runloop::runForever();
-    gClientManager = nullptr;
+    gTermination.clear();
   }
   return 0;
 }
