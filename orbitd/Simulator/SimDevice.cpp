@@ -850,8 +850,11 @@ void SimDevice::emitEpoch() {
   std::vector<gnss::SvInfo> svInfo;
   std::vector<gnss::ReceiverBandCorrections> bandCorrections;
   int satellites = 0;
+  const size_t most = constellationNames.size() * static_cast<size_t>(std::max(perConstellation, 0));
+  if (fFlags.svInfo) svInfo.reserve(most);
   if (fFlags.meas) {
     measurements = std::make_unique<gnss::MeasurementReport>();
+    measurements->measurements.reserve(most);
     measurements->receiverClockNanoseconds = rxClock;
     measurements->offsetFromGpsNanoseconds = static_cast<int64_t>(gpsNs) - static_cast<int64_t>(rxClock);
     measurements->subNanosecondOffsetNanoseconds = 0.25f;
@@ -866,7 +869,7 @@ void SimDevice::emitEpoch() {
       for (int sv = 1; sv <= perConstellation; ++sv) {
         ++satellites;
         if (measurements) {
-          gnss::Measurement m;
+          gnss::Measurement& m = measurements->measurements.emplace_back();
           m.satelliteSystem = constellation.system;
           m.svNumber = static_cast<uint8_t>(sv);
           m.band = constellation.band;
@@ -884,10 +887,9 @@ void SimDevice::emitEpoch() {
             m.extension->channel = static_cast<int16_t>(satellites);
             m.extension->coherentIntegrationMs = 20;
           }
-          measurements->measurements.push_back(std::move(m));
         }
         if (fFlags.svInfo) {
-          gnss::SvInfo info;
+          gnss::SvInfo& info = svInfo.emplace_back();
           info.satelliteSystem = constellation.system;
           info.svNumber = static_cast<uint8_t>(sv);
           info.referenceTimeNanoseconds = static_cast<double>(gpsNs);
@@ -895,7 +897,6 @@ void SimDevice::emitEpoch() {
           info.anchorPositions.push_back({static_cast<double>(gpsNs), 2.0e7 + sv, 1.0e7, 5.0e6});
           info.overTheAirFromSvHealthL1 = 1;
           if (fFlags.bandCorrections) info.bandCorrections.push_back({constellation.band, 2.5, 4.0, 1.0});
-          svInfo.push_back(std::move(info));
         }
       }
     }
@@ -919,18 +920,20 @@ void SimDevice::emitEpoch() {
   }
 
   if (fPvtm) {
-    fTrace->record("callback", "pvtm",
-                   {{"epoch", fEpochIndex},
-                    {"fix", fix != nullptr},
-                    {"latitude", fLatitude},
-                    {"longitude", fLongitude},
-                    {"receiverClockNs", rxClock},
-                    {"measurements", measurements ? json(measurements->measurements.size()) : json(nullptr)},
-                    {"extended", fFlags.extMeas},
-                    {"svInfo", svInfo.size()},
-                    {"bandCorrections", bandCorrections.size()},
-                    {"timeConversion", timeConversion != nullptr},
-                    {"klobuchar", klobuchar != nullptr}});
+    if (fTrace->enabled()) {
+      fTrace->record("callback", "pvtm",
+                     {{"epoch", fEpochIndex},
+                      {"fix", fix != nullptr},
+                      {"latitude", fLatitude},
+                      {"longitude", fLongitude},
+                      {"receiverClockNs", rxClock},
+                      {"measurements", measurements ? json(measurements->measurements.size()) : json(nullptr)},
+                      {"extended", fFlags.extMeas},
+                      {"svInfo", svInfo.size()},
+                      {"bandCorrections", bandCorrections.size()},
+                      {"timeConversion", timeConversion != nullptr},
+                      {"klobuchar", klobuchar != nullptr}});
+    }
     fPvtm(std::move(fix), std::move(measurements), std::move(svInfo), std::move(bandCorrections),
           std::move(timeConversion), std::move(klobuchar));
   }
@@ -944,7 +947,7 @@ void SimDevice::emitEpoch() {
                   (latAbs - static_cast<int>(latAbs)) * 60.0, fLatitude >= 0 ? 'N' : 'S', static_cast<int>(lonAbs),
                   (lonAbs - static_cast<int>(lonAbs)) * 60.0, fLongitude >= 0 ? 'E' : 'W', satellites, fAltitude);
     std::vector<std::string> batch{nmeaSentence(gga), nmeaSentence("GPGSA,A,3,,,,,,,,,,,,,1.5,0.9,1.2")};
-    fTrace->record("callback", "nmea", {{"epoch", fEpochIndex}, {"sentences", batch}});
+    if (fTrace->enabled()) fTrace->record("callback", "nmea", {{"epoch", fEpochIndex}, {"sentences", batch}});
     fNmea(std::move(batch));
   }
 
@@ -956,7 +959,8 @@ void SimDevice::emitEpoch() {
     measurement->measIntervalSec = dt * static_cast<double>(every);
     measurement->activeIntervalSec = measurement->measIntervalSec;
     measurement->avgPwrMw = valueOr(power, "avgPwrMw", 24.0);
-    fTrace->record("callback", "power", {{"epoch", fEpochIndex}, {"avgPwrMw", measurement->avgPwrMw}});
+    if (fTrace->enabled())
+      fTrace->record("callback", "power", {{"epoch", fEpochIndex}, {"avgPwrMw", measurement->avgPwrMw}});
     fPower(std::move(measurement));
   }
 }

@@ -23,6 +23,9 @@ class SimTrace {
   // operation of the daemon, "callback" for a call into the daemon, "hal" for
   // a hardware-service call.
   void record(const char* kind, const std::string& name, nlohmann::json args = nlohmann::json::object());
+  // Whether anything is written: callers at every epoch skip building
+  // arguments nobody reads.
+  bool enabled() const { return fFile != nullptr; }
 
  private:
   std::mutex fMutex;

@@ -79,10 +79,13 @@ long residentKb(pid_t pid) {
   return 0;
 }
 
-// The daemon as a benchmark sees it: debug lines off, the log in its file.
+// The daemon as a benchmark sees it: debug lines off, the log in its file,
+// and no trace of the simulated engine (a test aid: its JSON line and flush
+// at every epoch would count in the daemon's CPU time).
 std::unique_ptr<DaemonHarness> startDaemon(const json& scenario = json::object()) {
   auto daemon = std::make_unique<DaemonHarness>(1, json{{"PvtmTimeOut", 3600}}, scenario);
   daemon->addEnvironment("LUMARO_LOG_DEBUG=0");
+  daemon->addEnvironment("GNSSSIM_TRACE=");
   if (const char* file = std::getenv("ORBITD_BENCH_LOG_FILE"); !file || std::string(file) != "1")
     daemon->addEnvironment("LUMARO_LOG_FILE=");
   daemon->startDaemon();
@@ -190,14 +193,18 @@ void ipcLayerEcho(benchmark::State& state, bool synchronous) {
       std::lock_guard<std::mutex> lock(mutex);
       before = replies;
     }
+    // The reply counts as arrived when its handler runs, not when this
+    // thread has woken up after it.
+    Clock::time_point arrived;
     connection->sendWithReply(std::move(message), [&](const platform::ipc::Event&) {
       std::lock_guard<std::mutex> lock(mutex);
+      arrived = Clock::now();
       ++replies;
       changed.notify_all();
     });
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] { return replies > before; });
-    const double us = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
+    const double us = std::chrono::duration<double, std::micro>(arrived - begin).count();
     state.SetIterationTime(us * 1e-6);
     samples.push_back(us);
   }
@@ -220,12 +227,18 @@ void daemonRoundTrip(benchmark::State& state, const Request& request) {
     state.SkipWithError("orbitd did not start");
     return;
   }
-  OrbitdTestClient client;
+  // A response counts as arrived when the client's handler has it (on the
+  // client's queue), as in the IPC layer's reply-handler echo; the waiting
+  // benchmark thread's own wake-up after that is not the daemon's.
+  const Request::Type type = request.type();
+  std::atomic<Clock::time_point> arrived{};
+  OrbitdTestClient client(true, [&](const proto::orbitd::Response& response) {
+    if (response.request_type() == type) arrived = Clock::now();
+  });
   if (!build(client)) {
     state.SkipWithError("no BUILD_DEVICE response");
     return;
   }
-  const Request::Type type = request.type();
   const std::string bytes = request.SerializeAsString();
   std::vector<double> samples;
   int sent = 0;
@@ -237,7 +250,7 @@ void daemonRoundTrip(benchmark::State& state, const Request& request) {
       state.SkipWithError("no response");
       break;
     }
-    const double us = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
+    const double us = std::chrono::duration<double, std::micro>(arrived.load() - begin).count();
     state.SetIterationTime(us * 1e-6);
     samples.push_back(us);
     // A PING's STATUS indication follows its response: let it arrive
@@ -362,6 +375,8 @@ BENCHMARK(BM_PvtmIndications)
     ->Arg(8000)
     ->Arg(12000)
     ->Arg(16000)
+    ->Arg(20000)
+    ->Arg(22000)
     ->Arg(24000)
     ->Arg(32000)
     ->Arg(48000)

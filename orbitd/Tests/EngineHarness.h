@@ -246,19 +246,17 @@ class EngineHarness {
     };
     h.exitWithReason = [this](const std::string& reason) { change([&](Record& r) { r.exits.push_back(reason); }); };
     h.destroyDevice = [this] { change([](Record& r) { ++r.destroyed; }); };
-    h.handlePvtm = [this](std::unique_ptr<gnss::Fix> fix, std::unique_ptr<gnss::MeasurementReport> meas,
-                          std::vector<gnss::SvInfo>&& sv, std::vector<gnss::ReceiverBandCorrections>&& corrections,
-                          std::unique_ptr<gnss::TimeConversionInfo> time,
-                          std::unique_ptr<gnss::KlobucharModelParameters> klobuchar) {
+    h.handlePvtm = [this](PvtmHandoff::Epoch& epoch) {
+      const auto& meas = epoch.meas;
       Epoch e;
-      e.fix = fix != nullptr;
+      e.fix = epoch.fix != nullptr;
       e.measurements = meas != nullptr;
       e.measurementCount = meas ? meas->measurements.size() : 0;
       e.extended = meas && !meas->measurements.empty() && meas->measurements.front().extension != nullptr;
-      e.svInfo = sv.size();
-      e.bandCorrections = corrections.size();
-      e.timeConversion = time != nullptr;
-      e.klobuchar = klobuchar != nullptr;
+      e.svInfo = epoch.svInfo.size();
+      e.bandCorrections = epoch.corrections.size();
+      e.timeConversion = epoch.timeConversion != nullptr;
+      e.klobuchar = epoch.klobuchar != nullptr;
       change([&](Record& r) { r.epochs.push_back(e); });
     };
     h.handleNmeaSentences = [this](std::vector<std::string>&&) { change([](Record& r) { ++r.nmeaBatches; }); };

@@ -99,7 +99,9 @@ class OrbitdTestClient {
         ++fTally.responses[response.request_type()];
         ++fTally.totalResponses;
       } else if (const platform::Bytes* data = event.message.data("orbitdIndication")) {
-        proto::orbitd::Indication indication;
+        // One message for every indication: parsing into it again keeps the
+        // allocations of its measurements and satellites.
+        proto::orbitd::Indication& indication = fIndication;
         if (!indication.ParseFromArray(data->data(), static_cast<int>(data->size()))) return;
         if (fOnIndication) fOnIndication(indication);
         std::lock_guard<std::mutex> lock(fMutex);
@@ -123,6 +125,7 @@ class OrbitdTestClient {
   IndicationHook fOnIndication;
   std::shared_ptr<platform::ipc::Connection> fConnection;
   uint64_t fNumber = 0;
+  proto::orbitd::Indication fIndication;  // used on fQueue only
   mutable std::mutex fMutex;
   std::condition_variable fChanged;
   Tally fTally;

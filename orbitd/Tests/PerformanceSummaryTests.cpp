@@ -137,6 +137,29 @@ TEST_F(PerformanceSummaryTest, AssistanceTimingCountsAndTheReportLine) {
   }
 }
 
+TEST_F(PerformanceSummaryTest, EachGroupShowsItsFiveStrongestSignals) {
+  OrbitdPerformanceSummary summary([] { return 3600; });
+  summary.onRequest(requestOf(Request::START));
+  // Seven GPS signals out of order (two equal) and one unusable stronger
+  // one; two Galileo signals.
+  gnss::MeasurementReport report;
+  auto add = [&](int32_t system, float cn0, bool usable) {
+    gnss::Measurement& m = report.measurements.emplace_back();
+    m.satelliteSystem = system;
+    m.cn0DbHz = cn0;
+    m.isUsable = usable;
+  };
+  for (float cn0 : {31.0f, 45.0f, 38.0f, 45.0f, 20.0f, 41.0f, 39.0f}) add(1, cn0, true);
+  add(1, 50.0f, false);
+  add(8, 33.0f, true);
+  add(8, 44.0f, true);
+  summary.onPvtm(nullptr, &report);
+  EXPECT_TRUE(fCapture.contains("PerfSinglePvtm,nCodeLock,9,nPhaseLock,0,any_cn0,45.0,45.0,44.0,41.0,39.0,gps_cn0,"
+                                "45.0,45.0,41.0,39.0,38.0,qzs_cn0,-1.0,-1.0,-1.0,-1.0,-1.0,gal_cn0,44.0,33.0,-1.0,"
+                                "-1.0,-1.0,"))
+      << lineWith(fCapture, "PerfSinglePvtm");
+}
+
 TEST_F(PerformanceSummaryTest, InjectedPositionIsComparedWithTheLastFixOnlyWhenTheirTimesMatch) {
   OrbitdPerformanceSummary summary([] { return 3600; });
   summary.onRequest(requestOf(Request::START));

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <new>
 #include <sstream>
 #include <thread>
@@ -52,7 +53,8 @@ std::string printEntry(const proto::orbitd::LogEntry& entry) {
 
 OrbitdClientManager::OrbitdClientManager()
     : fReceiveQueue(makeQueue("com.orvane.orbitd.receiveq", -1, "#orbitdClientManager,null receive queue attr")),
-      fDeviceQueue(makeQueue("com.orvane.orbitd.gnssdeviceq", 0, "#orbitdClientManager,null device queue attr")) {
+      fDeviceQueue(makeQueue("com.orvane.orbitd.gnssdeviceq", 0, "#orbitdClientManager,null device queue attr")),
+      fSendQueue(makeQueue("com.orvane.orbitd.sendq", 0, "#orbitdClientManager,null send queue attr")) {
   // The service first: without it this process has nothing to do, and
   // another live instance owns the log files and the store. Leave before
   // touching either.
@@ -346,7 +348,7 @@ void OrbitdClientManager::handleResponse(Response& response) {
   response.SerializeWithCachedSizesToArray(reinterpret_cast<uint8_t*>(buffer.data()));
   platform::ipc::Message message;
   message.setData("orbitdResponse", buffer);
-  fRemoteConnection->send(std::move(message));
+  sendToClient(std::move(message));
 }
 
 void OrbitdClientManager::handleIndication(Indication& indication) {
@@ -388,7 +390,20 @@ void OrbitdClientManager::handleIndication(Indication& indication) {
   indication.SerializeWithCachedSizesToArray(buffer.data());
   platform::ipc::Message message;
   message.set("orbitdIndication", platform::Value::ofData(std::move(buffer)));
-  fRemoteConnection->send(std::move(message));
+  sendToClient(std::move(message));
+}
+
+void OrbitdClientManager::sendToClient(platform::ipc::Message message) {
+  auto outgoing = std::make_shared<platform::ipc::Message>(std::move(message));
+  platform::dispatch::Task send = [connection = fRemoteConnection, outgoing] {
+    connection->send(std::move(*outgoing));
+  };
+  // A caller with more work waiting (the device queue inside a burst of
+  // epochs) leaves the send to the send queue and goes on. Otherwise the
+  // send runs here if the send queue is idle, which keeps the messages in
+  // the order of the calls.
+  if (platform::dispatch::Queue::currentHasWaitingTasks() || !fSendQueue.runIfIdle(send))
+    fSendQueue.async(std::move(send));
 }
 
 void OrbitdClientManager::drainBeforeExit() {
@@ -397,8 +412,16 @@ void OrbitdClientManager::drainBeforeExit() {
     std::lock_guard<std::mutex> lock(fSendMutex);
     connection = fRemoteConnection;
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kExitDrainBudgetNs);
+  // Messages still on the send queue first (unless this thread is running
+  // its task: then everything queued before it has left).
+  if (!fSendQueue.isCurrent()) {
+    auto reached = std::make_shared<std::promise<void>>();
+    std::future<void> done = reached->get_future();
+    fSendQueue.async([reached] { reached->set_value(); });
+    done.wait_until(deadline);
+  }
   if (connection) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kExitDrainBudgetNs);
     while (connection->outgoingBytes() > 0 && !connection->isInvalid() &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -33,7 +33,8 @@ class LogEntry;
 // "com.orvane.orbitd.receiveq"; handleTerminationSignal on the signal
 // thread; handleResponse and handleIndication on any thread (device queue,
 // engine threads, receive queue), serialised by fSendMutex, which also
-// guards fRemoteConnection.
+// guards fRemoteConnection. Their messages leave in that order through the
+// send queue "com.orvane.orbitd.sendq" (see sendToClient).
 class OrbitdClientManager {
  public:
   static constexpr const char* kServiceName = "com.orvane.orbitd";
@@ -70,12 +71,19 @@ class OrbitdClientManager {
   void handleRequestMessage(const platform::ipc::Message& message);
   Vesk::LogEntry::LogEntry stampLogEntry() const;
   [[noreturn]] void exitNow();
+  // Under fSendMutex: hands the message to the client's connection through
+  // fSendQueue. An idle send queue sends at once, on the calling thread, so
+  // a lone response takes no extra hop; while a send is under way the next
+  // messages queue behind it, and a burst of indications is not held up by
+  // the socket's copy and the client's wake-ups on the device queue.
+  void sendToClient(platform::ipc::Message message);
 
   std::unique_ptr<OrbitdGnssDeviceManager> fGnssDeviceManager;
   std::shared_ptr<platform::ipc::Listener> fListenerConnection;
   std::shared_ptr<platform::ipc::Connection> fRemoteConnection;  // under fSendMutex
   platform::dispatch::Queue fReceiveQueue;
   platform::dispatch::Queue fDeviceQueue;
+  platform::dispatch::Queue fSendQueue;
   std::mutex fSendMutex;
   std::unique_ptr<ProtobufLogger> fProtobufLogger;
   std::unique_ptr<OrbitdInterfaceTelemetry> fInterfaceTelemetry;

@@ -54,6 +54,7 @@ OrbitdEngineBuilder::OrbitdEngineBuilder(VendorLogger& vendorLogger, platform::d
     : fVendorLogger(vendorLogger),
       fDeviceQueue(std::move(deviceQueue)),
       fHooks(std::move(hooks)),
+      fPvtmHandoff(fDeviceQueue, fHooks.handlePvtm),
       fMakers([&] {
         ServiceMakers standard = standardServiceMakers(platform, preferences);
         if (!makers.logger) makers.logger = std::move(standard.logger);
@@ -277,22 +278,8 @@ bool OrbitdEngineBuilder::configureDevice() {
                std::vector<gnss::SvInfo>&& svInfo, std::vector<gnss::ReceiverBandCorrections>&& corrections,
                std::unique_ptr<gnss::TimeConversionInfo> timeInfo,
                std::unique_ptr<gnss::KlobucharModelParameters> klobuchar) {
-          struct Epoch {
-            std::unique_ptr<gnss::Fix> fix;
-            std::unique_ptr<gnss::MeasurementReport> meas;
-            std::vector<gnss::SvInfo> svInfo;
-            std::vector<gnss::ReceiverBandCorrections> corrections;
-            std::unique_ptr<gnss::TimeConversionInfo> timeInfo;
-            std::unique_ptr<gnss::KlobucharModelParameters> klobuchar;
-          };
-          auto epoch = std::make_shared<Epoch>(Epoch{std::move(fix), std::move(meas), std::move(svInfo),
-                                                     std::move(corrections), std::move(timeInfo),
-                                                     std::move(klobuchar)});
-          fDeviceQueue.async([this, epoch] {
-            fHooks.handlePvtm(std::move(epoch->fix), std::move(epoch->meas), std::move(epoch->svInfo),
-                              std::move(epoch->corrections), std::move(epoch->timeInfo),
-                              std::move(epoch->klobuchar));
-          });
+          fPvtmHandoff.post(std::move(fix), std::move(meas), std::move(svInfo), std::move(corrections),
+                            std::move(timeInfo), std::move(klobuchar));
         },
         std::move(done));
   });

@@ -10,6 +10,7 @@
 
 #include "OrbitdProtocol.pb.h"
 #include "orbitd/Sources/Daemon/OrbitdExceptionInfo.h"
+#include "orbitd/Sources/Daemon/PvtmHandoff.h"
 #include "orbitd/Sources/HAL/GnssDevice.h"
 #include "orbitd/Sources/HAL/GnssHalComm.h"
 #include "orbitd/Sources/HAL/GnssHalExtensionsQuillo.h"
@@ -46,10 +47,7 @@ class VendorLogger;
 // (it owns it, and deletes it first).
 class OrbitdEngineBuilder {
  public:
-  using PvtmHandler = std::function<void(std::unique_ptr<gnss::Fix>, std::unique_ptr<gnss::MeasurementReport>,
-                                         std::vector<gnss::SvInfo>&&, std::vector<gnss::ReceiverBandCorrections>&&,
-                                         std::unique_ptr<gnss::TimeConversionInfo>,
-                                         std::unique_ptr<gnss::KlobucharModelParameters>)>;
+  using PvtmHandler = PvtmHandoff::Handler;
   using LtlInfoAnswer = std::function<void(GnssHal::ExtensionsQuillo::LtlInfo const&)>;
   using CntinStatusAnswer = std::function<void(GnssHal::ExtensionsTarnik::CntinStatus)>;
 
@@ -191,6 +189,7 @@ class OrbitdEngineBuilder {
   VendorLogger& fVendorLogger;
   const platform::dispatch::Queue fDeviceQueue;
   const Hooks fHooks;
+  PvtmHandoff fPvtmHandoff;  // to fHooks.handlePvtm
   const ServiceMakers fMakers;
   const OrbitdPlatformInfo* const fPlatform;
   const OrbitdPreferences* const fPreferences;

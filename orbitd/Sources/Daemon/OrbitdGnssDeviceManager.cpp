@@ -56,6 +56,8 @@ OrbitdGnssDeviceManager::OrbitdGnssDeviceManager(ResponseCallback responseCallba
   fCreationTimeNs = orbitd::util::getContinuousTimeNs();
   if (OrbitdPreferences::instance()->vendorLogQA()) fResourceWatcher = std::make_unique<OrbitdResourceWatcher>();
   fPerformanceSummary = std::make_unique<OrbitdPerformanceSummary>();
+  fReportPvtmHandoff =
+      std::make_unique<PvtmHandoff>(*fDeviceQueue, [this](PvtmHandoff::Epoch& epoch) { handlePvtm(epoch); });
   fEngine = std::make_unique<OrbitdEngineBuilder>(*fVendorLogger, *fDeviceQueue, engineHooks(),
                                                   fEnvironment.serviceMakers);
 }
@@ -72,14 +74,7 @@ OrbitdEngineBuilder::Hooks OrbitdGnssDeviceManager::engineHooks() {
   hooks.handleHardwareReset = [this](const ExceptionInfo& info) { handleHardwareReset(info); };
   hooks.exitWithReason = [this](const std::string& reason) { exitWithReason(reason); };
   hooks.destroyDevice = [this] { destroyDevice(); };
-  hooks.handlePvtm = [this](std::unique_ptr<gnss::Fix> fix, std::unique_ptr<gnss::MeasurementReport> meas,
-                            std::vector<gnss::SvInfo>&& svInfo,
-                            std::vector<gnss::ReceiverBandCorrections>&& corrections,
-                            std::unique_ptr<gnss::TimeConversionInfo> timeConversion,
-                            std::unique_ptr<gnss::KlobucharModelParameters> klobuchar) {
-    handlePvtm(std::move(fix), std::move(meas), std::move(svInfo), std::move(corrections), std::move(timeConversion),
-               std::move(klobuchar));
-  };
+  hooks.handlePvtm = [this](PvtmHandoff::Epoch& epoch) { handlePvtm(epoch); };
   hooks.handleNmeaSentences = [this](std::vector<std::string>&& sentences) {
     handleNmeaSentences(std::move(sentences));
   };

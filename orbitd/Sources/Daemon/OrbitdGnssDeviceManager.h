@@ -178,10 +178,7 @@ class OrbitdGnssDeviceManager {
   // Time transfer, report configuration and the engine's reports
   // (OrbitdGnssDeviceManagerReports.cpp).
   bool handleReportRequest(const Request& request, const Completion& respond);
-  void handlePvtm(std::unique_ptr<gnss::Fix> fix, std::unique_ptr<gnss::MeasurementReport> meas,
-                  std::vector<gnss::SvInfo>&& svInfo, std::vector<gnss::ReceiverBandCorrections>&& corrections,
-                  std::unique_ptr<gnss::TimeConversionInfo> timeConversion,
-                  std::unique_ptr<gnss::KlobucharModelParameters> klobuchar);
+  void handlePvtm(PvtmHandoff::Epoch& epoch);
   void handleNmeaSentences(std::vector<std::string>&& sentences);
   void sendPowerMeasurementIndication(std::unique_ptr<gnss::PwrMeasurement> measurement);
   void updateReceiverClockConversion();
@@ -223,6 +220,8 @@ class OrbitdGnssDeviceManager {
   ReceiverClockConversion fReceiverClockConversion;
   // The PVTM indication under construction, cleared for each epoch.
   proto::orbitd::Indication fPvtmIndication;
+  // Epochs of the report a client set up (SET_PVTM_REPORT).
+  std::unique_ptr<PvtmHandoff> fReportPvtmHandoff;
   // Set by every PVTM report with a fix; the position watchdog clears it.
   bool fPvtmWatchdogKicked = false;
   std::unique_ptr<platform::dispatch::Timer> fPvtmWatchdogTimer;

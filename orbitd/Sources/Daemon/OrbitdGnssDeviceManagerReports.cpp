@@ -65,18 +65,8 @@ bool OrbitdGnssDeviceManager::handleReportRequest(const Request& request, const 
                  std::vector<gnss::SvInfo>&& svInfo, std::vector<gnss::ReceiverBandCorrections>&& corrections,
                  std::unique_ptr<gnss::TimeConversionInfo> timeConversion,
                  std::unique_ptr<gnss::KlobucharModelParameters> klobuchar) {
-            // The epoch continues on the device queue; the task owns it.
-            auto epoch = std::make_shared<std::tuple<
-                std::unique_ptr<gnss::Fix>, std::unique_ptr<gnss::MeasurementReport>, std::vector<gnss::SvInfo>,
-                std::vector<gnss::ReceiverBandCorrections>, std::unique_ptr<gnss::TimeConversionInfo>,
-                std::unique_ptr<gnss::KlobucharModelParameters>>>(std::move(fix), std::move(meas), std::move(svInfo),
-                                                                   std::move(corrections), std::move(timeConversion),
-                                                                   std::move(klobuchar));
-            fDeviceQueue->async([this, epoch] {
-              handlePvtm(std::move(std::get<0>(*epoch)), std::move(std::get<1>(*epoch)),
-                         std::move(std::get<2>(*epoch)), std::move(std::get<3>(*epoch)),
-                         std::move(std::get<4>(*epoch)), std::move(std::get<5>(*epoch)));
-            });
+            fReportPvtmHandoff->post(std::move(fix), std::move(meas), std::move(svInfo), std::move(corrections),
+                                     std::move(timeConversion), std::move(klobuchar));
           },
           respond);
       return true;
@@ -133,11 +123,11 @@ bool OrbitdGnssDeviceManager::handleReportRequest(const Request& request, const 
 }
 
 // The fix path: converting each epoch into PVTM indications.
-void OrbitdGnssDeviceManager::handlePvtm(std::unique_ptr<gnss::Fix> fix, std::unique_ptr<gnss::MeasurementReport> meas,
-                                         std::vector<gnss::SvInfo>&& svInfo,
-                                         std::vector<gnss::ReceiverBandCorrections>&& corrections,
-                                         std::unique_ptr<gnss::TimeConversionInfo> timeConversion,
-                                         std::unique_ptr<gnss::KlobucharModelParameters> klobuchar) {
+void OrbitdGnssDeviceManager::handlePvtm(PvtmHandoff::Epoch& epoch) {
+  // The epoch's objects stay in it: the handoff frees them on the engine's
+  // thread.
+  const std::unique_ptr<gnss::Fix>& fix = epoch.fix;
+  const std::unique_ptr<gnss::MeasurementReport>& meas = epoch.meas;
   readProcessValues();
   const double receipt = continuousSecondsNow();
   // One message for every epoch: clearing keeps the allocations of its 64
@@ -194,12 +184,12 @@ void OrbitdGnssDeviceManager::handlePvtm(std::unique_ptr<gnss::Fix> fix, std::un
     orbitd::log::general().debug("#gdm,pvtmCallback,hasFix,%d,nMeas,%d,nSvInfo,%d,nBand,%d,hasTimeInfo,%d,hasKlob,%d",
                                indication.has_fix() ? 1 : 0,
                                meas ? static_cast<int>(meas->measurements.size()) : -1,
-                               static_cast<int>(svInfo.size()), static_cast<int>(corrections.size()),
-                               timeConversion ? 1 : 0, klobuchar ? 1 : 0);
+                               static_cast<int>(epoch.svInfo.size()), static_cast<int>(epoch.corrections.size()),
+                               epoch.timeConversion ? 1 : 0, epoch.klobuchar ? 1 : 0);
 
   if (gEnableMeasurementApi &&
-      (!corrections.empty() || meas || !svInfo.empty() || timeConversion || klobuchar)) {
-    gnss::MeasurementData data;
+      (!epoch.corrections.empty() || meas || !epoch.svInfo.empty() || epoch.timeConversion || epoch.klobuchar)) {
+    gnss::MeasurementData& data = epoch.data;
     data.receiptCalendarSeconds = platform::clock::calendarSeconds();
     data.receiptAbsoluteSeconds = static_cast<double>(orbitd::util::getAbsoluteTimeNs()) / 1e9;
     data.receiptContinuousSeconds = receipt;
@@ -212,10 +202,10 @@ void OrbitdGnssDeviceManager::handlePvtm(std::unique_ptr<gnss::Fix> fix, std::un
       data.applicabilityUncertaintySeconds = applicability.convMctUncSec;
       data.report = std::move(*meas);
     }
-    if (timeConversion) data.timeConversion = std::move(*timeConversion);
-    data.bandCorrections = std::move(corrections);
-    data.svInfo = std::move(svInfo);
-    data.klobuchar = std::move(klobuchar);
+    if (epoch.timeConversion) data.timeConversion = std::move(*epoch.timeConversion);
+    data.bandCorrections = std::move(epoch.corrections);
+    data.svInfo = std::move(epoch.svInfo);
+    data.klobuchar = std::move(epoch.klobuchar);
     gnss::fillIsUsableFlag(data);
     gnss::Convert::toProtobuf(data, indication.mutable_meas());
   }
@@ -251,6 +241,10 @@ void OrbitdGnssDeviceManager::crosscheckFixTime(gnss::Fix& fix) {
 
 void OrbitdGnssDeviceManager::handleNmeaSentences(std::vector<std::string>&& sentences) {
   NmeaLogging::append(std::move(sentences));
+  // Output within a session is expected; only output outside one needs the
+  // device queue's check (at every epoch, the task would cost more than the
+  // sentences).
+  if (fRegSession || fEmergSession || fEmergPositionActive) return;
   fDeviceQueue->async([this] { monitorOutsideActivity(); });
 }
 

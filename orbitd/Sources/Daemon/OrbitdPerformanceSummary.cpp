@@ -1,6 +1,7 @@
 #include "orbitd/Sources/Daemon/OrbitdPerformanceSummary.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -21,6 +22,24 @@ constexpr int64_t kTimeMatchNs = 1'999'999'999;
 
 uint64_t nowNs() { return orbitd::util::getContinuousTimeNs(); }
 double nowSec() { return static_cast<double>(nowNs()) * 1e-9; }
+
+// The five largest values offered, largest first (-1 where fewer came), as
+// a sort of all of them would give, without allocating at every epoch.
+struct StrongestFive {
+  std::array<double, 5> values{-1.0, -1.0, -1.0, -1.0, -1.0};
+  size_t kept = 0;
+  void add(double value) {
+    size_t i = kept;
+    if (kept == values.size()) {
+      if (!(value > values.back())) return;
+      i = values.size() - 1;
+    } else {
+      ++kept;
+    }
+    for (; i > 0 && value > values[i - 1]; --i) values[i] = values[i - 1];
+    values[i] = value;
+  }
+};
 
 // Index of a measurement's system in the per-constellation arrays (GPS,
 // QZSS, Galileo, GLONASS, BeiDou); -1 for the others.
@@ -275,7 +294,7 @@ void OrbitdPerformanceSummary::onPvtm(const gnss::Fix* fix, const gnss::Measurem
   if (!meas) return;
   int codeLock = 0, phaseLock = 0;
   // GPS, QZSS, Galileo, GLONASS, BeiDou, all.
-  std::array<std::vector<double>, 6> cn0;
+  std::array<StrongestFive, 6> cn0;
   for (const gnss::Measurement& m : meas->measurements) {
     const int index = constellationIndex(m.satelliteSystem);
     if (index < 0 || !m.isUsable) continue;
@@ -285,27 +304,23 @@ void OrbitdPerformanceSummary::onPvtm(const gnss::Fix* fix, const gnss::Measurem
       ++p.phaseTracked[index];
       ++phaseLock;
     }
-    cn0[index].push_back(m.cn0DbHz);
-    cn0[5].push_back(m.cn0DbHz);
+    cn0[index].add(m.cn0DbHz);
+    cn0[5].add(m.cn0DbHz);
   }
   for (int group = 0; group < 6; ++group) {
-    std::vector<double>& values = cn0[group];
-    std::sort(values.begin(), values.end(), std::greater<double>());
-    if (!values.empty()) {
-      const size_t n = std::min<size_t>(values.size(), 5);
-      double sum = 0;
-      for (size_t i = 0; i < n; ++i) sum += values[i];
-      p.signals[group].fixes += 1;
-      p.signals[group].sum += sum / static_cast<double>(n);
-    }
-    values.resize(5, -1.0);
+    const StrongestFive& strongest = cn0[group];
+    if (strongest.kept == 0) continue;
+    double sum = 0;
+    for (size_t i = 0; i < strongest.kept; ++i) sum += strongest.values[i];
+    p.signals[group].fixes += 1;
+    p.signals[group].sum += sum / static_cast<double>(strongest.kept);
   }
-  const auto& a = cn0[5];
-  const auto& gps = cn0[0];
-  const auto& qzs = cn0[1];
-  const auto& gal = cn0[2];
-  const auto& glo = cn0[3];
-  const auto& bds = cn0[4];
+  const auto& a = cn0[5].values;
+  const auto& gps = cn0[0].values;
+  const auto& qzs = cn0[1].values;
+  const auto& gal = cn0[2].values;
+  const auto& glo = cn0[3].values;
+  const auto& bds = cn0[4].values;
   orbitd::log::general().info(
       "PerfSinglePvtm,nCodeLock,%{public}d,nPhaseLock,%{public}d,any_cn0,%{public}.1f,%{public}.1f,%{public}.1f,%{"
       "public}.1f,%{public}.1f,gps_cn0,%{public}.1f,%{public}.1f,%{public}.1f,%{public}.1f,%{public}.1f,qzs_cn0,%{"
