@@ -52,6 +52,12 @@ double percentile(std::vector<double> samples, double p) {
   return samples[index];
 }
 
+// Each round trip is measured in several short runs; scripts/bench has them
+// interleaved at random with the other benchmarks and takes the median, so
+// that a figure and the bare socket's it is compared with come from the
+// same spells of a machine whose wake-ups vary by a factor of two.
+constexpr int kRoundTripRuns = 5;
+
 void reportLatency(benchmark::State& state, const std::vector<double>& microseconds) {
   state.counters["p50_us"] = percentile(microseconds, 0.50);
   state.counters["p99_us"] = percentile(microseconds, 0.99);
@@ -138,7 +144,7 @@ void BM_BareUnixSocketPingPong(benchmark::State& state) {
   ::waitpid(child, nullptr, 0);
   reportLatency(state, samples);
 }
-BENCHMARK(BM_BareUnixSocketPingPong)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_BareUnixSocketPingPong)->UseManualTime()->MinTime(0.4)->Repetitions(kRoundTripRuns);
 
 // The IPC layer's echo service in a process of its own.
 // Synchronous: the caller waits in sendWithReplySync. Asynchronous: the
@@ -216,8 +222,8 @@ void ipcLayerEcho(benchmark::State& state, bool synchronous) {
 }
 void BM_IpcLayerEcho(benchmark::State& state) { ipcLayerEcho(state, true); }
 void BM_IpcLayerEchoAsync(benchmark::State& state) { ipcLayerEcho(state, false); }
-BENCHMARK(BM_IpcLayerEcho)->UseManualTime()->MinTime(1.0);
-BENCHMARK(BM_IpcLayerEchoAsync)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_IpcLayerEcho)->UseManualTime()->MinTime(0.4)->Repetitions(kRoundTripRuns);
+BENCHMARK(BM_IpcLayerEchoAsync)->UseManualTime()->MinTime(0.4)->Repetitions(kRoundTripRuns);
 
 // One request type through the daemon, built, no session: the time from
 // the send to its response.
@@ -264,7 +270,7 @@ void daemonRoundTrip(benchmark::State& state, const Request& request) {
 }
 
 void BM_DaemonPing(benchmark::State& state) { daemonRoundTrip(state, OrbitdTestClient::request(Request::PING)); }
-BENCHMARK(BM_DaemonPing)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_DaemonPing)->UseManualTime()->MinTime(0.4)->Repetitions(kRoundTripRuns);
 
 void BM_DaemonSetAssistanceAccel(benchmark::State& state) {
   Request request = OrbitdTestClient::request(Request::SET_ASSISTANCE_ACCEL);
@@ -277,7 +283,7 @@ void BM_DaemonSetAssistanceAccel(benchmark::State& state) {
   }
   daemonRoundTrip(state, request);
 }
-BENCHMARK(BM_DaemonSetAssistanceAccel)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_DaemonSetAssistanceAccel)->UseManualTime()->MinTime(0.4)->Repetitions(kRoundTripRuns);
 
 // --- PVTM indications -----------------------------------------------------------
 
