@@ -270,11 +270,17 @@ void OrbitdClientManager::handleRequestMessage(const platform::ipc::Message& mes
     }
   }
 
-  fDeviceQueue.async([this, request, timeNs] {
+  platform::dispatch::Task handle = [this, request, timeNs] {
     if (!fGnssDeviceManager) orbitd::log::general().fault("null fGnssDeviceManager");
     PLATFORM_ASSERT(orbitd::log::general(), fGnssDeviceManager != nullptr);
     fGnssDeviceManager->handleRequest(*request, timeNs);
-  });
+  };
+  // A PING, which never blocks, is taken right here by an idle device
+  // queue, as its own task, without a switch to the queue's thread. Any
+  // other request may block the device queue (a stop waiting for the
+  // engine), and must not hold the receive queue meanwhile: its EXIT
+  // backstop answers while the device queue is stuck.
+  if (type != Request::PING || !fDeviceQueue.runIfIdle(handle)) fDeviceQueue.async(std::move(handle));
 
   if (type == Request::EXIT) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
