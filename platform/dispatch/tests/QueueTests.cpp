@@ -98,8 +98,9 @@ TEST(Queue, CurrentHasWaitingTasksSeesTheTasksBehindTheRunningOne) {
   release.signal();
   ASSERT_TRUE(done.wait(kPatience));
   EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+  // In place (once the last task has finished): nothing waits behind.
   bool inPlace = true;
-  EXPECT_TRUE(queue.runIfIdle([&] { inPlace = Queue::currentHasWaitingTasks(); }));
+  while (!queue.runIfIdle([&] { inPlace = Queue::currentHasWaitingTasks(); })) std::this_thread::yield();
   EXPECT_FALSE(inPlace);
 }
 
