@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dispatch/QueueCore.h"
 #include "platform/log/Log.h"
 
 namespace platform::ipc::detail {
@@ -167,7 +166,7 @@ void EventLoop::runPosted() {
     if (claimed) {
       // Not inside a handler any more: what this task posts is queued.
       auto* saved = std::exchange(tPosted, nullptr);
-      ran = queue.core()->runIfIdle(task);
+      ran = queue.runIfIdle(task);
       tPosted = saved;
       std::lock_guard lock(fImpl->mutex);
       --fImpl->inPlace;

@@ -1,22 +1,22 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/TrustedFile.h"
+#include "platform/core/tests/FileTestSupport.h"
 #include "platform/log/Log.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testfiles::contents;
+using testfiles::killWritersMidway;
+using testfiles::writePlain;
 
 class FileTest : public testing::Test {
  protected:
@@ -27,14 +27,6 @@ class FileTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(fDir); }
 
-  static std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static void writePlain(const fs::path& file, const std::string& text, mode_t mode) {
-    std::ofstream(file, std::ios::binary) << text;
-    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
-  }
   std::vector<std::string> leftovers() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(fDir)) {
@@ -86,36 +78,13 @@ TEST_F(FileTest, InterruptedWriterLeavesOldOrNewNeverAMix) {
   const std::string a(1 << 20, 'a');
   const std::string b(1 << 20, 'b');
   ASSERT_EQ(writeFileAtomically(target, a), "");
-  std::mt19937 random(7);
-  for (int round = 0; round < 6; ++round) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(ready[0]);
-      for (int i = 0;; ++i) {
-        if (!writeFileAtomically(target, i % 2 ? a : b).empty()) ::_exit(2);
-        if (i == 0) {
-          (void)!::write(ready[1], "x", 1);
-        }
-      }
-    }
-    ::close(ready[1]);
-    char byte;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
-    // Let it run a little into further writes, then kill it mid-flight.
-    for (unsigned spin = random() % 2000000; spin > 0; --spin) {
-      asm volatile("" ::: "memory");
-    }
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "writer failed: " << status;
-    const std::string now = contents(target);
-    EXPECT_TRUE(now == a || now == b) << "round " << round << ": size " << now.size();
-  }
+  // Each write takes a few milliseconds: the kill lands within one of them.
+  killWritersMidway(
+      6, 7, 20000, [&](int i) { return writeFileAtomically(target, i % 2 ? a : b).empty(); },
+      [&](int round) {
+        const std::string now = contents(target);
+        EXPECT_TRUE(now == a || now == b) << "round " << round << ": size " << now.size();
+      });
   ASSERT_EQ(writeFileAtomically(target, "final"), "");
   EXPECT_EQ(contents(target), "final");
 }

@@ -1,20 +1,21 @@
 #include "platform/core/SafeDirectory.h"
+#include "platform/core/tests/FileTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <random>
+#include <optional>
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testfiles::contents;
+using testfiles::killWritersMidway;
+using testfiles::writePlain;
 
 class SafeDirectoryTest : public testing::Test {
  protected:
@@ -25,18 +26,10 @@ class SafeDirectoryTest : public testing::Test {
     fs::create_directory(fRoot / "shared");
     fs::create_directory(fRoot / "elsewhere");
     fVictim = fRoot / "elsewhere" / "victim";
-    write(fVictim, "precious\n", 0644);
+    writePlain(fVictim, "precious\n", 0644);
   }
   void TearDown() override { fs::remove_all(fRoot); }
 
-  static std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static void write(const fs::path& file, const std::string& text, mode_t mode) {
-    std::ofstream(file, std::ios::binary) << text;
-    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
-  }
   static mode_t modeOf(const fs::path& file) {
     struct stat info {};
     EXPECT_EQ(::lstat(file.c_str(), &info), 0) << file;
@@ -159,7 +152,7 @@ TEST_F(SafeDirectoryTest, ExistingFileThatIsNotPlainlyOursIsRefused) {
   fs::remove(planted);
 
   if (::geteuid() == 0) {
-    write(planted, "theirs", 0644);
+    writePlain(planted, "theirs", 0644);
     ASSERT_EQ(::chown(planted.c_str(), 4321, 4321), 0);
     EXPECT_EQ(dir.openForWriting("next.log").status().error, EPERM);
     EXPECT_EQ(contents(planted), "theirs");
@@ -189,7 +182,7 @@ TEST_F(SafeDirectoryTest, NewFilesGetExactlyTheModeAskedWhateverTheUmask) {
     fs::create_directory(base);
   }
   // An existing log that was readable by all is made private on opening.
-  write(fRoot / "shared" / "old.log", "old\n", 0644);
+  writePlain(fRoot / "shared" / "old.log", "old\n", 0644);
   EXPECT_TRUE(shared().openForWriting("old.log").ok());
   EXPECT_EQ(modeOf(fRoot / "shared" / "old.log"), 0600u);
   EXPECT_TRUE(shared().chmod("old.log", 0640).ok());
@@ -232,32 +225,17 @@ TEST_F(SafeDirectoryTest, ReplaceIsAtomic) {
   const std::string a(1 << 18, 'a');
   const std::string b(1 << 18, 'b');
   ASSERT_TRUE(shared().replace("state", a).ok());
-  std::mt19937 random(11);
-  for (int round = 0; round < 4; ++round) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(ready[0]);
-      SafeDirectory dir = SafeDirectory::open(fRoot / "shared");
-      for (int i = 0;; ++i) {
-        if (!dir.replace("state", i % 2 ? a : b).ok()) ::_exit(2);
-        if (i == 0) (void)!::write(ready[1], "x", 1);
-      }
-    }
-    ::close(ready[1]);
-    char byte;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
-    ::usleep(random() % 20000);
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "writer failed: " << status;
-    const std::string now = contents(fRoot / "shared" / "state");
-    EXPECT_TRUE(now == a || now == b) << "round " << round << ": size " << now.size();
-  }
+  std::optional<SafeDirectory> child;  // opened in the writer process
+  killWritersMidway(
+      4, 11, 20000,
+      [&](int i) {
+        if (!child) child.emplace(SafeDirectory::open(fRoot / "shared"));
+        return child->replace("state", i % 2 ? a : b).ok();
+      },
+      [&](int round) {
+        const std::string now = contents(fRoot / "shared" / "state");
+        EXPECT_TRUE(now == a || now == b) << "round " << round << ": size " << now.size();
+      });
   SafeDirectory dir = shared();
   ASSERT_TRUE(dir.replace("state", "final").ok());
   EXPECT_EQ(dir.read("state", 100).bytes, "final");

@@ -9,7 +9,6 @@
 
 #include "platform/dispatch/Once.h"
 #include "platform/dispatch/Queue.h"
-#include "platform/dispatch/QueueCore.h"
 #include "platform/dispatch/Semaphore.h"
 #include "platform/dispatch/VirtualClock.h"
 

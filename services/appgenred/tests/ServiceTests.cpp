@@ -3,21 +3,17 @@
 // per-connection record of the calling process.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "platform/ipc/Zyphlink.h"
 #include "platform/ipc/testing/AdversarialClient.h"
+#include "platform/ipc/testing/ServiceProcess.h"
 #include "services/appgenred/CategoriesServiceInterface.h"
 #include "services/appgenred/ServiceDelegate.h"
 #include "services/appgenred/tests/FakeStoreServer.h"
 #include "services/appgenred/tests/TestRoot.h"
-
-extern char** environ;
 
 namespace {
 
@@ -59,21 +55,9 @@ Value ids(std::initializer_list<const char*> list) {
 class ServiceProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::path bin = std::getenv("LUMARO_BIN_DIR") ? std::getenv("LUMARO_BIN_DIR") : ".";
-    std::string exe = (bin / "appgenred").string();
-    char* argv[] = {exe.data(), nullptr};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.emplace_back("LUMARO_LOG_STDERR=0");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&fService, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    auto socket = platform::ipc::Listener::socketPath(appgenred::kServiceName);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fs::exists(socket) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(socket));
+    fService = platform::ipc::testing::spawnService(platform::ipc::testing::buildProgram("appgenred"));
+    ASSERT_GT(fService, 0);
+    ASSERT_TRUE(platform::ipc::testing::waitForService(appgenred::kServiceName));
   }
   void TearDown() override {
     if (fService > 0) {

@@ -2,7 +2,6 @@
 // lessonsnap-client, each with its own entitlements in the identity
 // registry, call it over the IPC layer.
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,16 +10,14 @@
 #include <thread>
 
 #include "platform/core/ValueCodec.h"
-#include "platform/ipc/Listener.h"
 #include "platform/ipc/testing/AdversarialClient.h"
+#include "platform/ipc/testing/ServiceProcess.h"
 #include "platform/prefs/Domains.h"
 #include "services/lessonsnapd/Platform/HomeDeck.h"
 #include "services/lessonsnapd/Platform/Lessonry/LRKInterfaces.h"
 #include "services/lessonsnapd/Platform/NotifyCenter.h"
 #include "services/lessonsnapd/tests/HttpServer.h"
 #include "services/lessonsnapd/tests/TestSupport.h"
-
-extern char** environ;
 
 namespace lessonsnapd {
 namespace {
@@ -87,25 +84,14 @@ class ServiceTest : public ::testing::Test {
     test::writeJson(platform::prefs::domainFile("com.orvane.Lessonry"),
                     Value(Dictionary{{"InternetDateURL", fDates.url()}}));
 
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back("LUMARO_LOG_STDERR=0");
-    env.push_back("LUMARO_LOG_FILE=" + (fRoot / "/service.log").string());
-    env.push_back("no_proxy=127.0.0.1,localhost");
-    env.push_back("NO_PROXY=127.0.0.1,localhost");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    const std::vector<std::string> env{"LUMARO_LOG_FILE=" + (fRoot / "/service.log").string(),
+                                       "no_proxy=127.0.0.1,localhost", "NO_PROXY=127.0.0.1,localhost"};
     for (auto [program, service, pid] :
          {std::tuple{(fBin / "prismal-renderserver").string(), "com.orvane.PrismalCore.renderserver", &fRenderServer},
           std::tuple{(fRoot / "/usr/libexec/lessonsnapd").string(), "com.orvane.Lessonry.lessonsnapd", &fService}}) {
-      std::vector<char*> argv{program.data(), nullptr};
-      ASSERT_EQ(posix_spawn(pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-      fs::path socket = platform::ipc::Listener::socketPath(service);
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!fs::exists(socket) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      ASSERT_TRUE(fs::exists(socket)) << service;
+      *pid = platform::ipc::testing::spawnService(program, env);
+      ASSERT_GT(*pid, 0) << program;
+      ASSERT_TRUE(platform::ipc::testing::waitForService(service)) << service;
     }
   }
 

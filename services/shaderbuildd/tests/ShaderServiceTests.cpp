@@ -2,7 +2,6 @@
 // framework and target plug-in, over the IPC layer.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -12,11 +11,10 @@
 
 #include "platform/ipc/Zyphlink.h"
 #include "platform/ipc/testing/AdversarialClient.h"
+#include "platform/ipc/testing/ServiceProcess.h"
 #include "services/shaderbuildd/Platform/Cagewell.h"
 #include "services/shaderbuildd/ShaderService.h"
 #include "services/shaderbuildd/tests/ShaderTestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -47,22 +45,13 @@ class ShaderServiceTest : public ::testing::Test {
   }
 
   void start(std::vector<std::string> extraEnv = {}) {
-    fs::path bin = std::getenv("LUMARO_BIN_DIR") ? std::getenv("LUMARO_BIN_DIR") : ".";
-    std::string exe = (bin / "shaderbuildd").string();
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back("LUMARO_LOG_STDERR=0");
-    env.push_back("LUMARO_LOG_FILE=" + (fRoot.path() / "log.txt").string());
-    env.push_back("FAKE_FGL_PLUGIN_MARKER=" + fMarker.string());
+    std::vector<std::string> env{"LUMARO_LOG_FILE=" + (fRoot.path() / "log.txt").string(),
+                                 "FAKE_FGL_PLUGIN_MARKER=" + fMarker.string()};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char* argv[] = {exe.data(), nullptr};
-    auto socket = platform::ipc::Listener::socketPath(ShaderService::kServiceName);
-    fs::remove(socket);  // left by a service that ended before
-    ASSERT_EQ(posix_spawn(&fService, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    ASSERT_TRUE(waitFor([&] { return fs::exists(socket); }));
+    fs::remove(platform::ipc::Listener::socketPath(ShaderService::kServiceName));  // left by a service that ended before
+    fService = platform::ipc::testing::spawnService(platform::ipc::testing::buildProgram("shaderbuildd"), env);
+    ASSERT_GT(fService, 0);
+    ASSERT_TRUE(platform::ipc::testing::waitForService(ShaderService::kServiceName));
     fConnection = platform::ipc::Connection::toService(ShaderService::kServiceName);
     fConnection->setEventHandler([](const platform::ipc::Event&) {});
     fConnection->resume();
