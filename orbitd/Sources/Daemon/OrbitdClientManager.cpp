@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <future>
 #include <new>
 #include <sstream>
 #include <thread>
@@ -20,6 +19,7 @@
 #include "orbitd/Sources/Daemon/OrbitdTime.h"
 #include "orbitd/Sources/Daemon/ProtobufLogger.h"
 #include "platform/clock/Clock.h"
+#include "platform/dispatch/Semaphore.h"
 #include "platform/ipc/SecurityTask.h"
 
 using platform::ipc::Connection;
@@ -422,10 +422,9 @@ void OrbitdClientManager::drainBeforeExit() {
   // Messages still on the send queue first (unless this thread is running
   // its task: then everything queued before it has left).
   if (!fSendQueue.isCurrent()) {
-    auto reached = std::make_shared<std::promise<void>>();
-    std::future<void> done = reached->get_future();
-    fSendQueue.async([reached] { reached->set_value(); });
-    done.wait_until(deadline);
+    auto reached = std::make_shared<platform::dispatch::Semaphore>();
+    fSendQueue.async([reached] { reached->signal(); });
+    reached->wait(kExitDrainBudgetNs);
   }
   if (connection) {
     while (connection->outgoingBytes() > 0 && !connection->isInvalid() &&
