@@ -15,6 +15,7 @@
 #include "platform/fontframework/FileURL.h"
 #include "platform/ipc/Listener.h"
 #include "platform/ipc/testing/AdversarialClient.h"
+#include "platform/prefs/Store.h"
 #include "fonts/glyphd/GlyphcastInterfaces.h"
 #include "fonts/glyphd/MissingFontsDialogHandler.h"
 #include "fonts/glyphd/Platform/HomeScreen.h"
@@ -168,13 +169,12 @@ class GlyphdServiceTest : public ::testing::Test {
   fs::path log() const { return root / "/glyphd.log"; }
   fs::path prefsFile() const { return root / "/root/Library/Preferences/com.orvane.glyphd.plist"; }
   Value prefs() { return json(readBytes(prefsFile())); }
-  void writePrefs(const Dictionary& d) {
-    writeFile(prefsFile(), platform::encodeJson(Value(d)).bytes);
-  }
+  // Through the preferences store, under the lock the daemon's own writes
+  // take: read, changed and written back by path, the file could lose the
+  // key to a write of the daemon in between.
   void setPref(const std::string& key, Value value) {
-    Dictionary d = fs::exists(prefsFile()) ? prefs().dictionaryValue() : Dictionary{};
-    d.set(key, std::move(value));
-    writePrefs(d);
+    platform::prefs::Store store("com.orvane.glyphd", prefsFile().parent_path());
+    ASSERT_TRUE(store.setValue(key, std::move(value)));
   }
 
   // Runs a client to its end; its output, then "exit N".
