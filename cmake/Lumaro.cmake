@@ -24,6 +24,9 @@ function(lumaro_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
+# Every test program marked TSAN (see lumaro_test), for the ThreadSanitizer run.
+add_custom_target(tsan_tests)
+
 # The build's folders as defaults for test programs run by hand, outside ctest.
 add_library(lumaro_test_environment OBJECT ${CMAKE_CURRENT_LIST_DIR}/TestEnvironment.cpp)
 target_compile_definitions(lumaro_test_environment PRIVATE
@@ -37,8 +40,10 @@ target_compile_definitions(lumaro_test_environment PRIVATE
 # PROCESSORS: how many of ctest's parallel slots each test takes; tests that
 # start whole daemons with real-time timers take more, so a loaded machine
 # runs fewer of them at once.
+# TSAN: the program also joins the ThreadSanitizer run: in a LUMARO_TSAN
+# build its label is "tsan" and the target tsan_tests builds it.
 function(lumaro_test name)
-  cmake_parse_arguments(ARG "" "LABEL;PROCESSORS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN" "LABEL;PROCESSORS" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_PROCESSORS)
     set(ARG_PROCESSORS 1)
   endif()
@@ -49,9 +54,19 @@ function(lumaro_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # The build's folders reach each test through its environment; env(1) sets
   # them because gtest_discover_tests splits a list-valued ENVIRONMENT.
+  set(label ${ARG_LABEL})
+  set(sanitizer_env "")
+  if(LUMARO_TSAN)
+    # No sleep at exit (each test is a process of its own); a report fails the test.
+    set(sanitizer_env ";TSAN_OPTIONS=atexit_sleep_ms=0:second_deadlock_stack=1")
+    if(ARG_TSAN)
+      set(label tsan)
+      add_dependencies(tsan_tests ${name})
+    endif()
+  endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "env;LUMARO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LUMARO_LIB_DIR=${CMAKE_BINARY_DIR}/lib;LUMARO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${ARG_LABEL}" PROCESSORS ${ARG_PROCESSORS})
+    "env;LUMARO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LUMARO_LIB_DIR=${CMAKE_BINARY_DIR}/lib;LUMARO_SOURCE_DIR=${CMAKE_SOURCE_DIR}${sanitizer_env}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${label} PROCESSORS ${ARG_PROCESSORS})
 endfunction()
 
 # lumaro_benchmark(name SOURCES ... [DEPS ...]) -> build/bench/name (not run by ctest)
