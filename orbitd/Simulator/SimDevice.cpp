@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 #include <utility>
 
@@ -152,7 +153,23 @@ SimDevice::~SimDevice() {
 
 void SimDevice::reportConstruction(std::function<void(gnss::Result)> result) {
   const json factory = fScenario.value("factory", json::object());
+  if (factory.contains("gate") && factory["gate"].is_string()) {
+    awaitGate(factory["gate"].get<std::string>(), [this, result = std::move(result), factory]() mutable {
+      answerLater("newGnssDevice", "result", std::move(result), factory, "");
+    });
+    return;
+  }
   answerLater("newGnssDevice", "result", std::move(result), factory, "");
+}
+
+void SimDevice::awaitGate(std::string path, std::function<void()> then) {
+  if (std::filesystem::exists(path)) {
+    then();
+    return;
+  }
+  // Looked for again on the worker, which stays free for other tasks.
+  fWorker.post([this, path = std::move(path), then = std::move(then)]() mutable { awaitGate(std::move(path), std::move(then)); },
+               10);
 }
 
 json SimDevice::operation(const std::string& name) const {

@@ -145,6 +145,8 @@ class SimDevice : public gnss::Device {
   // Calls `completion` `calls` times (0: destroys it uncalled) with `result`;
   // on the worker.
   void answer(const std::string& name, const char* which, Completion completion, gnss::Result result, int calls);
+  // Runs `then` on the worker once the file `path` exists.
+  void awaitGate(std::string path, std::function<void()> then);
   void answerLater(const std::string& name, const char* which, Completion completion, const nlohmann::json& config,
                    const char* prefix, std::function<void()> before = nullptr);
 

@@ -189,8 +189,24 @@ class DaemonHarness {
     return status;
   }
   pid_t daemonPid() const { return fDaemon; }
-  bool daemonRunning() const { return fDaemon > 0 && ::kill(fDaemon, 0) == 0 && !exited(fDaemon); }
+  // False once the daemon has ended, also while it waits to be reaped (a
+  // zombie, which kill(pid, 0) still reaches). WNOWAIT leaves it unreaped,
+  // so waitDaemonExit still gets its status.
+  bool daemonRunning() const {
+    if (fDaemon <= 0) return false;
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(fDaemon), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+  }
   void signalDaemon(int signal) const { ::kill(fDaemon, signal); }
+  // A field of the daemon's /proc status in KiB ("VmRSS", "VmHWM"), 0 when
+  // unreadable.
+  long daemonStatusKb(const std::string& field) const {
+    std::ifstream status("/proc/" + std::to_string(fDaemon) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return 0;
+  }
 
   std::string log() const { return readFile(logPath()); }
   // Position of `text` in the log, or npos.
@@ -215,11 +231,6 @@ class DaemonHarness {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-  }
-
-  static bool exited(pid_t pid) {
-    int status = 0;
-    return ::waitpid(pid, &status, WNOHANG | WNOWAIT) == pid;
   }
 
   std::optional<int> waitExit(pid_t pid, double seconds) const {

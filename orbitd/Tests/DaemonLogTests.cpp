@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,3 +120,55 @@ TEST(DaemonLogTest, SessionKilledAfterSecondsOfRecordsLeavesLogsReadableUpToTheL
 }
 
 }  // namespace
+
+// The names of the files in the log directory that are still active
+// (".olog" or ".obin", with or without a compression suffix).
+std::vector<std::string> activeFiles(const DaemonHarness& daemon) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(logDirectory(daemon))) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".olog") != std::string::npos || name.find(".obin") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(DaemonLogTest, ProtocolLogIsArchivedAtSigtermAndAKilledRunsFilesWhenTheNextRunStarts) {
+  DaemonHarness daemon(kTarnik, json{{"LogLevel", 6}, {"EnableProtobufBinaryLog", true}});
+  // A session killed without warning leaves its files active.
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  std::filesystem::path out;
+  daemon.startClient({"--hold", R"({"type":"BUILD_DEVICE"})", R"({"type":"PING"})"}, out);
+  ASSERT_TRUE(DaemonHarness::waitFor([&] { return responsesIn(DaemonHarness::readLines(out)).size() >= 2; }));
+  // Its records reached the file (within the two-second flush).
+  ASSERT_TRUE(DaemonHarness::waitFor([&] {
+    const auto files = vendorlogtest::logFiles(logDirectory(daemon), "proto");
+    return files.size() == 1 && !vendorlogtest::decodeUnfinished(files[0]).empty();
+  }));
+  daemon.signalDaemon(SIGKILL);
+  ASSERT_TRUE(daemon.waitDaemonExit().has_value());
+  daemon.releaseClients();
+  const std::vector<std::string> killed = activeFiles(daemon);
+  ASSERT_EQ(killed.size(), 2u) << "the engine log and the protocol log";
+
+  // The next run archives them when its loggers start, and its own files
+  // when SIGTERM ends it.
+  std::filesystem::remove(daemon.socketPath());
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  // Answered once the loggers are made (the listener comes first).
+  daemon.startClient({"--hold", R"({"type":"PING"})"}, out);
+  ASSERT_TRUE(DaemonHarness::waitFor([&] { return responsesIn(DaemonHarness::readLines(out)).size() >= 1; }));
+  for (const std::string& name : activeFiles(daemon))
+    EXPECT_EQ(std::find(killed.begin(), killed.end(), name), killed.end()) << name << " is still active";
+  daemon.signalDaemon(SIGTERM);
+  EXPECT_EQ(exitCodeOf(daemon.waitDaemonExit()), 255);
+  EXPECT_TRUE(activeFiles(daemon).empty());
+  const auto protocolFiles = vendorlogtest::logFiles(logDirectory(daemon), "proto");
+  ASSERT_EQ(protocolFiles.size(), 2u);
+  // The killed file holds what reached it; the finished one is whole.
+  EXPECT_FALSE(vendorlogtest::decodeUnfinished(protocolFiles.front()).empty());
+  std::string content;
+  EXPECT_TRUE(vendorlogtest::decode(protocolFiles.back(), content));
+  EXPECT_FALSE(content.empty());
+}

@@ -79,6 +79,8 @@ class OrbitdTestClient {
     std::lock_guard<std::mutex> lock(fMutex);
     return fTally;
   }
+  // Bytes sent and not yet taken by the socket.
+  size_t outgoingBytes() const { return fConnection ? fConnection->outgoingBytes() : 0; }
   // Closes the connection; no event reaches the tally afterwards.
   void close() {
     if (!fConnection) return;

@@ -151,6 +151,77 @@ bool prepareRuntimeDirectory(const std::filesystem::path& directory, std::string
   return true;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Takes the lock that marks the live listener of a service: flock on
+// `lockPath`. flock is granted on any descriptor, a read-only one too, so
+// whoever can open the file can hold the lock and keep the service from
+// ever starting. Only this user may open it: it is created 0600 (fchmod on
+// the new descriptor, whatever the umask), and a file at the name that is
+// not such a file of this user (another owner, group or other permission
+// bits, as older listeners made it, a link, anything but a regular file) is
+// replaced by a new one, so whoever holds that one keeps an unlinked file.
+// Only root and this user can place an entry in the runtime directory (see
+// prepareRuntimeDirectory). An invalid descriptor, with the reason in
+// `error`, when the lock is held (the service is served) or cannot be made.
+UniqueFd takeServiceLock(const std::string& lockPath, std::string& error) {
+  // Each round either takes the lock, fails, or removes an entry that was
+  // not ours; a few rounds are enough unless the entry keeps coming back.
+  for (int round = 0; round < 4; ++round) {
+    UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd) {
+      if (::fchmod(fd.get(), 0600) != 0) {
+        error = "cannot set the mode of " + lockPath + " (" + std::strerror(errno) + ")";
+        ::unlink(lockPath.c_str());
+        return {};
+      }
+    } else if (errno == EEXIST) {
+      // O_NONBLOCK: opening a FIFO at the name must not wait for a writer.
+      fd = UniqueFd(::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+      if (!fd && errno == ENOENT) continue;  // removed meanwhile
+    } else {
+      error = "cannot create " + lockPath + " (" + std::strerror(errno) + ")";
+      return {};
+    }
+    struct stat opened{};
+    struct stat named{};
+    const bool ours = fd && ::fstat(fd.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
+                      opened.st_uid == ::geteuid() && (opened.st_mode & 077) == 0;
+    if (!ours) {
+      // Removed only while the name still shows what was looked at (or,
+      // when it could not be opened, anything but a directory).
+      if (::lstat(lockPath.c_str(), &named) == 0 && !S_ISDIR(named.st_mode) &&
+          (!fd || sameFile(opened, named))) {
+        detail::log().notice("zyphlink: replacing %{public}s: not a private file of this user",
+                             lockPath.c_str());
+        if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) {
+          error = "cannot replace " + lockPath + " (" + std::strerror(errno) + ")";
+          return {};
+        }
+      } else if (!fd && errno != ENOENT) {
+        error = "cannot open " + lockPath + " (" + std::strerror(errno) + ")";
+        return {};
+      }
+      continue;
+    }
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) {
+        error = "the service is already served by another listener";
+      } else {
+        error = "cannot lock " + lockPath + " (" + std::strerror(errno) + ")";
+      }
+      return {};
+    }
+    // The file locked must still be the one at the name: another listener
+    // may have replaced it between the open and the lock.
+    if (::lstat(lockPath.c_str(), &named) == 0 && sameFile(opened, named)) return fd;
+  }
+  error = "cannot take the lock " + lockPath + ": it keeps being replaced";
+  return {};
+}
+
 // Binds and listens on `path`, under a temporary name renamed into place once
 // it listens, so a client that sees the socket file can connect at once. The
 // caller holds the service's lock, so a file left at `path` is stale.
@@ -236,12 +307,8 @@ std::shared_ptr<Listener> Listener::forService(std::string serviceName, std::str
     std::string path = (directory / serviceName).string();
     // The lock marks the live listener, so a stale socket file (its owner
     // ended without removing it) can be told from a served one.
-    UniqueFd lockFd(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                           0644));
-    if (!lockFd || ::flock(lockFd.get(), LOCK_EX | LOCK_NB) != 0) {
-      error = "the service is already served by another listener";
-      return failed();
-    }
+    UniqueFd lockFd = takeServiceLock(path + ".lock", error);
+    if (!lockFd) return failed();
     // The control socket first: once the service's socket exists, clients
     // and the platform find both.
     std::string controlPath = controlSocketPath(serviceName).string();

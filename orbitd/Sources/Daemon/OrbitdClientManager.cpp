@@ -210,7 +210,7 @@ void OrbitdClientManager::handleZyphlinkMessage(const std::shared_ptr<Connection
   if (!event.isMessage()) return;
   const platform::ipc::Message& message = event.message;
   if (message.contains("orbitdRequest")) {
-    handleRequestMessage(message);
+    handleRequestMessage(connection, message);
     return;
   }
   const uint64_t connectionNs = message.uint64("connection_ns");
@@ -225,7 +225,8 @@ void OrbitdClientManager::handleZyphlinkMessage(const std::shared_ptr<Connection
   });
 }
 
-void OrbitdClientManager::handleRequestMessage(const platform::ipc::Message& message) {
+void OrbitdClientManager::handleRequestMessage(const std::shared_ptr<Connection>& connection,
+                                               const platform::ipc::Message& message) {
   const platform::Bytes* data = message.data("orbitdRequest");
   const uint64_t requestNumber = message.uint64("requestNumber");
   const uint64_t timeNs = message.uint64("timeNs");
@@ -270,10 +271,14 @@ void OrbitdClientManager::handleRequestMessage(const platform::ipc::Message& mes
     }
   }
 
-  platform::dispatch::Task handle = [this, request, timeNs] {
+  // Counted before it is queued, so the device queue never releases a
+  // request not yet counted.
+  admitToBacklog(connection, size);
+  platform::dispatch::Task handle = [this, request, timeNs, size] {
     if (!fGnssDeviceManager) orbitd::log::general().fault("null fGnssDeviceManager");
     PLATFORM_ASSERT(orbitd::log::general(), fGnssDeviceManager != nullptr);
     fGnssDeviceManager->handleRequest(*request, timeNs);
+    releaseFromBacklog(size);
   };
   // A PING, which never blocks, is taken right here by an idle device
   // queue, as its own task, without a switch to the queue's thread. Any
@@ -295,6 +300,36 @@ void OrbitdClientManager::handleRequestMessage(const platform::ipc::Message& mes
     orbitd::log::general().error("#orbitdClientManager,Exiting from ClientManager");
     exitNow();
   }
+}
+
+void OrbitdClientManager::admitToBacklog(const std::shared_ptr<Connection>& connection, size_t bytes) {
+  std::lock_guard<std::mutex> lock(fBacklogMutex);
+  ++fBacklogRequests;
+  fBacklogBytes += bytes;
+  if ((fBacklogRequests <= kMaxBacklogRequests && fBacklogBytes <= kMaxBacklogBytes) ||
+      fPausedConnection == connection)
+    return;
+  // A client replaced while it was not read has been cancelled: its
+  // suspension is simply undone.
+  if (fPausedConnection) fPausedConnection->resume();
+  orbitd::log::warning().notice(
+      "#orbitdClientManager,request backlog above bound,requests,%{public}zu,bytes,%{public}zu,not reading client",
+      fBacklogRequests, fBacklogBytes);
+  fPausedConnection = connection;
+  connection->suspend();
+}
+
+void OrbitdClientManager::releaseFromBacklog(size_t bytes) {
+  std::lock_guard<std::mutex> lock(fBacklogMutex);
+  --fBacklogRequests;
+  fBacklogBytes -= bytes;
+  if (!fPausedConnection || fBacklogRequests > kMaxBacklogRequests / 2 || fBacklogBytes > kMaxBacklogBytes / 2)
+    return;
+  orbitd::log::general().notice(
+      "#orbitdClientManager,request backlog drained,requests,%{public}zu,bytes,%{public}zu,reading client",
+      fBacklogRequests, fBacklogBytes);
+  fPausedConnection->resume();
+  fPausedConnection.reset();
 }
 
 Vesk::LogEntry::LogEntry OrbitdClientManager::stampLogEntry() const {
@@ -432,7 +467,9 @@ void OrbitdClientManager::drainBeforeExit() {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
-  if (fProtobufLogger) fProtobufLogger->writer().flush();
+  // Finished and given its archived name, as a stop's response does: the
+  // process ends now, and a file left active would keep that name for good.
+  if (fProtobufLogger) fProtobufLogger->writer().prepareForTermination();
 }
 
 void OrbitdClientManager::exitNow() {

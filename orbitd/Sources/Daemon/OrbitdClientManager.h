@@ -41,6 +41,12 @@ class OrbitdClientManager {
   static constexpr const char* kEntitlement = "com.orvane.orbitd";
   // How long an immediate exit waits for queued messages to leave.
   static constexpr uint64_t kExitDrainBudgetNs = 500'000'000ull;
+  // The bound of the device queue's backlog: once more requests than this,
+  // or more request bytes, wait there (the one just read included), the
+  // client is not read until they are down to half of both. Its messages
+  // meanwhile wait in the IPC layer's bounded inbox and in the socket.
+  static constexpr size_t kMaxBacklogRequests = 1024;
+  static constexpr size_t kMaxBacklogBytes = 16u << 20;
 
   // Builds the queues, the device manager and the logging helpers and
   // resumes the listener. A service socket that cannot be made is logged;
@@ -59,8 +65,9 @@ class OrbitdClientManager {
   void handleIndication(proto::orbitd::Indication& indication);
 
   // Lets the messages already queued for the client leave (bounded by
-  // kExitDrainBudgetNs) and flushes the protocol log; called right before
-  // every immediate exit. Any thread.
+  // kExitDrainBudgetNs) and closes the protocol log's file (archived name,
+  // directory pruned); called right before every immediate exit. Any
+  // thread.
   void drainBeforeExit();
 
  private:
@@ -68,7 +75,13 @@ class OrbitdClientManager {
   bool checkEntitlement(const platform::ipc::Connection& connection);
   void handleZyphlinkMessage(const std::shared_ptr<platform::ipc::Connection>& connection,
                              const platform::ipc::Event& event);
-  void handleRequestMessage(const platform::ipc::Message& message);
+  void handleRequestMessage(const std::shared_ptr<platform::ipc::Connection>& connection,
+                            const platform::ipc::Message& message);
+  // A request of `bytes` handed to the device queue (receive queue), and
+  // one handled (device queue): the client that sent it stops being read
+  // while the backlog is above the bound, and is read again once it drained.
+  void admitToBacklog(const std::shared_ptr<platform::ipc::Connection>& connection, size_t bytes);
+  void releaseFromBacklog(size_t bytes);
   Vesk::LogEntry::LogEntry stampLogEntry() const;
   [[noreturn]] void exitNow();
   // Under fSendMutex: hands the message to the client's connection through
@@ -87,6 +100,14 @@ class OrbitdClientManager {
   std::mutex fSendMutex;
   std::unique_ptr<ProtobufLogger> fProtobufLogger;
   std::unique_ptr<OrbitdInterfaceTelemetry> fInterfaceTelemetry;
+  // The requests queued on the device queue and not yet handled, and the
+  // client connection suspended for them. Under fBacklogMutex, which is
+  // also held around that connection's suspend and resume, so that they
+  // pair up.
+  std::mutex fBacklogMutex;
+  size_t fBacklogRequests = 0;
+  size_t fBacklogBytes = 0;
+  std::shared_ptr<platform::ipc::Connection> fPausedConnection;
   // Written on the receive queue, read by the senders.
   std::atomic<uint64_t> fLastRequestTimeNs{0};
   bool fProtobufTextLog = false;

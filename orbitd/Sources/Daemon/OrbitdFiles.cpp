@@ -58,9 +58,27 @@ FILE* createPrivateFile(const std::string& path, mode_t mode) {
   return file;
 }
 
+platform::FileRead readRegularFile(const std::string& path, size_t maxBytes) {
+  // The folder is the one the configuration names; only the file's own
+  // name is taken without following a link.
+  const std::filesystem::path file(path);
+  std::filesystem::path directory = file.parent_path();
+  if (directory.empty()) directory = ".";
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    platform::FileRead failed;
+    failed.status = error == ENOENT || error == ENOTDIR ? platform::ReadStatus::Missing : platform::ReadStatus::Failed;
+    failed.error = std::string("open: ") + std::strerror(error);
+    return failed;
+  }
+  platform::FileRead read = platform::readFileAt(fd, file.filename().string(), maxBytes);
+  ::close(fd);
+  return read;
+}
+
 bool readFileIntoVector(const char* path, std::vector<uint8_t>& out) {
-  const platform::FileRead read =
-      platform::readFile(path == nullptr ? "" : path, std::numeric_limits<size_t>::max());
+  const platform::FileRead read = readRegularFile(path == nullptr ? "" : path, std::numeric_limits<size_t>::max());
   if (!read.ok()) {
     if (read.error.rfind("open:", 0) == 0 || path == nullptr) {
       log::general().notice("readFileIntoVector,failed to open %{public}s", path == nullptr ? "(null)" : path);

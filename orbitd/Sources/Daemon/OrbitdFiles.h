@@ -7,14 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/TrustedFile.h"
+
 // Whole-file reading and the crash-safe file write of orbitd. Any thread;
 // concurrent writers of one target must be serialised by the caller (they
 // share the temporary "<target>.tmp").
 namespace orbitd::util {
 
-// Reads the whole file at `path` into `out` and returns true. Returns false,
-// leaving `out` as it was, when the file cannot be opened or a read fails
-// part way.
+// Reads the whole regular file at `path`, of at most `maxBytes`, as the
+// daemon reads its own files: a link at the name is not followed
+// (Untrusted), and a FIFO or a device there is neither waited on nor read
+// (Failed, "not a regular file"). A missing file or folder is Missing.
+platform::FileRead readRegularFile(const std::string& path, size_t maxBytes);
+
+// Reads the whole file at `path` into `out` (as readRegularFile) and returns
+// true. Returns false, leaving `out` as it was, when the file cannot be
+// opened or a read fails part way.
 bool readFileIntoVector(const char* path, std::vector<uint8_t>& out);
 
 // Creates `path` afresh for reading and writing with exactly `mode` (the

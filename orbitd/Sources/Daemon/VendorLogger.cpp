@@ -468,12 +468,25 @@ void VendorLogger::openNewFile() {
   if (wasOpen) closeLogFile();
   fDirectory = std::move(directory);
   if (wasOpen) pruneDirectory();
+  // The logger's first file: none of the prefix is active any more.
+  if (fFileCounter == 0) archiveLeftovers();
   initCompression();
 
-  char number[16];
-  std::snprintf(number, sizeof number, "%03d", fFileCounter++);
-  std::string name = fConfig.filePrefix + utcTimeText() + "_" + number + "." + fConfig.activeTag + fConfig.extension;
-  if (compressionEnabled) name += std::string(".") + VendorLogCompressor::name(fAlgorithm);
+  // A number whose archived name is taken (by a run that started in the
+  // same second) is passed over: archiving this file must not replace it.
+  const std::string time = utcTimeText();
+  std::string name;
+  for (int tries = 0;; ++tries) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d", fFileCounter++);
+    name = fConfig.filePrefix + time + "_" + number + "." + fConfig.activeTag + fConfig.extension;
+    if (compressionEnabled) name += std::string(".") + VendorLogCompressor::name(fAlgorithm);
+    const std::string archived = archivedName(name);
+    struct stat info {};
+    if (tries >= 1000 || !fDirectory.ok() || archived.empty() || archived == name ||
+        ::fstatat(fDirectory.fd(), archived.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+      break;
+  }
   std::string path = fConfig.directory + "/" + name;
 
   // A new file only: anything already at the name, a planted link above
@@ -489,6 +502,38 @@ void VendorLogger::openNewFile() {
   fActiveName = std::move(name);
   fMaxReportedBacklogSeconds = 0;
   fFileOpen = true;
+}
+
+std::string VendorLogger::archivedName(const std::string& name) const {
+  const std::string active = fConfig.activeTag + fConfig.extension;
+  const size_t at = active.empty() ? std::string::npos : name.find(active);
+  if (at == std::string::npos) return {};
+  std::string archived = name;
+  archived.replace(at, active.size(), fConfig.archivedTag + fConfig.extension);
+  return archived;
+}
+
+void VendorLogger::archiveLeftovers() {
+  if (!fDirectory.ok()) return;
+  const std::string active = "." + fConfig.activeTag + fConfig.extension;
+  const platform::DirectoryListing listing = fDirectory.list();
+  for (const std::string& name : listing.names) {
+    if (name.compare(0, fConfig.filePrefix.size(), fConfig.filePrefix) != 0) continue;
+    // The tag and extension end the name or come before the compression
+    // suffix, as in the names openNewFile makes.
+    const size_t at = name.find(active, fConfig.filePrefix.size());
+    const size_t end = at + active.size();
+    if (at == std::string::npos || (end != name.size() && name[end] != '.')) continue;
+    std::string archived = name;
+    archived.replace(at + 1, active.size() - 1, fConfig.archivedTag + fConfig.extension);
+    // Links and anything but a plain file stay as they are (rename refuses
+    // them); an archived file of that name is not replaced.
+    struct stat info {};
+    if (::fstatat(fDirectory.fd(), archived.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) continue;
+    general().info("VendorLogger,archiving leftover,Old name,%s,New name,%s", name.c_str(), archived.c_str());
+    const platform::FileStatus renamed = fDirectory.rename(name, archived);
+    if (!renamed.ok()) general().error("VendorLogger,archiving leftover,rename failed,%{public}s", renamed.text.c_str());
+  }
 }
 
 void VendorLogger::initCompression() {
@@ -543,13 +588,10 @@ void VendorLogger::closeLogFile() {
   }
   if (!fFile.close().ok()) fFileFailed = true;
 
-  const std::string active = fConfig.activeTag + fConfig.extension;
-  const size_t at = active.empty() ? std::string::npos : fActiveName.find(active);
-  if (at == std::string::npos) {
+  const std::string archived = archivedName(fActiveName);
+  if (archived.empty()) {
     warning().notice("VendorLogger,closeLogFile,Could not archive,%s", fActiveFileName.c_str());
   } else {
-    std::string archived = fActiveName;
-    archived.replace(at, active.size(), fConfig.archivedTag + fConfig.extension);
     const std::string archivedPath = fConfig.directory + "/" + archived;
     general().info("VendorLogger,closeLogFile,Archiving,Old name,%s,New name,%s", fActiveFileName.c_str(),
                    archivedPath.c_str());

@@ -27,7 +27,8 @@ class DiagnosticReporter;
 // log and the protocol log). Files are named
 //   <directory>/<prefix><UTC %Y%m%dT_%H-%M-%SZ>_<nnn>.<activeTag><extension>[.<suffix>]
 // while written (mode 0640) and renamed to <archivedTag><extension> when
-// closed; the directory keeps at most the configured age, number and size of
+// closed (and, when the logger starts, those an earlier process left
+// active); the directory keeps at most the configured age, number and size of
 // the prefix's files. The directory (0770) lies where an unprivileged user
 // can write: it is opened without following a link and checked for its
 // owner, and every create, rename and removal names a file relative to it,
@@ -172,6 +173,13 @@ class VendorLogger {
   void flushBlock();
   void rotateIfNeeded();
   void openNewFile();
+  // Gives the active files of the prefix that an earlier process left (it
+  // was killed, or ended without closing them) their archived names.
+  void archiveLeftovers();
+  // The name a file is archived under: the first occurrence of the active
+  // tag and extension replaced by the archived tag and extension; empty
+  // when the name has none.
+  std::string archivedName(const std::string& name) const;
   void initCompression();
   void flushCompression();
   void closeLogFile();

@@ -39,6 +39,13 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 
 std::string json(const Value& v) { return platform::encodeJson(v).bytes; }
 
+// False once the process has ended, also while it waits to be reaped (a
+// zombie, which kill(pid, 0) still reaches); WNOWAIT leaves it unreaped.
+bool running(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -269,7 +276,7 @@ TEST_F(RoundTripTest, RecipesOfTheWrongShapeGetTheErrorAndTheServiceGoesOn) {
     EXPECT_EQ(error->dictionaryValue().find("description")->stringValue(), c.description);
   }
   EXPECT_EQ(runHost("evalhost", writeFixture(gbdtRecipe())).first, 0);
-  EXPECT_EQ(kill(fService, 0), 0);
+  EXPECT_TRUE(running(fService));
 }
 
 }  // namespace

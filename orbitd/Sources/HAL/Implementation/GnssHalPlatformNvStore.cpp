@@ -293,34 +293,30 @@ void PlatformNvStore::load() {
 }
 
 bool PlatformNvStore::readCacheFromFile(Cache& cache, const std::string& path, bool* counted) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
+  // No link followed and no wait on a FIFO or device at the name; a file
+  // too large for any cache within the limit is not even read.
+  const platform::FileRead file = orbitd::util::readRegularFile(path, static_cast<size_t>(kMaxFileBytes));
+  if (file.status == platform::ReadStatus::Missing) {
     general().notice("NvStore,readCacheFromFile,Could not open file,%s", path.c_str());
     return false;
   }
-  struct stat info {};
-  if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    warning().notice("NvStore,readCacheFromFile,Not a regular file,%s", path.c_str());
-    std::fclose(file);
+  if (file.status == platform::ReadStatus::TooLarge) {
+    warning().notice("NvStore,readCacheFromFile,File too large,%s,%{public}s", path.c_str(), file.error.c_str());
     return false;
   }
-  const int64_t size = info.st_size;
+  // Anything else at the name that cannot be read is no store.
+  if (!file.ok()) {
+    general().error("NvStore,readCacheFromFile,Could not read file,%s,%{public}s", path.c_str(), file.error.c_str());
+    return false;
+  }
+  const std::string& bytes = file.bytes;
+  const int64_t size = static_cast<int64_t>(bytes.size());
   general().debug("NvStore,readCacheFromFile,filePath,%s,size,%{public}d", path.c_str(), static_cast<int>(size));
   if (size == 0) warning().notice("NvStore,readCacheFromFile,Empty file,%s", path.c_str());
-  // No cache within the limit serializes to this much: do not even read it.
-  if (size > kMaxFileBytes) {
-    warning().notice("NvStore,readCacheFromFile,File too large,%s,size,%{public}lld", path.c_str(),
-                     static_cast<long long>(size));
-    std::fclose(file);
-    return false;
-  }
-  std::string bytes(static_cast<size_t>(size), '\0');
-  const bool read = size == 0 || std::fread(bytes.data(), static_cast<size_t>(size), 1, file) == 1;
-  std::fclose(file);
 
-  // The content and its total are replaced, also by a read that fails.
+  // The content and its total are replaced, also by a parse that fails.
   cache.totalBytes = 0;
-  if (!read || !cache.message.ParseFromString(bytes)) {
+  if (!cache.message.ParseFromString(bytes)) {
     warning().notice("NvStore,readCacheFromFile,Could not parse message from file,%s,parsed_ver,%d,parsed_items_size,%d",
                      path.c_str(), cache.message.version(), cache.message.items_size());
     emptyCache(cache);

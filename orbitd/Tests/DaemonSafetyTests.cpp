@@ -1,0 +1,212 @@
+// The real daemon against a local user and bad luck: a service lock file
+// another user holds, a FIFO or a link at the store's name, a client that
+// floods the device queue with large requests, and the harness's own check
+// that the daemon still runs.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "orbitd/Tests/DaemonHarness.h"
+#include "orbitd/Tests/OrbitdTestClient.h"
+#include "platform/ipc/testing/OtherUserLock.h"
+
+using nlohmann::json;
+using namespace daemon_test;
+using proto::orbitd::Request;
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What the engine read of item 1 from the store when it was built.
+std::optional<std::string> recalledItemOne(const DaemonHarness& daemon) {
+  for (const json& entry : daemon.trace())
+    if (entry.is_object() && entry.value("name", "") == "nvStorage.recall") return entry["args"].value("bytes", "");
+  return std::nullopt;
+}
+
+}  // namespace
+
+TEST(DaemonSafetyTest, RunningCheckFailsForAKilledDaemon) {
+  DaemonHarness daemon(1);
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  EXPECT_TRUE(daemon.daemonRunning());
+  daemon.signalDaemon(SIGKILL);
+  // Not reaped yet, the daemon is a zombie, which kill(pid, 0) still
+  // reaches: the check must see it ended all the same.
+  EXPECT_TRUE(DaemonHarness::waitFor([&] { return !daemon.daemonRunning(); }));
+  // And it left the status for the harness to reap.
+  const std::optional<int> status = daemon.waitDaemonExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+}
+
+TEST(DaemonSafetyTest, ServiceStartsAndServesWhileAnotherUserHoldsItsLockFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to hold the lock as another user";
+  using platform::ipc::testing::kOtherGid;
+  using platform::ipc::testing::kOtherUid;
+  struct Case {
+    const char* what;
+    uid_t owner;
+    mode_t mode;
+  };
+  const std::vector<Case> cases = {
+      {"the daemon's lock file of an earlier run, which others could open", 0, 0644},
+      {"a lock file of the other user", kOtherUid, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DaemonHarness daemon(1);
+    // The other user reaches the runtime directory, as on a device.
+    ::chmod(daemon.root().path().c_str(), 0755);
+    const std::filesystem::path lock = daemon.socketPath().string() + ".lock";
+    std::filesystem::create_directories(lock.parent_path());
+    const auto file = daemon.root().write(lock.lexically_relative(daemon.root().path()).string(), "");
+    ASSERT_EQ(::chown(file.c_str(), c.owner, c.owner == 0 ? 0 : kOtherGid), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    platform::ipc::testing::OtherUserLock held(lock);
+    ASSERT_TRUE(held.held()) << "the other user must hold the lock for this case";
+
+    daemon.startDaemon();
+    ASSERT_TRUE(daemon.waitForSocket()) << daemon.log();
+    std::filesystem::path out;
+    // Answered (without a receiver: kUnavailable), so served.
+    daemon.startClient({"--hold", R"({"type":"PING"})"}, out);
+    ASSERT_TRUE(DaemonHarness::waitFor([&] { return resultsIn(DaemonHarness::readLines(out)).count("PING") > 0; }))
+        << daemon.log();
+    EXPECT_TRUE(daemon.daemonRunning());
+    // The daemon's own lock: this user's alone.
+    struct stat info {};
+    ASSERT_EQ(::lstat(lock.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_FALSE(platform::ipc::testing::OtherUserLock(lock).held());
+  }
+}
+
+TEST(DaemonSafetyTest, StoreThatIsAFifoOrALinkIsNoStoreAndNeverBlocksTheDaemon) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path& store, const std::filesystem::path& elsewhere)> plant;
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO at the store's name",
+       [](const auto& store, const auto&) { ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0); }},
+      {"a link at the store's name to another valid store",
+       [](const auto& store, const auto& elsewhere) { std::filesystem::create_symlink(elsewhere, store); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DaemonHarness daemon(1);
+    const std::filesystem::path store = daemon.root() / "var/db/orbitd/gps_nvstore.bin";
+    // A store file that holds item 1, written by the store tool.
+    const std::filesystem::path elsewhere = daemon.root() / "elsewhere/store.bin";
+    std::filesystem::create_directories(elsewhere.parent_path());
+    const std::string command = (DaemonHarness::binDir() / "orbitd_nvstore_tool").string() + " '" +
+                                elsewhere.string() + "' store 1 'another file' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string before = readFile(elsewhere);
+    c.plant(store, elsewhere);
+
+    daemon.startDaemon();
+    ASSERT_TRUE(daemon.waitForSocket());
+    std::filesystem::path out;
+    daemon.startClient({"--hold", R"({"type":"BUILD_DEVICE"})", R"({"type":"PING"})"}, out);
+    ASSERT_TRUE(DaemonHarness::waitFor([&] { return resultsIn(DaemonHarness::readLines(out)).count("PING") > 0; }))
+        << daemon.log();
+    EXPECT_EQ(resultsIn(DaemonHarness::readLines(out))["BUILD_DEVICE"], "kSuccess");
+    EXPECT_NE(daemon.logPosition("NvStore,readCacheFromFile,Could not read file,"), std::string::npos);
+    EXPECT_EQ(recalledItemOne(daemon), std::optional<std::string>(""));
+    // The signal is handled, not left behind a blocked device queue.
+    daemon.signalDaemon(SIGTERM);
+    EXPECT_EQ(exitCodeOf(daemon.waitDaemonExit()), 255);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(store)));
+    EXPECT_EQ(readFile(elsewhere), before);
+  }
+}
+
+TEST(DaemonSafetyTest, FloodOfLargeRequestsKeepsTheDaemonsMemoryWithinTheBacklogBound) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  constexpr int kRequests = 60;              // 900 MiB in all
+  constexpr size_t kRequestBytes = 15 * kMiB;  // within the IPC layer's 16 MiB frames
+  // The daemon's stated bound (README): 16 MiB of requests waiting.
+  constexpr size_t kBacklogBytes = 16 * kMiB;
+  DaemonHarness daemon(1);
+  // The engine's build waits for the gate file, and with it the device
+  // queue, so the requests pile up behind it.
+  const std::filesystem::path gate = daemon.root() / "gate";
+  daemon.root().write("scenario.json", json{{"factory", {{"gate", gate.string()}}}}.dump());
+  // Freed memory goes back at once, so resident memory shows what is held.
+  daemon.addEnvironment("ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=0");
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  ::setenv("LUMARO_ROOT", daemon.root().path().c_str(), 1);
+  OrbitdTestClient client;
+  client.send(OrbitdTestClient::request(Request::BUILD_DEVICE));
+  ASSERT_TRUE(DaemonHarness::waitFor([&] {
+    const auto calls = daemon.engineCalls();
+    return std::find(calls.begin(), calls.end(), "newGnssDevice") != calls.end();
+  }));
+  const long baselineKb = daemon.daemonStatusKb("VmRSS");
+
+  Request inject = OrbitdTestClient::request(Request::INJECT_ASSISTANCE_FILE);
+  inject.mutable_inject_assistance_file()->set_predictions_file(std::string(kRequestBytes, '\x5a'));
+  const std::string bytes = inject.SerializeAsString();
+  auto paused = [&] { return daemon.logPosition("#orbitdClientManager,request backlog above bound") != std::string::npos; };
+  auto parsed = [&] { return countOf(daemon.log(), "#orbitdClientManager,receivedRequest,INJECT_ASSISTANCE_FILE"); };
+  // Sent as fast as the daemon reads them, each once the client's own
+  // queue is short, until the daemon stops reading.
+  int sent = 0;
+  for (; sent < kRequests && !paused(); ++sent) {
+    ASSERT_TRUE(DaemonHarness::waitFor([&] { return client.outgoingBytes() < 8 * kMiB || paused(); }, 120));
+    if (paused()) break;
+    client.sendBytes(bytes);
+  }
+  // The daemon has taken what it will take while the device queue waits.
+  ASSERT_TRUE(DaemonHarness::waitFor([&] { return paused() || parsed() == static_cast<size_t>(sent); }, 120));
+  EXPECT_LT(sent, kRequests) << "the daemon read every request while its device queue was blocked";
+
+  // Once the device queue moves, the daemon reads again, and every request
+  // is answered.
+  std::ofstream(gate).put('\n');
+  for (; sent < kRequests; ++sent) {
+    ASSERT_TRUE(DaemonHarness::waitFor([&] { return client.outgoingBytes() < 8 * kMiB; }, 120)) << sent;
+    client.sendBytes(bytes);
+  }
+  ASSERT_TRUE(client.waitUntil(
+      [&](const auto& tally) {
+        auto it = tally.responses.find(Request::INJECT_ASSISTANCE_FILE);
+        return it != tally.responses.end() && it->second == kRequests;
+      },
+      300))
+      << daemon.log().substr(daemon.log().size() > 4000 ? daemon.log().size() - 4000 : 0);
+  EXPECT_NE(daemon.logPosition("#orbitdClientManager,request backlog drained"), std::string::npos);
+
+  // At its peak the daemon held the device queue's backlog (its bound and
+  // the request that passed it), the IPC layer's inbox (64 MiB and the
+  // message that passed it) and the copies of the request in hand.
+  const long peakMiB = (daemon.daemonStatusKb("VmHWM") - baselineKb) / 1024;
+  const size_t boundMiB = (kBacklogBytes + kRequestBytes + 64 * kMiB + kRequestBytes + 6 * kRequestBytes) / kMiB;
+  EXPECT_LE(static_cast<size_t>(peakMiB), boundMiB) << "of " << kRequests * kRequestBytes / kMiB << " MiB sent";
+  std::cout << "[flood] peak " << peakMiB << " MiB above " << baselineKb / 1024 << " MiB for "
+            << kRequests * kRequestBytes / kMiB << " MiB of requests" << std::endl;
+  client.close();
+  ::unsetenv("LUMARO_ROOT");
+}
