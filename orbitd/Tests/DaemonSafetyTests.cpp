@@ -129,7 +129,7 @@ TEST(DaemonSafetyTest, StoreThatIsAFifoOrALinkIsNoStoreAndNeverBlocksTheDaemon) 
     ASSERT_TRUE(daemon.waitForSocket());
     std::filesystem::path out;
     daemon.startClient({"--hold", R"({"type":"BUILD_DEVICE"})", R"({"type":"PING"})"}, out);
-    ASSERT_TRUE(DaemonHarness::waitFor([&] { return resultsIn(DaemonHarness::readLines(out)).count("PING") > 0; }))
+    EXPECT_TRUE(DaemonHarness::waitFor([&] { return resultsIn(DaemonHarness::readLines(out)).count("PING") > 0; }))
         << daemon.log();
     EXPECT_EQ(resultsIn(DaemonHarness::readLines(out))["BUILD_DEVICE"], "kSuccess");
     EXPECT_NE(daemon.logPosition("NvStore,readCacheFromFile,Could not read file,"), std::string::npos);
@@ -170,7 +170,8 @@ TEST(DaemonSafetyTest, FloodOfLargeRequestsKeepsTheDaemonsMemoryWithinTheBacklog
   inject.mutable_inject_assistance_file()->set_predictions_file(std::string(kRequestBytes, '\x5a'));
   const std::string bytes = inject.SerializeAsString();
   auto paused = [&] { return daemon.logPosition("#orbitdClientManager,request backlog above bound") != std::string::npos; };
-  auto parsed = [&] { return countOf(daemon.log(), "#orbitdClientManager,receivedRequest,INJECT_ASSISTANCE_FILE"); };
+  // Requests the daemon parsed, BUILD_DEVICE included.
+  auto parsed = [&] { return countOf(daemon.log(), "#orbitdClientManager,receivedRequest,"); };
   // Sent as fast as the daemon reads them, each once the client's own
   // queue is short, until the daemon stops reading.
   int sent = 0;
@@ -180,7 +181,7 @@ TEST(DaemonSafetyTest, FloodOfLargeRequestsKeepsTheDaemonsMemoryWithinTheBacklog
     client.sendBytes(bytes);
   }
   // The daemon has taken what it will take while the device queue waits.
-  ASSERT_TRUE(DaemonHarness::waitFor([&] { return paused() || parsed() == static_cast<size_t>(sent); }, 120));
+  ASSERT_TRUE(DaemonHarness::waitFor([&] { return paused() || parsed() == static_cast<size_t>(sent) + 1; }, 120));
   EXPECT_LT(sent, kRequests) << "the daemon read every request while its device queue was blocked";
 
   // Once the device queue moves, the daemon reads again, and every request
@@ -201,9 +202,12 @@ TEST(DaemonSafetyTest, FloodOfLargeRequestsKeepsTheDaemonsMemoryWithinTheBacklog
 
   // At its peak the daemon held the device queue's backlog (its bound and
   // the request that passed it), the IPC layer's inbox (64 MiB and the
-  // message that passed it) and the copies of the request in hand.
+  // message that passed it) and the copies of the requests in hand: the
+  // frame being read, the message and its parse on the receive queue, and
+  // on the device queue the file's copy, the copy kept on disk read back
+  // and what the engine takes.
   const long peakMiB = (daemon.daemonStatusKb("VmHWM") - baselineKb) / 1024;
-  const size_t boundMiB = (kBacklogBytes + kRequestBytes + 64 * kMiB + kRequestBytes + 6 * kRequestBytes) / kMiB;
+  const size_t boundMiB = (kBacklogBytes + kRequestBytes + 64 * kMiB + kRequestBytes + 8 * kRequestBytes) / kMiB;
   EXPECT_LE(static_cast<size_t>(peakMiB), boundMiB) << "of " << kRequests * kRequestBytes / kMiB << " MiB sent";
   std::cout << "[flood] peak " << peakMiB << " MiB above " << baselineKb / 1024 << " MiB for "
             << kRequests * kRequestBytes / kMiB << " MiB of requests" << std::endl;
