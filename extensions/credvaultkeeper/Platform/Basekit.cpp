@@ -1,4 +1,4 @@
-#include "extensions/credvaultkeeper/Platform/Foundation.h"
+#include "extensions/credvaultkeeper/Platform/Basekit.h"
 
 #include "platform/log/Log.h"
 
@@ -14,7 +14,7 @@ QNAssertionHandler& QNAssertionHandler::currentHandler() {
 
 void QNAssertionHandler::handleFailureInMethod(const char* method, const void* object, const char* file, int line,
                                                const std::string& description) {
-  platform::log::handle("com.orvane.foundation", "assertions")
+  platform::log::handle("com.orvane.Basekit", "assertions")
       .fault("*** Assertion failure in %{public}s (object %p), %{public}s:%d: %{public}s", method, object, file, line,
              description.c_str());
   throw QNAssertionException(description, method ? method : "", file ? file : "", line);

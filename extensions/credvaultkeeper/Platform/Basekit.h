@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-// The foundation pieces the cloud-service owner and the account frameworks
+// The Basekit pieces the cloud-service owner and the account frameworks
 // share, as this system's stand-in: the root object, errors, person-name
 // components and the assertion handler.
 namespace credvault {
