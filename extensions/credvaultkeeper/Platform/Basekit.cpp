@@ -12,11 +12,10 @@ QNAssertionHandler& QNAssertionHandler::currentHandler() {
   return handler;
 }
 
-void QNAssertionHandler::handleFailureInMethod(const char* method, const void* object, const char* file, int line,
+void QNAssertionHandler::handleFailureInMethod(const char* method, const void* /*object*/, const char* file, int line,
                                                const std::string& description) {
   platform::log::handle("com.orvane.Basekit", "assertions")
-      .fault("*** Assertion failure in %{public}s (object %p), %{public}s:%d: %{public}s", method, object, file, line,
-             description.c_str());
+      .fault("assertion failed in %{public}s (%{public}s:%d): %{public}s", method, file, line, description.c_str());
   throw QNAssertionException(description, method ? method : "", file ? file : "", line);
 }
 
