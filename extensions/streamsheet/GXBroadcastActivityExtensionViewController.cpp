@@ -111,12 +111,12 @@ std::shared_ptr<GXBroadcastActivityExtensionContext> GXBroadcastActivityExtensio
 }
 
 void GXBroadcastActivityExtensionViewController::loadView() {
-  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", "-[" GX_CLASS " loadView]", __LINE__, this);
+  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", GX_CLASS ".loadView", __LINE__, this);
   VLViewController::loadView();
 }
 
 void GXBroadcastActivityExtensionViewController::viewDidLoad() {
-  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", "-[" GX_CLASS " viewDidLoad]", __LINE__, this);
+  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", GX_CLASS ".viewDidLoad", __LINE__, this);
   VLViewController::viewDidLoad();
   std::weak_ptr<GXBroadcastActivityExtensionViewController> weak = weak_from_this();
   fPerformOnMain([weak] {
@@ -125,12 +125,12 @@ void GXBroadcastActivityExtensionViewController::viewDidLoad() {
 }
 
 void GXBroadcastActivityExtensionViewController::viewWillAppear(bool animated) {
-  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", "-[" GX_CLASS " viewWillAppear:]", __LINE__, this);
+  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", GX_CLASS ".viewWillAppear:", __LINE__, this);
   VLViewController::viewWillAppear(animated);
 }
 
 void GXBroadcastActivityExtensionViewController::viewDidAppear(bool animated) {
-  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", "-[" GX_CLASS " viewDidAppear:]", __LINE__, this);
+  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", GX_CLASS ".viewDidAppear:", __LINE__, this);
   VLViewController::viewDidAppear(animated);
   {
     std::lock_guard lock(fMutex);
@@ -158,7 +158,7 @@ void GXBroadcastActivityExtensionViewController::viewDidAppear(bool animated) {
 }
 
 void GXBroadcastActivityExtensionViewController::loadHostAppInfo(HostInfoHandler handler) {
-  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", "-[" GX_CLASS " loadHostAppInfo:]", __LINE__, this);
+  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", GX_CLASS ".loadHostAppInfo:", __LINE__, this);
   struct Read {
     std::mutex mutex;
     std::optional<platform::Dictionary> info;
@@ -179,7 +179,7 @@ void GXBroadcastActivityExtensionViewController::loadHostAppInfo(HostInfoHandler
             if (error || !value) {
               if (infoEnabled())
                 defaultLog().info(" [INFO] %{public}s:%d Error loading input item for type",
-                                  "-[" GX_CLASS " loadHostAppInfo:]_block_invoke", __LINE__);
+                                  GX_CLASS ".loadHostAppInfo: (block)", __LINE__);
             } else if (title == kHostInfo) {
               std::lock_guard lock(read->mutex);
               read->info = dictionaryOf(*value);
@@ -209,7 +209,7 @@ void GXBroadcastActivityExtensionViewController::loadHostAppInfo(HostInfoHandler
 void GXBroadcastActivityExtensionViewController::loadStreamingActivitiesWithHandler(ActivitiesHandler handler) {
   if (infoEnabled())
     defaultLog().info(" [INFO] %{public}s:%d %p Loading streaming activities",
-                      "-[" GX_CLASS " loadStreamingActivitiesWithHandler:]", __LINE__, this);
+                      GX_CLASS ".loadStreamingActivitiesWithHandler:", __LINE__, this);
   std::unique_lock lock(fMutex);
   if (fStreamingActivities) {
     auto list = *fStreamingActivities;
@@ -224,7 +224,7 @@ void GXBroadcastActivityExtensionViewController::loadStreamingActivitiesWithHand
       kSetupUIPoint, [&](std::vector<ExtensionPtr> found, std::optional<QNError> error) {
         if (error && errorEnabled())
           defaultLog().error(" [ERROR] %{public}s:%d Error finding setup UI extensions : %i",
-                             "-[" GX_CLASS " loadStreamingActivitiesWithHandler:]_block_invoke", __LINE__,
+                             GX_CLASS ".loadStreamingActivitiesWithHandler: (block)", __LINE__,
                              int(error->code));
         setupUI = std::move(found);
       });
@@ -233,7 +233,7 @@ void GXBroadcastActivityExtensionViewController::loadStreamingActivitiesWithHand
       kLegacyPoint, kLegacyRule, [&](std::vector<ExtensionPtr> found, std::optional<QNError> error) {
         if (error && errorEnabled())
           defaultLog().error(" [ERROR] %{public}s:%d Error finding legacy setup UI extensions : %i",
-                             "-[" GX_CLASS " loadStreamingActivitiesWithHandler:]_block_invoke_2", __LINE__,
+                             GX_CLASS ".loadStreamingActivitiesWithHandler: (block 2)", __LINE__,
                              int(error->code));
         legacy = std::move(found);
       });
@@ -257,7 +257,7 @@ void GXBroadcastActivityExtensionViewController::loadStreamingActivitiesWithHand
   lock.unlock();
   if (infoEnabled())
     defaultLog().info(" [INFO] %{public}s:%d Returning streaming activity count = %i",
-                      "-[" GX_CLASS " loadStreamingActivitiesWithHandler:]_block_invoke_3", __LINE__, int(list.size()));
+                      GX_CLASS ".loadStreamingActivitiesWithHandler: (block 3)", __LINE__, int(list.size()));
   if (handler) handler(std::move(list));
 }
 
@@ -284,7 +284,7 @@ void GXBroadcastActivityExtensionViewController::_autoOptInExtensionIfNeverOpted
   extension->attemptOptIn([bundleID](std::optional<QNError> error) {
     if (error && errorEnabled())
       defaultLog().error(" [ERROR] %{public}s:%d Error opting in extension %@",
-                         "-[" GX_CLASS " _autoOptInExtensionIfNeverOptedIn:]_block_invoke", __LINE__,
+                         GX_CLASS "._autoOptInExtensionIfNeverOptedIn: (block)", __LINE__,
                          bundleID->c_str());
   });
 }
@@ -294,7 +294,7 @@ void GXBroadcastActivityExtensionViewController::setUpActivityViewController(
     std::vector<std::shared_ptr<GXStreamingActivity>> activities, ChoicePtr choice) {
   if (infoEnabled())
     defaultLog().info(" [INFO] %{public}s:%d %p",
-                      "-[" GX_CLASS " setUpActivityViewController:hostBundleID:iconImage:activities:weakSelf:]",
+                      GX_CLASS ".setUpActivityViewController:hostBundleID:iconImage:activities:weakSelf:",
                       __LINE__, this);
   auto source = std::make_shared<GXUIActivityItem>();
   source->appName = appName;
@@ -354,21 +354,21 @@ void GXBroadcastActivityExtensionViewController::setupSingleExtensionView(
   if (infoEnabled())
     defaultLog().info(
         " [INFO] %{public}s:%d %p",
-        "-[" GX_CLASS " setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:appName:activities:]",
+        GX_CLASS ".setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:appName:activities:",
         __LINE__, this);
   auto self = shared_from_this();
   for (const auto& activity : activities) {
     if (infoEnabled())
       defaultLog().info(" [INFO] %{public}s:%d %p checking activity",
-                        "-[" GX_CLASS " setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:appName:"
-                        "activities:]",
+                        GX_CLASS ".setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:appName:"
+                        "activities:",
                         __LINE__, this);
     const auto& extension = activity->applicationExtension();
     if (extension->identifier() != preferredExtension) continue;
     if (infoEnabled())
       defaultLog().info(" [INFO] %{public}s:%d %p found matching activity",
-                        "-[" GX_CLASS " setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:appName:"
-                        "activities:]",
+                        GX_CLASS ".setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:appName:"
+                        "activities:",
                         __LINE__, this);
     auto source = std::make_shared<GXUIActivityItem>();
     source->appIcon = icon;
@@ -415,8 +415,8 @@ void GXBroadcastActivityExtensionViewController::setupSingleExtensionView(
               remote->modalPresentationStyle = VLModalPresentationFormSheet;
               if (announce && infoEnabled())
                 defaultLog().info(" [INFO] %{public}s:%d %p present remoteViewController for CapturioTestRunnerLumaro",
-                                  "-[" GX_CLASS " setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:"
-                                  "appName:activities:]_block_invoke",
+                                  GX_CLASS ".setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:"
+                                  "appName:activities: (block)",
                                   __LINE__, self.get());
               self->presentViewController(remote, true);
             });
@@ -430,8 +430,8 @@ void GXBroadcastActivityExtensionViewController::setupSingleExtensionView(
     if (context && context->hostSigningIdentifier() == kTestRunner) {
       if (infoEnabled())
         defaultLog().info(" [INFO] %{public}s:%d %p Bypass preferred extension alert for CapturioTestRunnerLumaro",
-                          "-[" GX_CLASS " setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:appName:"
-                          "activities:]",
+                          GX_CLASS ".setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:appName:"
+                          "activities:",
                           __LINE__, this);
       presentRemote(true);
       return;
@@ -484,7 +484,7 @@ void GXBroadcastActivityExtensionViewController::showNotInstalledAlert(std::opti
 void GXBroadcastActivityExtensionViewController::loadItems(const ExtensionItems& items, ItemsHandler handler,
                                                            std::function<void()> failed) {
   if (infoEnabled())
-    defaultLog().info(" [INFO] %{public}s:%d %p", "-[" GX_CLASS " loadItems:withHandler:]", __LINE__, this);
+    defaultLog().info(" [INFO] %{public}s:%d %p", GX_CLASS ".loadItems:withHandler:", __LINE__, this);
   struct Read {
     std::mutex mutex;
     std::optional<std::string> bundleID;
@@ -529,7 +529,7 @@ void GXBroadcastActivityExtensionViewController::loadItems(const ExtensionItems&
           if (error || !value) {
             if (infoEnabled())
               defaultLog().info(" [INFO] %{public}s:%d Error loading input item for type",
-                                "-[" GX_CLASS " loadItems:withHandler:]_block_invoke", __LINE__);
+                                GX_CLASS ".loadItems:withHandler: (block)", __LINE__);
             account(false);
             return;
           }
@@ -558,14 +558,14 @@ void GXBroadcastActivityExtensionViewController::setUpBroadcast(std::optional<st
                                                                 bool dismissFirst, ChoicePtr choice) {
   if (infoEnabled())
     defaultLog().info(" [INFO] %{public}s:%d %p setupBroadcastWithHostBundleID",
-                      "-[" GX_CLASS " loadItems:withHandler:]_block_invoke_2", __LINE__, this);
+                      GX_CLASS ".loadItems:withHandler: (block 2)", __LINE__, this);
   auto self = shared_from_this();
   GXDaemonProxy::daemonProxy().setupBroadcastWithHostBundleID(
       std::move(hostBundleID), bundleID, std::move(configuration), std::move(userInfo),
       [self, bundleID, serviceURL, dismissFirst, choice](std::optional<QNError> error) {
         if (error && errorEnabled())
           defaultLog().error(" [ERROR] %{public}s:%d Error setting up broadcast, error code: %i",
-                             "-[" GX_CLASS " setUpBroadcast]_block_invoke", __LINE__, int(error->code));
+                             GX_CLASS ".setUpBroadcast (block)", __LINE__, int(error->code));
         // A broadcast the daemon refused is not set up: the host hears a
         // cancellation rather than a success.
         auto answer = [self, bundleID, serviceURL, choice, failed = error.has_value()] {

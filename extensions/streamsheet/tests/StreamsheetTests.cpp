@@ -215,7 +215,7 @@ TEST_F(StreamsheetTest, SheetEndingsThatAreNoBroadcastReportOneCancellation) {
     EXPECT_TRUE(reports[0].cancelled);
     EXPECT_FALSE(reports[0].launchURL || reports[0].broadcastURL || reports[0].bundleID);
     if (test.daemonError) {
-      EXPECT_TRUE(logs.contains(" [ERROR] -[GXBroadcastActivityExtensionViewController setUpBroadcast]_block_invoke"));
+      EXPECT_TRUE(logs.contains(" [ERROR] GXBroadcastActivityExtensionViewController.setUpBroadcast (block)"));
       EXPECT_TRUE(logs.contains("Error setting up broadcast, error code: 5"));
     }
   }
@@ -432,7 +432,7 @@ TEST_F(StreamsheetTest, SharedLogLevelGatesInfoAndErrorMessages) {
     auto c = make({hostInfo(info)});
     appear(c);
     ASSERT_TRUE(waitPresented<VLActivityViewController>());
-    EXPECT_EQ(logs.contains(" [INFO] -[GXBroadcastActivityExtensionViewController viewDidAppear:]"), test.info);
+    EXPECT_EQ(logs.contains(" [INFO] GXBroadcastActivityExtensionViewController.viewDidAppear:"), test.info);
     EXPECT_EQ(logs.contains("Error finding setup UI extensions : 12"), test.error);
   }
   setGXLogLevel(1);
