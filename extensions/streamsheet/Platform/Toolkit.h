@@ -75,7 +75,7 @@ class QNItemProvider {
 
   bool hasItemConformingToTypeIdentifier(const std::string& typeIdentifier) const;
   // Calls `completion` once, later, on a global queue. An unknown type
-  // completes with an error.
+  // completes with the error "com.lumaro.itemprovider" 1.
   void loadItemForTypeIdentifier(const std::string& typeIdentifier, Completion completion) const;
 
  private:

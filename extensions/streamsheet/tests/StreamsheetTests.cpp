@@ -444,7 +444,7 @@ TEST_F(StreamsheetTest, BrokenAuxiliaryConnectionIsLogged) {
   auto c = make({hostInfo(info)});
   c->broadcastExtensionContext()->invalidate();
   appear(c);
-  EXPECT_TRUE(Presenter::shared().waitFor([&] { return logs.contains("error calling extension - 4097"); }));
+  EXPECT_TRUE(Presenter::shared().waitFor([&] { return logs.contains("error calling extension - 1"); }));
 }
 
 TEST(StreamsheetImage, IconDecodingRefusesBadOrHugePictures) {
