@@ -309,7 +309,7 @@ void ZCV_CONTROLLER::browserDidSelectResult(const ZCVPicker* browser, const Resu
   // The task holds its own copy of the payload until it has run.
   platform::dispatch::Queue::global(platform::dispatch::Qos::kBackground).async([payload] {
     if (!payload.imageURL.empty())
-      VLPasteboard::generalPasteboard().setItems({{{kUTTypeFileURL, payload.imageURL}}});
+      VLPasteboard::generalPasteboard().setItems({{{kTypeIdentifierFileURL, payload.imageURL}}});
   });
   if (!payload.imageURL.empty()) {
     _addResultToRecents(result);

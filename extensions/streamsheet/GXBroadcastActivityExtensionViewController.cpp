@@ -171,10 +171,10 @@ void GXBroadcastActivityExtensionViewController::loadHostAppInfo(HostInfoHandler
     for (const auto& item : context->inputItems()) {
       if (item.attachments.empty()) continue;
       const auto& provider = item.attachments.front();
-      if (!provider || !provider->hasItemConformingToTypeIdentifier(kUTTypeData)) continue;
+      if (!provider || !provider->hasItemConformingToTypeIdentifier(kTypeIdentifierData)) continue;
       group.enter();
       provider->loadItemForTypeIdentifier(
-          kUTTypeData, [read, group, title = item.attributedTitle](std::optional<platform::Value> value,
+          kTypeIdentifierData, [read, group, title = item.attributedTitle](std::optional<platform::Value> value,
                                                                   std::optional<QNError> error) {
             if (error || !value) {
               if (infoEnabled())
@@ -519,12 +519,12 @@ void GXBroadcastActivityExtensionViewController::loadItems(const ExtensionItems&
   };
   for (const auto& item : items) {
     std::shared_ptr<QNItemProvider> provider = item.attachments.empty() ? nullptr : item.attachments.front();
-    if (!provider || !provider->hasItemConformingToTypeIdentifier(kUTTypeData)) {
+    if (!provider || !provider->hasItemConformingToTypeIdentifier(kTypeIdentifierData)) {
       account(false);
       continue;
     }
     provider->loadItemForTypeIdentifier(
-        kUTTypeData, [read, account, title = item.attributedTitle](std::optional<platform::Value> value,
+        kTypeIdentifierData, [read, account, title = item.attributedTitle](std::optional<platform::Value> value,
                                                                    std::optional<QNError> error) {
           if (error || !value) {
             if (infoEnabled())

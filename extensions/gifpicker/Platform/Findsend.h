@@ -425,8 +425,8 @@ class VLPasteboard {
   int fChangeCount = 0;
 };
 
-// The uniform type of a file URL.
-inline constexpr const char* kUTTypeFileURL = "public.file-url";
+// The type identifier of a file URL.
+inline constexpr const char* kTypeIdentifierFileURL = "lumaro.file-url";
 
 // The screen's bounds height (for the mail composer's rule).
 double mainScreenHeight();

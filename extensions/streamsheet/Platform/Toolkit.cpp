@@ -112,7 +112,7 @@ void QNItemProvider::loadItemForTypeIdentifier(const std::string& typeIdentifier
 
 QNExtensionItem makeDataItem(std::string title, platform::Value value) {
   auto provider = std::make_shared<QNItemProvider>();
-  provider->registerItem(kUTTypeData, std::move(value));
+  provider->registerItem(kTypeIdentifierData, std::move(value));
   return QNExtensionItem{std::move(title), {provider}};
 }
 

@@ -62,7 +62,7 @@ inline constexpr uint32_t kMaxImageDimension = 4096;
 std::shared_ptr<VLImage> decodePNG(const platform::Bytes& data);
 
 // The generic data type identifier.
-inline constexpr const char* kUTTypeData = "public.data";
+inline constexpr const char* kTypeIdentifierData = "lumaro.data";
 
 // One attachment of an extension item: values by type identifier, each a
 // value or an error. Loads complete on a global queue, as the platform's do.
@@ -94,7 +94,7 @@ struct QNExtensionItem {
 };
 using ExtensionItems = std::vector<QNExtensionItem>;
 
-// An item whose first attachment holds `value` as kUTTypeData.
+// An item whose first attachment holds `value` as kTypeIdentifierData.
 QNExtensionItem makeDataItem(std::string title, platform::Value value);
 
 // The keyed archiver: a dictionary as bytes (the binary value encoding).

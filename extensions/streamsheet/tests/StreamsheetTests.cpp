@@ -183,7 +183,7 @@ TEST_F(StreamsheetTest, SheetEndingsThatAreNoBroadcastReportOneCancellation) {
   auto failing = [] {
     auto items = returnedItems();
     auto provider = std::make_shared<QNItemProvider>();
-    provider->registerError(kUTTypeData, QNError{"test", 9});
+    provider->registerError(kTypeIdentifierData, QNError{"test", 9});
     items.push_back({"GXBroadcastExtensionKeyExtensionUserInfo", {provider}});
     return items;
   };
