@@ -320,8 +320,8 @@ void GXBroadcastActivityExtensionViewController::setUpActivityViewController(
     host->presentationInfoWithCompletion([self, sheet, hostBundleID, choice](int64_t style, Rect rect, uint64_t) {
       self->fPerformOnMain([self, sheet, style, rect] {
         sheet->modalPresentationStyle = style;
-        if (style == VLModalPresentationPopover) {
-          sheet->permittedArrowDirections = VLPopoverArrowDirectionAny;
+        if (style == VLPresentationStylePopover) {
+          sheet->permittedArrowDirections = VLArrowDirectionsAll;
           sheet->popoverSourceView = self.get();
           sheet->popoverSourceRect = rect;
         }
@@ -412,7 +412,7 @@ void GXBroadcastActivityExtensionViewController::setupSingleExtensionView(
           {}, [self, announce](ViewControllerPtr remote, std::optional<QNError>) {
             if (!remote) return;
             self->fPerformOnMain([self, remote, announce] {
-              remote->modalPresentationStyle = VLModalPresentationFormSheet;
+              remote->modalPresentationStyle = VLPresentationStyleSheet;
               if (announce && infoEnabled())
                 defaultLog().info(" [INFO] %{public}s:%d %p present remoteViewController for CapturioTestRunnerLumaro",
                                   GX_CLASS ".setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:"
@@ -443,7 +443,7 @@ void GXBroadcastActivityExtensionViewController::setupSingleExtensionView(
       alert->title = localized("BROADCAST_ACTIVITIES_PREFERRED_ALERT_TITLE");
       alert->message = formatWith(localized("BROADCAST_ACTIVITIES_PREFERRED_ALERT_MESSAGE_FORMAT"),
                                   {appName.value_or(""), title});
-      alert->preferredStyle = VLAlertControllerStyleAlert;
+      alert->preferredStyle = VLAlertStyleAlert;
       alert->actions.push_back(
           {localized("BROADCAST_ACTIVITIES_PREFERRED_ACCEPT_BUTTON"), AlertActionStyle::kDefault,
            [presentRemote] { presentRemote(false); }});
@@ -469,7 +469,7 @@ void GXBroadcastActivityExtensionViewController::showNotInstalledAlert(std::opti
     auto alert = std::make_shared<VLAlertController>();
     alert->title = alertTitle;
     alert->message = alertMessage;
-    alert->preferredStyle = VLAlertControllerStyleAlert;
+    alert->preferredStyle = VLAlertStyleAlert;
     alert->actions.push_back({localized("BROADCAST_ACTIVITIES_NOT_INSTALLED_ALERT_BUTTON_FIND"),
                               AlertActionStyle::kDefault, [self, choice] {
                                 self->report(choice, std::string(kStoreFeaturePageURL), std::nullopt, std::nullopt,

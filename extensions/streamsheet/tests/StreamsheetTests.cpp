@@ -95,7 +95,7 @@ TEST_F(StreamsheetTest, SheetOffersSetupAndOtherLegacyExtensionsAndReportsTheBro
   install(kLegacy, "ext.legacy.same", "com.maker.live.upload", kRule);
   install(kLegacy, "ext.legacy.norule", "com.third.norule.upload");
   install(kLegacy, "ext.legacy.new", "com.third.stream.upload", kRule);
-  host->style = VLModalPresentationPopover;
+  host->style = VLPresentationStylePopover;
   auto icon = encodePNG(2, 2);
   info.set("GXBroadcastExtensionKeyExtensionHostInfoAppIcon", platform::Value::ofData(icon));
   auto c = make({hostInfo(info)});
@@ -107,7 +107,7 @@ TEST_F(StreamsheetTest, SheetOffersSetupAndOtherLegacyExtensionsAndReportsTheBro
   EXPECT_EQ(sheet->includedActivityTypes, (std::vector<std::string>{"ext.a", "ext.b", "ext.legacy.new"}));
   EXPECT_EQ(sheet->excludedActivityCategories, 1u);
   EXPECT_EQ(sheet->excludedActivityTypes, (std::vector<std::string>{VLActivityTypeBeamtoss}));
-  EXPECT_EQ(sheet->modalPresentationStyle, VLModalPresentationPopover);
+  EXPECT_EQ(sheet->modalPresentationStyle, VLPresentationStylePopover);
   EXPECT_EQ(sheet->permittedArrowDirections, 15u);
   EXPECT_EQ(sheet->popoverSourceRect, host->rect);
   EXPECT_EQ(sheet->popoverSourceView, c.get());
