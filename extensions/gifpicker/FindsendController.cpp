@@ -278,7 +278,7 @@ void ZCV_CONTROLLER::_transitionContentFromViewController(const ViewControllerPt
   if (!from->parentViewController()) addChildViewController(from);
   from->willMoveToParentViewController(nullptr);
   const double duration = animations ? kTransitionDuration : 0;
-  transitionFromViewController(from, to, duration, VLViewAnimationOptionTransitionCrossDissolve, std::move(animations),
+  transitionFromViewController(from, to, duration, VLTransitionCrossDissolve, std::move(animations),
                                [this, self, from, to, completion = std::move(completion)](bool) {
                                  from->removeFromParentViewController();
                                  fRootView.contentView = to->view();
