@@ -20,9 +20,9 @@ namespace signonplug {
 
 inline constexpr const char* RYErrorDomain = "com.orvane.RYAuthenticationError";
 inline constexpr int64_t RYErrorMissingResponseTemplate = -7029;
-inline constexpr int64_t RYErrorUserCanceled = -7003;
+inline constexpr int64_t RYErrorUserCanceled = -7101;
 // The authorization result could not be written as JSON.
-inline constexpr int64_t RYErrorResponseNotEncodable = -7090;
+inline constexpr int64_t RYErrorResponseNotEncodable = -7102;
 
 // Keys of the framework's request dictionaries.
 inline constexpr const char* RYRequestURLKey = "RYRequestURL";
