@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "Spreadtally.pb.h"
@@ -102,6 +103,12 @@ class RoundTripTest : public ::testing::Test {
                      {"LUMARO_LOG_STDERR=0", "TMPDIR=" + (fRoot / "tmp").string(),
                       std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "quarantine_size_mb=16"});
     ASSERT_GT(fService, 0);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The service runs under an address-space limit, as on a device; a
+    // sanitized build reserves far more address space than it uses.
+    struct rlimit limit = {size_t{4} << 30, size_t{4} << 30};
+    ASSERT_EQ(prlimit(fService, RLIMIT_AS, &limit, nullptr), 0);
+#endif
     fs::path socket = platform::ipc::Listener::socketPath("com.orvane.obrin.tallyrunner");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!fs::exists(socket) && std::chrono::steady_clock::now() < deadline)
