@@ -1,0 +1,63 @@
+#include "platform/ipc/ServiceFailure.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/ipc/Descriptor.h"
+#include "platform/ipc/Event.h"
+#include "platform/ipc/Listener.h"
+
+namespace platform::ipc {
+namespace {
+
+// Why a connect to `path` fails now, in the layer's words; empty when it
+// connects.
+std::string connectFailure(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return "socket path too long: " + path;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) return std::string("socket: ") + std::strerror(errno);
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || errno == EAGAIN ||
+      errno == EINPROGRESS)
+    return {};
+  return "no such service (" + std::string(std::strerror(errno)) + ")";
+}
+
+}  // namespace
+
+std::string describeServiceFailure(std::string_view serviceName, std::string_view reason) {
+  const std::string path = Listener::socketPath(serviceName).string();
+  std::string why(reason);
+  const std::string bare[] = {"", connectionErrorName(ConnectionError::Invalid),
+                              connectionErrorName(ConnectionError::Interrupted)};
+  for (const std::string& text : bare) {
+    if (why != text) continue;
+    const std::string probed = connectFailure(path);
+    why = probed.empty() ? (why.empty() ? "the connection ended" : why) : probed;
+    break;
+  }
+  std::string text = "cannot reach " + std::string(serviceName) + " at " + path + ": " + why;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
+    const char* root = std::getenv("LUMARO_ROOT");
+    text += "\nno socket is there: start the service first, or set LUMARO_ROOT to the system root it runs in (";
+    text += root != nullptr && *root != '\0' ? "LUMARO_ROOT is " + std::string(root) : "LUMARO_ROOT is not set";
+    text += ")";
+  }
+  return text;
+}
+
+bool isConnectionFailure(const Error& error) {
+  return error.domain == kErrorDomain &&
+         (error.code == kErrorConnectionInvalid || error.code == kErrorConnectionInterrupted);
+}
+
+}  // namespace platform::ipc
