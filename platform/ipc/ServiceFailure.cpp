@@ -35,14 +35,25 @@ std::string connectFailure(const std::string& path) {
 
 std::string describeServiceFailure(std::string_view serviceName, std::string_view reason) {
   const std::string path = Listener::socketPath(serviceName).string();
+  // "connection invalid: connection invalid" says no more than its cause:
+  // the error names are dropped, the cause kept, and a reason without one
+  // gets the socket's.
   std::string why(reason);
-  const std::string bare[] = {"", connectionErrorName(ConnectionError::Invalid),
-                              connectionErrorName(ConnectionError::Interrupted)};
-  for (const std::string& text : bare) {
-    if (why != text) continue;
-    const std::string probed = connectFailure(path);
-    why = probed.empty() ? (why.empty() ? "the connection ended" : why) : probed;
-    break;
+  for (bool stripped = true; stripped;) {
+    stripped = false;
+    for (ConnectionError error : {ConnectionError::Invalid, ConnectionError::Interrupted}) {
+      const std::string name = connectionErrorName(error);
+      if (why == name) {
+        why.clear();
+      } else if (why.rfind(name + ": ", 0) == 0) {
+        why.erase(0, name.size() + 2);
+        stripped = true;
+      }
+    }
+  }
+  if (why.empty()) {
+    why = connectFailure(path);
+    if (why.empty()) why = "the connection ended";
   }
   std::string text = "cannot reach " + std::string(serviceName) + " at " + path + ": " + why;
   struct stat info {};

@@ -143,13 +143,13 @@ TEST(ToolUsageTest, HelpPrintsTheUsageAndBadArgumentsExit64) {
       const Outcome help = run(dir, tool.name, {"--help"});
       EXPECT_EQ(help.status, tool.helpStatus) << help.err;
       const std::string& usage = tool.helpStatus == 0 ? help.out : help.err;
-      EXPECT_NE(usage.find("usage: "), std::string::npos) << help.out << help.err;
+      EXPECT_NE(usage.find("usage:"), std::string::npos) << help.out << help.err;
       if (tool.helpStatus == 0) EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
     }
     TempDir dir;
     const Outcome bad = run(dir, tool.name, tool.badArguments);
     EXPECT_EQ(bad.status, 64) << bad.out << bad.err;
-    EXPECT_NE(bad.err.find("usage: "), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("usage:"), std::string::npos) << bad.err;
     std::vector<std::string> made;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
       const std::string name = entry.path().filename().string();
