@@ -57,11 +57,15 @@ std::string describeServiceFailure(std::string_view serviceName, std::string_vie
   }
   std::string text = "cannot reach " + std::string(serviceName) + " at " + path + ": " + why;
   struct stat info {};
+  const char* root = std::getenv("LUMARO_ROOT");
+  const std::string rootText =
+      root != nullptr && *root != '\0' ? "LUMARO_ROOT is " + std::string(root) : "LUMARO_ROOT is not set";
   if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
-    const char* root = std::getenv("LUMARO_ROOT");
-    text += "\nno socket is there: start the service first, or set LUMARO_ROOT to the system root it runs in (";
-    text += root != nullptr && *root != '\0' ? "LUMARO_ROOT is " + std::string(root) : "LUMARO_ROOT is not set";
-    text += ")";
+    text += "\nno socket is there: start the service first, or set LUMARO_ROOT to the system root it runs in (" +
+            rootText + ")";
+  } else if (why.find("(" + std::string(std::strerror(ECONNREFUSED)) + ")") != std::string::npos) {
+    text += "\nthe socket is there but nothing listens on it: the service has ended; start it again (" + rootText +
+            ")";
   }
   return text;
 }

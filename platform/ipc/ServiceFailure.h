@@ -12,7 +12,8 @@ namespace platform::ipc {
 //   "cannot reach com.orvane.glyphd at <root>/var/run/lumaro/ipc/com.orvane.glyphd:
 //    no such service (No such file or directory)"
 // and, when no socket is at that path, a second line saying to start the
-// service or to set LUMARO_ROOT to the root it runs in. `reason` is what the
+// service or to set LUMARO_ROOT to the root it runs in (when a socket is
+// there that nobody listens on, that the service has ended). `reason` is what the
 // layer reported (an error event's detail, a proxy error's description);
 // when it names no cause, as "connection invalid" after the connection had
 // already failed, the socket is tried once more for the cause.

@@ -5,12 +5,15 @@
 // they tried and what to do.
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <fstream>
@@ -193,6 +196,31 @@ TEST(ToolUsageTest, BadNumbersAndNamesAreUsageErrors) {
     EXPECT_NE(outcome.err.find(c.why), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find("usage: "), std::string::npos) << outcome.err;
   }
+}
+
+// A socket left by a service that ended: the client says that nothing
+// listens there and that the service must be started again.
+TEST(ToolUsageTest, ClientFindingAStaleSocketSaysTheServiceEnded) {
+  TempDir dir;
+  const std::filesystem::path socket = dir.path() / "var/run/lumaro/ipc/com.orvane.orbitd";
+  std::filesystem::create_directories(socket.parent_path());
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);  // bound, never listening: as one whose owner has gone
+  }
+  const Outcome outcome = run(dir, "orbitctl", {"--timeout", "20", R"({"type":"BUILD_DEVICE"})"});
+  EXPECT_EQ(outcome.status, 3) << outcome.err;
+  EXPECT_NE(outcome.err.find("cannot reach com.orvane.orbitd at " + socket.string() +
+                             ": no such service (Connection refused)"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find("nothing listens on it: the service has ended; start it again"), std::string::npos)
+      << outcome.err;
 }
 
 // The table above names every program the build puts in its bin folder.
