@@ -17,6 +17,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -87,7 +88,9 @@ std::vector<std::string> writeFailures(const platform::log::Capture& capture) {
   for (const std::string& message : capture.messages()) {
     for (const char* failure : {"NvStore,Failed to open temp file", "NvStore,Failed to write to temp file",
                                 "NvStore,Failed to move temp file", "NvStore,Could not serialize"}) {
-      if (message.rfind(failure, 0) == 0) failures.push_back(message);
+      // Each write tries again (load, flush, the final flush): one line per reason.
+      if (message.rfind(failure, 0) == 0 && std::find(failures.begin(), failures.end(), message) == failures.end())
+        failures.push_back(message);
     }
   }
   return failures;
