@@ -138,6 +138,16 @@ const std::vector<Tool> kTools = {
     {"scripts/fuzz", {"bogus"}},
 };
 
+// What a run made in its directory besides its captured output.
+std::vector<std::string> madeIn(const TempDir& dir) {
+  std::vector<std::string> made;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name != "out" && name != "err") made.push_back(name);
+  }
+  return made;
+}
+
 TEST(ToolUsageTest, HelpPrintsTheUsageAndBadArgumentsExit64) {
   for (const Tool& tool : kTools) {
     SCOPED_TRACE(tool.name);
@@ -148,16 +158,14 @@ TEST(ToolUsageTest, HelpPrintsTheUsageAndBadArgumentsExit64) {
       const std::string& usage = tool.helpStatus == 0 ? help.out : help.err;
       EXPECT_NE(usage.find("usage:"), std::string::npos) << help.out << help.err;
       if (tool.helpStatus == 0) EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
+      const std::vector<std::string> made = madeIn(dir);
+      EXPECT_TRUE(made.empty()) << made.front();
     }
     TempDir dir;
     const Outcome bad = run(dir, tool.name, tool.badArguments);
     EXPECT_EQ(bad.status, 64) << bad.out << bad.err;
     EXPECT_NE(bad.err.find("usage:"), std::string::npos) << bad.err;
-    std::vector<std::string> made;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      const std::string name = entry.path().filename().string();
-      if (name != "out" && name != "err") made.push_back(name);
-    }
+    const std::vector<std::string> made = madeIn(dir);
     EXPECT_TRUE(made.empty()) << made.front();
   }
 }
