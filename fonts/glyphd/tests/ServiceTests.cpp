@@ -826,6 +826,11 @@ class GlyphdRecoveryTest : public GlyphdServiceTest {
     return {(root / "/usr/bin/fontclient-manager").string(), "uninstallFonts:forIdentifier:completionHandler:",
             platform::encodeJson(Value(pathInfos(paths))).bytes, "\"" + provider + "\""};
   }
+  std::vector<std::string> uninstallURLArgs(const std::string& provider, const std::vector<std::string>& fonts) {
+    Array infos = fontInfos(fonts);
+    return {(root / "/usr/bin/fontclient-manager").string(), "uninstallFonts:forIdentifier:completionHandler:",
+            platform::encodeJson(Value(infos)).bytes, "\"" + provider + "\""};
+  }
   // The reply of a request, or null when the client failed.
   Value request(const std::vector<std::string>& argv, std::optional<uid_t> uid = std::nullopt) {
     std::vector<std::string> args(argv.begin() + 1, argv.end());
@@ -879,14 +884,14 @@ class SmallDisk {
  public:
   explicit SmallDisk(fs::path at) : fAt(std::move(at)) {
     fs::create_directories(fAt);
-    fMounted = ::mount("tmpfs", fAt.c_str(), "tmpfs", 0, "size=4m,mode=0755") == 0;
+    fMounted = ::mount("tmpfs", fAt.c_str(), "tmpfs", 0, "size=16m,mode=0755") == 0;
   }
   ~SmallDisk() {
     if (fMounted) ::umount2(fAt.c_str(), MNT_DETACH);
   }
   bool mounted() const { return fMounted; }
   bool setReadOnly(bool readOnly) {
-    return ::mount(nullptr, fAt.c_str(), nullptr, MS_REMOUNT | (readOnly ? MS_RDONLY : 0), "size=4m,mode=0755") == 0;
+    return ::mount(nullptr, fAt.c_str(), nullptr, MS_REMOUNT | (readOnly ? MS_RDONLY : 0), "size=16m,mode=0755") == 0;
   }
   // Fills the disk to its last byte; false when it could not.
   bool fill() {
@@ -923,23 +928,24 @@ TEST_F(GlyphdRecoveryTest, AFullOrReadOnlyFontsDiskAnswersErrorsAndLeavesAManage
     ASSERT_EQ(first[size_t(1)].size(), 2u);
     std::string folder = providerFolder(provider);
     std::set<std::string> installed = registered(folder);
-    std::vector<std::string> paths(installed.begin(), installed.end());
-    ASSERT_EQ(paths.size(), 2u);
+    ASSERT_EQ(installed.size(), 2u);
 
     ASSERT_TRUE(c.readOnly ? disk.setReadOnly(true) : disk.fill());
     Value install = request(installArgs(provider, {kOpenTypeCFF}));
     ASSERT_EQ(install[size_t(0)].size(), 1u) << platform::encodeJson(install).bytes;
     EXPECT_EQ(install[size_t(0)][size_t(0)]["code"].int64Value(), 3);
-    Value uninstall = request(uninstallArgs(provider, {paths[0]}));
+    // One of the two: the record must be rewritten, not removed.
+    Value uninstall = request(uninstallURLArgs(provider, {kTrueType}));
     ASSERT_EQ(uninstall[size_t(0)].size(), 1u) << platform::encodeJson(uninstall).bytes;
     EXPECT_EQ(uninstall[size_t(0)][size_t(0)]["domain"].stringValue(), "FontProviderErrorDomain");
     // Nothing changed: both fonts are still installed and recorded.
-    EXPECT_EQ(registered(folder).size(), 2u);
-    EXPECT_EQ(registered(folder), recorded(folder));
+    EXPECT_EQ(registered(folder), installed);
+    EXPECT_EQ(recorded(folder), installed);
 
     ASSERT_TRUE(c.readOnly ? disk.setReadOnly(false) : (disk.unfill(), true));
-    Value removed = request(uninstallArgs(provider, {paths[0]}));
+    Value removed = request(uninstallURLArgs(provider, {kTrueType}));
     EXPECT_EQ(removed[size_t(0)].size(), 0u) << platform::encodeJson(removed).bytes;
+    EXPECT_EQ(registered(folder).size(), 1u);
     Value again = request(installArgs(provider, {kTrueType, kOpenTypeCFF}));
     EXPECT_EQ(again[size_t(0)].size(), 0u) << platform::encodeJson(again).bytes;
     EXPECT_EQ(registered(folder).size(), 3u);
@@ -990,6 +996,8 @@ TEST_F(GlyphdRecoveryTest, AKeeperKilledDuringInstallOrUninstallLeavesNothingUnm
       Value removed = request(uninstallArgs(provider, std::vector<std::string>(left.begin(), left.end())));
       EXPECT_EQ(removed[size_t(0)].size(), 0u) << platform::encodeJson(removed).bytes;
     }
+    EXPECT_TRUE(waitFor([&] { return filesIn(folder).empty(); })) << filesIn(folder).size();
+    folder = providerFolder(provider);  // a new folder once the provider was forgotten
     Value again = request(installArgs(provider, fonts));
     EXPECT_EQ(again[size_t(0)].size(), 0u) << platform::encodeJson(again).bytes;
     std::set<std::string> now = registered(folder);
