@@ -125,6 +125,8 @@ class Glyphkeeper {
   // deletion yet, kept under "pendingDeletion" (array of paths) until it
   // has: entered before a request that removed them is answered.
   void recordPendingDeletions(const std::vector<std::string>& paths);
+  // Takes paths out again (files that stayed registered after all).
+  void withdrawPendingDeletions(const std::vector<std::string>& paths);
   // Hands the pending deletions to glyphd (outside the update lock); those
   // it stored leave the record. Runs after every bracketed operation, so
   // glyphd's next call after a restart brings them over, and at start.

@@ -189,6 +189,7 @@ FontChanges Glyphkeeper::installFonts(const Array& fontInfos, const std::optiona
     };
     std::vector<NewFont> newFonts;
     std::vector<std::string> staleFiles;  // recorded, but not registered
+    std::set<std::string> assigned;       // UUID names given out by this call
     for (const auto& info : fontInfos) {
       const Value* url = info.find(_kZHFontURLAttribute);
       if (!url || !url->isString()) continue;
@@ -204,7 +205,7 @@ FontChanges Glyphkeeper::installFonts(const Array& fontInfos, const std::optiona
       // A record entry whose file is not registered was left by a request
       // that failed half-way: the registrations are the truth, so the font
       // is installed anew and the stale file goes.
-      while (isKnown && cache && !cache->contains((fs::path(folder) / *known).string())) {
+      while (isKnown && cache && !assigned.count(*known) && !cache->contains((fs::path(folder) / *known).string())) {
         staleFiles.push_back((fs::path(folder) / *known).string());
         record.removeUUIDName(*known);
         isKnown = record.isKnownSourceFileURL(url->stringValue(), &known) && known;
@@ -225,6 +226,7 @@ FontChanges Glyphkeeper::installFonts(const Array& fontInfos, const std::optiona
       std::string name = record.uuidNameForFontInfo(info.dictionaryValue());
       std::string destination = (fs::path(folder) / name).string();
       indexesByURL[fileURLString(destination)] = indexes;
+      assigned.insert(name);
       newFonts.push_back({&info, url, destination, sourceName, indexes});
     }
     // Before the first file lands: a process ended before the record is
@@ -436,10 +438,14 @@ FontChanges Glyphkeeper::uninstallFonts(const Array& fontInfos, const std::optio
         for (const auto& p : targets)
           errors.push_back(recordWriteError(kFontProviderErrorRegistration, recordError, indexesByPath[p]));
       } else {
+        // Entered before they are unregistered, so that a process ended
+        // right after still has them delivered (the repair at start first
+        // unregisters what the record no longer names).
+        recordPendingDeletions(targets);
         Array urls, results;
         for (const auto& p : targets) urls.push_back(fileURL(p));
         long unregistered = VJFontUnregisterUserFontsURLs(urls, &results);
-        std::vector<std::string> deletions;
+        std::vector<std::string> kept;
         bool restored = false;
         for (const auto& result : results) {
           std::string path = pathOfURL(result["url"]);
@@ -448,17 +454,15 @@ FontChanges Glyphkeeper::uninstallFonts(const Array& fontInfos, const std::optio
           // A recorded file that is not registered (left so by a failure) is
           // as good as unregistered.
           bool gone = code == 0 || (code == kVJFontResultNotRegistered && taken.count(name));
-          if (gone) {
-            deletions.push_back(path);
-            continue;
-          }
+          if (gone) continue;
           errors.push_back(errorForVJError(result, indexesByPath[path]));
+          kept.push_back(path);
           if (auto it = taken.find(name); it != taken.end()) {
             record.restoreUUIDName(name, it->second);
             restored = true;
           }
         }
-        recordPendingDeletions(deletions);
+        withdrawPendingDeletions(kept);
         OZLog(kOZLogGlyphkeeper, "numUnregistered: %ld - %@", unregistered, platform::describe(Value(results)).c_str());
         // Should this write fail, the still registered files lack a record
         // entry and the next start unregisters them.

@@ -69,13 +69,26 @@ void Glyphkeeper::recordPendingDeletions(const std::vector<std::string>& paths) 
   }
 }
 
+void Glyphkeeper::withdrawPendingDeletions(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  StateLock lock(stateMutex());
+  std::set<std::string> drop(paths.begin(), paths.end());
+  std::vector<std::string> pending = stringArray(fPrefs.value(kPendingDeletionKey));
+  std::erase_if(pending, [&](const std::string& p) { return drop.count(p) > 0; });
+  if (!writePreference(kPendingDeletionKey, Value(valueArray(pending))))
+    OZLog_Error(kOZLogGlyphkeeper, "cannot withdraw %d pending deletions", int(paths.size()));
+}
+
 void Glyphkeeper::deliverPendingDeletions() {
   StateLock lock(stateMutex());
   std::vector<std::string> pending = stringArray(fPrefs.value(kPendingDeletionKey));
   if (pending.empty()) return;
+  // A file that is registered (again) is never handed over for deletion.
+  if (auto table = vjFontUserFontsCacheInfo())
+    std::erase_if(pending, [&](const std::string& p) { return table->contains(p); });
   // glyphd answers once it has stored them; until then they stay here and
   // go again after the next operation (glyphd calls in when it starts).
-  if (!GlyphcastDaemonManager::sharedManager().scheduleFontFilesDeletion(valueArray(pending))) return;
+  if (!pending.empty() && !GlyphcastDaemonManager::sharedManager().scheduleFontFilesDeletion(valueArray(pending))) return;
   fPrefs.removeValue(kPendingDeletionKey);
   fPrefs.synchronize();
 }

@@ -956,6 +956,32 @@ TEST_F(GlyphdRecoveryTest, AFullOrReadOnlyFontsDiskAnswersErrorsAndLeavesAManage
   }
 }
 
+TEST_F(GlyphdRecoveryTest, AProviderWhoseFontsCannotBeUnregisteredStaysKnown) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make the font cache's folder read-only";
+  const std::string provider = "com.example.stuck";
+  Value installed = request(installArgs(provider, {kTrueType, kTrueTypeBold}));
+  ASSERT_EQ(installed[size_t(0)].size(), 0u) << platform::encodeJson(installed).bytes;
+  std::string folder = providerFolder(provider);
+  ASSERT_EQ(registered(folder).size(), 2u);
+  // The registrations cannot be changed while the table's folder is read-only.
+  fs::path tables = root / "/var/user/Library/Fonts";
+  ASSERT_EQ(::mount(tables.c_str(), tables.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  ASSERT_EQ(::mount(nullptr, tables.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+  std::vector<std::string> argv = {(root / "/usr/bin/fontclient-manager").string(),
+                                   "unregisterAndRemoveFontFilesForIdentifier:completionHandler:", "\"" + provider + "\""};
+  Value failed = request(argv);
+  ::umount2(tables.c_str(), MNT_DETACH);
+  EXPECT_FALSE(failed[size_t(0)].isNull()) << platform::encodeJson(failed).bytes;
+  EXPECT_EQ(registered(folder).size(), 2u);
+  Value known = manager("knownFontProviders:", {});
+  EXPECT_EQ(known[size_t(0)], Value(Array{Value(provider)}));
+  // Once the table can be written, the same request finishes the removal.
+  Value removed = request(argv);
+  EXPECT_TRUE(removed[size_t(0)].isNull()) << platform::encodeJson(removed).bytes;
+  EXPECT_TRUE(registered(folder).empty());
+  EXPECT_EQ(manager("knownFontProviders:", {})[size_t(0)].size(), 0u);
+}
+
 TEST_F(GlyphdRecoveryTest, AKeeperKilledDuringInstallOrUninstallLeavesNothingUnmanageable) {
   setPref("deleteDelay", Value(1.0));
   const std::string provider = "com.example.killed";
