@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,10 +29,17 @@ void expectServes(const std::string& name) {
   TestService service(name);
   ASSERT_NE(service.listener, nullptr);
   service.answer = [](const Message&, Message& reply) { reply.set("served", Value(true)); };
-  Client client(name);
-  Event reply = client->sendWithReplySync(Message());
-  ASSERT_TRUE(reply.isMessage()) << reply.description();
-  EXPECT_TRUE(reply.message.boolean("served"));
+  {
+    Client client(name);
+    Event reply = client->sendWithReplySync(Message());
+    ASSERT_TRUE(reply.isMessage()) << reply.description();
+    EXPECT_TRUE(reply.message.boolean("served"));
+  }
+  // The service's end of the connection has had its last event before the
+  // service goes, so that event never reaches a service already destroyed.
+  EXPECT_TRUE(service.events.waitUntil([](const std::vector<Event>& events) {
+    return std::any_of(events.begin(), events.end(), [](const Event& e) { return e.isError(ConnectionError::Invalid); });
+  }));
 }
 
 TEST(ListenerLockTest, LockFileIsPrivateAndAnotherUsersLockDoesNotKeepTheServiceFromStarting) {
