@@ -9,7 +9,7 @@ namespace {
 constexpr platform::system::DaemonUsage kUsage{
     "shaderbuildd",
     "The shader compiler service.\n",
-    "  MallocProbGuard      1: also report the guard allocator's zone\n"};
+    "  LUMARO_GUARD_MALLOC  1: also report the guard allocator's zone\n"};
 }  // namespace
 
 int main(int argc, char** argv) {
