@@ -1,12 +1,14 @@
 #include "platform/log/Log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,25 @@ bool envFlag(const char* name, bool fallback) {
   const char* value = std::getenv(name);
   if (value == nullptr || *value == '\0') return fallback;
   return std::strcmp(value, "0") != 0 && std::strcmp(value, "false") != 0;
+}
+
+// The log file, opened without waiting (a FIFO or a device at the path
+// would block the process before it logged anything) and taken only when it
+// is a regular file; -1, with the reason on standard error, otherwise.
+int openLogFile(const char* path) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    std::fprintf(stderr, "log: cannot open the log file %s: %s\n", path, std::strerror(errno));
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fprintf(stderr, "log: not logging to %s: not a regular file\n", path);
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 // Everything the sinks share, behind one mutex so lines never interleave.
@@ -42,7 +63,7 @@ struct Sinks {
 
   Sinks() {
     if (const char* path = std::getenv("LUMARO_LOG_FILE"); path && *path) {
-      fileFd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      fileFd = openLogFile(path);
     }
     update();
   }
@@ -421,7 +442,7 @@ void setFileSink(const std::filesystem::path& path) {
   Sinks& s = sinks();
   std::lock_guard lock(s.mutex);
   if (s.fileFd >= 0) ::close(s.fileFd);
-  s.fileFd = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  s.fileFd = path.empty() ? -1 : openLogFile(path.c_str());
   s.update();
 }
 
