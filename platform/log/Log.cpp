@@ -30,12 +30,17 @@ bool envFlag(const char* name, bool fallback) {
 // would block the process before it logged anything) and taken only when it
 // is a regular file; -1, with the reason on standard error, otherwise.
 int openLogFile(const char* path) {
+  struct stat info {};
+  // Looked at first, so that no device or FIFO is even opened.
+  if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+    std::fprintf(stderr, "log: not logging to %s: not a regular file\n", path);
+    return -1;
+  }
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (fd < 0) {
     std::fprintf(stderr, "log: cannot open the log file %s: %s\n", path, std::strerror(errno));
     return -1;
   }
-  struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     std::fprintf(stderr, "log: not logging to %s: not a regular file\n", path);
     ::close(fd);
