@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "consentd/Daemon/ConnectionReceiver.h"
 #include "platform/core/ValueCodec.h"
@@ -74,6 +75,7 @@ void announce(pid_t parent) {
 }
 
 int serve(int listening, const char* logPath) {
+  std::vector<std::shared_ptr<platform::ipc::Connection>> connections;  // adopted ones live while held
   for (;;) {
     int fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
@@ -97,7 +99,8 @@ int serve(int listening, const char* logPath) {
           {"result", platform::Value(platform::Dictionary{{"outcome", "ok"}})}};
       c->send(std::move(*reply));
     });
-    connection->resume();  // a peer connection keeps itself alive from here
+    connection->resume();
+    connections.push_back(connection);
   }
 }
 
