@@ -9,14 +9,21 @@
 // {"application": {...}|null, "error": ...} (app; icons as byte counts,
 // written to DIR/icon.png and DIR/badge.png) or {"date": seconds since
 // 2001|null, "error": ...}. A call the IPC layer fails prints
-// {"ipcError": {...}} and exits 1; usage errors exit 64 (--help prints the
-// usage).
+// {"ipcError": {...}} and exits 1, as does a reply with an error or a file
+// that cannot be written (the reason goes to standard error); usage errors
+// exit 64 (--help prints the usage).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 
+#include "platform/core/OpenFile.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/ipc/Connection.h"
 #include "platform/system/Usage.h"
@@ -42,10 +49,23 @@ Value errorValue(const platform::ipc::Argument& argument) {
 
 void print(const Value& value) { std::cout << platform::encodeJson(value).bytes << std::endl; }
 
+// Writes the whole file and closes it; on failure says why on standard
+// error and removes what was partly written.
 bool writeFile(const std::string& path, const platform::Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    std::cerr << "lessonsnap-client: cannot write " << path << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  platform::OpenFile file(fd, path);
+  platform::FileStatus status =
+      file.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  platform::FileStatus closed = file.close();
+  if (status.ok()) status = closed;
+  if (status.ok()) return true;
+  std::cerr << "lessonsnap-client: cannot write " << path << ": " << status.text << "\n";
+  ::unlink(path.c_str());
+  return false;
 }
 
 }  // namespace
@@ -100,6 +120,8 @@ int main(int argc, char** argv) {
   proxy.call(method, std::move(arguments), [&](const platform::ipc::Arguments& reply) {
     const platform::ipc::Argument& first = reply.size() > 0 ? reply[0] : platform::ipc::Argument();
     Value error = errorValue(reply.size() > 1 ? reply[1] : platform::ipc::Argument());
+    // The service's own failure is the call's failure too.
+    if (!error.isNull()) status = 1;
     if (command == "screenshot") {
       const platform::Bytes* data = first.value().dataValue();
       if (data && !output.empty() && !writeFile(output, *data)) status = 1;
