@@ -113,6 +113,23 @@ class RequesterDaemonTest : public ::testing::Test {
     ASSERT_TRUE(broker->send(std::move(push)));
     fBrokers.push_back(broker);
   }
+  // The server's answer to an approved request for item 555, and the app's
+  // extension: a shell `script` run with `argument`.
+  void prepareApproval(const std::string& script, const std::filesystem::path& argument) {
+    fServer.script("/getRequestInfo", standin::Reply{200, R"({"requestInfo": {
+        "velmId": 555, "approvalString": "Mum said yes.", "approverFirstName": "Mum",
+        "buyParams": "price=0&salableAdamId=555", "productType": "app",
+        "salables": {"velmId": "555", "bundleIdentifier": "com.example.game"}}})"});
+    writeFile(fRoot.path() / "usr/libexec/game-extension", script, 0755);
+    platform::Value manifest(platform::Dictionary{
+        {"identifier", "com.example.game.extension"},
+        {"extensionPoint", kNodwellExtensionPoint},
+        {"Info", platform::Value(platform::Dictionary{{kExtensionSupportedProductTypesKey, platform::Array{"app"}}})},
+        {"executable", "/usr/libexec/game-extension"},
+        {"arguments", platform::Array{argument.string()}},
+    });
+    writeFile(AppExtension::manifestsDirectory() / "game.json", platform::encodeJson(manifest).bytes, 0644);
+  }
   std::string logText() const { return readFileText(fLog); }
   size_t logCount(const std::string& text) const {
     std::string log = logText();
@@ -201,20 +218,8 @@ TEST_F(RequesterDaemonTest, AResetUnderAGroupWritableUmaskSurvivesARestart) {
 // the answer delivered.
 TEST_F(RequesterDaemonTest, AnApprovalLeavesTheStoreOnlyOnceDelivered) {
   seedStore(0, {{"555", "req-kill"}});
-  fServer.script("/getRequestInfo", standin::Reply{200, R"({"requestInfo": {
-      "velmId": 555, "approvalString": "Mum said yes.", "approverFirstName": "Mum",
-      "buyParams": "price=0&salableAdamId=555", "productType": "app",
-      "salables": {"velmId": "555", "bundleIdentifier": "com.example.game"}}})"});
   const std::filesystem::path started = fRoot.path() / "extension-started";
-  writeFile(fRoot.path() / "usr/libexec/game-extension", "#!/bin/sh\ntouch \"$1\"\n", 0755);
-  platform::Value manifest(platform::Dictionary{
-      {"identifier", "com.example.game.extension"},
-      {"extensionPoint", kNodwellExtensionPoint},
-      {"Info", platform::Value(platform::Dictionary{{kExtensionSupportedProductTypesKey, platform::Array{"app"}}})},
-      {"executable", "/usr/libexec/game-extension"},
-      {"arguments", platform::Array{started.string()}},
-  });
-  writeFile(AppExtension::manifestsDirectory() / "game.json", platform::encodeJson(manifest).bytes, 0644);
+  prepareApproval("#!/bin/sh\ntouch \"$1\"\n", started);
   // An agent that accepts nobody: connecting to it waits while its backlog
   // is full.
   std::filesystem::create_directories(platform::ipc::Listener::runtimeDirectory());
@@ -399,22 +404,10 @@ TEST_F(RequesterDaemonTest, HugeArgumentsPushesAndRepliesAreLoggedBounded) {
 // approved request; the daemon stays until it has ended.
 TEST_F(RequesterDaemonTest, ARunningExtensionHoldsOffTheIdleExit) {
   seedStore(0, {{"555", "req-ext"}});
-  fServer.script("/getRequestInfo", standin::Reply{200, R"({"requestInfo": {
-      "velmId": 555, "approvalString": "Mum said yes.", "approverFirstName": "Mum",
-      "buyParams": "price=0&salableAdamId=555", "productType": "app",
-      "salables": {"velmId": "555", "bundleIdentifier": "com.example.game"}}})"});
   const std::filesystem::path output = fRoot.path() / "extension-input.json";
   // Without the hold the daemon would be gone within two idle slices of the
   // push's task, well before the extension ends.
-  writeFile(fRoot.path() / "usr/libexec/slow-extension", "#!/bin/sh\nsleep 3\ncat > \"$1\"\n", 0755);
-  platform::Value manifest(platform::Dictionary{
-      {"identifier", "com.example.game.extension"},
-      {"extensionPoint", kNodwellExtensionPoint},
-      {"Info", platform::Value(platform::Dictionary{{kExtensionSupportedProductTypesKey, platform::Array{"app"}}})},
-      {"executable", "/usr/libexec/slow-extension"},
-      {"arguments", platform::Array{output.string()}},
-  });
-  writeFile(AppExtension::manifestsDirectory() / "game.json", platform::encodeJson(manifest).bytes, 0644);
+  prepareApproval("#!/bin/sh\nsleep 3\ncat > \"$1\"\n", output);
   launch("500");
   pushToStoreTopic({{"0", kStoreDSID}, {"8", "req-ext"}, {"9", 1}});
   ASSERT_TRUE(waitUntil([&] {
