@@ -34,6 +34,7 @@
 #include "platform/ipc/Connection.h"
 #include "platform/ipc/Listener.h"
 #include "platform/ipc/PeerIdentity.h"
+#include "platform/system/Usage.h"
 
 namespace {
 
@@ -150,11 +151,12 @@ int callAs(const std::string& service, const std::string& method, const char* js
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr const char* kUsage =
+      "usage: consent-impostor listen SERVICE LOG [PROGRAM ARG...] | "
+      "consent-impostor call SERVICE METHOD JSON [PROGRAM ARG...]\n";
+  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "listen" && argc >= 4) return listenAs(argv[2], argv[3], argc > 4 ? argv + 4 : nullptr);
   if (mode == "call" && argc >= 5) return callAs(argv[2], argv[3], argv[4], argc > 5 ? argv + 5 : nullptr);
-  std::fprintf(stderr,
-               "usage: consent-impostor listen SERVICE LOG [PROGRAM ARG...] | "
-               "consent-impostor call SERVICE METHOD JSON [PROGRAM ARG...]\n");
-  return 64;
+  return platform::system::usageError(kUsage, "consent-impostor");
 }
