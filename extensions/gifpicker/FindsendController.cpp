@@ -481,8 +481,16 @@ void ZCV_CONTROLLER::searchBrowserRootViewControllerDidSelectCancel(const ZCVSea
   if (_updateRecents) {
     _updateRecents = false;
     _zkwSearchModel->setRecentResults(_recentResults);
-    _zkwSearchModel->performZKWSearchQueryWithCompletion(
-        [this](bool, std::optional<std::string>) { switchBackToZKW(); });
+    // The query may answer late: after the controller is gone, or after a
+    // new set-up replaced the search browser, there is nothing to switch back from.
+    std::weak_ptr<VLViewController> weak = weak_from_this();
+    std::weak_ptr<ZCVSearchBrowserRootViewController> browser = _searchBrowserRootViewController;
+    _zkwSearchModel->performZKWSearchQueryWithCompletion([weak, browser](bool, std::optional<std::string>) {
+      auto self = std::static_pointer_cast<ZCV_CONTROLLER>(weak.lock());
+      auto current = browser.lock();
+      if (!self || !current || self->_searchBrowserRootViewController != current) return;
+      self->switchBackToZKW();
+    });
   } else {
     switchBackToZKW();
   }

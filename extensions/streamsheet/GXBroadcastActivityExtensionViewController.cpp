@@ -133,8 +133,10 @@ void GXBroadcastActivityExtensionViewController::viewDidAppear(bool animated) {
   if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", "-[" GX_CLASS " viewDidAppear:]", __LINE__, this);
   VLViewController::viewDidAppear(animated);
   {
+    // One serial reply queue for every appearance: the handlers of
+    // overlapping appearances run one after the other, in order.
     std::lock_guard lock(fMutex);
-    fReplyQueue = platform::dispatch::Queue::serial(kReplyQueueLabel);
+    if (!fReplyQueue) fReplyQueue = platform::dispatch::Queue::serial(kReplyQueueLabel);
   }
   auto self = shared_from_this();
   auto choice = std::make_shared<Choice>();
@@ -217,27 +219,56 @@ void GXBroadcastActivityExtensionViewController::loadStreamingActivitiesWithHand
     if (handler) handler(std::move(list));
     return;
   }
+  // One discovery at a time: a caller that comes while one is under way
+  // waits for its list, so that nothing is discovered or opted in twice.
+  fActivitiesWaiting.push_back(std::move(handler));
+  if (fActivitiesWaiting.size() > 1) return;
+  platform::dispatch::Queue queue = fReplyQueue ? *fReplyQueue : platform::dispatch::Queue::serial(kReplyQueueLabel);
   lock.unlock();
 
-  std::vector<ExtensionPtr> setupUI;
-  ExtensionRegistry::shared().extensionsWithMatchingPointName(
-      kSetupUIPoint, [&](std::vector<ExtensionPtr> found, std::optional<QNError> error) {
-        if (error && errorEnabled())
-          defaultLog().error(" [ERROR] %{public}s:%d Error finding setup UI extensions : %i",
-                             "-[" GX_CLASS " loadStreamingActivitiesWithHandler:]_block_invoke", __LINE__,
-                             int(error->code));
-        setupUI = std::move(found);
-      });
-  std::vector<ExtensionPtr> legacy;
-  ExtensionRegistry::shared().extensionsWithMatchingPointName(
-      kLegacyPoint, kLegacyRule, [&](std::vector<ExtensionPtr> found, std::optional<QNError> error) {
-        if (error && errorEnabled())
-          defaultLog().error(" [ERROR] %{public}s:%d Error finding legacy setup UI extensions : %i",
-                             "-[" GX_CLASS " loadStreamingActivitiesWithHandler:]_block_invoke_2", __LINE__,
-                             int(error->code));
-        legacy = std::move(found);
-      });
+  // The queries may answer on another thread and late: what they fill lives
+  // as long as they do, and the discovery ends once both have answered.
+  struct Found {
+    std::mutex mutex;
+    std::vector<ExtensionPtr> setupUI, legacy;
+  };
+  auto found = std::make_shared<Found>();
+  platform::dispatch::Group group;
+  auto answer = [found, group](bool legacyPoint) {
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    return [found, group, legacyPoint, once](std::vector<ExtensionPtr> list, std::optional<QNError> error) {
+      if (once->exchange(true)) return;
+      if (error && errorEnabled() && !legacyPoint)
+        defaultLog().error(" [ERROR] %{public}s:%d Error finding setup UI extensions : %i",
+                           "-[" GX_CLASS " loadStreamingActivitiesWithHandler:]_block_invoke", __LINE__,
+                           int(error->code));
+      if (error && errorEnabled() && legacyPoint)
+        defaultLog().error(" [ERROR] %{public}s:%d Error finding legacy setup UI extensions : %i",
+                           "-[" GX_CLASS " loadStreamingActivitiesWithHandler:]_block_invoke_2", __LINE__,
+                           int(error->code));
+      auto Found::*slot = legacyPoint ? &Found::legacy : &Found::setupUI;
+      {
+        std::lock_guard lock(found->mutex);
+        (*found).*slot = std::move(list);
+      }
+      group.leave();
+    };
+  };
+  group.enter();
+  group.enter();
+  ExtensionRegistry::shared().extensionsWithMatchingPointName(kSetupUIPoint, answer(false));
+  ExtensionRegistry::shared().extensionsWithMatchingPointName(kLegacyPoint, kLegacyRule, answer(true));
+  std::weak_ptr<GXBroadcastActivityExtensionViewController> weak = weak_from_this();
+  group.notify(queue, [weak, found] {
+    auto self = weak.lock();
+    if (!self) return;
+    std::lock_guard lock(found->mutex);
+    self->finishDiscovery(std::move(found->setupUI), std::move(found->legacy));
+  });
+}
 
+void GXBroadcastActivityExtensionViewController::finishDiscovery(std::vector<ExtensionPtr> setupUI,
+                                                                 std::vector<ExtensionPtr> legacy) {
   std::vector<std::shared_ptr<GXStreamingActivity>> list;
   std::set<std::string> bases;
   for (const auto& extension : setupUI) {
@@ -252,13 +283,17 @@ void GXBroadcastActivityExtensionViewController::loadStreamingActivitiesWithHand
     list.push_back(std::make_shared<GXStreamingActivity>(extension));
   }
 
-  lock.lock();
-  fStreamingActivities = list;
-  lock.unlock();
+  std::vector<ActivitiesHandler> waiting;
+  {
+    std::lock_guard lock(fMutex);
+    fStreamingActivities = list;
+    waiting.swap(fActivitiesWaiting);
+  }
   if (infoEnabled())
     defaultLog().info(" [INFO] %{public}s:%d Returning streaming activity count = %i",
                       "-[" GX_CLASS " loadStreamingActivitiesWithHandler:]_block_invoke_3", __LINE__, int(list.size()));
-  if (handler) handler(std::move(list));
+  for (auto& handler : waiting)
+    if (handler) handler(list);
 }
 
 std::vector<std::string> GXBroadcastActivityExtensionViewController::_autoOptedInExtensionBundleIdentifiers() const {
@@ -273,14 +308,18 @@ std::vector<std::string> GXBroadcastActivityExtensionViewController::_autoOptedI
 void GXBroadcastActivityExtensionViewController::_autoOptInExtensionIfNeverOptedIn(const ExtensionPtr& extension) {
   auto bundleID = extension->bundleIdentifier();
   if (!bundleID) return;
-  auto ids = _autoOptedInExtensionBundleIdentifiers();
-  for (const auto& id : ids)
-    if (id == *bundleID) return;
-  platform::Array list;
-  for (auto& id : ids) list.emplace_back(id);
-  list.emplace_back(*bundleID);
-  fDefaults.setValue(kAutoOptedIn, platform::Value(std::move(list)));
-  fDefaults.synchronize();
+  {
+    // Read, append and write as one step, so that no writer drops another's entry.
+    std::lock_guard lock(fOptInMutex);
+    auto ids = _autoOptedInExtensionBundleIdentifiers();
+    for (const auto& id : ids)
+      if (id == *bundleID) return;
+    platform::Array list;
+    for (auto& id : ids) list.emplace_back(id);
+    list.emplace_back(*bundleID);
+    fDefaults.setValue(kAutoOptedIn, platform::Value(std::move(list)));
+    fDefaults.synchronize();
+  }
   extension->attemptOptIn([bundleID](std::optional<QNError> error) {
     if (error && errorEnabled())
       defaultLog().error(" [ERROR] %{public}s:%d Error opting in extension %@",

@@ -216,8 +216,14 @@ class ZCVSearchModel {
   std::vector<ResultPtr> recentResults;
   bool recentsSet = false;
   void setRecentResults(std::vector<ResultPtr> results);
-  // Records the query and completes it at once.
+  // Records the query and completes it at once, or, while holdCompletions
+  // is set, keeps the completion for the test to run later (answerHeld).
   void performZKWSearchQueryWithCompletion(const std::function<void(bool, std::optional<std::string>)>& completion);
+  bool holdCompletions = false;
+  void answerHeld();
+
+ private:
+  std::vector<std::function<void(bool, std::optional<std::string>)>> fHeld;
 };
 using ModelPtr = std::shared_ptr<ZCVSearchModel>;
 

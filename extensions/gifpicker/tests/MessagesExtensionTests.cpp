@@ -306,6 +306,32 @@ TEST_F(MessagesExtensionTest, CancelRefreshesRecentsAfterAPickBeforeSwitchingBac
   }
 }
 
+TEST_F(MessagesExtensionTest, ALateCancelRefreshDoesNothingAfterANewSetUpOrWithoutTheController) {
+  for (bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "controller gone" : "new set-up");
+    SetUp();
+    controller->browserDidSearchFor(controller->zkwPicker().get(), "cats");
+    transition(1);
+    pick(resultPicker(), imageResult("r"), imagePayload("r"));
+    transition(1);
+    ModelPtr model = controller->zkwSearchModel();
+    model->holdCompletions = true;
+    controller->searchBrowserRootViewControllerDidSelectCancel(controller->searchBrowser().get());
+    if (gone) {
+      controller.reset();
+    } else {
+      activate();  // a new set-up: a new search browser
+      controller->browserDidSearchFor(controller->zkwPicker().get(), "dogs");
+      transition(1);
+      ASSERT_TRUE(searchBrowserShown());
+    }
+    Journal::shared().clear();
+    model->answerHeld();
+    EXPECT_EQ(Journal::shared().count("transition:searchBrowser->zkwPicker:0.250000:5242880"), 0u);
+    if (!gone) EXPECT_TRUE(searchBrowserShown());
+  }
+}
+
 TEST_F(MessagesExtensionTest, SearchFlowsWaitForTheExpandedStyle) {
   struct Case {
     const char* name;

@@ -89,6 +89,8 @@ void ExtensionRegistry::reset() {
   fInstalled.clear();
   fErrors.clear();
   fQueries = 0;
+  fHold = false;
+  fHeld.clear();
 }
 
 int ExtensionRegistry::queries() const {
@@ -113,8 +115,33 @@ void ExtensionRegistry::extensionsWithMatchingPointName(const std::string& point
       for (const auto& installed : it->second)
         if (activationRule.empty() || installed.rule == activationRule) found.push_back(installed.extension);
     }
+    if (fHold) {
+      fHeld.push_back([completion, found, error] {
+        if (completion) completion(found, error);
+      });
+      return;
+    }
   }
   if (completion) completion(std::move(found), error);
+}
+
+void ExtensionRegistry::holdAnswers(bool hold) {
+  std::lock_guard lock(fMutex);
+  fHold = hold;
+}
+
+size_t ExtensionRegistry::heldAnswers() const {
+  std::lock_guard lock(fMutex);
+  return fHeld.size();
+}
+
+void ExtensionRegistry::answerHeld() {
+  std::vector<std::function<void()>> held;
+  {
+    std::lock_guard lock(fMutex);
+    held.swap(fHeld);
+  }
+  for (auto& answer : held) answer();
 }
 
 std::string baseIdentifier(const std::string& bundleIdentifier) {

@@ -86,7 +86,13 @@ class ExtensionRegistry {
   void reset();
   int queries() const;
 
-  // Complete at once, on the caller's thread.
+  // While answers are held, queries keep their completions for the test to
+  // run later (answerHeld, on the test's thread).
+  void holdAnswers(bool hold);
+  size_t heldAnswers() const;
+  void answerHeld();
+
+  // Complete at once, on the caller's thread, unless answers are held.
   void extensionsWithMatchingPointName(const std::string& point, const Completion& completion);
   void extensionsWithMatchingPointName(const std::string& point, const std::string& activationRule,
                                        const Completion& completion);
@@ -100,6 +106,8 @@ class ExtensionRegistry {
   std::map<std::string, std::vector<Installed>> fInstalled;
   std::map<std::string, QNError> fErrors;
   int fQueries = 0;
+  bool fHold = false;
+  std::vector<std::function<void()>> fHeld;
 };
 
 // The bundle class's base identifier: the bundle identifier without its last

@@ -404,6 +404,40 @@ TEST_F(StreamsheetTest, AutoOptInHappensOnceAcrossAppearancesAndProcesses) {
   EXPECT_EQ(legacy->optInAttempts(), 1);
 }
 
+TEST_F(StreamsheetTest, OverlappingAppearancesDiscoverAndOptInOnceInOrder) {
+  auto a = install(kSetupUI, "ext.a", "com.maker.live.setupui");
+  auto legacy = install(kLegacy, "ext.l", "com.third.stream.upload", kRule);
+  ExtensionRegistry::shared().holdAnswers(true);
+  platform::log::Capture logs;
+  auto c = make({hostInfo(info)});
+  appear(c);
+  appear(c);
+  // Both appearances are looking for the extensions before either query answers.
+  ASSERT_TRUE(Presenter::shared().waitFor([&] { return logs.count("Loading streaming activities") == 2; }));
+  ExtensionRegistry::shared().answerHeld();
+  ASSERT_TRUE(waitPresented<VLActivityViewController>(1));
+  EXPECT_EQ(ExtensionRegistry::shared().queries(), 2);  // one discovery
+  EXPECT_EQ(a->optInAttempts(), 1);
+  EXPECT_EQ(legacy->optInAttempts(), 1);
+  EXPECT_EQ(c->_autoOptedInExtensionBundleIdentifiers(),
+            (std::vector<std::string>{"com.maker.live.setupui", "com.third.stream.upload"}));
+  EXPECT_EQ(logs.count("Returning streaming activity count = 2"), 1u);
+}
+
+TEST_F(StreamsheetTest, QueriesThatAnswerAfterTheControllerIsGoneDoNoHarm) {
+  auto a = install(kSetupUI, "ext.a", "com.maker.live.setupui");
+  ExtensionRegistry::shared().holdAnswers(true);
+  bool answered = false;
+  {
+    auto c = make({hostInfo(info)});
+    c->loadStreamingActivitiesWithHandler([&](auto) { answered = true; });
+    ASSERT_EQ(ExtensionRegistry::shared().heldAnswers(), 2u);
+  }
+  ExtensionRegistry::shared().answerHeld();
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(a->optInAttempts(), 0);
+}
+
 TEST_F(StreamsheetTest, QueryErrorsAreLoggedAndDiscoveryGoesOn) {
   ExtensionRegistry::shared().failQueries(kSetupUI, QNError{"test", 12});
   install(kLegacy, "ext.l", "com.third.stream.upload", kRule);
