@@ -1,6 +1,7 @@
 // The pointing wheel as one element: the pointed-at head's name and status as
 // value, a hint to share with it or to find one, a circular path, and
-// announcements of the head, throttled to one every 4.0 s unless a new head
+// announcements of the head, throttled to one every 4.0 s of monotonic time
+// (absolute time: a wall clock set back holds nothing up) unless a new head
 // was selected. Main thread; the last announcement time is one value for
 // the whole process.
 #include "accessibility/Passalong/Passalong.h"
@@ -42,7 +43,7 @@ Value displayName(const Value& wheel) {
 }
 
 void announceHead(const Value& wheel, bool force) {
-  const double now = platform::clock::calendarSeconds();
+  const double now = static_cast<double>(platform::clock::absoluteNs()) / 1e9;
   if (!force && now - sLastHeadAnnouncement.get().doubleValue() <= kAnnouncementSeconds) return;
   vl::VLAccessibilityPostNotification(vl::VLAccessibilityAnnouncementNotification, displayName(wheel));
   sLastHeadAnnouncement.set(now);

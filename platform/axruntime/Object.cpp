@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <mutex>
 
 namespace ax {
 
@@ -40,7 +41,15 @@ Value unrecognized(const Value& receiver, std::string_view selector) {
   return {};
 }
 
+using SharedLock = std::shared_lock<std::shared_mutex>;
+using UniqueLock = std::unique_lock<std::shared_mutex>;
+
 }  // namespace
+
+std::shared_mutex& classTablesMutex() {
+  static std::shared_mutex mutex;
+  return mutex;
+}
 
 std::vector<std::string> parseSignature(std::string_view compact) {
   std::vector<std::string> out;
@@ -89,10 +98,25 @@ Object::Storage& Object::storage() {
 
 bool Object::hasIvar(std::string_view name) const { return fClass && fClass->findIvar(name); }
 
+namespace {
+
+enum class IvarKind { None, Strong, Weak };
+
+// Whether the class declares the instance variable, and how; the answer is
+// read under the lock, as the main thread may be adding instance variables.
+IvarKind ivarKind(const Class* cls, std::string_view name) {
+  if (!cls) return IvarKind::None;
+  SharedLock lock(classTablesMutex());
+  const Ivar* iv = cls->findIvarLocked(name);
+  return !iv ? IvarKind::None : iv->weak ? IvarKind::Weak : IvarKind::Strong;
+}
+
+}  // namespace
+
 Value Object::ivar(std::string_view name) const {
-  const Ivar* iv = fClass ? fClass->findIvar(name) : nullptr;
-  if (!iv) return {};
-  if (iv->weak) {
+  const IvarKind kind = ivarKind(fClass, name);
+  if (kind == IvarKind::None) return {};
+  if (kind == IvarKind::Weak) {
     auto it = fWeakValues.find(name);
     return it == fWeakValues.end() ? Value() : Value(it->second.lock());
   }
@@ -101,10 +125,10 @@ Value Object::ivar(std::string_view name) const {
 }
 
 void Object::setIvar(std::string_view name, const Value& value) {
-  const Ivar* iv = fClass ? fClass->findIvar(name) : nullptr;
-  if (!iv)
+  const IvarKind kind = ivarKind(fClass, name);
+  if (kind == IvarKind::None)
     throw Exception("no instance variable " + std::string(name) + " in " + (fClass ? fClass->name() : "?"));
-  if (iv->weak) {
+  if (kind == IvarKind::Weak) {
     if (value.isObject()) fWeakValues[std::string(name)] = WeakRef(value.object());
     else fWeakValues.erase(std::string(name));
     return;
@@ -137,19 +161,34 @@ bool Class::isSubclassOf(std::string_view name) const {
 }
 
 Ref Class::allocate() {
-  Ref object;
-  for (const Class* c = this; c; c = c->fSuperclass) {
-    if (c->fFactory) {
-      object = c->fFactory(this);
-      break;
+  Factory factory;
+  {
+    SharedLock lock(classTablesMutex());
+    for (const Class* c = this; c; c = c->fSuperclass) {
+      if (c->fFactory) {
+        factory = c->fFactory;
+        break;
+      }
     }
   }
+  Ref object;
+  if (factory) object = factory(this);
   if (!object) object = std::make_shared<Object>(this);
   Runtime::current().noteObject(object);
   return object;
 }
 
+void Class::setFactory(Factory factory) {
+  UniqueLock lock(classTablesMutex());
+  fFactory = std::move(factory);
+}
+
 const Ivar* Class::findIvar(std::string_view name) const {
+  SharedLock lock(classTablesMutex());
+  return findIvarLocked(name);
+}
+
+const Ivar* Class::findIvarLocked(std::string_view name) const {
   for (const Class* c = this; c; c = c->fSuperclass)
     for (const Ivar& iv : c->fIvars)
       if (iv.name == name) return &iv;
@@ -157,44 +196,51 @@ const Ivar* Class::findIvar(std::string_view name) const {
 }
 
 const Property* Class::findProperty(std::string_view name) const {
+  SharedLock lock(classTablesMutex());
   for (const Class* c = this; c; c = c->fSuperclass)
     for (const Property& p : c->fProperties)
       if (p.name == name) return &p;
   return nullptr;
 }
 
-const MethodEntry* Class::findInstanceMethod(std::string_view selector, const Class** owner) const {
+const MethodEntry* Class::findMethodLocked(bool classMethod, std::string_view selector, const Class** owner) const {
   const std::string key(selector);
   for (const Class* c = this; c; c = c->fSuperclass) {
-    auto it = c->fInstanceMethods.find(key);
-    if (it != c->fInstanceMethods.end()) {
+    const auto& table = classMethod ? c->fClassMethods : c->fInstanceMethods;
+    auto it = table.find(key);
+    if (it != table.end()) {
       if (owner) *owner = c;
       return &it->second;
     }
   }
   return nullptr;
+}
+
+const MethodEntry* Class::findInstanceMethod(std::string_view selector, const Class** owner) const {
+  SharedLock lock(classTablesMutex());
+  return findMethodLocked(false, selector, owner);
 }
 
 const MethodEntry* Class::findClassMethod(std::string_view selector, const Class** owner) const {
-  const std::string key(selector);
-  for (const Class* c = this; c; c = c->fSuperclass) {
-    auto it = c->fClassMethods.find(key);
-    if (it != c->fClassMethods.end()) {
-      if (owner) *owner = c;
-      return &it->second;
-    }
-  }
-  return nullptr;
+  SharedLock lock(classTablesMutex());
+  return findMethodLocked(true, selector, owner);
 }
 
 bool Class::conformsTo(std::string_view protocol) const {
+  SharedLock lock(classTablesMutex());
   for (const Class* c = this; c; c = c->fSuperclass)
     for (const std::string& p : c->fProtocols)
       if (p == protocol) return true;
   return false;
 }
 
+void Class::addProtocol(std::string name) {
+  UniqueLock lock(classTablesMutex());
+  fProtocols.push_back(std::move(name));
+}
+
 void Class::addIvar(Ivar ivar) {
+  UniqueLock lock(classTablesMutex());
   for (Ivar& existing : fIvars)
     if (existing.name == ivar.name) {
       existing = std::move(ivar);
@@ -204,6 +250,7 @@ void Class::addIvar(Ivar ivar) {
 }
 
 void Class::addProperty(Property property) {
+  UniqueLock lock(classTablesMutex());
   for (Property& existing : fProperties)
     if (existing.name == property.name) {
       existing = std::move(property);
@@ -213,8 +260,9 @@ void Class::addProperty(Property property) {
 }
 
 void Class::defineMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature, Imp imp) {
-  auto& table = classMethod ? fClassMethods : fInstanceMethods;
   auto shared = std::make_shared<const Imp>(std::move(imp));
+  UniqueLock lock(classTablesMutex());
+  auto& table = classMethod ? fClassMethods : fInstanceMethods;
   auto [it, inserted] = table.try_emplace(std::string(selector));
   MethodEntry& entry = it->second;
   entry.signature = std::move(signature);
@@ -234,6 +282,7 @@ void Class::defineMethod(bool classMethod, std::string_view selector, std::vecto
 
 void Class::overrideMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature,
                            std::shared_ptr<const Imp> imp, const void* origin) {
+  UniqueLock lock(classTablesMutex());
   auto& table = classMethod ? fClassMethods : fInstanceMethods;
   auto [it, inserted] = table.try_emplace(std::string(selector));
   MethodEntry& entry = it->second;
@@ -260,24 +309,36 @@ Value Value::sendv(std::string_view selector, const Args& args) const {
   // instance variable); the call keeps its own reference.
   const Value self = *this;
   Runtime& rt = Runtime::current();
+  Class* cls = classObject();
+  const Class* instanceClass = cls ? nullptr : valueClass();
   const Class* owner = nullptr;
   const MethodEntry* entry = nullptr;
   bool classMethod = false;
-  if (Class* cls = classObject()) {
-    classMethod = true;
-    entry = cls->findClassMethod(selector, &owner);
-    if (!entry && rt.rootClass()) {  // class objects answer the root class's instance methods
-      entry = rt.rootClass()->findInstanceMethod(selector, &owner);
-      classMethod = false;
+  std::shared_ptr<const Imp> imp;
+  size_t layer = 0;
+  {
+    // The entry stays where it is (entries are never removed), but its
+    // layers may grow on the main thread: what the call runs is taken here.
+    SharedLock lock(classTablesMutex());
+    if (cls) {
+      classMethod = true;
+      entry = cls->findMethodLocked(true, selector, &owner);
+      if (!entry && rt.rootClass()) {  // class objects answer the root class's instance methods
+        entry = rt.rootClass()->findMethodLocked(false, selector, &owner);
+        classMethod = false;
+      }
+    } else if (instanceClass) {
+      entry = instanceClass->findMethodLocked(false, selector, &owner);
     }
-  } else if (const Class* cls = valueClass()) {
-    entry = cls->findInstanceMethod(selector, &owner);
+    if (entry && !entry->layers.empty()) {
+      imp = entry->layers.back();
+      layer = entry->layers.size() - 1;
+    }
   }
-  if (!entry || entry->layers.empty()) return unrecognized(self, selector);
+  if (!imp) return unrecognized(self, selector);
   if (args.size() != selectorArgumentCount(selector) && rt.strict())
     throw Exception("wrong number of arguments for " + std::string(selector));
-  const std::shared_ptr<const Imp> imp = entry->layers.back();
-  Call call(self, selector, args, owner, entry, entry->layers.size() - 1, classMethod);
+  Call call(self, selector, args, owner, entry, layer, classMethod);
   return (*imp)(call);
 }
 
@@ -306,27 +367,31 @@ Value Call::super(const Args& args) const {
   const Class* owner = fOwner;
   const MethodEntry* entry = fEntry;
   size_t next = fLayer;  // the candidate is the layer below this index
-  for (;;) {
-    if (entry && next > 0) {
-      --next;
-      if (answered(entry->origin(next))) continue;
-      const std::shared_ptr<const Imp> imp = entry->layers[next];
-      Call call(fSelf, fSelector, args, owner, entry, next, fClassMethod);
-      call.fCaller = this;
-      return (*imp)(call);
+  std::shared_ptr<const Imp> imp;
+  {
+    SharedLock lock(classTablesMutex());
+    for (;;) {
+      if (entry && next > 0) {
+        --next;
+        if (answered(entry->origin(next))) continue;
+        imp = entry->layers[next];
+        break;
+      }
+      const Class* superclass = owner ? owner->superclass() : nullptr;
+      entry = superclass ? superclass->findMethodLocked(fClassMethod, fSelector, &owner) : nullptr;
+      if (!entry) break;
+      next = entry->layers.size();
     }
-    const Class* superclass = owner ? owner->superclass() : nullptr;
-    entry = nullptr;
-    if (superclass)
-      entry = fClassMethod ? superclass->findClassMethod(fSelector, &owner)
-                           : superclass->findInstanceMethod(fSelector, &owner);
-    if (!entry) return unrecognized(fSelf, fSelector);
-    next = entry->layers.size();
   }
+  if (!imp) return unrecognized(fSelf, fSelector);
+  Call call(fSelf, fSelector, args, owner, entry, next, fClassMethod);
+  call.fCaller = this;
+  return (*imp)(call);
 }
 
 std::function<Value(const Args&)> Call::boundSuper() const {
   std::vector<const void*> answeredBefore;
+  SharedLock lock(classTablesMutex());
   for (const Call* c = this; c; c = c->fCaller) {
     if (c->fEntry)
       if (const void* origin = c->fEntry->origin(c->fLayer)) answeredBefore.push_back(origin);

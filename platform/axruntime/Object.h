@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,9 +19,14 @@
 // reachable as super.
 //
 // Objects are owned through Ref (shared ownership) and observed through
-// WeakRef. Class tables are changed on the host's main thread; the
-// reference counts are thread-safe, and objects may be allocated on any
-// thread (the runtime's list of live objects has its own lock).
+// WeakRef. Classes are defined and changed (ClassBuilder, categories) on the
+// host's main thread; every table of every class (methods, instance
+// variables, properties, protocols, factory) is under one reader/writer
+// lock, which lookups share and changes hold alone, and which is never held
+// while a method runs. So objects may be made (alloc, make) and sent
+// messages on any thread while the main thread defines classes and installs
+// categories. An object itself has no lock: its instance variables and
+// storage belong to the thread that uses it (Runtime.h).
 namespace ax {
 
 class Call;
@@ -43,6 +49,9 @@ class AX_EXPORT UnrecognizedSelector : public Exception {
 };
 
 using Imp = std::function<Value(Call&)>;
+
+// The lock over the class and method tables (see above).
+AX_EXPORT std::shared_mutex& classTablesMutex();
 
 // Type encodings: a method's signature is its result type followed by the
 // types of its arguments, each one of these tokens.
@@ -159,23 +168,29 @@ class AX_EXPORT Class : public Object {
   // Creates an instance (not initialized): the nearest factory up the chain
   // makes it, a plain Object otherwise. Any thread.
   Ref allocate();
-  void setFactory(Factory factory) { fFactory = std::move(factory); }
+  void setFactory(Factory factory);
 
-  // Members, searched up the superclass chain.
+  // Members, searched up the superclass chain. Any thread; what the
+  // pointer shows may change while the main thread changes the class, so
+  // only the main thread reads through it (messaging takes what it needs
+  // under the lock).
   const Ivar* findIvar(std::string_view name) const;
   const Property* findProperty(std::string_view name) const;
   const MethodEntry* findInstanceMethod(std::string_view selector, const Class** owner = nullptr) const;
   const MethodEntry* findClassMethod(std::string_view selector, const Class** owner = nullptr) const;
   bool conformsTo(std::string_view protocol) const;
+  // The same lookups for a caller that holds classTablesMutex().
+  const Ivar* findIvarLocked(std::string_view name) const;
+  const MethodEntry* findMethodLocked(bool classMethod, std::string_view selector, const Class** owner) const;
 
-  // This class's own tables.
+  // This class's own tables. Main thread.
   const std::unordered_map<std::string, MethodEntry>& ownInstanceMethods() const { return fInstanceMethods; }
   const std::unordered_map<std::string, MethodEntry>& ownClassMethods() const { return fClassMethods; }
   const std::vector<Ivar>& ownIvars() const { return fIvars; }
 
   void addIvar(Ivar ivar);
   void addProperty(Property property);
-  void addProtocol(std::string name) { fProtocols.push_back(std::move(name)); }
+  void addProtocol(std::string name);
   // Defines the class's own implementation of a selector (replacing an
   // earlier own one; category layers stay on top).
   void defineMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature, Imp imp);

@@ -10,6 +10,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <shared_mutex>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace ax {
 
@@ -61,16 +66,24 @@ void Runtime::addClassProvider(ClassProvider provider) {
   if (Runtime* rt = gInstalled.load()) provider(*rt);
 }
 
-Class* Runtime::findClass(std::string_view name) const {
+bool Runtime::isMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+
+Class* Runtime::findClassLocked(std::string_view name) const {
   auto it = fClasses.find(name);
   return it == fClasses.end() ? nullptr : it->second.get();
 }
 
+Class* Runtime::findClass(std::string_view name) const {
+  std::shared_lock lock(classTablesMutex());
+  return findClassLocked(name);
+}
+
 Class* Runtime::defineClass(std::string_view name, std::string_view superclass) {
-  if (Class* existing = findClass(name)) return existing;
+  std::unique_lock lock(classTablesMutex());
+  if (Class* existing = findClassLocked(name)) return existing;
   Class* super = nullptr;
   if (!superclass.empty()) {
-    super = findClass(superclass);
+    super = findClassLocked(superclass);
     if (!super) throw Exception("superclass " + std::string(superclass) + " of " + std::string(name) + " is unknown");
   }
   auto cls = std::make_shared<Class>(std::string(name), super);
@@ -81,31 +94,33 @@ Class* Runtime::defineClass(std::string_view name, std::string_view superclass) 
 }
 
 Protocol* Runtime::findProtocol(std::string_view name) {
+  std::shared_lock lock(classTablesMutex());
   auto it = fProtocols.find(name);
   return it == fProtocols.end() ? nullptr : &it->second;
 }
 
 Protocol& Runtime::defineProtocol(std::string_view name) {
+  std::unique_lock lock(classTablesMutex());
   auto [it, inserted] = fProtocols.try_emplace(std::string(name));
   if (inserted) it->second.name = std::string(name);
   return it->second;
 }
 
 void Runtime::noteObject(const Ref& object) {
+  const bool main = isMainThread();
   std::lock_guard lock(fLiveMutex);
   if (fLive.size() > 256 && fLive.size() % 256 == 0)
-    std::erase_if(fLive, [](const WeakRef& w) { return w.expired(); });
-  fLive.emplace_back(object);
+    std::erase_if(fLive, [](const LiveObject& l) { return l.object.expired(); });
+  fLive.push_back({object, main});
 }
 
-std::vector<Ref> Runtime::liveObjects() {
+std::vector<Ref> Runtime::liveObjects(bool madeOnMainThreadOnly) {
   std::vector<Ref> out;
-  {
-    std::lock_guard lock(fLiveMutex);
-    std::erase_if(fLive, [](const WeakRef& w) { return w.expired(); });
-    for (const WeakRef& w : fLive)
-      if (Ref r = w.lock()) out.push_back(std::move(r));
-  }
+  std::lock_guard lock(fLiveMutex);
+  std::erase_if(fLive, [](const LiveObject& l) { return l.object.expired(); });
+  for (const LiveObject& l : fLive)
+    if (!madeOnMainThreadOnly || l.madeOnMainThread)
+      if (Ref r = l.object.lock()) out.push_back(std::move(r));
   return out;
 }
 

@@ -265,6 +265,31 @@ TEST_F(PassalongTest, WheelReadsTheHeadAndAnnouncesItAtMostEveryFourSeconds) {
   EXPECT_EQ(wheel.send("accessibilityValue").stringOr(), "Living room");
 }
 
+// The wall clock set back an hour changes nothing: the throttle counts
+// monotonic time, which the clock change leaves alone.
+TEST_F(PassalongTest, AnnouncementsAreThrottledOnTheMonotonicClockNotTheWallClock) {
+  Value wheel = vl::makeView("QJMagicHeadWheelView", ZRRectMake(45, 300, 300, 300));
+  Value placeholder = vl::makeView("QJMagicHeadPlaceholderView", {});
+  Value shown = label("Raise your phone");
+  placeholder.object()->setIvar("_label", shown);
+  advance(10.0);
+  wheel.send("updateSelectedHead:", head("Ines", "contact-1"));
+  placeholder.send("setTiltedTooFarColor:useRaiseLabel:useNoUWBCapableLabel:", false, true, false);
+  EXPECT_EQ(announcements(), (std::vector<std::string>{"Ines", "Raise your phone"}));
+
+  fClock->setCalendarSeconds(fClock->calendarSeconds() - 3600);
+  size_t pulses = 0;
+  for (int second = 1; second <= 30; ++second) {
+    advance(1.0);
+    wheel.send("pulseSelectedHead");
+    pulses += announcements().size();
+  }
+  EXPECT_EQ(pulses, 6u) << "one every 5 s of the 30";
+  shown.send("setText:", "Raise your phone higher");
+  placeholder.send("setTiltedTooFarColor:useRaiseLabel:useNoUWBCapableLabel:", false, true, false);
+  EXPECT_EQ(announcements(), std::vector<std::string>{"Raise your phone higher"});
+}
+
 TEST_F(PassalongTest, PlaceholderAnnouncesLabelsAsTheySwitchOnAndNewRaiseTextsAfterFourSeconds) {
   Value placeholder = vl::makeView("QJMagicHeadPlaceholderView", {});
   Value shown = label("Raise your phone");

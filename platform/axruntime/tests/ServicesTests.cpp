@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -73,6 +74,68 @@ TEST(Services, ARepeatingTimerDrainedLateFiresOnceAndCountsAgainFromThen) {
   EXPECT_EQ(fired, 4) << "the next firing is an interval after the late one";
   at(100);
   EXPECT_EQ(fired, 5);
+  timer.send("invalidate");
+}
+
+// An action slower than its timer's interval (it moves the clock on, as a
+// real clock moves while it runs): one drain fires the timer once, however
+// late it then is; a zero interval likewise.
+TEST(Services, OneDrainFiresARepeatingTimerAtMostOnce) {
+  for (const double interval : {0.001, 0.0, -1.0}) {
+    SCOPED_TRACE(interval);
+    platform::clock::ScopedManualClock clock;
+    ScopedRuntime rt;
+    int fired = 0;
+    ClassBuilder("Slow").method("tick:", "v@", [&](Call& c) -> Value {
+      clock->advance(3'000'000);
+      if (++fired > 10) c.arg(0).send("invalidate");  // ends a drain that would not end
+      return {};
+    });
+    Value timer = Value(QNTimer::scheduled(interval, make("Slow"), "tick:", Value(), true));
+    clock->advance(1'000'000);
+    EXPECT_EQ(MainQueue::shared().runDue(), 1u);
+    EXPECT_EQ(fired, 1);
+    MainQueue::shared().runDue();
+    EXPECT_EQ(fired, 2);
+    timer.send("invalidate");
+  }
+}
+
+// Delays beyond the 64-bit nanosecond range wait for ever; no delay, a
+// negative one or NaN runs at once.
+TEST(Services, DelaysAreConvertedWithinRange) {
+  const struct {
+    double seconds;
+    bool runsAtOnce;
+  } cases[] = {
+      {1e300, false}, {2e10, false}, {std::numeric_limits<double>::infinity(), false}, {1.8e10, false},
+      {0, true},      {-5, true},   {std::numeric_limits<double>::quiet_NaN(), true},  {-1e300, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    platform::clock::ScopedManualClock clock;
+    ScopedRuntime rt;
+    int ran = 0;
+    AXPerformBlockOnMainThreadAfterDelay(c.seconds, [&] { ++ran; });
+    clock->advance(86'400'000'000'000);  // a day
+    MainQueue::shared().runDue();
+    EXPECT_EQ(ran, c.runsAtOnce ? 1 : 0);
+    if (!c.runsAtOnce) {
+      EXPECT_GT(MainQueue::shared().nanosecondsToNext(), 0);
+    }
+  }
+  platform::clock::ScopedManualClock clock;
+  ScopedRuntime rt;
+  int fired = 0;
+  ClassBuilder("Ticker").method("tick", "v", [&fired](Call&) -> Value {
+    ++fired;
+    return {};
+  });
+  Value timer = Value(QNTimer::scheduled(1e300, make("Ticker"), "tick", Value(), true));
+  clock->advance(86'400'000'000'000);
+  MainQueue::shared().runDue();
+  EXPECT_EQ(fired, 0);
+  EXPECT_TRUE(timer.send("isValid").boolValue());
   timer.send("invalidate");
 }
 

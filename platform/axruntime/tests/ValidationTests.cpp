@@ -186,6 +186,41 @@ TEST(Validation, ThrowingHandlersAndChecksFailThePassButLeaveTheManagerOutsideIt
                     }));
 }
 
+// A pass started from a handler of another one (a load-monitor pass run
+// while the outer pass validates) is summed up on its own.
+TEST(Validation, ANestedPassCountsOnlyItsOwnChecks) {
+  ScopedRuntime rt;
+  defineHost();
+  platform::log::Capture capture;
+  auto& m = ValidationManager::sharedInstance();
+  const auto named = [](const char* target) {
+    return [target](ValidationManager& m) {
+      m.setValidationTargetName(target);
+      return true;
+    };
+  };
+  const bool outer = m.performValidations(
+      [&](ValidationManager& m) {
+        m.validateClass("ListView");
+        m.performValidations(
+            [](ValidationManager& m) {
+              m.validateClass("Nowhere");
+              m.validateClass("ListView");
+              return true;
+            },
+            named("Inner"), {});
+        m.validateClass("FancyListView");
+        return true;
+      },
+      named("Outer"), {});
+  EXPECT_TRUE(outer) << "the inner pass's failure is not the outer pass's";
+  EXPECT_TRUE(capture.contains("Inner: 2 checks, 1 failed, 0 categories installed"));
+  EXPECT_TRUE(capture.contains("Outer: 2 checks, 0 failed, 0 categories installed"));
+  ASSERT_EQ(m.records().size(), 4u);
+  EXPECT_EQ(m.records()[1].target, "Inner");
+  EXPECT_EQ(m.records()[3].target, "Outer");
+}
+
 TEST(Validation, DelayedInstallationRunsAsItsOwnPassOnTheMainQueue) {
   platform::clock::ScopedManualClock clock;
   ScopedRuntime rt;
