@@ -16,9 +16,9 @@ AX_PLUGIN_CLASSES(registerDateTableViewCell) {
       .validations([](ValidationManager& m) {
         for (const char* member : {"dateLabel", "conflictsLabel", "showMoreButton", "viewInCalendarButton",
                                    "timeslotContainerView"})
-          m.validateClassHasInstanceMethod(kCell, member, {"@", nullptr});
+          m.validateClassHasInstanceMethod(kCell, member, {"object", nullptr});
       })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         const Value& self = c.self();
         std::vector<Value> elements;
         // Missing parts are left out.

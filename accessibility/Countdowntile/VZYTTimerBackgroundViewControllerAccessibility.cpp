@@ -15,11 +15,11 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerTimerBackgroundViewController) {
   SafeCategoryBuilder("VZYTTimerBackgroundViewControllerAccessibility", "VZYTTimerBackgroundViewController")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("VZYTTimerBackgroundViewController", "viewDidLoad", {"v", nullptr});
+        m.validateClassHasInstanceMethod("VZYTTimerBackgroundViewController", "viewDidLoad", {"void", nullptr});
         for (const char* member : {"headerView", "titleLabel", "timeLabel"})
-          m.validateClassHasInstanceMethod("VZYTTimerBackgroundViewController", member, {"@", nullptr});
+          m.validateClassHasInstanceMethod("VZYTTimerBackgroundViewController", member, {"object", nullptr});
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value header = c.self().safeValueForKey("headerView");
         const Value title = c.self().safeValueForKey("titleLabel");
@@ -41,7 +41,7 @@ AX_PLUGIN_CLASSES(registerTimerBackgroundViewController) {
                     }));
         return {};
       })
-      .method("viewDidLoad", "v", [](Call& c) -> Value {
+      .method("viewDidLoad", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};

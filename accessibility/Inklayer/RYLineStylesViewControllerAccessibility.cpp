@@ -18,11 +18,11 @@ AX_PLUGIN_CLASSES(registerLineStylesViewController) {
   SafeCategoryBuilder("RYLineStylesViewControllerAccessibility", "RYLineStylesViewController")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("RYLineStylesViewController", "tableView: cellForRowAtIndexPath:",
-                                         {"@", "@", "@", nullptr});
-        m.validateClassHasInstanceMethod("RYLineStylesViewController", "currentLineWidthTag", {"q", nullptr});
-        m.validateClassHasInstanceMethod("RYLineStylesViewController", "lineWidthTags", {"@", nullptr});
+                                         {"object", "object", "object", nullptr});
+        m.validateClassHasInstanceMethod("RYLineStylesViewController", "currentLineWidthTag", {"int64", nullptr});
+        m.validateClassHasInstanceMethod("RYLineStylesViewController", "lineWidthTags", {"object", nullptr});
       })
-      .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call& c) -> Value {
+      .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
         Value cell = c.super();
         cell.send("setIsAccessibilityElement:", true);
         const std::vector<Value> tags =

@@ -25,10 +25,10 @@ bool isCustomViewOf(const Value& barButtonItem, const Value& button) {
 AX_PLUGIN_CLASSES(registerButton) {
   SafeCategoryBuilder("VLButtonAccessibility__Inklayer__Viewloom", "VLButton")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("RYToolbarViewController_Lumaro", "lineStyleButton", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYToolbarViewController_Lumaro", "textStyleButton", {"@", nullptr});
+        m.validateClassHasInstanceMethod("RYToolbarViewController_Lumaro", "lineStyleButton", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYToolbarViewController_Lumaro", "textStyleButton", {"object", nullptr});
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value button = c.self();
         Value label = c.super();
         const int64_t buttonTag = button.safeIntegerForKey("tag");

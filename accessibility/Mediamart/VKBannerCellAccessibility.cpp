@@ -9,7 +9,7 @@ namespace {
 using namespace ax;
 
 AX_PLUGIN_CLASSES(registerBannerCell) {
-  SafeCategoryBuilder("VKBannerCellAccessibility", "VKBannerCell").method("_reloadButtons", "v", [](Call& c) -> Value {
+  SafeCategoryBuilder("VKBannerCellAccessibility", "VKBannerCell").method("_reloadButtons", "void()", [](Call& c) -> Value {
     Value result = c.super();
     for (const Value& subview : arrayItems(c.self().safeValueForKey("subviews")))
       subview.send("setIsAccessibilityElement:", false);

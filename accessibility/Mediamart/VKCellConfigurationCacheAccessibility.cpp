@@ -16,8 +16,8 @@ constexpr uint64_t kGrowth = 5;
 
 AX_PLUGIN_CLASSES(registerCellConfigurationCache) {
   SafeCategoryBuilder("VKCellConfigurationCacheAccessibility", "VKCellConfigurationCache")
-      .method("setCellReuseSource:", "v@", [](Call&) -> Value { return {}; })
-      .method("configurationForRow:", "@Q", [](Call& c) -> Value {
+      .method("setCellReuseSource:", "void(object)", [](Call&) -> Value { return {}; })
+      .method("configurationForRow:", "object(uint64)", [](Call& c) -> Value {
         const Value configurations = c.self().safeValueForKey("_configurations");
         const auto array = configurations.as<Array>();
         const uint64_t row = c.arg(0).unsignedValue();

@@ -20,7 +20,7 @@ ZRRect intersection(const ZRRect& a, const ZRRect& b) {
 
 AX_PLUGIN_CLASSES(registerMaskedView) {
   SafeCategoryBuilder("VKMaskedViewAccessibility", "VKMaskedView")
-      .method("accessibilityElementsHidden", "B", [](Call& c) -> Value {
+      .method("accessibilityElementsHidden", "bool()", [](Call& c) -> Value {
         const ZRRect frame = c.self().send("accessibilityFrame").rectValue();
         const ZRRect screen =
             AXSafeClassFromString("VLScreen").safeValueForKey("mainScreen").safeZRRectForKey("bounds");

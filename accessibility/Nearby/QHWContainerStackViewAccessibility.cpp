@@ -21,14 +21,14 @@ AX_PLUGIN_CLASSES(registerContainerStackView) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("QHWContainerStackView", "_arrangedSubviews", "QNMutableArray");
       })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value { return arrangedSubviews(c.self()).size() == 2; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value { return arrangedSubviews(c.self()).size() == 2; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value labelClass = AXSafeClassFromString("VLLabel");
         for (const Value& view : arrangedSubviews(c.self()))
           if (!labelClass.isNil() && view.isKindOfClass("VLLabel")) return view.send("accessibilityLabel");
         return c.super();
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return c.super().unsignedValue() | vl::VLAccessibilityTraitButton;
       });
 }

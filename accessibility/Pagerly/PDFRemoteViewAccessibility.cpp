@@ -16,7 +16,7 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerRemoteView) {
   SafeCategoryBuilder("PDFRemoteViewAccessibility", "_VLRemoteView")
       .validations([](ValidationManager& m) { m.validateClass("PDFExtensionTopView"); })
-      .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@", [](Call& c) -> Value {
+      .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)", [](Call& c) -> Value {
         const Value remote = __VLAccessibilityCastAsClass("VLView", c.self());
         const Value superview = remote.safeValueForKey("superview");
         const bool topViewClassExists = !AXSafeClassFromString("PDFExtensionTopView").isNil();

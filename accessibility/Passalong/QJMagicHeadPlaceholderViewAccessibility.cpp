@@ -23,9 +23,9 @@ AX_PLUGIN_CLASSES(registerPlaceholderView) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("QJMagicHeadPlaceholderView",
                                          "setTiltedTooFarColor:useRaiseLabel:useNoUWBCapableLabel:",
-                                         {"v", "B", "B", "B", nullptr});
+                                         {"void", "bool", "bool", "bool", nullptr});
       })
-      .method("setTiltedTooFarColor:useRaiseLabel:useNoUWBCapableLabel:", "vBBB", [](Call& c) -> Value {
+      .method("setTiltedTooFarColor:useRaiseLabel:useNoUWBCapableLabel:", "void(bool, bool, bool)", [](Call& c) -> Value {
         const bool wasRaise = c.self().safeBoolForKey("_useRaiseLabel");
         const bool wasNoUWB = c.self().safeBoolForKey("_useNoUWBCapableLabel");
         c.super();

@@ -63,20 +63,20 @@ AX_PLUGIN_CLASSES(registerGraphView) {
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("QZCompetitionGraphView", "VLView");
         m.validateClassHasInstanceVariable("QZCompetitionGraphView", "_competition", "QZCompetition");
-        m.validateClassHasInstanceMethod("QZCompetitionGraphView", "drawRect:", {"v", "{ZRRect}", nullptr});
+        m.validateClassHasInstanceMethod("QZCompetitionGraphView", "drawRect:", {"void", "struct ZRRect", nullptr});
         for (const char* member : {"startDate", "durationDateComponents", "scores", "opponentScores"})
-          m.validateClassHasInstanceMethod("QZCompetition", member, {"@", nullptr});
+          m.validateClassHasInstanceMethod("QZCompetition", member, {"object", nullptr});
       })
-      .method("_axAnnotateGraphElements", "v", [](Call& c) -> Value {
+      .method("_axAnnotateGraphElements", "void()", [](Call& c) -> Value {
         annotateGraph(c.self());
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_axAnnotateGraphElements");
         return {};
       })
-      .method("drawRect:", "v{ZRRect}", [](Call& c) -> Value {
+      .method("drawRect:", "void(struct ZRRect)", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};

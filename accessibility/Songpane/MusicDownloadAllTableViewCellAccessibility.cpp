@@ -18,12 +18,12 @@ AX_PLUGIN_CLASSES(registerDownloadAllCell) {
         m.validateClass("MusicDownloadAllTableViewCellContentView");
         m.validateClass("GWUIItemOfferButton");
         m.validateClass("MusicTableViewCell");
-        m.validateClassHasInstanceMethod("MusicTableViewCell", "cellContentView", {"@", nullptr});
+        m.validateClassHasInstanceMethod("MusicTableViewCell", "cellContentView", {"object", nullptr});
         m.validateClassHasInstanceVariable("MusicDownloadAllTableViewCellContentView", "_titleLabel", "VLLabel");
         m.validateClassHasInstanceVariable("MusicDownloadAllTableViewCellContentView", "_itemOfferButton",
                                            "GWUIItemOfferButton");
       })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         if (Value cached = _accessibilityValueForKey(c.self(), kVLAccessibilityStorageKeyChildren); !cached.isNil())
           return cached;
         std::vector<Value> children;

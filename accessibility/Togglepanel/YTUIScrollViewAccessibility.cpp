@@ -15,13 +15,13 @@ AX_PLUGIN_CLASSES(registerScrollView) {
   SafeCategoryBuilder("YTUIScrollViewAccessibility", "YTUIScrollView")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("YTUIModularQuickdeckOverlayViewController", "presentationState",
-                                         {"Q", nullptr});
+                                         {"uint64", nullptr});
         m.validateClassHasInstanceMethod("YTUIModularQuickdeckOverlayViewController", "overlayScrollView",
-                                         {"@", nullptr});
+                                         {"object", nullptr});
         m.validateClassHasInstanceMethod("YTUIModularQuickdeckOverlayViewController", "overlayHeaderView",
-                                         {"@", nullptr});
+                                         {"object", nullptr});
       })
-      .method("_accessibilityContentInset", enc::kInsets, [](Call& c) -> Value {
+      .method("_accessibilityContentInset", "struct VLEdgeInsets()", [](Call& c) -> Value {
         VLEdgeInsets insets = c.super().insetsValue();
         const Value ancestor = c.self().send(
             "_accessibilityFindAncestor:startWithSelf:", makeBlock([](const Args& args) -> Value {

@@ -16,12 +16,12 @@ constexpr const char* kController = "JQWidgetListViewController";
 AX_PLUGIN_CLASSES(registerWidgetListViewController) {
   SafeCategoryBuilder("JQWidgetListViewControllerAccessibility", kController)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kController, "_invokeBlockWithPlatterViewsVisibleInBounds:", {"v", "@?", nullptr});
+        m.validateClassHasInstanceMethod(kController, "_invokeBlockWithPlatterViewsVisibleInBounds:", {"void", "block", nullptr});
         m.validateClassHasInstanceMethod(kController, "_invokeBlockWithPlatterViewsVisibleInRect:block:",
-                                         {"v", "{ZRRect}", "@?", nullptr});
-        m.validateClassHasInstanceMethod(kController, "_scrollViewIfLoaded", {"@", nullptr});
+                                         {"void", "struct ZRRect", "block", nullptr});
+        m.validateClassHasInstanceMethod(kController, "_scrollViewIfLoaded", {"object", nullptr});
       })
-      .method("_invokeBlockWithPlatterViewsVisibleInBounds:", "v@?", [](Call& c) -> Value {
+      .method("_invokeBlockWithPlatterViewsVisibleInBounds:", "void(block)", [](Call& c) -> Value {
         if (!vl::VLAccessibilityIsReadwellRunning()) return c.super();
         const Value scrollView = __VLAccessibilityCastAsClass("VLScrollView", c.self().safeValueForKey("_scrollViewIfLoaded"));
         const ZRRect bounds = scrollView.safeZRRectForKey("bounds");

@@ -41,27 +41,27 @@ void registerCalendarClasses(Runtime& runtime) {
   Runtime* previous = Runtime::install(&runtime);
   static const ProcessValue sCurrent;
   ClassBuilder("QNCalendar")
-      .classMethod("currentCalendar", "@",
+      .classMethod("currentCalendar", "object()",
                    [](Call&) -> Value {
                      if (sCurrent.get().isNil()) sCurrent.set(make("QNCalendar"));
                      return sCurrent.get();
                    })
-      .method("dateByAddingUnit:value:toDate:options:", "@Qq@Q", [](Call& c) -> Value {
+      .method("dateByAddingUnit:value:toDate:options:", "object(uint64, int64, object, uint64)", [](Call& c) -> Value {
         return AXDateByAddingUnit(c.arg(0).unsignedValue(), c.arg(1).integerValue(), c.arg(2));
       });
   ClassBuilder("QNDateComponents")
-      .property("year", "q")
-      .property("month", "q")
-      .property("day", "q")
-      .property("hour", "q")
-      .property("minute", "q")
-      .property("second", "q");
-  ClassBuilder("QNLocale").classMethod("preferredLanguages", "@", [](Call&) -> Value {
+      .property("year", "int64")
+      .property("month", "int64")
+      .property("day", "int64")
+      .property("hour", "int64")
+      .property("minute", "int64")
+      .property("second", "int64");
+  ClassBuilder("QNLocale").classMethod("preferredLanguages", "object()", [](Call&) -> Value {
     std::vector<Value> languages;
     for (const std::string& language : LocaleSettings::shared().languages) languages.emplace_back(language);
     return makeArray(std::move(languages));
   });
-  ClassBuilder("QNString").method("localizedLowercaseString", "@", [](Call& c) -> Value {
+  ClassBuilder("QNString").method("localizedLowercaseString", "object()", [](Call& c) -> Value {
     std::string out;
     icu::UnicodeString::fromUTF8(c.self().stringOr()).toLower(currentLocale()).toUTF8String(out);
     return out;

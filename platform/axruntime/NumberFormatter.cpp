@@ -18,7 +18,7 @@ void registerNumberFormatter(Runtime& rt) {
   Runtime* previous = Runtime::install(&rt);
   ClassBuilder("QNNumberFormatter")
       .property("numberStyle", enc::kUInt64)
-      .method("stringFromNumber:", "@@", [](Call& c) -> Value {
+      .method("stringFromNumber:", "object(object)", [](Call& c) -> Value {
         if (!c.arg(0).isNumber()) return {};
         return Value(AXStringFromNumber(c.arg(0).doubleValue(), c.self().safeUnsignedIntegerForKey("numberStyle")));
       });

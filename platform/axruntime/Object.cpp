@@ -18,16 +18,41 @@ namespace {
 
 const platform::log::Handle& runtimeLog() { return platform::log::handle("com.orvane.accessibility", "runtime"); }
 
-bool isEncodingToken(std::string_view type) {
-  static const char* kTokens[] = {"@", "@?", "#", ":", "v", "B", "c", "C", "s", "S", "i", "I", "l", "L", "q",
-                                  "Q", "f", "d", "*", "^v"};
-  for (const char* t : kTokens)
-    if (type == t) return true;
-  return !type.empty() && type.front() == '{';
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// The parts of a list split at its commas outside parentheses; false when
+// the parentheses do not pair.
+bool splitList(std::string_view list, std::vector<std::string_view>* parts) {
+  parts->clear();
+  if (trimmed(list).empty()) return true;
+  int depth = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == '(') ++depth;
+    if (list[i] == ')' && --depth < 0) return false;
+    if (list[i] == ',' && depth == 0) {
+      parts->push_back(trimmed(list.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  if (depth != 0) return false;
+  parts->push_back(trimmed(list.substr(start)));
+  return true;
+}
+
+bool isIdentifier(std::string_view text) {
+  if (text.empty() || !std::isalpha(static_cast<unsigned char>(text.front()))) return false;
+  for (char c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
 }
 
 // A property or ivar type given as a class name is an object.
-std::string methodEncoding(std::string_view type) { return isEncodingToken(type) ? std::string(type) : "@"; }
+std::string methodType(std::string_view type) { return isTypeName(type) ? std::string(type) : enc::kObject; }
 
 Value unrecognized(const Value& receiver, std::string_view selector) {
   const Class* cls = receiver.classObject();
@@ -51,34 +76,48 @@ std::shared_mutex& classTablesMutex() {
   return mutex;
 }
 
-std::vector<std::string> parseSignature(std::string_view compact) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < compact.size()) {
-    const char c = compact[i];
-    if (c == ' ') {
-      ++i;
-      continue;
-    }
-    if (c == '{') {
-      size_t depth = 0, j = i;
-      for (; j < compact.size(); ++j) {
-        if (compact[j] == '{') ++depth;
-        if (compact[j] == '}' && --depth == 0) break;
-      }
-      out.emplace_back(compact.substr(i, j - i + 1));
-      i = j + 1;
-    } else if (c == '@' && i + 1 < compact.size() && compact[i + 1] == '?') {
-      out.emplace_back("@?");
-      i += 2;
-    } else if (c == '^' && i + 1 < compact.size()) {
-      out.emplace_back(compact.substr(i, 2));
-      i += 2;
-    } else {
-      out.emplace_back(1, c);
-      ++i;
+bool isTypeName(std::string_view type) {
+  static constexpr std::string_view kWords[] = {"object", "block",  "class", "selector", "void",    "bool",
+                                                "int8",   "uint8",  "int16", "uint16",   "int32",   "uint32",
+                                                "int64",  "uint64", "float", "double",   "cstring", "pointer"};
+  for (std::string_view w : kWords)
+    if (type == w) return true;
+  constexpr std::string_view kRecord = "struct";
+  if (type.substr(0, kRecord.size()) != kRecord) return false;
+  const std::string_view rest = type.substr(kRecord.size());
+  if (rest.size() > 1 && rest.front() == ' ') return isIdentifier(rest.substr(1));
+  if (rest.size() < 2 || rest.front() != '(' || rest.back() != ')') return false;
+  std::vector<std::string_view> fields;
+  if (!splitList(rest.substr(1, rest.size() - 2), &fields) || fields.empty()) return false;
+  for (std::string_view f : fields)
+    if (!isTypeName(f)) return false;
+  return true;
+}
+
+std::vector<std::string> parseSignature(std::string_view signature) {
+  const auto malformed = [&](const std::string& why) {
+    return Exception("signature \"" + std::string(signature) + "\": " + why);
+  };
+  // The argument list is the parenthesis that closes at the end of the
+  // text; what stands before it is the result type.
+  const std::string_view text = trimmed(signature);
+  if (text.empty() || text.back() != ')') throw malformed("no argument list");
+  int depth = 0;
+  size_t open = std::string_view::npos;
+  for (size_t i = text.size(); i-- > 0;) {
+    if (text[i] == ')') ++depth;
+    if (text[i] == '(' && --depth == 0) {
+      open = i;
+      break;
     }
   }
+  std::vector<std::string_view> arguments;
+  if (open == std::string_view::npos || !splitList(text.substr(open + 1, text.size() - open - 2), &arguments))
+    throw malformed("unpaired parentheses");
+  std::vector<std::string> out{std::string(trimmed(text.substr(0, open)))};
+  for (std::string_view a : arguments) out.emplace_back(a);
+  for (const std::string& type : out)
+    if (!isTypeName(type)) throw malformed("unknown type \"" + type + "\"");
   return out;
 }
 
@@ -433,7 +472,7 @@ std::string backingIvar(std::string_view name) {
 void addAccessors(Class* cls, std::string_view name, std::string_view type, std::string_view getter,
                   bool readOnly) {
   const std::string ivarName = backingIvar(name);
-  const std::string enc = methodEncoding(type);
+  const std::string valueType = methodType(type);
   const std::string get = getter.empty() ? std::string(name) : std::string(getter);
   std::string set;
   if (!readOnly) {
@@ -441,12 +480,12 @@ void addAccessors(Class* cls, std::string_view name, std::string_view type, std:
     set[3] = static_cast<char>(std::toupper(static_cast<unsigned char>(set[3])));
   }
   cls->addProperty({std::string(name), std::string(type), get, set});
-  cls->defineMethod(false, get, {enc}, [ivarName](Call& c) -> Value {
+  cls->defineMethod(false, get, {valueType}, [ivarName](Call& c) -> Value {
     const Ref& self = c.selfObject();
     return self ? self->ivar(ivarName) : Value();
   });
   if (!readOnly)
-    cls->defineMethod(false, set, {"v", enc}, [ivarName](Call& c) -> Value {
+    cls->defineMethod(false, set, {enc::kVoid, valueType}, [ivarName](Call& c) -> Value {
       if (const Ref& self = c.selfObject()) self->setIvar(ivarName, c.arg(0));
       return {};
     });

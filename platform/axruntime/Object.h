@@ -53,31 +53,39 @@ using Imp = std::function<Value(Call&)>;
 // The lock over the class and method tables (see above).
 AX_EXPORT std::shared_mutex& classTablesMutex();
 
-// Type encodings: a method's signature is its result type followed by the
-// types of its arguments, each one of these tokens.
+// Types. A method's signature is written as its result type and, in
+// parentheses, the types of its arguments: "void(object, bool)", "bool()",
+// "struct ZRRect(object)". A type is one of the words object, block,
+// class, selector, void, bool, int8, uint8, int16, uint16, int32, uint32,
+// int64, uint64, float, double, cstring, pointer; or a record, "struct
+// <Name>" or, unnamed, "struct(<field types>)". An instance variable or a
+// property has a type, or a class name for a typed object.
 namespace enc {
-inline constexpr const char* kObject = "@";
-inline constexpr const char* kBlock = "@?";
-inline constexpr const char* kClass = "#";
-inline constexpr const char* kSelector = ":";
-inline constexpr const char* kVoid = "v";
-inline constexpr const char* kBool = "B";
-inline constexpr const char* kInt32 = "i";
-inline constexpr const char* kUInt32 = "I";
-inline constexpr const char* kInt64 = "q";
-inline constexpr const char* kUInt64 = "Q";
-inline constexpr const char* kFloat = "f";
-inline constexpr const char* kDouble = "d";
-inline constexpr const char* kZRFloat = "d";
-inline constexpr const char* kRect = "{ZRRect}";
-inline constexpr const char* kPoint = "{ZRPoint}";
-inline constexpr const char* kSize = "{ZRSize}";
-inline constexpr const char* kRange = "{_QNRange}";
-inline constexpr const char* kInsets = "{VLEdgeInsets}";
+inline constexpr const char* kObject = "object";
+inline constexpr const char* kBlock = "block";
+inline constexpr const char* kClass = "class";
+inline constexpr const char* kSelector = "selector";
+inline constexpr const char* kVoid = "void";
+inline constexpr const char* kBool = "bool";
+inline constexpr const char* kInt32 = "int32";
+inline constexpr const char* kUInt32 = "uint32";
+inline constexpr const char* kInt64 = "int64";
+inline constexpr const char* kUInt64 = "uint64";
+inline constexpr const char* kFloat = "float";
+inline constexpr const char* kDouble = "double";
+inline constexpr const char* kZRFloat = "double";
+inline constexpr const char* kRect = "struct ZRRect";
+inline constexpr const char* kPoint = "struct ZRPoint";
+inline constexpr const char* kSize = "struct ZRSize";
+inline constexpr const char* kRange = "struct QNRange";
+inline constexpr const char* kInsets = "struct VLEdgeInsets";
 }  // namespace enc
 
-// Splits a compact encoding ("v@BB", "@{ZRRect}@?") into its tokens.
-AX_EXPORT std::vector<std::string> parseSignature(std::string_view compact);
+// Whether the text is a type (and not a class name).
+AX_EXPORT bool isTypeName(std::string_view type);
+// Splits a signature ("void(object, bool)") into its types, result first;
+// throws Exception when it is malformed or names an unknown type.
+AX_EXPORT std::vector<std::string> parseSignature(std::string_view signature);
 // Number of arguments a selector takes (its colons).
 AX_EXPORT size_t selectorArgumentCount(std::string_view selector);
 
@@ -96,7 +104,7 @@ struct AX_EXPORT MethodEntry {
 
 struct AX_EXPORT Ivar {
   std::string name;
-  std::string type;  // an encoding, or a class name for a typed object
+  std::string type;  // a type, or a class name for a typed object
   bool weak = false;
 };
 
@@ -277,7 +285,7 @@ class AX_EXPORT ClassBuilder {
                          bool readOnly = false);
   ClassBuilder& weakProperty(std::string_view name, std::string_view type = enc::kObject);
   ClassBuilder& protocol(std::string_view name);
-  // signature: compact encoding, result first ("v@BB").
+  // signature: the result type, then the argument types ("void(object, bool)").
   ClassBuilder& method(std::string_view selector, std::string_view signature, Imp imp);
   ClassBuilder& classMethod(std::string_view selector, std::string_view signature, Imp imp);
   ClassBuilder& factory(Class::Factory factory);

@@ -18,28 +18,28 @@ void registerTimerClass(Runtime& rt) {
   Runtime* previous = Runtime::install(&rt);
   ClassBuilder("QNTimer")
       .factory([](Class* cls) -> Ref { return std::make_shared<QNTimer>(cls); })
-      .classMethod("scheduledTimerWithTimeInterval:target:selector:userInfo:repeats:", "@d@:@B",
+      .classMethod("scheduledTimerWithTimeInterval:target:selector:userInfo:repeats:", "object(double, object, selector, object, bool)",
                    [](Call& c) -> Value {
                      return Value(QNTimer::scheduled(c.arg(0).doubleValue(), c.arg(1), c.arg(2).selectorName(),
                                                      c.arg(3), c.arg(4).boolValue()));
                    })
-      .method("invalidate", "v", [](Call& c) -> Value {
+      .method("invalidate", "void()", [](Call& c) -> Value {
         if (auto t = c.self().as<QNTimer>()) t->invalidate();
         return {};
       })
-      .method("isValid", "B", [](Call& c) -> Value {
+      .method("isValid", "bool()", [](Call& c) -> Value {
         auto t = c.self().as<QNTimer>();
         return t && t->isValid();
       })
-      .method("timeInterval", "d", [](Call& c) -> Value {
+      .method("timeInterval", "double()", [](Call& c) -> Value {
         auto t = c.self().as<QNTimer>();
         return t ? t->interval() : 0.0;
       })
-      .method("userInfo", "@", [](Call& c) -> Value {
+      .method("userInfo", "object()", [](Call& c) -> Value {
         auto t = c.self().as<QNTimer>();
         return t ? t->userInfo() : Value();
       })
-      .method("fire", "v", [](Call& c) -> Value {
+      .method("fire", "void()", [](Call& c) -> Value {
         if (auto t = c.self().as<QNTimer>()) t->fire();
         return {};
       });

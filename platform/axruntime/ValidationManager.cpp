@@ -25,15 +25,11 @@ std::string joined(std::initializer_list<const char*> parts) {
   return out;
 }
 
-bool isEncoding(std::string_view type) {
-  return type.size() <= 2 || type.front() == '{' || type.front() == '^';
-}
-
 // An instance variable's or property's declared type against the type a
-// check names: class names must match; "@" accepts any object type.
+// check names: class names must match; "object" accepts any object type.
 bool typeMatches(std::string_view declared, std::string_view expected) {
   if (declared == expected) return true;
-  if (expected == "@") return !isEncoding(declared) || declared == "@";
+  if (expected == enc::kObject) return !isTypeName(declared);
   return false;
 }
 

@@ -25,27 +25,27 @@ const char* const kCardLabels[] = {
 class AirtripTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("HJAirline").property("name", "@");
-    ClassBuilder("HJAirport").property("name", "@").property("IATACode", "@").property("timeZone", "@");
-    ClassBuilder("HJFlightTime").property("date", "@");
-    ClassBuilder("HJFlightStep").property("airport", "@").property("terminal", "@").property("gate", "@").property("time", "@");
-    ClassBuilder("HJFlightLeg").property("departure", "@").property("arrival", "@").property("status", "q").property(
-        "duration", "d");
-    ClassBuilder("HJFlight").property("airline", "@").property("flightCode", "@");
+    ClassBuilder("HJAirline").property("name", "object");
+    ClassBuilder("HJAirport").property("name", "object").property("IATACode", "object").property("timeZone", "object");
+    ClassBuilder("HJFlightTime").property("date", "object");
+    ClassBuilder("HJFlightStep").property("airport", "object").property("terminal", "object").property("gate", "object").property("time", "object");
+    ClassBuilder("HJFlightLeg").property("departure", "object").property("arrival", "object").property("status", "int64").property(
+        "duration", "double");
+    ClassBuilder("HJFlight").property("airline", "object").property("flightCode", "object");
     ClassBuilder card("HJFlightInfoView", "VLView");
-    card.property("leg", "@").property("flight", "@").property("flightButton", "@").ivar("_loads", "q");
-    for (const char* name : kCardLabels) card.property(name, "@");
-    card.method("setFlight:", "v@", [](Call& c) -> Value {
+    card.property("leg", "object").property("flight", "object").property("flightButton", "object").ivar("_loads", "int64");
+    for (const char* name : kCardLabels) card.property(name, "object");
+    card.method("setFlight:", "void(object)", [](Call& c) -> Value {
       c.selfObject()->setIvar("_flight", c.arg(0));
       return {};
     });
     declarePlaneTracker();
     ClassBuilder("HJLoadingView", "VLView");
     ClassBuilder("HJFlightView", "VLView")
-        .property("mapView", "@")
-        .property("errorView", "@")
-        .property("loadingView", "@")
-        .property("labelAirlineName", "@")
+        .property("mapView", "object")
+        .property("errorView", "object")
+        .property("loadingView", "object")
+        .property("labelAirlineName", "object")
         .ivar("_planeTracker", "HJPlaneTrackerAnnotationView");
     LocaleSettings::shared().timeZone = "UTC";
     loadBundle("Airtrip");
@@ -64,26 +64,26 @@ class AirtripTest : public testkit::PluginTest {
     ClassBuilder("ZNAnnotationView", "VLView");
     ClassBuilder("HJPlaneTrackerAnnotationView", "ZNAnnotationView")
         .protocol("ZNAnnotation")
-        .property("currentProgress", "d")
+        .property("currentProgress", "double")
         .property("coordinate", enc::kPoint)
         .ivar("_showsPlane", enc::kBool)
-        .method("currentLocation", "{WQLocationCoordinate2D=dd}", [](Call& c) -> Value { return c.self().send("coordinate"); });
-    ClassBuilder("WQLocation").property("latitude", "d").property("longitude", "d").method(
-        "initWithLatitude:longitude:", "@dd", [](Call& c) -> Value {
+        .method("currentLocation", "struct WQLocationCoordinate2D()", [](Call& c) -> Value { return c.self().send("coordinate"); });
+    ClassBuilder("WQLocation").property("latitude", "double").property("longitude", "double").method(
+        "initWithLatitude:longitude:", "object(double, double)", [](Call& c) -> Value {
           c.self().send("setLatitude:", c.arg(0));
           c.self().send("setLongitude:", c.arg(1));
           return c.self();
         });
-    ClassBuilder("WQGeocoder").method("reverseGeocodeLocation:completionHandler:", "v@@?", [](Call& c) -> Value {
+    ClassBuilder("WQGeocoder").method("reverseGeocodeLocation:completionHandler:", "void(object, block)", [](Call& c) -> Value {
       sRequests.push_back({c.arg(0).send("latitude").doubleValue(), c.arg(0).send("longitude").doubleValue(), c.arg(1)});
       return {};
     });
     ClassBuilder("WQPlacemark")
-        .property("locality", "@")
-        .property("administrativeArea", "@")
-        .property("country", "@")
-        .property("inlandWater", "@")
-        .property("ocean", "@");
+        .property("locality", "object")
+        .property("administrativeArea", "object")
+        .property("country", "object")
+        .property("inlandWater", "object")
+        .property("ocean", "object");
   }
 
   static Value placemark(const char* locality, const char* area, const char* country, const char* water,

@@ -14,8 +14,8 @@ class AlertsetupTest : public testkit::PluginTest {
     ClassBuilder("NotificationCell", "VLTableViewCell");
     ClassBuilder("AlertDeliveryLocationView", "VLView")
         .ivar("_typeLabel", "VLLabel")
-        .property("selected", "B")
-        .property("type", "Q");
+        .property("selected", "bool")
+        .property("type", "uint64");
     ClassBuilder("AlertDeliveryTypeCell", "VLTableViewCell");
     loadBundle("Alertsetup");
   }

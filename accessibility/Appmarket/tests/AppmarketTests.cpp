@@ -17,22 +17,22 @@ using storetest::configuration;
 // The store app on top of the store framework's fake host.
 void declareAppHost() {
   storetest::declareStoreHost();
-  ClassBuilder("VKTableCell").property("configuration", "@");
+  ClassBuilder("VKTableCell").property("configuration", "object");
   ClassBuilder("XQTableCell", "VKTableCell");
   ClassBuilder("XQTrackListCellConfiguration", "VKItemCellConfiguration");
   ClassBuilder("XQTrackListLinkCellConfiguration", "VKArrayCellConfiguration");
-  ClassBuilder("XQTrackListCopyrightFooterView", "VLView").property("text", "@");
+  ClassBuilder("XQTrackListCopyrightFooterView", "VLView").property("text", "object");
   ClassBuilder("XQTrackListHeaderView", "VLView")
       .ivar("_offerButton", "VKItemOfferButton")
       .ivar("_albumLabel", "VLLabel")
       .ivar("_artistLabel", "VLLabel")
       .ivar("_releaseDateLabel", "VLLabel")
-      .method("dealloc", "v", [](Call& c) -> Value {
+      .method("dealloc", "void()", [](Call& c) -> Value {
         storetest::record(c.self(), "dealloc");
         return {};
       });
-  ClassBuilder("VYMoviePlayerViewController", "VLViewController").property("moviePlayer", "@");
-  ClassBuilder("VLTableViewCellAccessibility").method("_accessibilityClearChildren", "v", [](Call&) -> Value {
+  ClassBuilder("VYMoviePlayerViewController", "VLViewController").property("moviePlayer", "object");
+  ClassBuilder("VLTableViewCellAccessibility").method("_accessibilityClearChildren", "void()", [](Call&) -> Value {
     return {};
   });
 }

@@ -11,25 +11,25 @@ using namespace ax;
 class BusinessTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("Business.ZXFTimeslotView", "VLView").property("timeLabel", "@");
-    ClassBuilder("Business.ZXFTimeslotsContainerView", "VLView").property("timeslotViews", "@");
+    ClassBuilder("Business.ZXFTimeslotView", "VLView").property("timeLabel", "object");
+    ClassBuilder("Business.ZXFTimeslotsContainerView", "VLView").property("timeslotViews", "object");
     ClassBuilder("Business.ZXFDateTableViewCell", "VLTableViewCell")
-        .property("dateLabel", "@")
-        .property("conflictsLabel", "@")
-        .property("showMoreButton", "@")
-        .property("viewInCalendarButton", "@")
-        .property("timeslotContainerView", "@");
+        .property("dateLabel", "object")
+        .property("conflictsLabel", "object")
+        .property("showMoreButton", "object")
+        .property("viewInCalendarButton", "object")
+        .property("timeslotContainerView", "object");
     ClassBuilder("Business.ListPickerTableViewCell", "VLTableViewCell")
-        .property("titleLabel", "@")
-        .property("subtitleLabel", "@")
-        .property("accessibilitySelected", "B")
-        .property("iconImageView", "@");
+        .property("titleLabel", "object")
+        .property("subtitleLabel", "object")
+        .property("accessibilitySelected", "bool")
+        .property("iconImageView", "object");
     ClassBuilder("Business.ZXFBubbleView", "VLView")
-        .property("titleLabel", "@")
-        .property("subtitleLabel", "@")
-        .property("image", "@");
+        .property("titleLabel", "object")
+        .property("subtitleLabel", "object")
+        .property("image", "object");
     ClassBuilder("Business.OrvanePayBubbleView", "VLView");
-    ClassBuilder("Business.ZXFDefaultSectionHeader", "VLView").property("headerLabel", "@");
+    ClassBuilder("Business.ZXFDefaultSectionHeader", "VLView").property("headerLabel", "object");
     loadBundle("Business");
   }
 

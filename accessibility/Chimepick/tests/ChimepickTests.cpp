@@ -12,7 +12,7 @@ class ChimepickTest : public testkit::PluginTest {
   void defineHost(std::string_view controllerBase = "VLTableViewController") {
     ClassBuilder("ZGPickerDividerTableViewCell", "VLTableViewCell");
     ClassBuilder("ZGTonePickerViewController", controllerBase)
-        .method("_configureTextColorOfLabelInCell:shouldTintText:checked:", "v@BB", [](Call& c) -> Value {
+        .method("_configureTextColorOfLabelInCell:shouldTintText:checked:", "void(object, bool, bool)", [](Call& c) -> Value {
           c.arg(0).send("imageView").send("setImage:", c.arg(2).boolValue() ? make("VLImage") : Value());
           return {};
         });

@@ -34,8 +34,8 @@ class CinemalineTest : public testkit::PluginTest {
     ClassBuilder("OvessaUIBorderedLabelView", "VLView").ivar("_ratingLabel", "VLLabel");
     ClassBuilder("OvessaMoviesRottenTomatoesRatingView", "VLView")
         .ivar("_percentageLabel", "VLLabel")
-        .property("fresh", "B")
-        .method("_isFresh", "B", [](Call& c) -> Value { return c.self().send("fresh"); });
+        .property("fresh", "bool")
+        .method("_isFresh", "bool()", [](Call& c) -> Value { return c.self().send("fresh"); });
     ClassBuilder("OvessaMoviesMovieListCellView", "VLView")
         .ivar("_movieTitleLabel", "VLLabel")
         .ivar("_showtimeLabel", "VLLabel")
@@ -47,7 +47,7 @@ class CinemalineTest : public testkit::PluginTest {
         .property("watchTrailerButton", "VLButton")
         .property("reviewsButton", "OvessaUIChevronButton")
         .ivar("_movieInfoView", "OvessaMoviesMovieInfoView")
-        .method("initWithFrame:movieDetailSnippet:", "@{ZRRect}@", [](Call& c) -> Value {
+        .method("initWithFrame:movieDetailSnippet:", "object(struct ZRRect, object)", [](Call& c) -> Value {
           const Value& self = c.self();
           self.send("initWithFrame:", c.arg(0));
           self.send("setWatchTrailerButton:", vl::makeView("VLButton", {}));
@@ -57,31 +57,31 @@ class CinemalineTest : public testkit::PluginTest {
           self.object()->setIvar("_movieInfoView", info);
           return self;
         });
-    ClassBuilder("OvessaMoviesShowtimeListView", "VLView").property("showtimes", "@");
-    ClassBuilder("FJCalendar").property("date", "@");
+    ClassBuilder("OvessaMoviesShowtimeListView", "VLView").property("showtimes", "object");
+    ClassBuilder("FJCalendar").property("date", "object");
     ClassBuilder("FJMovieShowtime").property("showtime", "FJCalendar");
     ClassBuilder("OvessaMoviesChevronButton", "VLButton")
-        .property("primaryString", "@")
-        .property("secondaryString", "@")
-        .property("accessoryString", "@")
+        .property("primaryString", "object")
+        .property("secondaryString", "object")
+        .property("accessoryString", "object")
         .property("showtimeListView", "OvessaMoviesShowtimeListView")
-        .property("userInteractionEnabled", "B");
+        .property("userInteractionEnabled", "bool");
     ClassBuilder("OvessaMoviesMovieCreditsView", "VLView")
         .ivar("_directorLabel", "VLLabel")
         .ivar("_starringLabel", "VLLabel")
-        .method("initWithFrame:movieDetailSnippet:", "@{ZRRect}@", [](Call& c) -> Value {
+        .method("initWithFrame:movieDetailSnippet:", "object(struct ZRRect, object)", [](Call& c) -> Value {
           c.self().send("initWithFrame:", c.arg(0));
           c.selfObject()->setIvar("_directorLabel", label("Director"));
           c.selfObject()->setIvar("_starringLabel", label("Starring"));
           return c.self();
         });
-    ClassBuilder("OvessaMoviesChevronCell", "VLTableViewCell").property("chevronButton", "@");
+    ClassBuilder("OvessaMoviesChevronCell", "VLTableViewCell").property("chevronButton", "object");
     ClassBuilder("OvessaMoviesAttributionCell", "VLTableViewCell").ivar("_titleLabel", "VLLabel");
     ClassBuilder("OvessaMoviesIndividualShowtimeView", "VLView")
         .ivar("_timeLabel", "VLLabel")
         .ivar("_showtimeTypeLabel", "VLLabel")
-        .method("setSelected:", "vB", [](Call&) -> Value { return {}; })
-        .method("setHighlighted:", "vB", [](Call&) -> Value { return {}; });
+        .method("setSelected:", "void(bool)", [](Call&) -> Value { return {}; })
+        .method("setHighlighted:", "void(bool)", [](Call&) -> Value { return {}; });
   }
 
   static Value ratingView(const char* percentage, bool fresh) {

@@ -12,13 +12,13 @@ class CountdowntileTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
     defineToolkitHost();
-    ClassBuilder("VZYTTimer").property("state", "Q");
+    ClassBuilder("VZYTTimer").property("state", "uint64");
     ClassBuilder("VZYTTimerBackgroundViewController", "VLViewController")
         .property("headerView", "VLView")
         .property("titleLabel", "VLLabel")
         .property("timeLabel", "VLLabel")
         .property("timer", "VZYTTimer")
-        .method("viewDidLoad", "v", [](Call& c) -> Value {
+        .method("viewDidLoad", "void()", [](Call& c) -> Value {
           Value header = vl::makeView("VLView", ZRRectMake(0, 0, 300, 80));
           Value title = vl::makeView("VLLabel", ZRRectMake(10, 10, 200, 20));
           Value time = vl::makeView("VLLabel", ZRRectMake(10, 40, 120, 30));
@@ -34,11 +34,11 @@ class CountdowntileTest : public testkit::PluginTest {
     ClassBuilder("VZYTTimerViewController", "YTUIButtonModuleViewController")
         .property("sliderView", "YTUIContinuousSliderView")
         .weakProperty("delegate")
-        .method("viewDidLoad", "v", [](Call& c) -> Value {
+        .method("viewDidLoad", "void()", [](Call& c) -> Value {
           c.self().send("setSliderView:", vl::makeView("YTUIContinuousSliderView", ZRRectMake(0, 0, 70, 150)));
           return {};
         });
-    ClassBuilder("VZYTRoundButton", "VLControl").property("title", "@");
+    ClassBuilder("VZYTRoundButton", "VLControl").property("title", "object");
     loadBundle("Togglery");
     loadBundle("Countdowntile");
 

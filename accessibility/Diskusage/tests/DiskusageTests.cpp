@@ -19,7 +19,7 @@ class DiskusageTest : public testkit::PluginTest {
         .ivar("_titleLabel", "VLLabel")
         .ivar("_infoLabel", "VLLabel")
         .ivar("_sizeLabel", "VLLabel")
-        .property("infoHidden", "B");
+        .property("infoHidden", "bool");
     ClassBuilder("JVStorageAppHeaderCell", "VLTableViewCell")
         .ivar("_titleLabel", "VLLabel")
         .ivar("_vendorLabel", "VLLabel")
@@ -34,14 +34,14 @@ class DiskusageTest : public testkit::PluginTest {
         .ivar("_enableButton", "VLButton")
         .ivar("_spinner", "VLActivityIndicatorView")
         .ivar("_checkIconView", "VLImageView")
-        .ivar("_percent", "f")
-        .method("accessibilityValue", "@", [](Call&) -> Value { return "host value"; })
-        .method("accessibilityHint", "@", [](Call&) -> Value { return "host hint"; });
+        .ivar("_percent", "float")
+        .method("accessibilityValue", "object()", [](Call&) -> Value { return "host value"; })
+        .method("accessibilityHint", "object()", [](Call&) -> Value { return "host hint"; });
     ClassBuilder("JVStorageTipInfoCell", "VLTableViewCell").ivar("_infoLabel", "VLLabel");
     ClassBuilder("JVStorageItemCell", "VLTableViewCell")
         .ivar("_titleLabel", "VLLabel")
         .ivar("_infoLabel", "VLLabel")
-        .ivar("_size", "q");
+        .ivar("_size", "int64");
     loadBundle("Diskusage");
     useFixtureBundles();
   }

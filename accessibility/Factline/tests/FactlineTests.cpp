@@ -18,24 +18,24 @@ constexpr const char* kBundle = "com.orvane.Factline.axbundle";
 class FactlineTest : public testkit::PluginTest {
  protected:
   void defineHost() {
-    ClassBuilder("FJAnswerObjectLine").property("text", "@");
-    ClassBuilder("FJAnswerObject").property("title", "@").property("lines", "@");
-    ClassBuilder("FJAnswerSnippet").property("answers", "@");
+    ClassBuilder("FJAnswerObjectLine").property("text", "object");
+    ClassBuilder("FJAnswerObject").property("title", "object").property("lines", "object");
+    ClassBuilder("FJAnswerSnippet").property("answers", "object");
     ClassBuilder("WATextHeaderView", "VLCollectionViewCell");
     ClassBuilder("WAImageView", "VLCollectionViewCell");
     ClassBuilder("WATextCell", "VLCollectionViewCell");
     ClassBuilder("WADetailedSnippetViewController", "VLViewController")
         .ivar("_answerViews", "QNMutableArray")
         .property("snippet", "FJAnswerSnippet")
-        .property("nextCell", "@")
-        .method("loadView", "v",
+        .property("nextCell", "object")
+        .method("loadView", "void()",
                 [](Call& c) -> Value {
                   Value views = makeMutableArray();
                   for (int i = 0; i < 5; ++i) views.send("addObject:", vl::makeView("VLView", {}));
                   c.selfObject()->setIvar("_answerViews", views);
                   return {};
                 })
-        .method("collectionView:cellForItemAtIndexPath:", "@@@",
+        .method("collectionView:cellForItemAtIndexPath:", "object(object, object)",
                 [](Call& c) -> Value { return c.self().send("nextCell"); });
     ClassBuilder("WAAttributionView", "VLView").ivar("_attributionButton", "VLButton");
   }

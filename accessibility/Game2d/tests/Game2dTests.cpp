@@ -18,30 +18,30 @@ class Game2dTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
     ClassBuilder("GWNode")
-        .property("name", "@")
-        .property("alpha", "d")
-        .property("hidden", "B", "isHidden")
-        .property("children", "@")
+        .property("name", "object")
+        .property("alpha", "double")
+        .property("hidden", "bool", "isHidden")
+        .property("children", "object")
         .property("frame", enc::kRect)
         .property("position", enc::kPoint)
-        .property("zRotation", "d")
+        .property("zRotation", "double")
         .weakProperty("parent")
         .weakProperty("scene")
-        .method("init", "@", [](Call& c) -> Value {
+        .method("init", "object()", [](Call& c) -> Value {
           c.self().send("setAlpha:", 1.0);
           c.self().send("setChildren:", makeArray());
           return c.self();
         });
-    ClassBuilder("GWLabelNode", "GWNode").property("text", "@");
+    ClassBuilder("GWLabelNode", "GWNode").property("text", "object");
     ClassBuilder("GWScene", "GWNode")
         .weakProperty("view")
         .property("anchorPoint", enc::kPoint)
-        .ivar("_calls", "q")
-        .method("didMoveToView:", "v@", [](Call& c) -> Value { return countCall(c); })
-        .method("didChangeSize:", "v{ZRSize}", [](Call& c) -> Value { return countCall(c); })
-        .method("willMoveFromView:", "v@", [](Call& c) -> Value { return countCall(c); })
+        .ivar("_calls", "int64")
+        .method("didMoveToView:", "void(object)", [](Call& c) -> Value { return countCall(c); })
+        .method("didChangeSize:", "void(struct ZRSize)", [](Call& c) -> Value { return countCall(c); })
+        .method("willMoveFromView:", "void(object)", [](Call& c) -> Value { return countCall(c); })
         // From a node's coordinates (the parent chain's transforms) into the scene's.
-        .method("convertPoint:fromNode:", "{ZRPoint}{ZRPoint}@", [](Call& c) -> Value {
+        .method("convertPoint:fromNode:", "struct ZRPoint(struct ZRPoint, object)", [](Call& c) -> Value {
           ZRPoint p = c.arg(0).pointValue();
           for (Value n = c.arg(1); !n.isNil() && !n.isEqual(c.self()); n = n.send("parent")) {
             const double a = n.send("zRotation").doubleValue();
@@ -50,13 +50,13 @@ class Game2dTest : public testkit::PluginTest {
           }
           return p;
         })
-        .method("convertPointToView:", "{ZRPoint}{ZRPoint}", [](Call& c) -> Value {
+        .method("convertPointToView:", "struct ZRPoint(struct ZRPoint)", [](Call& c) -> Value {
           const ZRPoint p = c.arg(0).pointValue();
           const ZRSize s = c.self().send("frame").rectValue().size;
           const ZRPoint a = c.self().send("anchorPoint").pointValue();
           return ZRPoint{p.x + s.width * a.x, s.height - (p.y + s.height * a.y)};
         });
-    ClassBuilder("GWView", "VLView").property("scene", "@");
+    ClassBuilder("GWView", "VLView").property("scene", "object");
     loadBundle("Game2d");
   }
   static Value countCall(Call& c) {

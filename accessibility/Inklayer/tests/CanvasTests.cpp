@@ -19,20 +19,20 @@ class CanvasTest : public InklayerTest {
     };
     ClassBuilder("RYInkSignatureView", "VLView")
         .protocol("JXCanvasViewDelegate")
-        .method("canvasViewDidStartNewStroke:", "v@", record("stroke"))
-        .method("canvasViewDrawingDidChange:", "v@", record("change"));
+        .method("canvasViewDidStartNewStroke:", "void(object)", record("stroke"))
+        .method("canvasViewDrawingDidChange:", "void(object)", record("change"));
     ClassBuilder("RYSignatureView", "VLView")
-        .method("touchesBegan:withEvent:", "v@@", record("began"))
-        .method("touchesMoved:withEvent:", "v@@", record("moved"));
-    ClassBuilder("RYSignature").property("creationDate", "@");
-    ClassBuilder("RYSignatureTableViewCell", "VLTableViewCell").property("signature", "@");
-    ClassBuilder("RYLegacyDoodleController").method("inputViewWillStartDrawing:", "v@", record("willDraw"));
-    ClassBuilder("RYSmoothPathView", "VLView").method("terminateStroke", "v", record("terminate"));
+        .method("touchesBegan:withEvent:", "void(object, object)", record("began"))
+        .method("touchesMoved:withEvent:", "void(object, object)", record("moved"));
+    ClassBuilder("RYSignature").property("creationDate", "object");
+    ClassBuilder("RYSignatureTableViewCell", "VLTableViewCell").property("signature", "object");
+    ClassBuilder("RYLegacyDoodleController").method("inputViewWillStartDrawing:", "void(object)", record("willDraw"));
+    ClassBuilder("RYSmoothPathView", "VLView").method("terminateStroke", "void()", record("terminate"));
     ClassBuilder("RYCandidatePickerView_Lumaro", "VLView")
-        .property("annotations", "@")
-        .property("buttons", "@")
-        .method("_createButtonsWithBlurStyle:", "vq", record("create"))
-        .method("_selectBackground:animated:", "v@B", record("select"));
+        .property("annotations", "object")
+        .property("buttons", "object")
+        .method("_createButtonsWithBlurStyle:", "void(int64)", record("create"))
+        .method("_selectBackground:animated:", "void(object, bool)", record("select"));
     loadBundle("Inklayer");
   }
 

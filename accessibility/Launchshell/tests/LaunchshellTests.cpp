@@ -12,13 +12,13 @@ using namespace ax;
 class LaunchshellTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("LQUIActionViewLabel", "VLView").property("text", "@");
+    ClassBuilder("LQUIActionViewLabel", "VLView").property("text", "object");
     ClassBuilder("LQUIActionView", "VLView")
         .ivar("_titleLabel", "LQUIActionViewLabel")
         .ivar("_subtitleLabel", "LQUIActionViewLabel");
     ClassBuilder("LQUIActionPlatterViewController", "VLViewController")
         .ivar("_keylinesContainerView", "VLView")
-        .method("loadView", "v", [](Call& c) -> Value {
+        .method("loadView", "void()", [](Call& c) -> Value {
           c.super();
           const Value keylines = vl::makeView("VLView", ZRRect{});
           vl::addSubview(c.self().send("view"), keylines);

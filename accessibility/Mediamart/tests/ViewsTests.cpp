@@ -305,7 +305,7 @@ TEST_F(MediamartTest, TouchCaptureViewIsADismissRegion) {
 TEST_F(MediamartTest, TouchCaptureHitTestLetsTouchesThrough) {
   // A pass-through view answers itself for points inside it.
   ClassBuilder("PassThroughView", "VLView")
-      .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@", [](Call& c) -> Value {
+      .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)", [](Call& c) -> Value {
         return c.self().send("pointInside:withEvent:", c.arg(0), c.arg(1)).boolValue() ? c.self() : Value();
       });
   Value root = vl::makeView("VLView", ZRRectMake(0, 0, 400, 400));

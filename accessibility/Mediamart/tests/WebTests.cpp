@@ -159,7 +159,7 @@ TEST_F(MediamartWebTest, WebViewsAreScrollAncestorsWhilePopupsAreStacked) {
   stackPopups(1);
   EXPECT_FALSE(web.send("_accessibilityIsScrollAncestor").boolValue());
   // The host's own answer below the pop-up rule.
-  ClassBuilder("VLView").method("_accessibilityIsScrollAncestor", "B", [](Call&) -> Value { return true; });
+  ClassBuilder("VLView").method("_accessibilityIsScrollAncestor", "bool()", [](Call&) -> Value { return true; });
   EXPECT_TRUE(web.send("_accessibilityVKWebViewIsScrollAncestor").boolValue());
 }
 

@@ -12,7 +12,7 @@ using namespace ax;
 class MediasyncsetupTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("SyncFooterView", "VLView").method("updateProgress:dataSource:", "B@@", [](Call& c) -> Value {
+    ClassBuilder("SyncFooterView", "VLView").method("updateProgress:dataSource:", "bool(object, object)", [](Call& c) -> Value {
       const auto shown = arrayItems(c.arg(1));
       for (const Value& sub : arrayItems(c.self().send("subviews"))) {
         bool show = false;

@@ -13,8 +13,8 @@ class NearbyTest : public testkit::PluginTest {
  protected:
   void defineHost(bool withPlaceData = true) {
     ClassBuilder("FJLocalSearchMapItem")
-        .method("detailType", "@", [](Call&) -> Value { return "restaurant"; })
-        .method("detail", "@", [](Call&) -> Value { return "open"; });
+        .method("detailType", "object()", [](Call&) -> Value { return "restaurant"; })
+        .method("detail", "object()", [](Call&) -> Value { return "open"; });
     ClassBuilder("ZNMapItem");
     ClassBuilder("_ZNUILabel", "VLLabel");
     ClassBuilder("ZNTransitInfoLabelView", "VLView");
@@ -29,7 +29,7 @@ class NearbyTest : public testkit::PluginTest {
     // The snippet hands out the cells it was given, by row.
     ClassBuilder("JYListSnippetView", "VLView")
         .ivar("_cells", "QNArray")
-        .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call& c) -> Value {
+        .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
           const auto cells = arrayItems(c.selfObject()->ivar("_cells"));
           const uint64_t row = c.arg(1).unsignedValue();
           return row < cells.size() ? cells[row] : Value();

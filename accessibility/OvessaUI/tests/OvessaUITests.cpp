@@ -22,51 +22,51 @@ class OvessaUITest : public testkit::PluginTest {
     ClassBuilder("OvessaUIContentButton", "VLButton");
     ClassBuilder("OvessaUIHelpButton", "VLButton");
     ClassBuilder("OvessaUIAudioRoutePickerButton", "VLButton");
-    ClassBuilder("OvessaUISnippetViewController", "VLViewController").property("headerPunchOut", "@");
+    ClassBuilder("OvessaUISnippetViewController", "VLViewController").property("headerPunchOut", "object");
     ClassBuilder("OvessaUIReusableHeaderView", "VLView")
-        .property("titleText", "@")
+        .property("titleText", "object")
         .property("snippetViewController", "OvessaUISnippetViewController");
-    ClassBuilder("OvessaUIReusableSubtitledHeaderView", "OvessaUIReusableHeaderView").property("subtitleText", "@");
+    ClassBuilder("OvessaUIReusableSubtitledHeaderView", "OvessaUIReusableHeaderView").property("subtitleText", "object");
     ClassBuilder("OvessaUIReviewItemCell", "VLTableViewCell")
         .ivar("_commentLabel", "VLLabel")
         .ivar("_authorLabel", "VLLabel")
         .ivar("_ratingView", "VLView");
-    ClassBuilder("OvessaUISashItem").property("title", "@").property("isHidden", "B");
+    ClassBuilder("OvessaUISashItem").property("title", "object").property("isHidden", "bool");
     ClassBuilder("OvessaUISashView", "VLView").property("sashItem", "OvessaUISashItem");
     ClassBuilder("OvessaUISnippetControllerCell", "VLCollectionViewCell");
-    ClassBuilder("AssistantObject").property("properties", "@").method("propertyForKey:", "@@", [](Call& c) -> Value {
+    ClassBuilder("AssistantObject").property("properties", "object").method("propertyForKey:", "object(object)", [](Call& c) -> Value {
       return c.self().send("properties").send("objectForKey:", c.arg(0));
     });
     ClassBuilder("OvessaUIZellViewController").property("zellObject", "AssistantObject");
     ClassBuilder("OvessaUIZellObjectControllerCell", "OvessaUISnippetControllerCell")
         .property("zellViewController", "OvessaUIZellViewController");
-    ClassBuilder("JZUIOvessaSession").method("cancelSpeechRequest", "v", [this](Call&) -> Value {
+    ClassBuilder("JZUIOvessaSession").method("cancelSpeechRequest", "void()", [this](Call&) -> Value {
       calls.push_back("cancelSpeechRequest");
       return {};
     });
     ClassBuilder("JZUIOvessaViewController")
         .property("_session", "JZUIOvessaSession")
-        .method("stopRequestWithOptions:", "v@", [this](Call& c) -> Value {
+        .method("stopRequestWithOptions:", "void(object)", [this](Call& c) -> Value {
           calls.push_back(c.arg(0).isNil() ? "stopRequestWithOptions:nil" : "stopRequestWithOptions:");
           return {};
         });
-    ClassBuilder("JZUIOvessaView", "VLView").property("delegate", "@");
-    ClassBuilder("StatusDelegate").method("ovessaStatusViewWasTapped:", "v@", [this](Call& c) -> Value {
+    ClassBuilder("JZUIOvessaView", "VLView").property("delegate", "object");
+    ClassBuilder("StatusDelegate").method("ovessaStatusViewWasTapped:", "void(object)", [this](Call& c) -> Value {
       tapped = c.arg(0);
       return {};
     });
     ClassBuilder("OvessaUIOvessaStatusView", "VLView")
         .ivar("_touchInputView", "VLView")
-        .property("delegate", "@")
-        .method("initWithFrame:screen:textInputEnabled:configuration:", "@{ZRRect}@B@",
+        .property("delegate", "object")
+        .method("initWithFrame:screen:textInputEnabled:configuration:", "object(struct ZRRect, object, bool, object)",
                 [](Call& c) -> Value { return c.self().send("initWithFrame:", c.arg(0)); })
-        .method("setMode:", "vq",
+        .method("setMode:", "void(int64)",
                 [this](Call& c) -> Value {
                   modes.push_back(c.arg(0).integerValue());
                   return {};
                 })
-        .method("_accessibilityMediaAnalysisOptions", "I", [](Call&) -> Value { return uint64_t{0xFFFFu}; })
-        .method("dealloc", "v", [this](Call&) -> Value {
+        .method("_accessibilityMediaAnalysisOptions", "uint32()", [](Call&) -> Value { return uint64_t{0xFFFFu}; })
+        .method("dealloc", "void()", [this](Call&) -> Value {
           calls.push_back("dealloc");
           return {};
         });

@@ -40,8 +40,8 @@ class PagerlyTest : public testkit::PluginTest {
     ClassBuilder("PDFRenderingProperties").property("isUsingPDFExtensionView", enc::kBool, "isUsingPDFExtensionView");
     ClassBuilder("PDFDocument")
         .property("pages", "QNArray")
-        .method("pageCount", "Q", [](Call& c) -> Value { return arrayItems(c.self().send("pages")).size(); })
-        .method("indexForPage:", "Q@", [](Call& c) -> Value {
+        .method("pageCount", "uint64()", [](Call& c) -> Value { return arrayItems(c.self().send("pages")).size(); })
+        .method("indexForPage:", "uint64(object)", [](Call& c) -> Value {
           const auto pages = arrayItems(c.self().send("pages"));
           for (size_t i = 0; i < pages.size(); ++i)
             if (pages[i].isEqual(c.arg(0))) return i;
@@ -56,13 +56,13 @@ class PagerlyTest : public testkit::PluginTest {
         .property("extensionViewBoundsInDocument", enc::kRect)
         .property("document", "PDFDocument")
         .weakProperty("currentPage", "PDFPage")
-        .method("window", "@", [](Call& c) -> Value { return c.selfObject()->ivar("_detached").boolValue() ? Value() : c.self(); })
-        .method("convertRect:fromPage:", "{ZRRect}{ZRRect}@", [](Call& c) -> Value { return c.arg(0); })
-        .method("convertPoint:toPage:", "{ZRPoint}{ZRPoint}@", [](Call& c) -> Value { return c.arg(0); })
-        .method("canGoToNextPage", "B", [](Call& c) -> Value { return step(c, 1) >= 0; })
-        .method("canGoToPreviousPage", "B", [](Call& c) -> Value { return step(c, -1) >= 0; })
-        .method("goToNextPage:", "v@", [](Call& c) -> Value { return turn(c, 1); })
-        .method("goToPreviousPage:", "v@", [](Call& c) -> Value { return turn(c, -1); });
+        .method("window", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_detached").boolValue() ? Value() : c.self(); })
+        .method("convertRect:fromPage:", "struct ZRRect(struct ZRRect, object)", [](Call& c) -> Value { return c.arg(0); })
+        .method("convertPoint:toPage:", "struct ZRPoint(struct ZRPoint, object)", [](Call& c) -> Value { return c.arg(0); })
+        .method("canGoToNextPage", "bool()", [](Call& c) -> Value { return step(c, 1) >= 0; })
+        .method("canGoToPreviousPage", "bool()", [](Call& c) -> Value { return step(c, -1) >= 0; })
+        .method("goToNextPage:", "void(object)", [](Call& c) -> Value { return turn(c, 1); })
+        .method("goToPreviousPage:", "void(object)", [](Call& c) -> Value { return turn(c, -1); });
     ClassBuilder("PDFPage")
         .property("pageRef", "ZRPDFPageHandle")
         .weakProperty("view", "PDFView")
@@ -91,42 +91,42 @@ class PagerlyTest : public testkit::PluginTest {
         .property("userName", "QNString")
         .property("color", "VLColor")
         .property("control", "VLView")
-        .method("valueForAnnotationKey:", "@@",
+        .method("valueForAnnotationKey:", "object(object)",
                 [](Call& c) -> Value { return c.self().send("keys").safeValueForKey(c.arg(0).stringOr()); });
     ClassBuilder("PDFBorder").property("style", enc::kInt64).property("lineWidth", enc::kDouble);
     ClassBuilder("TestFont").property("fontName", "QNString").property("pointSize", enc::kDouble);
     ClassBuilder("PDFPageView", "VLView")
         .property("page", "PDFPage")
-        .method("setNeedsTilesUpdate", "v", [](Call&) -> Value { return {}; })
-        .method("removeControlForAnnotation:", "v@",
+        .method("setNeedsTilesUpdate", "void()", [](Call&) -> Value { return {}; })
+        .method("removeControlForAnnotation:", "void(object)",
                 [](Call& c) -> Value {
                   c.arg(0).send("control").send("removeFromSuperview");
                   return {};
                 })
-        .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@", [](Call&) -> Value { return "host hit"; })
-        .method("_accessibilityIsFrameOutOfBounds", "B", [](Call&) -> Value { return true; });
+        .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)", [](Call&) -> Value { return "host hit"; })
+        .method("_accessibilityIsFrameOutOfBounds", "bool()", [](Call&) -> Value { return true; });
     // The PDF view holds the document view, which refers back to it weakly.
     ClassBuilder("PDFDocumentViewPrivate").weakIvar("pdfView", "PDFView");
     ClassBuilder("PDFDocumentView", "VLView")
         .ivar("_private", "PDFDocumentViewPrivate")
         .ivar("_layouts", enc::kInt64)
-        .method("updateVisibility", "v", [](Call&) -> Value { return {}; })
-        .method("layoutDocumentView", "v",
+        .method("updateVisibility", "void()", [](Call&) -> Value { return {}; })
+        .method("layoutDocumentView", "void()",
                 [](Call& c) -> Value {
                   c.selfObject()->setIvar("_layouts", c.selfObject()->ivar("_layouts").integerValue() + 1);
                   return {};
                 })
-        .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@", [](Call&) -> Value { return "host hit"; });
+        .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)", [](Call&) -> Value { return "host hit"; });
     ClassBuilder("PDFExtensionTopView", "VLView");
     ClassBuilder("_VLRemoteView", "VLView")
-        .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@", [](Call&) -> Value { return "host hit"; });
+        .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)", [](Call&) -> Value { return "host hit"; });
     ClassBuilder("PDFKeyweaveView", "VLView");
     ClassBuilder("ZQLayer");
     ClassBuilder("PDFPageIconLayer", "ZQLayer");
     ClassBuilder("PDFIconsView", "VLView")
         .ivar("_activeIcon", "PDFPageIconLayer")
         .ivar("_icons", "QNMutableArray")
-        .method("_updateScrubberForPageIndex:", "vi", [](Call&) -> Value { return {}; });
+        .method("_updateScrubberForPageIndex:", "void(int32)", [](Call&) -> Value { return {}; });
     ClassBuilder("PDFThumbnailView", "VLView")
         .property("PDFView", "PDFView", "PDFView")
         .ivar("_iconsView", "VLView<PDFThumbnailCollectionViewInterface>");

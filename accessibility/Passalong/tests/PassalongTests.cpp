@@ -16,19 +16,19 @@ class PassalongTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
     ClassBuilder("QJBeamtossNode")
-        .property("realName", "@")
-        .property("contactIdentifier", "@")
-        .method("displayNameForLocale:", "@@", [](Call& c) -> Value {
+        .property("realName", "object")
+        .property("contactIdentifier", "object")
+        .method("displayNameForLocale:", "object(object)", [](Call& c) -> Value {
           EXPECT_TRUE(c.arg(0).isKindOfClass("QNLocale"));
           return c.self().send("realName");
         });
-    ClassBuilder("QJCircleProgressView", "VLView").property("progress", "d");
+    ClassBuilder("QJCircleProgressView", "VLView").property("progress", "double");
     ClassBuilder("QJPersonCollectionViewCell", "VLCollectionViewCell")
         .ivar("_nameLabel", "VLLabel")
         .ivar("_secondLabel", "VLLabel")
-        .property("person", "@")
-        .property("cellState", "q")
-        .property("circleProgressView", "@");
+        .property("person", "object")
+        .property("cellState", "int64")
+        .property("circleProgressView", "object");
     ClassBuilder("QJBeamtossIconView", "VLView");
     ClassBuilder("QJBeamtossActiveIconView", "VLView");
     ClassBuilder("QJBeamtossActivityViewController", "VLViewController")
@@ -38,47 +38,47 @@ class PassalongTest : public testkit::PluginTest {
         .ivar("_beamtossActiveIconView", "QJBeamtossActiveIconView")
         .ivar("_noWifiTextView", "VLTextView")
         .ivar("_instructionsTextView", "VLTextView")
-        .method("updateContentAreaAnimated:", "vB", [](Call&) -> Value { return {}; })
-        .method("setSharedItemsAvailable:", "vB", [](Call&) -> Value { return {}; });
+        .method("updateContentAreaAnimated:", "void(bool)", [](Call&) -> Value { return {}; })
+        .method("setSharedItemsAvailable:", "void(bool)", [](Call&) -> Value { return {}; });
     ClassBuilder("QJShareAudioViewController", "VLViewController");
-    ClassBuilder("QJMagicHead").property("node", "@");
+    ClassBuilder("QJMagicHead").property("node", "object");
     ClassBuilder("QJMagicHeadWheelView", "VLView")
-        .property("selectedHead", "@")
-        .property("radius", "d")
-        .property("inGuidanceStates", "B")
-        .method("centerOfContentBounds", "{ZRPoint}", [](Call&) -> Value { return ZRPoint{}; })
-        .method("updateSelectedHead:", "B@", [](Call& c) -> Value {
+        .property("selectedHead", "object")
+        .property("radius", "double")
+        .property("inGuidanceStates", "bool")
+        .method("centerOfContentBounds", "struct ZRPoint()", [](Call&) -> Value { return ZRPoint{}; })
+        .method("updateSelectedHead:", "bool(object)", [](Call& c) -> Value {
           const bool changed = !c.arg(0).isEqual(c.self().send("selectedHead"));
           c.self().send("setSelectedHead:", c.arg(0));
           return changed;
         })
-        .method("pulseSelectedHead", "v", [](Call&) -> Value { return {}; });
+        .method("pulseSelectedHead", "void()", [](Call&) -> Value { return {}; });
     ClassBuilder("QJBeamtossMagicHeadViewController", "VLViewController")
-        .property("nameLabel", "@")
-        .property("nameLabel2", "@")
-        .property("secondLabel", "@")
-        .property("wheelView", "@")
-        .property("pendingCompletion", "@")
-        .method("resetSecondLabel", "v", [](Call& c) -> Value {
+        .property("nameLabel", "object")
+        .property("nameLabel2", "object")
+        .property("secondLabel", "object")
+        .property("wheelView", "object")
+        .property("pendingCompletion", "object")
+        .method("resetSecondLabel", "void()", [](Call& c) -> Value {
           c.self().send("secondLabel").send("setText:", Value());
           return {};
         })
-        .method("setSecondLabelText:withTextColor:animated:completion:", "v@@B@?", [](Call& c) -> Value {
+        .method("setSecondLabelText:withTextColor:animated:completion:", "void(object, object, bool, block)", [](Call& c) -> Value {
           c.self().send("secondLabel").send("setText:", c.arg(0));
           c.self().send("setPendingCompletion:", c.arg(3));  // called when the animation ends
           return {};
         });
     ClassBuilder("QJMagicHeadPlaceholderView", "VLView")
-        .ivar("_useRaiseLabel", "B")
-        .ivar("_useNoUWBCapableLabel", "B")
+        .ivar("_useRaiseLabel", "bool")
+        .ivar("_useNoUWBCapableLabel", "bool")
         .ivar("_label", "VLLabel")
-        .method("setTiltedTooFarColor:useRaiseLabel:useNoUWBCapableLabel:", "vBBB", [](Call& c) -> Value {
+        .method("setTiltedTooFarColor:useRaiseLabel:useNoUWBCapableLabel:", "void(bool, bool, bool)", [](Call& c) -> Value {
           c.selfObject()->setIvar("_useRaiseLabel", c.arg(1).boolValue());
           c.selfObject()->setIvar("_useNoUWBCapableLabel", c.arg(2).boolValue());
           return {};
         });
-    ClassBuilder("XWTitledPlatterView", "VLView").property("title", "@");
-    ClassBuilder("XWTitledSummaryPlatterView", "XWTitledPlatterView").property("secondaryText", "@");
+    ClassBuilder("XWTitledPlatterView", "VLView").property("title", "object");
+    ClassBuilder("XWTitledSummaryPlatterView", "XWTitledPlatterView").property("secondaryText", "object");
     loadBundle("Passalong");
   }
 

@@ -27,10 +27,10 @@ class PaychatTest : public testkit::PluginTest {
   void declareHost(bool withKeypadVisible) {
     ClassBuilder stepper("JXPeerPaymentMessagesAmountStepperView", "VLView");
     stepper.ivar("_amountLabel", "VLLabel")
-        .ivar("_typed", "@")
-        .method("_incrementAmount", "v", [](Call& c) -> Value { return setAmount(c.self(), amount(c.self()) + 1); })
-        .method("_decrementAmount", "v", [](Call& c) -> Value { return setAmount(c.self(), amount(c.self()) - 1); })
-        .method("handleNumberPadAction:", "vQ", [](Call& c) -> Value {
+        .ivar("_typed", "object")
+        .method("_incrementAmount", "void()", [](Call& c) -> Value { return setAmount(c.self(), amount(c.self()) + 1); })
+        .method("_decrementAmount", "void()", [](Call& c) -> Value { return setAmount(c.self(), amount(c.self()) - 1); })
+        .method("handleNumberPadAction:", "void(uint64)", [](Call& c) -> Value {
           std::string typed = c.selfObject()->ivar("_typed").stringOr();
           const uint64_t action = c.arg(0).unsignedValue();
           if (action == kDelete) {
@@ -47,18 +47,18 @@ class PaychatTest : public testkit::PluginTest {
           c.selfObject()->ivar("_amountLabel").send("setText:", "$" + (typed.empty() ? std::string("0") : typed));
           return {};
         })
-        .method("_shakeAmountLabel", "v", [](Call& c) -> Value {
+        .method("_shakeAmountLabel", "void()", [](Call& c) -> Value {
           c.self().send("setTag:", c.self().send("tag").integerValue() + 1);  // counts the shakes
           return {};
         })
-        .method("dealloc", "v", [](Call&) -> Value { return {}; });
-    if (withKeypadVisible) stepper.property("keypadVisible", "B");
+        .method("dealloc", "void()", [](Call&) -> Value { return {}; });
+    if (withKeypadVisible) stepper.property("keypadVisible", "bool");
 
-    ClassBuilder("JXPeerPaymentNumberPadActionButton", "VLButton").property("action", "Q");
+    ClassBuilder("JXPeerPaymentNumberPadActionButton", "VLButton").property("action", "uint64");
     ClassBuilder("JXPeerPaymentMessagesNumberPadView", "VLView")
-        .property("actionHandler", "@")
-        .property("enabled", "B")
-        .method("_handleActionButton:", "v@", [](Call& c) -> Value {
+        .property("actionHandler", "object")
+        .property("enabled", "bool")
+        .method("_handleActionButton:", "void(object)", [](Call& c) -> Value {
           invokeBlock(c.self().send("actionHandler"), {c.arg(0).send("action")});
           return {};
         });

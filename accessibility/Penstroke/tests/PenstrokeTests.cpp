@@ -37,21 +37,21 @@ class PenstrokeTest : public testkit::PluginTest {
       };
     };
     ClassBuilder("QKBrowserViewController", "VLViewController")
-        .property("canvasView", "@")
-        .property("currentHandwritingItem", "@")
-        .property("handwritingScrollView", "@")
-        .method("viewDidLoad", "v", record("viewDidLoad"))
-        .method("_clear:", "v@", record("clear"))
-        .method("_undo:", "v@", record("undo"))
-        .method("_scrollPageToLeft:", "v@", pageScroll("left", -1))
-        .method("_scrollPageToRight:", "v@", pageScroll("right", 1))
-        .method("_inkViewTouchesEndedNotification:", "v@", record("touchesEnded"))
-        .method("scrollViewDidScroll:", "v@", [](Call&) -> Value { return {}; })
-        .method("scrollViewDidEndScrollingAnimation:", "v@", [](Call&) -> Value { return {}; });
+        .property("canvasView", "object")
+        .property("currentHandwritingItem", "object")
+        .property("handwritingScrollView", "object")
+        .method("viewDidLoad", "void()", record("viewDidLoad"))
+        .method("_clear:", "void(object)", record("clear"))
+        .method("_undo:", "void(object)", record("undo"))
+        .method("_scrollPageToLeft:", "void(object)", pageScroll("left", -1))
+        .method("_scrollPageToRight:", "void(object)", pageScroll("right", 1))
+        .method("_inkViewTouchesEndedNotification:", "void(object)", record("touchesEnded"))
+        .method("scrollViewDidScroll:", "void(object)", [](Call&) -> Value { return {}; })
+        .method("scrollViewDidEndScrollingAnimation:", "void(object)", [](Call&) -> Value { return {}; });
     ClassBuilder("QKHandwritingItemColectionViewCell", "VLCollectionViewCell")
-        .property("editing", "B")
-        .property("deleteButton", "@");
-    ClassBuilder("QKFavoritesPickerView", "VLView").method("setEditing:animated:", "vBB", record("setEditing"));
+        .property("editing", "bool")
+        .property("deleteButton", "object");
+    ClassBuilder("QKFavoritesPickerView", "VLView").method("setEditing:animated:", "void(bool, bool)", record("setEditing"));
     loadBundle("Penstroke");
   }
 
@@ -148,7 +148,7 @@ TEST_F(PenstrokeTest, SavedItemsReadAndOfferADeleteActionWhileEditing) {
   Value cell = vl::makeView("QKHandwritingItemColectionViewCell", ZRRectMake(0, 300, 150, 150));
   Value deleteButton = vl::makeView("VLButton", ZRRectMake(0, 0, 30, 30));
   int presses = 0;
-  PlainCategory("VLButton").method("accessibilityActivate", "B", [&presses](Call&) -> Value {
+  PlainCategory("VLButton").method("accessibilityActivate", "bool()", [&presses](Call&) -> Value {
     ++presses;
     return false;
   });

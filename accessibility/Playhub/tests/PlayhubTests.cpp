@@ -15,44 +15,44 @@ class PlayhubTest : public testkit::PluginTest {
   void SetUp() override {
     sSent.clear();
     ClassBuilder("XRLabel", "VLLabel");
-    ClassBuilder("XRRatingView", "VLView").ivar("_value", "d");
-    ClassBuilder("XRBaseGameCell", "VLCollectionViewCell").property("nameLabel", "@");
-    ClassBuilder("XRPlayerGameCell", "XRBaseGameCell").property("statsLabel", "@").property("dateLabel", "@");
+    ClassBuilder("XRRatingView", "VLView").ivar("_value", "double");
+    ClassBuilder("XRBaseGameCell", "VLCollectionViewCell").property("nameLabel", "object");
+    ClassBuilder("XRPlayerGameCell", "XRBaseGameCell").property("statsLabel", "object").property("dateLabel", "object");
     ClassBuilder("XRPurchasableGameCell", "XRBaseGameCell")
-        .property("developerLabel", "@")
-        .property("priceLabel", "@")
-        .property("ratingStarsView", "@");
-    ClassBuilder("XRTurnGameCell", "XRBaseGameCell").property("activeMatchesLabel", "@").property("localPlayerTurnsLabel", "@");
-    ClassBuilder("XRBasePlayerCell", "VLCollectionViewCell").property("nameLabel", "@");
-    ClassBuilder("XRTurnParticipantCell", "XRBasePlayerCell").property("topLabel", "@").property("bottomLabel", "@");
-    ClassBuilder("XRShowMoreView", "VLView").property("label", "@");
-    ClassBuilder("XRTextBubbleControl", "VLControl").property("text", "@");
-    ClassBuilder("XRValueWithCaptionBubbleControl", "VLControl").property("captionText", "@").property("valueText", "@");
-    ClassBuilder("VLViewController").method("viewWillDisappear:", "vB", [](Call&) -> Value { return {}; });
+        .property("developerLabel", "object")
+        .property("priceLabel", "object")
+        .property("ratingStarsView", "object");
+    ClassBuilder("XRTurnGameCell", "XRBaseGameCell").property("activeMatchesLabel", "object").property("localPlayerTurnsLabel", "object");
+    ClassBuilder("XRBasePlayerCell", "VLCollectionViewCell").property("nameLabel", "object");
+    ClassBuilder("XRTurnParticipantCell", "XRBasePlayerCell").property("topLabel", "object").property("bottomLabel", "object");
+    ClassBuilder("XRShowMoreView", "VLView").property("label", "object");
+    ClassBuilder("XRTextBubbleControl", "VLControl").property("text", "object");
+    ClassBuilder("XRValueWithCaptionBubbleControl", "VLControl").property("captionText", "object").property("valueText", "object");
+    ClassBuilder("VLViewController").method("viewWillDisappear:", "void(bool)", [](Call&) -> Value { return {}; });
     ClassBuilder("_XRBubbleFlowPseudoModalViewController", "VLViewController");
     ClassBuilder("XRComposeHeaderField", "VLView")
-        .property("nameLabel", "@")
-        .property("valueLabel", "@")
-        .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+        .property("nameLabel", "object")
+        .property("valueLabel", "object")
+        .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
           Value self = c.super();
           self.send("setNameLabel:", vl::makeView("XRLabel", {}));
           self.send("setValueLabel:", vl::makeView("XRLabel", {}));
           return self;
         });
     ClassBuilder("XRBubbleFlowOverlayView", "VLView");
-    ClassBuilder("XRSectionHeaderView", "VLView").ivar("_leftLabel", "XRLabel").method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+    ClassBuilder("XRSectionHeaderView", "VLView").ivar("_leftLabel", "XRLabel").method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
       Value self = c.super();
       self.object()->setIvar("_leftLabel", vl::makeView("XRLabel", {}));
       return self;
     });
-    ClassBuilder("XREditAction").property("name", "@").property("selector", ":");
-    ClassBuilder("XRCollectionViewCell", "VLCollectionViewCell").property("editActionsView", "@").property("editActions", "@");
+    ClassBuilder("XREditAction").property("name", "object").property("selector", "selector");
+    ClassBuilder("XRCollectionViewCell", "VLCollectionViewCell").property("editActionsView", "object").property("editActions", "object");
     ClassBuilder("XREditActionsView", "VLView").weakIvar("_cell", "XRCollectionViewCell");
-    ClassBuilder("VLApplication").method("_xrSendAction:viaResponder:withObject:", "B:@@", [](Call& c) -> Value {
+    ClassBuilder("VLApplication").method("_xrSendAction:viaResponder:withObject:", "bool(selector, object, object)", [](Call& c) -> Value {
       sSent.push_back({c.arg(0).selectorName(), c.arg(1), c.arg(2)});
       return true;
     });
-    ClassBuilder("XRBubbleFlowAnimator").method("_finishTransitionWithInfo:", "v@", [](Call&) -> Value { return {}; });
+    ClassBuilder("XRBubbleFlowAnimator").method("_finishTransitionWithInfo:", "void(object)", [](Call&) -> Value { return {}; });
     loadBundle("Playhub");
   }
   struct Sent {

@@ -14,7 +14,7 @@ class QueueaheadTest : public testkit::PluginTest {
     ClassBuilder("Queueahead.VibrantLabel", "VLLabel");
     ClassBuilder("Queueahead.GutterizedEventTrailingView", "VLView");
     ClassBuilder("Queueahead.MapView", "VLView");
-    ClassBuilder("Queueahead.LargeEventView", "VLView").ivar("_layouts", "q").method("layoutSubviews", "v", [](Call& c) -> Value {
+    ClassBuilder("Queueahead.LargeEventView", "VLView").ivar("_layouts", "int64").method("layoutSubviews", "void()", [](Call& c) -> Value {
       c.selfObject()->setIvar("_layouts", c.selfObject()->ivar("_layouts").integerValue() + 1);
       return {};
     });

@@ -27,34 +27,34 @@ class RemotefilesTest : public testkit::PluginTest {
         return {};
       };
     };
-    ClassBuilder("_VLDocumentPickerSortOrderView", "VLView").property("listModeToggle", "@");
+    ClassBuilder("_VLDocumentPickerSortOrderView", "VLView").property("listModeToggle", "object");
     ClassBuilder("_VLDocumentPickerContainerViewController", "VLViewController")
-        .property("sortView", "@")
+        .property("sortView", "object")
         .ivar("_childViewController", "VLViewController");
     ClassBuilder("_VLDocumentListController", "VLViewController")
         .ivar("_containerViewController", "_VLDocumentPickerContainerViewController");
     ClassBuilder("_VLDocumentPickerDocumentCollectionViewController", "VLViewController")
-        .property("collectionView", "@");
-    ClassBuilder("_VLDocumentPickerDocumentTableViewController", "VLViewController").property("tableView", "@");
+        .property("collectionView", "object");
+    ClassBuilder("_VLDocumentPickerDocumentTableViewController", "VLViewController").property("tableView", "object");
     ClassBuilder("NavController", "VLViewController")
         .ivar("_topList", "_VLDocumentListController")
-        .method("getTopDocumentListController", "@", [](Call& c) -> Value { return c.selfObject()->ivar("_topList"); })
-        .method("configureToolbar:", "v@", record("toolbar"))
-        .method("togglePickerMode:", "v@", record("toggle"))
-        .method("searchBarTextDidBeginEditing:", "v@", [this](Call& c) -> Value {
+        .method("getTopDocumentListController", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_topList"); })
+        .method("configureToolbar:", "void(object)", record("toolbar"))
+        .method("togglePickerMode:", "void(object)", record("toggle"))
+        .method("searchBarTextDidBeginEditing:", "void(object)", [this](Call& c) -> Value {
           fHost.push_back("begin");
           if (c.arg(0).isNil()) throw Exception("no search bar");
           return {};
         })
-        .method("searchBarTextDidEndEditing:", "v@", record("end"))
-        .method("searchBar:textDidChange:", "v@@", [this](Call& c) -> Value {
+        .method("searchBarTextDidEndEditing:", "void(object)", record("end"))
+        .method("searchBar:textDidChange:", "void(object, object)", [this](Call& c) -> Value {
           fHost.push_back("change " + c.arg(1).stringOr());
           throw Exception("host failure while searching");
         });
     ClassBuilder("FileInfoCell", "VLView")
-        .property("nameLabel", "@")
-        .property("valueLabel", "@")
-        .method("initWithNameAndValue:value:maxLines:", "@@@q", [](Call& c) -> Value {
+        .property("nameLabel", "object")
+        .property("valueLabel", "object")
+        .method("initWithNameAndValue:value:maxLines:", "object(object, object, int64)", [](Call& c) -> Value {
           Value self = c.self().send("initWithFrame:", ZRRectMake(0, 0, 390, 44));
           for (auto [setter, text, x] : {std::tuple{"setNameLabel:", c.arg(0), 10.0}, {"setValueLabel:", c.arg(1), 150.0}}) {
             Value label = vl::makeView("VLLabel", ZRRectMake(x, 10, 120, 24));
@@ -64,11 +64,11 @@ class RemotefilesTest : public testkit::PluginTest {
           }
           return self;
         });
-    ClassBuilder("ZLItem").property("thumbnail", "@").property("downloaded", "B", "isDownloaded");
-    ClassBuilder("ThumbnailImageView", "VLImageView").property("item", "@");
+    ClassBuilder("ZLItem").property("thumbnail", "object").property("downloaded", "bool", "isDownloaded");
+    ClassBuilder("ThumbnailImageView", "VLImageView").property("item", "object");
     ClassBuilder("PreviewDetailsViewController", "VLViewController")
         .ivar("_filenameTextField", "VLTextField")
-        .method("setupViewsAndConstraints", "v", record("setup"));
+        .method("setupViewsAndConstraints", "void()", record("setup"));
     ClassBuilder("FileInfoStackView", "VLView");
     loadBundle("Remotefiles");
   }

@@ -15,8 +15,8 @@ class RingcardTest : public testkit::PluginTest {
     ClassBuilder controller("WZActivityTodayWidgetViewController", "VLViewController");
     for (const char* p : {"ringView", "moveTitleLabel", "moveValueLabel", "exerciseTitleLabel", "exerciseValueLabel",
                           "standTitleLabel", "standValueLabel", "deviceLockedLabel"})
-      controller.property(p, "@");
-    controller.property("deviceLocked", "B", "isDeviceLocked").method("loadView", "v", [](Call& c) -> Value {
+      controller.property(p, "object");
+    controller.property("deviceLocked", "bool", "isDeviceLocked").method("loadView", "void()", [](Call& c) -> Value {
       c.super();
       const Value view = c.self().send("view");
       Value ring = vl::makeView("VLView", ZRRectMake(10, 10, 100, 100));

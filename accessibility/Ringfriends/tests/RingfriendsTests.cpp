@@ -16,18 +16,18 @@ class RingfriendsTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
     ClassBuilder("QZCompetition")
-        .property("startDate", "@")
-        .property("durationDateComponents", "@")
-        .property("scores", "@")
-        .property("opponentScores", "@");
+        .property("startDate", "object")
+        .property("durationDateComponents", "object")
+        .property("scores", "object")
+        .property("opponentScores", "object");
     ClassBuilder("QZCompetitionGraphView", "VLView")
         .ivar("_competition", "QZCompetition")
-        .ivar("_draws", "q")
-        .method("drawRect:", "v{ZRRect}", [](Call& c) -> Value {
+        .ivar("_draws", "int64")
+        .method("drawRect:", "void(struct ZRRect)", [](Call& c) -> Value {
           c.selfObject()->setIvar("_draws", c.selfObject()->ivar("_draws").integerValue() + 1);
           return {};
         });
-    ClassBuilder("QZCompetitionScoreViewConfiguration").property("primaryScoreSource", "q");
+    ClassBuilder("QZCompetitionScoreViewConfiguration").property("primaryScoreSource", "int64");
     ClassBuilder("QZCompetitionParticipantScoreView", "VLView")
         .ivar("_nameLabel", "VLLabel")
         .ivar("_primaryScoreLabel", "VLLabel")

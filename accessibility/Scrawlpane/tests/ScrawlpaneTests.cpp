@@ -16,23 +16,23 @@ class ScrawlpaneTest : public testkit::PluginTest {
   void SetUp() override {
     ClassBuilder("ZQLayer");
     ClassBuilder("RYAnnotation");
-    ClassBuilder("RYAnnotationLayer", "ZQLayer").property("annotation", "@");
+    ClassBuilder("RYAnnotationLayer", "ZQLayer").property("annotation", "object");
     ClassBuilder("RYOverlayView", "VLView")
         .weakProperty("pageController")
-        .property("hostElements", "@")
-        .method("accessibilityElements", "@", [](Call& c) -> Value {
+        .property("hostElements", "object")
+        .method("accessibilityElements", "object()", [](Call& c) -> Value {
           Value set;
           if (explicitAccessibilityAttribute(c.self(), Attribute::Elements, &set)) return set;
           return c.self().send("hostElements");
         });
     ClassBuilder("RYAnnotationPopoverViewController", "VLViewController").ivar("mAnnotation", "RYAnnotation");
-    ClassBuilder("RYHighlightColorEditorController", "RYAnnotationPopoverViewController").property("calloutBar", "@");
-    ClassBuilder("RYPageController").property("overlayView", "@").property("highlightColorEditorController", "@");
-    ClassBuilder("RYController").property("pageControllers", "@").property("currentPageIndex", "Q");
-    ClassBuilder("XKContentViewController", "VLViewController").property("annotationController", "@");
+    ClassBuilder("RYHighlightColorEditorController", "RYAnnotationPopoverViewController").property("calloutBar", "object");
+    ClassBuilder("RYPageController").property("overlayView", "object").property("highlightColorEditorController", "object");
+    ClassBuilder("RYController").property("pageControllers", "object").property("currentPageIndex", "uint64");
+    ClassBuilder("XKContentViewController", "VLViewController").property("annotationController", "object");
     ClassBuilder("XKPDFContentViewController", "XKContentViewController")
-        .property("pdfView", "@")
-        .method("loadContentWithCompletionBlock:", "v@?", [this](Call& c) -> Value {
+        .property("pdfView", "object")
+        .method("loadContentWithCompletionBlock:", "void(block)", [this](Call& c) -> Value {
           fHost.push_back("load");
           invokeBlock(c.arg(0));
           return {};

@@ -20,39 +20,39 @@ class SelfiecamTest : public testkit::PluginTest {
         return {};
       };
     };
-    ClassBuilder("YVCaptureController").method("_captureEngine", "@", [](Call&) -> Value { return {}; });
-    ClassBuilder("CamCaptureDevice").property("position", "q");
-    ClassBuilder("CamCaptureDeviceInput").property("device", "@");
-    ClassBuilder("YNFilter").property("localizedName", "@");
+    ClassBuilder("YVCaptureController").method("_captureEngine", "object()", [](Call&) -> Value { return {}; });
+    ClassBuilder("CamCaptureDevice").property("position", "int64");
+    ClassBuilder("CamCaptureDeviceInput").property("device", "object");
+    ClassBuilder("YNFilter").property("localizedName", "object");
     ClassBuilder("YNEffectsView", "VLView")
-        .ivar("_currentMode", "q")
+        .ivar("_currentMode", "int64")
         .ivar("_nineUpLayers", "QNArray")
         .ivar("_filters", "QNArray")
         .weakProperty("delegate")
-        .property("currentEffect", "@")
-        .method("_setUpEffectLayers", "v", record("setUp"))
-        .method("toggleEffectsMode:", "v@", record("toggleMode"))
-        .method("dealloc", "v", record("dealloc"));
+        .property("currentEffect", "object")
+        .method("_setUpEffectLayers", "void()", record("setUp"))
+        .method("toggleEffectsMode:", "void(object)", record("toggleMode"))
+        .method("dealloc", "void()", record("dealloc"));
     ClassBuilder("YNEffectsController")
         .ivar("_cameraController", "YVCaptureController")
         .ivar("_effectsView", "YNEffectsView")
-        .ivar("_position", "q")
-        .method("_currentDevicePosition", "q", [](Call& c) -> Value { return c.selfObject()->ivar("_position"); })
-        .method("takePicture:", "v@", record("takePicture"));
+        .ivar("_position", "int64")
+        .method("_currentDevicePosition", "int64()", [](Call& c) -> Value { return c.selfObject()->ivar("_position"); })
+        .method("takePicture:", "void(object)", record("takePicture"));
     ClassBuilder("YNController", "VLViewController")
         .ivar("_effectsController", "YNEffectsController")
-        .property("footer", "@")
-        .property("flipButton", "@", "_flipButton")
-        .method("_reloadTiles", "v", record("reload"))
-        .method("_addTilesForPhotos:animated:", "@@B", [this](Call& c) -> Value {
+        .property("footer", "object")
+        .property("flipButton", "object", "_flipButton")
+        .method("_reloadTiles", "void()", record("reload"))
+        .method("_addTilesForPhotos:animated:", "object(object, bool)", [this](Call& c) -> Value {
           fHost.push_back("addTiles");
           return c.arg(0);
         })
-        .method("setCurrentMode:animated:", "viB", record("setMode"))
-        .method("toggleCamera:", "v@", record("toggleCamera"))
-        .method("_reviewModeFooter", "@", [](Call& c) -> Value { return c.self().send("footer"); });
+        .method("setCurrentMode:animated:", "void(int32, bool)", record("setMode"))
+        .method("toggleCamera:", "void(object)", record("toggleCamera"))
+        .method("_reviewModeFooter", "object()", [](Call& c) -> Value { return c.self().send("footer"); });
     ClassBuilder("SelfiecamApplication", "VLApplication").ivar("_selfiecamController", "YNController");
-    ClassBuilder("YNShelfTile", "VLView").property("selected", "B", "isSelected");
+    ClassBuilder("YNShelfTile", "VLView").property("selected", "bool", "isSelected");
     ClassBuilder("YNContainerView", "VLView");
     ClassBuilder("YNPreviewLayer");
     fApp = AXSafeClassFromString("SelfiecamApplication").send("sharedApplication");

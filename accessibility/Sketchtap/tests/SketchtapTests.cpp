@@ -36,7 +36,7 @@ void setWaiting(bool value) {
 class ColorNamingTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("VLColor").method("_luminance", "d", [this](Call& c) -> Value {
+    ClassBuilder("VLColor").method("_luminance", "double()", [this](Call& c) -> Value {
       ++fLuminanceReads;
       return _accessibilityValueForKey(c.self(), "testLuminance");
     });
@@ -143,53 +143,53 @@ class SketchtapTest : public testkit::PluginTest {
     ClassBuilder("VLLabel");
     ClassBuilder("MediaInstructionView", "VLView").ivar("_textLabel", "VLLabel");
     ClassBuilder("HVCanvasView", "VLView")
-        .property("isComposing", "B")
+        .property("isComposing", "bool")
         .ivar("_currentSketchView", "HVGLSketchView")
-        .ivar("_lastActivityTimestamp", "d")
-        .method("_sketchInProgress", "B", [](Call&) -> Value { return false; })
-        .method("sendCurrentMessage", "v", [](Call&) -> Value { return {}; })
-        .method("_setIsComposingMessageOfType:", "vS", [](Call& c) -> Value {
+        .ivar("_lastActivityTimestamp", "double")
+        .method("_sketchInProgress", "bool()", [](Call&) -> Value { return false; })
+        .method("sendCurrentMessage", "void()", [](Call&) -> Value { return {}; })
+        .method("_setIsComposingMessageOfType:", "void(uint16)", [](Call& c) -> Value {
           c.self().send("setIsComposing:", true);
           return {};
         })
-        .method("_endMessage:withSend:", "v@B", [this](Call& c) -> Value {
+        .method("_endMessage:withSend:", "void(object, bool)", [this](Call& c) -> Value {
           fHost.push_back(std::string("end send=") + (c.arg(1).boolValue() ? "YES" : "NO") +
                           " touching=" + (c.self().send("_accessibilityIsDirectTouching").boolValue() ? "YES" : "NO"));
           return {};
         })
-        .method("touchesBegan:withEvent:", "v@@", [this](Call&) -> Value {
+        .method("touchesBegan:withEvent:", "void(object, object)", [this](Call&) -> Value {
           fHost.push_back("began");
           return {};
         })
-        .method("touchesEnded:withEvent:", "v@@", [this](Call&) -> Value {
+        .method("touchesEnded:withEvent:", "void(object, object)", [this](Call&) -> Value {
           fHost.push_back("ended");
           return {};
         })
-        .method("_checkForIdle", "v", [this](Call&) -> Value {
+        .method("_checkForIdle", "void()", [this](Call&) -> Value {
           fHost.push_back("idle check");
           return {};
         });
-    ClassBuilder("HVMessage").property("color", "@");
-    ClassBuilder("HVTapMessage", "HVMessage").method("displayInScene:", "v@", [this](Call& c) -> Value {
+    ClassBuilder("HVMessage").property("color", "object");
+    ClassBuilder("HVTapMessage", "HVMessage").method("displayInScene:", "void(object)", [this](Call& c) -> Value {
       fHost.push_back("tap in " + c.arg(0).stringOr());
       return {};
     });
     ClassBuilder("HVHeartbeatMessage", "HVMessage")
-        .method("_displayInScene:useDuration:fastStart:", "v@BB", [this](Call& c) -> Value {
+        .method("_displayInScene:useDuration:fastStart:", "void(object, bool, bool)", [this](Call& c) -> Value {
           fHost.push_back("heartbeat in " + c.arg(0).stringOr() + (c.arg(2).boolValue() ? " fast" : ""));
           return {};
         })
-        .method("stopPlaying", "v", [this](Call&) -> Value {
+        .method("stopPlaying", "void()", [this](Call&) -> Value {
           fHost.push_back("stop");
           return {};
         });
     ClassBuilder("HVSketchMessage", "HVMessage")
-        .property("strokes", "@")
-        .property("colorsInMessage", "@")
-        .property("_colorsInMessage", "@")
-        .property("numberOfColors", "Q")
-        .property("hasMultipleColors", "B");
-    ClassBuilder("HVPaletteCircleView", "VLView").property("isSelected", "B").property("backgroundColor", "@");
+        .property("strokes", "object")
+        .property("colorsInMessage", "object")
+        .property("_colorsInMessage", "object")
+        .property("numberOfColors", "uint64")
+        .property("hasMultipleColors", "bool");
+    ClassBuilder("HVPaletteCircleView", "VLView").property("isSelected", "bool").property("backgroundColor", "object");
     loadBundle("Sketchtap");
   }
 

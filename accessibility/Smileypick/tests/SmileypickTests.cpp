@@ -10,21 +10,21 @@ using namespace ax;
 class SmileypickTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("QPFEmojiToken").property("string", "@");
+    ClassBuilder("QPFEmojiToken").property("string", "object");
     ClassBuilder("QPKEmojiTokenList").property("emojiTokenArray", "QNArray");
     ClassBuilder("QPKOverlayView", "VLView")
         .ivar("_overlayRect", "QNValue")
         .ivar("_dismissed", enc::kBool)
-        .method("initWithView:anchorRect:emojiTokenList:selectionHandler:", "@@{ZRRect}@@?", [](Call& c) -> Value {
+        .method("initWithView:anchorRect:emojiTokenList:selectionHandler:", "object(object, struct ZRRect, object, block)", [](Call& c) -> Value {
           Value self = c.self().send("initWithFrame:", c.arg(1));
           self.object()->setIvar("_overlayRect", c.arg(1));
           return self;
         })
-        .method("setView:anchorRect:", "v@{ZRRect}", [](Call& c) -> Value {
+        .method("setView:anchorRect:", "void(object, struct ZRRect)", [](Call& c) -> Value {
           c.selfObject()->setIvar("_overlayRect", c.arg(1));
           return {};
         })
-        .method("dismiss", "v", [](Call& c) -> Value {
+        .method("dismiss", "void()", [](Call& c) -> Value {
           c.selfObject()->setIvar("_dismissed", true);
           return {};
         });
@@ -91,7 +91,7 @@ TEST_F(SmileypickTest, EscapeDismissesTheOverlayAndIsHandled) {
   EXPECT_TRUE(view.object()->ivar("_dismissed").boolValue());
 
   // A host whose dismissal fails still reports the escape as handled.
-  ClassBuilder("QPKStuckOverlayView", "QPKOverlayView").method("dismiss", "v", [](Call&) -> Value {
+  ClassBuilder("QPKStuckOverlayView", "QPKOverlayView").method("dismiss", "void()", [](Call&) -> Value {
     throw Exception("cannot dismiss now");
   });
   Value stuck = overlay(tokenList({}), ZRRectMake(0, 0, 100, 55), "QPKStuckOverlayView");

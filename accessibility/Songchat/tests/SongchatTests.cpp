@@ -11,16 +11,16 @@ using namespace ax;
 class SongchatTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("Songchat.LaunchMusicCellView", "VLView").property("accessibilityLaunchMusicLabel", "@");
+    ClassBuilder("Songchat.LaunchMusicCellView", "VLView").property("accessibilityLaunchMusicLabel", "object");
     ClassBuilder("Songchat.TrackCellView", "VLView")
-        .property("nowPlaying", "B", "isNowPlaying")
-        .property("explicit", "B", "isExplicit")
-        .property("title", "@")
-        .property("artist", "@");
+        .property("nowPlaying", "bool", "isNowPlaying")
+        .property("explicit", "bool", "isExplicit")
+        .property("title", "object")
+        .property("artist", "object");
     ClassBuilder("Songchat.SharingCollectionViewHeader", "VLView")
-        .property("accessibilityAttributionImageView", "@")
-        .property("accessibilityShareRecentlyPlayedLabel", "@")
-        .method("layoutSubviews", "v", [](Call& c) -> Value {
+        .property("accessibilityAttributionImageView", "object")
+        .property("accessibilityShareRecentlyPlayedLabel", "object")
+        .method("layoutSubviews", "void()", [](Call& c) -> Value {
           c.self().send("setTag:", c.self().send("tag").integerValue() + 1);  // counts the passes
           return {};
         });

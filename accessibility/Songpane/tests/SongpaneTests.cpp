@@ -65,13 +65,13 @@ class SongpaneTest : public testkit::PluginTest {
     sPlayer = Value();
     sDelegateCalls.clear();
     ClassBuilder("_MusicBlendlyMixCollectionViewCell", "VLCollectionViewCell")
-        .property("playing", "B", "isPlaying")
-        .property("title", "@")
-        .property("playButton", "@")
+        .property("playing", "bool", "isPlaying")
+        .property("title", "object")
+        .property("playButton", "object")
         .ivar("_basedOnLabel", "VLLabel")
         .ivar("_artistsLabel", "VLLabel");
     ClassBuilder("MusicBlendlyMixesViewController", "VLViewController")
-        .method("collectionView:cellForItemAtIndexPath:", "@@@", [](Call&) -> Value {
+        .method("collectionView:cellForItemAtIndexPath:", "object(object, object)", [](Call&) -> Value {
           Value cell = vl::makeView("_MusicBlendlyMixCollectionViewCell", {});
           cell.send("setPlayButton:", vl::makeView("VLButton", {}));
           return cell;
@@ -81,7 +81,7 @@ class SongpaneTest : public testkit::PluginTest {
         .ivar("_shuffleButton", "VLButton")
         .ivar("_artworkView", "VYUSlantedTextPlaceholderArtworkView")
         .ivar("_titleLabel", "VLLabel")
-        .method("initWithReuseIdentifier:", "@@", [](Call& c) -> Value {
+        .method("initWithReuseIdentifier:", "object(object)", [](Call& c) -> Value {
           Value self = c.self().send("initWithFrame:", ZRRectMake(0, 0, 320, 200));
           const std::pair<const char*, Value> parts[] = {
               {"_artworkView", vl::makeView("VYUSlantedTextPlaceholderArtworkView", ZRRectMake(10, 10, 100, 100))},
@@ -93,49 +93,49 @@ class SongpaneTest : public testkit::PluginTest {
           }
           return self;
         })
-        .method("setTitle:", "v@", [](Call& c) -> Value { return c.selfObject()->ivar("_titleLabel").send("setText:", c.arg(0)); })
-        .method("setArtworkImage:", "v@", [](Call&) -> Value { return {}; });
+        .method("setTitle:", "void(object)", [](Call& c) -> Value { return c.selfObject()->ivar("_titleLabel").send("setText:", c.arg(0)); })
+        .method("setArtworkImage:", "void(object)", [](Call&) -> Value { return {}; });
 
-    ClassBuilder("MusicTableViewCell", "VLTableViewCell").property("cellContentView", "@").property("accessoryView", "@");
-    ClassBuilder("MusicMediaTableViewCell", "MusicTableViewCell").method("_mediaCellContentView", "@", [](Call& c) -> Value {
+    ClassBuilder("MusicTableViewCell", "VLTableViewCell").property("cellContentView", "object").property("accessoryView", "object");
+    ClassBuilder("MusicMediaTableViewCell", "MusicTableViewCell").method("_mediaCellContentView", "object()", [](Call& c) -> Value {
       return c.self().send("cellContentView");
     });
     ClassBuilder("MusicCollectionTrackTableViewCell", "MusicMediaTableViewCell")
-        .property("trackNumberText", "@")
-        .property("durationText", "@");
-    ClassBuilder("VYUEmphasizedText").property("text", "@").method("accessibilityLabel", "@", [](Call& c) -> Value {
+        .property("trackNumberText", "object")
+        .property("durationText", "object");
+    ClassBuilder("VYUEmphasizedText").property("text", "object").method("accessibilityLabel", "object()", [](Call& c) -> Value {
       return c.self().send("text");
     });
     ClassBuilder("MusicMediaTableViewCellContentView", "VLView")
-        .property("playbackState", "q")
-        .property("displayingAsDisabled", "B", "isDisplayingAsDisabled")
-        .property("explicitTrack", "B", "isExplicitTrack")
+        .property("playbackState", "int64")
+        .property("displayingAsDisabled", "bool", "isDisplayingAsDisabled")
+        .property("explicitTrack", "bool", "isExplicitTrack")
         .ivar("_titleEmphasizedText", "VYUEmphasizedText")
         .ivar("_subtitleEmphasizedText", "VYUEmphasizedText")
         .ivar("_detailEmphasizedText", "VYUEmphasizedText");
     ClassBuilder("MusicFlipsidePlaylistTrackTableViewCellContentView", "MusicMediaTableViewCellContentView")
-        .property("trackNumberText", "@")
-        .property("durationText", "@");
+        .property("trackNumberText", "object")
+        .property("durationText", "object");
     for (const char* cell : {"MusicFlipsideAlbumTrackTableViewCell", "MusicFlipsidePlaylistTrackTableViewCell"})
-      ClassBuilder(cell, "VLTableViewCell").property("showsRatingControl", "B").property("ratingControl", "@");
+      ClassBuilder(cell, "VLTableViewCell").property("showsRatingControl", "bool").property("ratingControl", "object");
 
-    ClassBuilder("VYAVController").property("currentMediaQuery", "@");
-    ClassBuilder("MusicAVPlayer", "VYAVController").classMethod("sharedAVPlayer", "@", [](Call&) -> Value {
+    ClassBuilder("VYAVController").property("currentMediaQuery", "object");
+    ClassBuilder("MusicAVPlayer", "VYAVController").classMethod("sharedAVPlayer", "object()", [](Call&) -> Value {
       if (sPlayer.isNil()) throw Exception("no player yet");
       return sPlayer;
     });
     ClassBuilder("VYMediaQuery")
-        .property("playlistID", "@")
-        .property("collections", "@")
-        .method("predicateForProperty:", "@@", [](Call& c) -> Value {
+        .property("playlistID", "object")
+        .property("collections", "object")
+        .method("predicateForProperty:", "object(object)", [](Call& c) -> Value {
           if (c.arg(0).stringOr() != "playlistPersistentID" || c.self().send("playlistID").isNil()) return {};
           return "playlistPersistentID == " + c.self().send("playlistID").stringOr();
         });
     ClassBuilder("VLBarButtonItem");
-    ClassBuilder("VLNavigationItem").property("rightBarButtonItem", "@").property("leftBarButtonItem", "@");
+    ClassBuilder("VLNavigationItem").property("rightBarButtonItem", "object").property("leftBarButtonItem", "object");
     ClassBuilder("MusicLegacyNowPlayingViewController", "VLViewController")
-        .property("navigationItem", "@")
-        .method("initWithNibName:bundle:", "@@@", [](Call& c) -> Value {
+        .property("navigationItem", "object")
+        .method("initWithNibName:bundle:", "object(object, object)", [](Call& c) -> Value {
           Value item = make("VLNavigationItem");
           item.send("setRightBarButtonItem:", make("VLBarButtonItem"));
           item.send("setLeftBarButtonItem:", make("VLBarButtonItem"));
@@ -143,15 +143,15 @@ class SongpaneTest : public testkit::PluginTest {
           return c.self();
         });
 
-    ClassBuilder("VYMediaItem").property("properties", "@").method("valueForProperty:", "@@", [](Call& c) -> Value {
+    ClassBuilder("VYMediaItem").property("properties", "object").method("valueForProperty:", "object(object)", [](Call& c) -> Value {
       return c.self().send("properties").safeValueForKey(c.arg(0).stringOr());
     });
-    ClassBuilder("VYMediaItemCollection").property("representativeItem", "@");
-    ClassBuilder("VYUQueryDataSource").property("query", "@");
-    ClassBuilder("VYUDataSourceViewController", "VLTableViewController").property("dataSource", "@");
+    ClassBuilder("VYMediaItemCollection").property("representativeItem", "object");
+    ClassBuilder("VYUQueryDataSource").property("query", "object");
+    ClassBuilder("VYUDataSourceViewController", "VLTableViewController").property("dataSource", "object");
     ClassBuilder("VYKVJAlbumTableViewController", "VYUDataSourceViewController")
         .ivar("_tapView", "VLView")
-        .method("loadView", "v", [](Call& c) -> Value {
+        .method("loadView", "void()", [](Call& c) -> Value {
           c.super();
           Value tap = vl::makeView("VLView", ZRRectMake(0, 0, 320, 320));
           vl::addSubview(c.self().send("view"), tap);
@@ -165,29 +165,29 @@ class SongpaneTest : public testkit::PluginTest {
     ClassBuilder("MusicMiniPlayerActionsViewController", "VYUMiniPlayerActionsViewController");
     ClassBuilder("MiniPlayerPresenter")
         .protocol("VYUMiniPlayerActionsViewControllerDelegate")
-        .method("miniPlayerActionsViewController:didSelectAction:", "v@@", [](Call& c) -> Value {
+        .method("miniPlayerActionsViewController:didSelectAction:", "void(object, object)", [](Call& c) -> Value {
           sDelegateCalls.push_back(c.arg(1).isNil() ? "dismissed" : "action");
           if (!c.arg(0).isKindOfClass("MusicMiniPlayerActionsViewController")) throw Exception("wrong sheet");
           return {};
         });
 
-    ClassBuilder("VLTabBarButton", "VLControl").ivar("_isSelected", "B");
+    ClassBuilder("VLTabBarButton", "VLControl").ivar("_isSelected", "bool");
     ClassBuilder("VLTabBarCustomizeView", "VLView");
-    ClassBuilder("VLViewController").property("pickerOverlay", "@");
-    ClassBuilder("MusicSongListTableViewCell", "VLTableViewCell").property("accessoryView", "@");
-    ClassBuilder("MusicAddAllTableViewCell", "VLTableViewCell").property("accessoryView", "@");
+    ClassBuilder("VLViewController").property("pickerOverlay", "object");
+    ClassBuilder("MusicSongListTableViewCell", "VLTableViewCell").property("accessoryView", "object");
+    ClassBuilder("MusicAddAllTableViewCell", "VLTableViewCell").property("accessoryView", "object");
     ClassBuilder("MusicAudiobookTableViewCell", "VLTableViewCell");
     ClassBuilder("MusicActionTableViewCell", "VLTableViewCell")
-        .property("title", "@")
-        .property("displayingAsDisabled", "B", "isDisplayingAsDisabled");
+        .property("title", "object")
+        .property("displayingAsDisabled", "bool", "isDisplayingAsDisabled");
     ClassBuilder("GWUIItemOfferButton", "VLButton");
     ClassBuilder("MusicDownloadAllTableViewCellContentView", "VLView")
         .ivar("_titleLabel", "VLLabel")
         .ivar("_itemOfferButton", "GWUIItemOfferButton");
     // The row is a container of its two parts, not an element of its own.
     ClassBuilder("MusicDownloadAllTableViewCell", "MusicTableViewCell")
-        .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; });
-    ClassBuilder("MusicPlaylistEditingPickerOverlay", "VLView").method("newAccessoryView", "@", [](Call&) -> Value {
+        .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; });
+    ClassBuilder("MusicPlaylistEditingPickerOverlay", "VLView").method("newAccessoryView", "object()", [](Call&) -> Value {
       Value view = vl::makeView("VLView", ZRRectMake(0, 0, 44, 44));
       view.send("setAccessibilityLabel:", "host accessory");
       return view;

@@ -20,26 +20,26 @@ using spatialgraph::valueWithQVRVector3;
 class SpatialgraphTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("QVRScene").property("rootNode", "@");
+    ClassBuilder("QVRScene").property("rootNode", "object");
     ClassBuilder("QVRView", "VLView")
-        .property("scene", "@")
-        .property("failsProjection", "B")
-        .method("projectPoint:", "@@", [](Call& c) -> Value {
+        .property("scene", "object")
+        .property("failsProjection", "bool")
+        .method("projectPoint:", "object(object)", [](Call& c) -> Value {
           if (c.self().send("failsProjection").boolValue()) throw Exception("no camera");
           const QVRVector3 p = QVRVector3Value(c.arg(0));
           const float depth = 10 - p.z;
           return valueWithQVRVector3({100 + 50 * p.x / depth, 100 - 50 * p.y / depth, depth / 10});
         });
     ClassBuilder("QVRNode")
-        .property("childNodes", "@")
+        .property("childNodes", "object")
         .weakProperty("parentNode")
-        .property("name", "@")
-        .property("hidden", "B", "isHidden")
-        .property("position", "@")
-        .property("boxMin", "@")
-        .property("boxMax", "@")
-        .ivar("_deallocs", "q")
-        .method("getBoundingBoxMin:max:", "B^v^v", [](Call& c) -> Value {
+        .property("name", "object")
+        .property("hidden", "bool", "isHidden")
+        .property("position", "object")
+        .property("boxMin", "object")
+        .property("boxMax", "object")
+        .ivar("_deallocs", "int64")
+        .method("getBoundingBoxMin:max:", "bool(pointer, pointer)", [](Call& c) -> Value {
           const Value min = c.self().send("boxMin");
           if (min.isNil()) return false;
           *reinterpret_cast<QVRVector3*>(static_cast<uintptr_t>(c.arg(0).unsignedValue())) = QVRVector3Value(min);
@@ -48,7 +48,7 @@ class SpatialgraphTest : public testkit::PluginTest {
           return true;
         })
         // To world coordinates: the positions of the node and its ancestors added.
-        .method("convertPosition:toNode:", "@@@", [](Call& c) -> Value {
+        .method("convertPosition:toNode:", "object(object, object)", [](Call& c) -> Value {
           QVRVector3 p = QVRVector3Value(c.arg(0));
           for (Value n = c.self(); !n.isNil(); n = n.send("parentNode")) {
             const QVRVector3 o = QVRVector3Value(n.send("position"));
@@ -56,7 +56,7 @@ class SpatialgraphTest : public testkit::PluginTest {
           }
           return valueWithQVRVector3(p);
         })
-        .method("dealloc", "v", [](Call& c) -> Value {
+        .method("dealloc", "void()", [](Call& c) -> Value {
           c.selfObject()->setIvar("_deallocs", c.selfObject()->ivar("_deallocs").integerValue() + 1);
           return {};
         });

@@ -17,19 +17,19 @@ class TickercardTest : public testkit::PluginTest {
   void defineHost() {
     LocaleSettings::shared().locale = "en_US";
     ClassBuilder("Stock")
-        .property("companyName", "@")
-        .property("formattedPrice", "@")
-        .property("marketcap", "@")
-        .property("change", "@")
-        .property("percent", "@")
-        .property("changeIsNegative", "B")
-        .property("changeIsZero", "B")
-        .property("isIndex", "B")
-        .method("formattedChangePercent:", "@B", [](Call& c) -> Value {
+        .property("companyName", "object")
+        .property("formattedPrice", "object")
+        .property("marketcap", "object")
+        .property("change", "object")
+        .property("percent", "object")
+        .property("changeIsNegative", "bool")
+        .property("changeIsZero", "bool")
+        .property("isIndex", "bool")
+        .method("formattedChangePercent:", "object(bool)", [](Call& c) -> Value {
           return c.arg(0).boolValue() ? c.self().send("percent") : Value("unused");
         })
-        .classMethod("BlankValueString", "@", [](Call&) -> Value { return "--"; })
-        .classMethod("formattedStringForString:fractionDigits:percentStyle:", "@@IB", [](Call& c) -> Value {
+        .classMethod("BlankValueString", "object()", [](Call&) -> Value { return "--"; })
+        .classMethod("formattedStringForString:fractionDigits:percentStyle:", "object(object, uint32, bool)", [](Call& c) -> Value {
           if (c.arg(1).integerValue() != 2 || c.arg(2).boolValue()) return "wrong";
           return std::string(plainText(c.arg(0)));
         });
@@ -37,20 +37,20 @@ class TickercardTest : public testkit::PluginTest {
     ClassBuilder("KXTodayRowOrnamentControl", "VLControl");
     ClassBuilder("KXTodayTableViewController", "VLViewController")
         .property("clipView", "VLView")
-        .property("stocks", "@")
-        .method("_stockAtIndexPath:", "@@", [](Call& c) -> Value {
+        .property("stocks", "object")
+        .method("_stockAtIndexPath:", "object(object)", [](Call& c) -> Value {
           const auto stocks = arrayItems(c.self().send("stocks"));
           const int64_t row = c.arg(0).send("row").integerValue();
           if (row >= static_cast<int64_t>(stocks.size())) throw Exception("no stock at that row");
           return stocks[static_cast<size_t>(row)];
         })
-        .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call& c) -> Value {
+        .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
           Value cell = make(c.self().send("cellClass").stringOr("KXTodayTableViewCell"), "initWithStyle:reuseIdentifier:",
                             {0, "Stock"});
           cell.send("setAccessibilityLabel:", "stale");
           return cell;
         })
-        .property("cellClass", "@");
+        .property("cellClass", "object");
   }
 
   Value stock(const char* name, const char* price, const char* cap, const char* change, const char* percent) {

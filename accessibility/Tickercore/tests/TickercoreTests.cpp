@@ -25,26 +25,26 @@ class TickercoreTest : public testkit::PluginTest {
   void defineHost(bool withClearData = true) {
     LocaleSettings::shared().locale = "en_US";
     ClassBuilder("Stock")
-        .property("companyName", "@")
-        .property("formattedPrice", "@")
-        .property("formattedChange", "@")
-        .property("formattedChangePercent", "@")
-        .property("marketcap", "@")
-        .property("changeIsNegative", "B")
-        .classMethod("BlankValueString", "@", [](Call&) -> Value { return "--"; });
+        .property("companyName", "object")
+        .property("formattedPrice", "object")
+        .property("formattedChange", "object")
+        .property("formattedChangePercent", "object")
+        .property("marketcap", "object")
+        .property("changeIsNegative", "bool")
+        .classMethod("BlankValueString", "object()", [](Call&) -> Value { return "--"; });
     ClassBuilder("StockChartData")
-        .property("stockValueCount", "Q")
-        .property("marketTimeZone", "@")
-        .property("valuesAddress", "Q")
-        .method("stockValues", "^v", [](Call& c) -> Value { return c.self().send("valuesAddress"); });
+        .property("stockValueCount", "uint64")
+        .property("marketTimeZone", "object")
+        .property("valuesAddress", "uint64")
+        .method("stockValues", "pointer()", [](Call& c) -> Value { return c.self().send("valuesAddress"); });
     ClassBuilder graph("StockGraphView", "VLView");
     graph.ivar("_chartData", "StockChartData");
     if (withClearData)
-      graph.method("clearData", "v", [this](Call&) -> Value {
+      graph.method("clearData", "void()", [this](Call&) -> Value {
         ++fClears;
         return {};
       });
-    ClassBuilder("StockChartView", "VLView").ivar("_selectedInterval", "q");
+    ClassBuilder("StockChartView", "VLView").ivar("_selectedInterval", "int64");
   }
 
   Value stock(const char* name, const char* price, const char* change, const char* percent, const char* cap,
@@ -196,7 +196,7 @@ TEST_F(TickercoreTest, ChartPointsSplitTheWidthAndReadTheTimeInTheMarketZone) {
 }
 
 TEST_F(TickercoreTest, ARightToLeftApplicationGetsTheEarliestPointLast) {
-  ClassBuilder("StocksApplication", "VLApplication").property("userInterfaceLayoutDirection", "q");
+  ClassBuilder("StocksApplication", "VLApplication").property("userInterfaceLayoutDirection", "int64");
   AXSafeClassFromString("StocksApplication").send("sharedApplication").send("setUserInterfaceLayoutDirection:", int64_t{1});
   defineHost();
   loadBundle("Tickercore");

@@ -18,9 +18,9 @@ class TickerlineTest : public testkit::PluginTest {
  protected:
   void defineHost() {
     ClassBuilder("Stock")
-        .property("formattedPrice", "@")
-        .property("changeIsNegative", "B")
-        .method("formattedChangePercent:", "@B",
+        .property("formattedPrice", "object")
+        .property("changeIsNegative", "bool")
+        .method("formattedChangePercent:", "object(bool)",
                 [](Call& c) -> Value { return c.arg(0).boolValue() ? Value("1.5%") : Value("0.30"); });
     ClassBuilder("TickerlineStockCell", "VLTableViewCell").property("stock", "Stock");
     ClassBuilder("TickerlineStockDetailCell", "TickerlineStockCell");
@@ -102,7 +102,7 @@ TEST_F(TickerlineTest, TheChartIsALabelledGroupHoldingOnlyTheGraph) {
 TEST_F(TickerlineTest, WithTheQuoteFrameworksPlugInTheGraphInsideTheGroupIsOnlyItsPoints) {
   defineHost();
   ClassBuilder("StockChartData");
-  ClassBuilder("StockGraphView").ivar("_chartData", "StockChartData").method("clearData", "v", [](Call&) -> Value { return {}; });
+  ClassBuilder("StockGraphView").ivar("_chartData", "StockChartData").method("clearData", "void()", [](Call&) -> Value { return {}; });
   loadBundle("Tickercore");
   loadBundle("Tickerline");
   Value chart = vl::makeView("TickerlineChartView", ZRRectMake(0, 0, 320, 200));

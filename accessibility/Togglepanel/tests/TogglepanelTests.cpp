@@ -18,33 +18,33 @@ class TogglepanelTest : public testkit::PluginTest {
     ClassBuilder("YTUIScrollView", "VLScrollView");
     ClassBuilder("YTUIModuleCollectionView", "VLCollectionView");
     ClassBuilder("YTUIContentModuleContainerViewController", "VLViewController")
-        .property("expanded", "B", "isExpanded")
+        .property("expanded", "bool", "isExpanded")
         .property("contentViewController", "VLViewController")
-        .property("contentModule", "@")
+        .property("contentModule", "object")
         .property("moduleContentView", "VLView")
-        .method("expandModule", "v", [](Call& c) -> Value { return c.self().send("setExpanded:", true); })
-        .method("dismissExpandedModuleAnimated:", "vB",
+        .method("expandModule", "void()", [](Call& c) -> Value { return c.self().send("setExpanded:", true); })
+        .method("dismissExpandedModuleAnimated:", "void(bool)",
                 [](Call& c) -> Value { return c.self().send("setExpanded:", false); });
     ClassBuilder("YTUIModuleCollectionViewController", "VLViewController")
         .ivar("_currentModules", "QNHashTable")
-        .method("_populateModuleViewControllers", "v", [](Call&) -> Value { return {}; });
+        .method("_populateModuleViewControllers", "void()", [](Call&) -> Value { return {}; });
     ClassBuilder("YTUIModularQuickdeckViewController", "VLViewController")
         .property("moduleCollectionViewController", "YTUIModuleCollectionViewController");
     ClassBuilder("YTUIModularQuickdeckOverlayViewController", "YTUIModularQuickdeckViewController")
-        .property("presentationState", "Q")
+        .property("presentationState", "uint64")
         .property("overlayScrollView", "YTUIScrollView")
         .property("overlayHeaderView", "VLView")
-        .method("_reparentAndBecomeActive", "v", [](Call&) -> Value { return {}; });
+        .method("_reparentAndBecomeActive", "void()", [](Call&) -> Value { return {}; });
     ClassBuilder("YTUIContentModuleContainerTransition")
-        .property("viewController", "@")
-        .property("appearanceTransition", "B", "isAppearanceTransition")
-        .method("transitionDidEnd:", "vB", [](Call&) -> Value { return {}; });
-    ClassBuilder("YTUISensorActivityData").property("sensorType", "Q").property("launchToSettings", "B");
+        .property("viewController", "object")
+        .property("appearanceTransition", "bool", "isAppearanceTransition")
+        .method("transitionDidEnd:", "void(bool)", [](Call&) -> Value { return {}; });
+    ClassBuilder("YTUISensorActivityData").property("sensorType", "uint64").property("launchToSettings", "bool");
     ClassBuilder("YTUISensorStatusButton", "VLButton")
         .property("sensorActivityData", "YTUISensorActivityData")
         .property("descriptionLabel", "VLLabel");
     ClassBuilder("FakeLoadCounter").ivar("_loads", enc::kInt64).method(
-        "_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+        "_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
           c.selfObject()->setIvar("_loads", c.selfObject()->ivar("_loads").integerValue() + 1);
           return {};
         });
@@ -106,7 +106,7 @@ TEST_F(TogglepanelTest, ExpandingMakesThePlatterModalAndClosingReturnsFocusToThe
 
 TEST_F(TogglepanelTest, ClosingAModuleWithoutTheFocusHookFocusesItsContentView) {
   ClassBuilder("FakeNoFocusController", "YTUIButtonModuleViewController")
-      .method("_accessibilityQuickdeckElementToFocusAfterClose", "@", [](Call&) -> Value { return {}; });
+      .method("_accessibilityQuickdeckElementToFocusAfterClose", "object()", [](Call&) -> Value { return {}; });
   for (const char* cls : {"VLViewController", "FakeNoFocusController"}) {
     SCOPED_TRACE(cls);
     events().clear();

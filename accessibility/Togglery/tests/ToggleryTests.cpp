@@ -80,10 +80,10 @@ TEST_F(ToggleryTest, ToggleModuleButtonReadsOneOrZeroAsAToggleAndExpandedAsAHead
 TEST_F(ToggleryTest, ToggleForwardsHooksToItsModule) {
   load();
   ClassBuilder("FakeFocusModule")
-      .method("_accessibilityQuickdeckButtonLabel", "@", [](Call&) -> Value { return "Focus"; })
-      .method("_accessibilityQuickdeckButtonIdentifier", "@", [](Call&) -> Value { return "focus-button"; })
-      .method("_accessibilityQuickdeckButtonHint", "@", [](Call&) -> Value { return "Shows focus modes"; })
-      .method("_accessibilityQuickdeckButtonIsToggle", "B", [](Call&) -> Value { return false; });
+      .method("_accessibilityQuickdeckButtonLabel", "object()", [](Call&) -> Value { return "Focus"; })
+      .method("_accessibilityQuickdeckButtonIdentifier", "object()", [](Call&) -> Value { return "focus-button"; })
+      .method("_accessibilityQuickdeckButtonHint", "object()", [](Call&) -> Value { return "Shows focus modes"; })
+      .method("_accessibilityQuickdeckButtonIsToggle", "bool()", [](Call&) -> Value { return false; });
   Value controller = make("YTUIToggleViewController");
   controller.send("setModule:", make("FakeFocusModule"));
   controller.send("view");

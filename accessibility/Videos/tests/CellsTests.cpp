@@ -159,8 +159,8 @@ TEST_F(CellsTest, RelatedItemCellsCarryTheirArtist) {
   // A cell handed out for an index beyond the items keeps what it had; the
   // host's cell is always the answer.
   ClassBuilder("VideosRelatedStoreItemsCollectionViewController")
-      .ivar("_reused", "@")
-      .method("collectionView:cellForItemAtIndexPath:", "@@@",
+      .ivar("_reused", "object")
+      .method("collectionView:cellForItemAtIndexPath:", "object(object, object)",
               [](Call& c) -> Value { return c.selfObject()->ivar("_reused"); });
   Value reused = posterCell({"Up"});
   _accessibilitySetRetainedValue(reused, Value("Earlier"), "AXArtistName");

@@ -17,7 +17,7 @@ class VideosTest : public testkit::PluginTest {
     videostest::declareVideosHost();
     // A toolkit whose scroll-parent lookup is not simply the superview, so
     // that the plug-in's answer for the detail header can be told apart.
-    PlainCategory("VLView").method("_accessibilityParentForFindingScrollParent", "@",
+    PlainCategory("VLView").method("_accessibilityParentForFindingScrollParent", "object()",
                                    [](Call& c) -> Value { return c.self().send("window"); });
     loadBundle("Videos");
   }

@@ -15,7 +15,7 @@ class VitalchartsTest : public testkit::PluginTest {
     ClassBuilder("ZJDataProviderTableViewCell", "VLTableViewCell")
         .ivar("_checkmarkButton", "VLButton")
         .ivar("_inactiveLabel", "VLLabel")
-        .method("_setupUI", "v", [](Call& c) -> Value {
+        .method("_setupUI", "void()", [](Call& c) -> Value {
           Value check = vl::makeView("VLButton", ZRRectMake(280, 0, 30, 44));
           check.send("setTitle:forState:", "Selected", 0);
           Value inactive = vl::makeView("VLLabel", ZRRectMake(16, 24, 200, 16));
@@ -26,45 +26,45 @@ class VitalchartsTest : public testkit::PluginTest {
           c.selfObject()->setIvar("_inactiveLabel", inactive);
           return {};
         });
-    ClassBuilder("WJDisplayType").property("unitSymbol", "@");
-    ClassBuilder("WJUnit").property("symbol", "@");
+    ClassBuilder("WJDisplayType").property("unitSymbol", "object");
+    ClassBuilder("WJUnit").property("symbol", "object");
     ClassBuilder("WJUnitPreferenceController")
-        .method("accessibilityNameForDisplayType:", "@@", [](Call& c) -> Value {
+        .method("accessibilityNameForDisplayType:", "object(object)", [](Call& c) -> Value {
           const Value symbol = c.arg(0).send("unitSymbol");
           if (symbol.isNil()) throw Exception("no unit");
           return symbol.stringOr() == "kg" ? Value("kilograms") : Value(42);
         })
-        .method("accessibilityNameForUnit:", "@@", [](Call& c) -> Value {
+        .method("accessibilityNameForUnit:", "object(object)", [](Call& c) -> Value {
           return c.arg(0).send("symbol").stringOr() == "lb" ? "pounds" : "stones";
         });
-    ClassBuilder("ZJProfile").property("unitController", "@");
+    ClassBuilder("ZJProfile").property("unitController", "object");
     ClassBuilder("ZJUnitTableViewCell", "VLTableViewCell");
     ClassBuilder("ZJDisplayTypeDetailViewController", "VLTableViewController")
         .ivar("_profile", "ZJProfile")
         .ivar("_displayType", "WJDisplayType")
-        .method("_configureCell:forTableView:", "v@@", [](Call& c) -> Value {
+        .method("_configureCell:forTableView:", "void(object, object)", [](Call& c) -> Value {
           c.arg(0).send("detailTextLabel").send("setText:", "kg");
           return {};
         });
-    ClassBuilder("_ZJUnitPreferenceViewControllerRow").property("unit", "@");
+    ClassBuilder("_ZJUnitPreferenceViewControllerRow").property("unit", "object");
     ClassBuilder("ZJUnitPreferenceViewController", "VLTableViewController")
         .ivar("_rows", "QNArray")
         .ivar("_unitController", "WJUnitPreferenceController")
-        .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call& c) -> Value {
+        .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
           Value cell = vl::makeView("VLTableViewCell", {});
           cell.send("textLabel").send("setText:", "host " + std::to_string(c.arg(1).send("row").integerValue()));
           return cell;
         });
     ClassBuilder("ZJProfileTableViewCell", "VLTableViewCell")
-        .property("displayName", "@")
-        .property("displayValue", "@")
-        .property("editing", "B", "isEditing")
-        .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; });
-    ClassBuilder("WJSource").property("name", "@");
+        .property("displayName", "object")
+        .property("displayValue", "object")
+        .property("editing", "bool", "isEditing")
+        .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; });
+    ClassBuilder("WJSource").property("name", "object");
     ClassBuilder("ZJDataTableViewCell", "VLTableViewCell")
-        .property("source", "@")
-        .property("displayValue", "@")
-        .property("dateString", "@");
+        .property("source", "object")
+        .property("displayValue", "object")
+        .property("dateString", "object");
     ClassBuilder("ZJHealthDataCategoryTitleTableViewCell", "VLTableViewCell").ivar("_titleLabel", "VLLabel");
     loadBundle("Vitalcharts");
   }

@@ -17,32 +17,32 @@ class WidgetsTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
     ClassBuilder("JQShortLookStyleButton", "VLButton").ivar("_titleLabel", "VLLabel");
-    ClassBuilder("JQWidgetLifeCycleSequence").property("currentState", "q");
+    ClassBuilder("JQWidgetLifeCycleSequence").property("currentState", "int64");
     ClassBuilder("JQWidgetHostingViewController", "VLViewController")
-        .method("_requestInsertionOfRemoteViewAfterViewWillAppearForSequence:completionHandler:", "v@@?",
+        .method("_requestInsertionOfRemoteViewAfterViewWillAppearForSequence:completionHandler:", "void(object, block)",
                 [](Call& c) -> Value {
                   invokeBlock(c.arg(1), {true, c.arg(0)});
                   return {};
                 });
     ClassBuilder("JQWidgetListViewController", "VLViewController")
-        .property("_scrollViewIfLoaded", "@")
-        .method("_invokeBlockWithPlatterViewsVisibleInBounds:", "v@?", [this](Call& c) -> Value {
+        .property("_scrollViewIfLoaded", "object")
+        .method("_invokeBlockWithPlatterViewsVisibleInBounds:", "void(block)", [this](Call& c) -> Value {
           fHost.push_back("bounds " + std::to_string(c.self().send("_scrollViewIfLoaded").send("bounds").rectValue().origin.y));
           return {};
         })
-        .method("_invokeBlockWithPlatterViewsVisibleInRect:block:", "v{ZRRect}@?", [this](Call& c) -> Value {
+        .method("_invokeBlockWithPlatterViewsVisibleInRect:block:", "void(struct ZRRect, block)", [this](Call& c) -> Value {
           const ZRRect r = c.arg(0).rectValue();
           fHost.push_back("rect " + std::to_string(int(r.origin.y)) + " " + std::to_string(int(r.size.height)));
           return {};
         });
-    ClassBuilder("JQNewWidgetsButton", "VLView").property("text", "@").ivar("_overlayButton", "VLButton");
+    ClassBuilder("JQNewWidgetsButton", "VLView").property("text", "object").ivar("_overlayButton", "VLButton");
     ClassBuilder("VLTableViewCellAccessibility")
-        .method("_accessibilityCellEditingControl", "@", [](Call&) -> Value { return {}; })
-        .method("_accessibilityCellReorderControl", "@", [](Call&) -> Value { return {}; });
-    ClassBuilder("JQWidgetListEditViewTableViewCell", "VLTableViewCell").property("showsDot", "B");
+        .method("_accessibilityCellEditingControl", "object()", [](Call&) -> Value { return {}; })
+        .method("_accessibilityCellReorderControl", "object()", [](Call&) -> Value { return {}; });
+    ClassBuilder("JQWidgetListEditViewTableViewCell", "VLTableViewCell").property("showsDot", "bool");
     ClassBuilder("JQWidgetAttributionView", "VLTextView")
-        .method("_configureAttributedString", "v", [](Call&) -> Value { return {}; })
-        .classMethod("requestAttributedStringForIdentifier:withHandler:", "v@@?", [](Call& c) -> Value {
+        .method("_configureAttributedString", "void()", [](Call&) -> Value { return {}; })
+        .classMethod("requestAttributedStringForIdentifier:withHandler:", "void(object, block)", [](Call& c) -> Value {
           const std::string id = c.arg(0).stringOr();
           invokeBlock(c.arg(1), {Value(AXAttributedString::make(id == "com.orvane.stocks.widget" ? "Quotes by Tallyline"
                                                                                                   : "Forecast by Skyroom"))});
@@ -50,28 +50,28 @@ class WidgetsTest : public testkit::PluginTest {
         });
     ClassBuilder("XWPlatterHeaderContentView", "VLView")
         .ivar("_utilityButton", "VLButton")
-        .method("_configureUtilityButton", "v", [](Call&) -> Value { return {}; });
+        .method("_configureUtilityButton", "void()", [](Call&) -> Value { return {}; });
     ClassBuilder("JQPlatterHeaderContentView", "XWPlatterHeaderContentView");
     ClassBuilder("JQWidgetPlatterView", "VLView")
         .ivar("_headerContentView", "JQPlatterHeaderContentView")
-        .property("contentView", "@")
-        .property("showingMoreContent", "B", "isShowingMoreContent");
+        .property("contentView", "object")
+        .property("showingMoreContent", "bool", "isShowingMoreContent");
     ClassBuilder("JQWidgetWrapperView", "VLView");
-    ClassBuilder("JQWidgetListFooterView", "VLView").property("customizeButton", "@");
-    ClassBuilder("JQMajorListViewController", "VLViewController").property("headerView", "@").property("footerView", "@");
+    ClassBuilder("JQWidgetListFooterView", "VLView").property("customizeButton", "object");
+    ClassBuilder("JQMajorListViewController", "VLViewController").property("headerView", "object").property("footerView", "object");
     ClassBuilder("_VLRemoteViewController", "VLViewController")
-        .method("_wantsEventDeferringForFocusOnScreen:", "B@", [](Call&) -> Value { return true; });
+        .method("_wantsEventDeferringForFocusOnScreen:", "bool(object)", [](Call&) -> Value { return true; });
     ClassBuilder("_JQWidgetRemoteViewController", "_VLRemoteViewController");
     ClassBuilder("_JQWidgetListScrollView", "VLScrollView")
-        .method("_accessibilityScrollToFrame:forView:", "B{ZRRect}@", [this](Call& c) -> Value {
+        .method("_accessibilityScrollToFrame:forView:", "bool(struct ZRRect, object)", [this](Call& c) -> Value {
           const ZRRect r = c.arg(0).rectValue();
           fHost.push_back("scroll " + std::to_string(int(r.origin.y)) + " " + std::to_string(int(r.size.height)) +
                           (c.arg(1).isNil() ? "" : " view"));
           return true;
         });
     ClassBuilder("JQCarouselListViewController", "VLViewController")
-        .property("visuallyRevealed", "B", "isVisuallyRevealed")
-        .method("setFooterVisible:", "vB", [](Call&) -> Value { return {}; });
+        .property("visuallyRevealed", "bool", "isVisuallyRevealed")
+        .method("setFooterVisible:", "void(bool)", [](Call&) -> Value { return {}; });
     loadBundle("Widgets");
   }
 
@@ -96,7 +96,7 @@ TEST_F(WidgetsTest, ButtonsPlattersAndTheMajorList) {
 
   int pressed = 0;
   Value overlay = vl::makeView("VLButton", {});
-  ClassBuilder("PressedButton", "VLButton").method("accessibilityActivate", "B", [&](Call&) -> Value {
+  ClassBuilder("PressedButton", "VLButton").method("accessibilityActivate", "bool()", [&](Call&) -> Value {
     ++pressed;
     return true;
   });

@@ -13,28 +13,28 @@ class WlanpaneTest : public testkit::PluginTest {
   void SetUp() override {
     Protocol& cell = Runtime::current().defineProtocol("JNNetworkCell");
     cell.required = {"title", "subtitle", "secure", "bars"};
-    ClassBuilder("JNAssociationStateView", "VLView").property("state", "q");
+    ClassBuilder("JNAssociationStateView", "VLView").property("state", "int64");
     ClassBuilder("JNNetworkListCell", "VLTableViewCell")
         .protocol("JNNetworkCell")
-        .property("title", "@")
-        .property("subtitle", "@")
-        .property("secure", "B")
-        .property("bars", "Q")
-        .property("personalHotspot", "B")
-        .property("associationStateView", "@");
+        .property("title", "object")
+        .property("subtitle", "object")
+        .property("secure", "bool")
+        .property("bars", "uint64")
+        .property("personalHotspot", "bool")
+        .property("associationStateView", "object");
     ClassBuilder("JNTextFieldCell", "VLView")
-        .property("label", "@")
-        .property("textField", "@")
-        .method("awakeFromNib", "v", [](Call&) -> Value { return {}; });
+        .property("label", "object")
+        .property("textField", "object")
+        .method("awakeFromNib", "void()", [](Call&) -> Value { return {}; });
     ClassBuilder("JNHotspotDetailsView", "VLView")
-        .property("batteryCharge", "Q")
-        .property("cellularProtocolString", "@")
-        .property("signalBars", "Q")
-        .property("batteryView", "@");
+        .property("batteryCharge", "uint64")
+        .property("cellularProtocolString", "object")
+        .property("signalBars", "uint64")
+        .property("batteryView", "object");
     ClassBuilder("JNHotspotCell", "VLTableViewCell")
-        .property("associationStateView", "@")
-        .property("hotspotDetailsView", "@")
-        .property("nameLabel", "@");
+        .property("associationStateView", "object")
+        .property("hotspotDetailsView", "object")
+        .property("nameLabel", "object");
     loadBundle("Wlanpane");
   }
 

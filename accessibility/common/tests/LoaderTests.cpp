@@ -14,7 +14,7 @@ using namespace ax;
 class LoaderTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("ProbeHost").method("probeLabel", "@", [](Call&) -> Value { return "host"; });
+    ClassBuilder("ProbeHost").method("probeLabel", "object()", [](Call&) -> Value { return "host"; });
   }
 };
 

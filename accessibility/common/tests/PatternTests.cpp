@@ -57,7 +57,7 @@ TEST_F(PatternTest, AHostMissingMembersStillGetsEveryOtherOverride) {
 
   std::vector<std::string> failed;
   for (const auto& f : manager().failures()) failed.push_back(f.check);
-  EXPECT_EQ(failed, (std::vector<std::string>{"SampleHost has instance method missingMember (@)",
+  EXPECT_EQ(failed, (std::vector<std::string>{"SampleHost has instance method missingMember (object)",
                                               "target class MissingHost of MissingHostAccessibility exists"}));
 }
 

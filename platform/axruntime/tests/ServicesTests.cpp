@@ -53,7 +53,7 @@ TEST(Services, ARepeatingTimerDrainedLateFiresOnceAndCountsAgainFromThen) {
   platform::clock::ScopedManualClock clock;
   ScopedRuntime rt;
   int fired = 0;
-  ClassBuilder("Ticker").method("tick", "v", [&fired](Call&) -> Value {
+  ClassBuilder("Ticker").method("tick", "void()", [&fired](Call&) -> Value {
     ++fired;
     return {};
   });
@@ -86,7 +86,7 @@ TEST(Services, OneDrainFiresARepeatingTimerAtMostOnce) {
     platform::clock::ScopedManualClock clock;
     ScopedRuntime rt;
     int fired = 0;
-    ClassBuilder("Slow").method("tick:", "v@", [&](Call& c) -> Value {
+    ClassBuilder("Slow").method("tick:", "void(object)", [&](Call& c) -> Value {
       clock->advance(3'000'000);
       if (++fired > 10) c.arg(0).send("invalidate");  // ends a drain that would not end
       return {};
@@ -127,7 +127,7 @@ TEST(Services, DelaysAreConvertedWithinRange) {
   platform::clock::ScopedManualClock clock;
   ScopedRuntime rt;
   int fired = 0;
-  ClassBuilder("Ticker").method("tick", "v", [&fired](Call&) -> Value {
+  ClassBuilder("Ticker").method("tick", "void()", [&fired](Call&) -> Value {
     ++fired;
     return {};
   });
@@ -141,7 +141,7 @@ TEST(Services, DelaysAreConvertedWithinRange) {
 
 TEST(Services, JoinerSkipsEmptyPartsAndAsksObjectsForTheirLabel) {
   ScopedRuntime rt;
-  ClassBuilder("Labelled").method("accessibilityLabel", "@", [](Call&) -> Value { return "from view"; });
+  ClassBuilder("Labelled").method("accessibilityLabel", "object()", [](Call&) -> Value { return "from view"; });
   ClassBuilder("Silent");
   EXPECT_EQ(__VLAXStringForVariables({"a", Value(), "", "b"}).stringOr(), "a, b");
   EXPECT_TRUE(__VLAXStringForVariables({Value(), ""}).isNil());
@@ -197,7 +197,7 @@ TEST(Services, NotificationsReachLiveObserversByName) {
   ScopedRuntime rt;
   int calls = 0;
   Value seenObject;
-  ClassBuilder("Observer").method("changed:", "v@", [&](Call& c) -> Value {
+  ClassBuilder("Observer").method("changed:", "void(object)", [&](Call& c) -> Value {
     ++calls;
     seenObject = c.arg(0).send("object");
     return {};
@@ -291,7 +291,7 @@ TEST(Services, InformationLoaderReloadsLiveObjects) {
   platform::clock::ScopedManualClock clock;
   ScopedRuntime rt;
   int loads = 0;
-  ClassBuilder("Loading").method("_accessibilityLoadAccessibilityInformation", "v", [&](Call&) -> Value {
+  ClassBuilder("Loading").method("_accessibilityLoadAccessibilityInformation", "void()", [&](Call&) -> Value {
     ++loads;
     return {};
   });

@@ -60,7 +60,7 @@ class Workers {
 
 TEST(Threads, ObjectsAreMadeAndMessagedOnOtherThreadsWhileTheMainThreadDefinesAndInstalls) {
   ScopedRuntime rt;
-  ClassBuilder("Widget").ivar("_state", enc::kInt64).method("label", "@", [](Call&) -> Value { return "host"; });
+  ClassBuilder("Widget").ivar("_state", enc::kInt64).method("label", "object()", [](Call&) -> Value { return "host"; });
   std::atomic<int> defined = 0;
   std::atomic<int> wrongAnswers = 0;
   Workers workers;
@@ -78,13 +78,13 @@ TEST(Threads, ObjectsAreMadeAndMessagedOnOtherThreadsWhileTheMainThreadDefinesAn
   auto& manager = ValidationManager::sharedInstance();
   for (int i = 0; i < 40; ++i) {
     const std::string n = std::to_string(i);
-    ClassBuilder("Defined" + n, "Widget").ivar("_extra" + n, "@").property("title" + n, "@");
-    ClassBuilder("Widget").method("extra" + n, "v", [](Call&) -> Value { return {}; });
-    SafeCategoryBuilder("Widget" + n + "Accessibility", "Widget").method("label", "@", [](Call& c) -> Value {
+    ClassBuilder("Defined" + n, "Widget").ivar("_extra" + n, "object").property("title" + n, "object");
+    ClassBuilder("Widget").method("extra" + n, "void()", [](Call&) -> Value { return {}; });
+    SafeCategoryBuilder("Widget" + n + "Accessibility", "Widget").method("label", "object()", [](Call& c) -> Value {
       return "ax+" + c.super().stringOr();
     });
     manager.installSafeCategory("Widget" + n + "Accessibility", true);
-    PlainCategory("Widget").method("plain" + n, "@", [](Call&) -> Value { return "plain"; });
+    PlainCategory("Widget").method("plain" + n, "object()", [](Call&) -> Value { return "plain"; });
     defined = i + 1;
   }
   workers.stop();
@@ -98,7 +98,7 @@ TEST(Threads, TheInformationLoaderSendsOnlyToObjectsMadeOnTheMainThread) {
   platform::clock::ScopedManualClock clock;
   ScopedRuntime rt;
   static const char kLoads = 0;
-  ClassBuilder("Loading").ivar("_state", enc::kInt64).method("_accessibilityLoadAccessibilityInformation", "v",
+  ClassBuilder("Loading").ivar("_state", enc::kInt64).method("_accessibilityLoadAccessibilityInformation", "void()",
                                                               [](Call& c) -> Value {
     __VLAccessibilitySetAssociatedInteger(c.self(), &kLoads,
                                           __VLAccessibilityGetAssociatedInteger(c.self(), &kLoads) + 1);

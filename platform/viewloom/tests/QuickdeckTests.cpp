@@ -41,13 +41,13 @@ TEST_F(QuickdeckSupportTest, ShownDurationsReadAsWords) {
 
 TEST_F(QuickdeckSupportTest, ModuleActionsFollowTheModuleAndItsContainer) {
   ClassBuilder("FakeModuleController", "VLViewController")
-      .property("expandable", "B")
-      .method("_accessibilityQuickdeckShouldExpandContentModule", "B",
+      .property("expandable", "bool")
+      .method("_accessibilityQuickdeckShouldExpandContentModule", "bool()",
               [](Call& c) -> Value { return c.self().send("expandable"); });
   ClassBuilder("FakeContainerController", "VLViewController")
-      .property("expanded", "B", "isExpanded")
-      .method("expandModule", "v", [](Call& c) -> Value { return c.self().send("setExpanded:", true); })
-      .method("dismissExpandedModuleAnimated:", "vB", [](Call& c) -> Value { return c.self().send("setExpanded:", false); });
+      .property("expanded", "bool", "isExpanded")
+      .method("expandModule", "void()", [](Call& c) -> Value { return c.self().send("setExpanded:", true); })
+      .method("dismissExpandedModuleAnimated:", "void(bool)", [](Call& c) -> Value { return c.self().send("setExpanded:", false); });
   Value container = make("FakeContainerController");
   Value module = make("FakeModuleController");
   vl::addSubview(container.send("view"), module.send("view"));

@@ -44,7 +44,7 @@ TEST_F(ViewloomTest, ToolkitDefaultsAndAttributesSetOnAnObject) {
 
 TEST_F(ViewloomTest, SuperOfACategoryAnswersTheAttributeSetOnTheObject) {
   SafeCategoryBuilder("VLViewTestAccessibility", "VLView")
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return c.super().unsignedValue() | VLAccessibilityTraitButton;
       });
   ValidationManager::sharedInstance().installSafeCategory("VLViewTestAccessibility", true);
@@ -81,7 +81,7 @@ TEST_F(ViewloomTest, ElementsHoldTheirContainerWeaklyAndViewControllersLoadOnce)
   EXPECT_TRUE(element.send("accessibilityContainer").isNil());
 
   int loads = 0;
-  ClassBuilder("TestController", "VLTableViewController").method("viewDidLoad", "v", [&](Call&) -> Value {
+  ClassBuilder("TestController", "VLTableViewController").method("viewDidLoad", "void()", [&](Call&) -> Value {
     ++loads;
     return {};
   });
@@ -95,7 +95,7 @@ TEST_F(ViewloomTest, ElementsHoldTheirContainerWeaklyAndViewControllersLoadOnce)
 
 TEST_F(ViewloomTest, CustomActionsLabelKeyValuesAndFocus) {
   int performed = 0;
-  ClassBuilder("Target").method("_axGrow", "B", [&](Call&) -> Value {
+  ClassBuilder("Target").method("_axGrow", "bool()", [&](Call&) -> Value {
     ++performed;
     return true;
   });
@@ -110,7 +110,7 @@ TEST_F(ViewloomTest, CustomActionsLabelKeyValuesAndFocus) {
   target = Value();
   EXPECT_FALSE(action.send("perform").boolValue()) << "the target is held weakly";
 
-  ClassBuilder("Titled", "VLView").property("title", "@").property("subtitle", "@").property("badge", "VLLabel");
+  ClassBuilder("Titled", "VLView").property("title", "object").property("subtitle", "object").property("badge", "VLLabel");
   Value titled = makeView("Titled", {});
   titled.send("setTitle:", "Wi-Fi");
   titled.send("setSubtitle:", "Home");

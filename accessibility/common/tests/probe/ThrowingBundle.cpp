@@ -10,7 +10,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerBeforeFailure) {
   ClassBuilder("ProbeThrowingMade");
-  PlainCategory("ProbeHost").method("probeThrowingLabel", "@", [](Call&) -> Value { return "partly"; });
+  PlainCategory("ProbeHost").method("probeThrowingLabel", "object()", [](Call&) -> Value { return "partly"; });
 }
 
 AX_PLUGIN_CLASSES(registerThrowing) { throw 5; }
