@@ -4,7 +4,7 @@
 #include "accessibility/Airtrip/Airtrip.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -23,7 +23,7 @@ using namespace ax;
 ZRRect UnionExcludingEmptyRects(const ZRRect& a, const ZRRect& b) {
   if (a.isEmpty()) return b;
   if (b.isEmpty()) return a;
-  return ZRRectUnion(a, b);
+  return unionRect(a, b);
 }
 
 ZRRect frameOf(const Value& view) { return view.isNil() ? ZRRect{} : view.send("accessibilityFrame").rectValue(); }

@@ -2,7 +2,7 @@
 // request, so it follows the host's layout and scrolling. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/viewloom/Viewloom.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // kept until the runtime clears them.
 
 #include "accessibility/common/Registration.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"

@@ -3,7 +3,7 @@
 #include "accessibility/Backdropper/Backdropper.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/SystemUI.h"
 #include "platform/viewloom/Viewloom.h"

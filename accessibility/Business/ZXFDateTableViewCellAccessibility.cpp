@@ -2,7 +2,7 @@
 // conflicts note and the view-in-calendar button, in this order. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // title as label and the shown time as a spoken duration.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Quickdeck.h"
@@ -36,7 +36,7 @@ AX_PLUGIN_CLASSES(registerTimerBackgroundViewController) {
                       return vl::AXLocalizeDurationTime(time.send("accessibilityLabel"));
                     }));
         header.send("_setAccessibilityFrameBlock:", makeBlock([title, time](const Args&) -> Value {
-                      return ZRRectUnion(title.send("accessibilityFrame").rectValue(),
+                      return unionRect(title.send("accessibilityFrame").rectValue(),
                                          time.send("accessibilityFrame").rectValue());
                     }));
         return {};

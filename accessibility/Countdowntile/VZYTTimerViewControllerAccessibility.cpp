@@ -3,7 +3,7 @@
 // while the timer is idle and the title once it runs.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 extern "C" ax::Value accessibilityLocalizedString(const ax::Value& key);

@@ -4,7 +4,7 @@
 #include "accessibility/Diskusage/Diskusage.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Panes.h"
 #include "platform/viewloom/Viewloom.h"

@@ -4,7 +4,7 @@
 // the presenting view. Nothing is cached. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
@@ -39,7 +39,7 @@ ZRRect nodeFrame(const Value& self) {
     x1 = std::max(x1, inView.x);
     y1 = std::max(y1, inView.y);
   }
-  return vl::VLAccessibilityConvertFrameToScreenCoordinates(ZRRectMake(x0, y0, x1 - x0, y1 - y0), view);
+  return vl::VLAccessibilityConvertFrameToScreenCoordinates(makeRect(x0, y0, x1 - x0, y1 - y0), view);
 }
 
 AX_PLUGIN_CLASSES(registerNode) {

@@ -23,7 +23,7 @@ ZRRect sceneFrame(const Value& self) {
   const ZRPoint p1 = scene.send("convertPointToView:", ZRPoint{-w * anchor.x, -h * anchor.y}).pointValue();
   const ZRPoint p2 = scene.send("convertPointToView:", ZRPoint{w - w * anchor.x, h - h * anchor.y}).pointValue();
   return vl::VLAccessibilityConvertFrameToScreenCoordinates(
-      ZRRectMake(p1.x, p2.y, std::fabs(p2.x - p1.x), std::fabs(p1.y - p2.y)), view);
+      makeRect(p1.x, p2.y, std::fabs(p2.x - p1.x), std::fabs(p1.y - p2.y)), view);
 }
 
 Value postingLayoutChange(Call& c) {

@@ -4,7 +4,7 @@
 #include "accessibility/Inklayer/Inklayer.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
@@ -45,13 +45,13 @@ Value annotationOf(Call& c) { return c.self().safeValueForKey("annotation"); }
 Value textBoxValue(const Value& annotation) {
   const Value attributes = annotation.safeDictionaryForKey("typingAttributes");
   Value fontPart;
-  const Value font = __VLAccessibilityCastAsClass("VLFont", attributes.safeValueForKey(vl::VLFontAttributeName));
+  const Value font = __VLAccessibilityCastAsClass("VLFont", attributes.safeValueForKey(vl::kTextFontAttribute));
   if (!font.isNil())
     fontPart = __VLAXStringForVariables(
         {font.safeValueForKey("fontName"),
          localizedFormat("stroke.fontsize.value", {Value(font.safeZRFloatForKey("pointSize"))})});
   const Value color =
-      __VLAccessibilityCastAsClass("VLColor", attributes.safeValueForKey(vl::VLForegroundColorAttributeName));
+      __VLAccessibilityCastAsClass("VLColor", attributes.safeValueForKey(vl::kTextColorAttribute));
   return __VLAXStringForVariables(
       {annotation.safeValueForKey("annotationText"), fontPart, color.safeValueForKey("accessibilityLabel")});
 }
@@ -147,7 +147,7 @@ AX_PLUGIN_CLASSES(registerAnnotationLayer) {
         const ZRRect rect = annotation.safeZRRectForKey("rectangle");
         const double dx = rect.size.width / kResizeFraction;
         const double dy = rect.size.height / kResizeFraction;
-        const ZRRect resized = c.arg(1).boolValue() ? ZRRectInset(rect, -dx, -dy) : ZRRectInset(rect, dx, dy);
+        const ZRRect resized = c.arg(1).boolValue() ? insetRect(rect, -dx, -dy) : insetRect(rect, dx, dy);
         AXPerformSafeBlock([&] { annotation.send("setRectangle:", resized); });
         c.self().safeValueForKey("updateContents");
         return {};

@@ -3,7 +3,7 @@
 #include "accessibility/Inklayer/Inklayer.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Viewloom.h"

@@ -1,7 +1,7 @@
 // Only a banner's two buttons are elements, each read as the banner's
 // featured text.
 #include "accessibility/common/Registration.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // configurations of the class of the first, so rows off screen keep their
 // text lines.
 #include "accessibility/common/Registration.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 namespace {

@@ -15,7 +15,7 @@ ZRRect intersection(const ZRRect& a, const ZRRect& b) {
   const ZRFloat right = std::min(a.maxX(), b.maxX());
   const ZRFloat bottom = std::min(a.maxY(), b.maxY());
   if (right <= x || bottom <= y) return {};
-  return ZRRectMake(x, y, right - x, bottom - y);
+  return makeRect(x, y, right - x, bottom - y);
 }
 
 AX_PLUGIN_CLASSES(registerMaskedView) {

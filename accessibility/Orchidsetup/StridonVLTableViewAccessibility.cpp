@@ -3,7 +3,7 @@
 // thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
 

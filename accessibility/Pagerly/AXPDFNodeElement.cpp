@@ -6,7 +6,7 @@
 
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/Storage.h"
 #include "platform/viewloom/Viewloom.h"
@@ -93,7 +93,7 @@ AX_PLUGIN_CLASSES(registerNodeElementBase) {
         if (children.empty()) return pagerly::ZRRectNull();
         ZRRect frame = children.front().send("accessibilityFrame").rectValue();
         for (size_t i = 1; i < children.size(); ++i)
-          frame = ZRRectUnion(frame, children[i].send("accessibilityFrame").rectValue());
+          frame = unionRect(frame, children[i].send("accessibilityFrame").rectValue());
         return frame;
       });
 }

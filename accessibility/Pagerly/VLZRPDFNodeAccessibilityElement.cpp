@@ -8,7 +8,7 @@
 
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/NotificationCenter.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/Storage.h"
@@ -150,7 +150,7 @@ std::vector<Value> paragraphLinks(const Value& e) {
       link.send("setRange:", QNRange{static_cast<uint64_t>(std::max<int64_t>(location, 0)),
                                      static_cast<uint64_t>(std::max<int64_t>(length, 0))});
       const Value r = entry.safeDictionaryForKey("Rect");
-      const ZRRect pageRect = ZRRectMake(r.safeFloatForKey("X"), r.safeFloatForKey("Y"), r.safeFloatForKey("Width"),
+      const ZRRect pageRect = makeRect(r.safeFloatForKey("X"), r.safeFloatForKey("Y"), r.safeFloatForKey("Width"),
                                          r.safeFloatForKey("Height"));
       const ZRRect frame = e.send("axConvertBoundsFromPageToScreenCoordinates:", pageRect).rectValue();
       link.send("_setAccessibilityFrameBlock:", makeBlock([frame](const Args&) -> Value { return frame; }));
@@ -458,7 +458,7 @@ AX_PLUGIN_CLASSES(registerNodeElement) {
                                      ZRPDFTaggedNodeGetBounds(nodeOf(c.self())));
               })
       .method("accessibilityFrameForScrolling", "struct ZRRect()",
-              [](Call& c) -> Value { return ZRRectInset(c.self().send("accessibilityFrame").rectValue(), 0, -80); })
+              [](Call& c) -> Value { return insetRect(c.self().send("accessibilityFrame").rectValue(), 0, -80); })
       .method("isAccessibilityElement", "bool()", isElement)
       .method("accessibilityLabel", "object()", label)
       .method("accessibilityTraits", "uint64()", traits)

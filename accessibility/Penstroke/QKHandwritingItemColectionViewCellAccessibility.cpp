@@ -3,7 +3,7 @@
 #include "accessibility/Penstroke/Penstroke.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Apps.h"

@@ -3,7 +3,7 @@
 // view read after the cell while it shows. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 

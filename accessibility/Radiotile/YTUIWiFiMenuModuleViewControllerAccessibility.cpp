@@ -1,7 +1,7 @@
 // The Wi-Fi menu exposes only rows within its network list.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 

@@ -2,7 +2,7 @@
 // speech tokens, so each is read as what it is. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
 

@@ -27,7 +27,7 @@ Value ordinalFormatter() {
   Value formatter = sOrdinalFormatter.get();
   if (formatter.isNil()) {
     formatter = make("QNNumberFormatter");
-    formatter.send("setNumberStyle:", QNNumberFormatterOrdinalStyle);
+    formatter.send("setNumberStyle:", kNumberStyleOrdinal);
     sOrdinalFormatter.set(formatter);
   }
   return formatter;

@@ -7,7 +7,7 @@
 #include "accessibility/Sketchtap/Sketchtap.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/MainQueue.h"
 #include "platform/axruntime/NotificationCenter.h"
 #include "platform/axruntime/Safe.h"

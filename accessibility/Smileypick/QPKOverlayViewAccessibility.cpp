@@ -2,7 +2,7 @@
 // dismissed by the escape gesture.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Viewloom.h"
@@ -19,7 +19,7 @@ ZRRect overlayRect(const Value& overlay) {
 // Token i of the row: 36 wide, 4 apart, 14 in from the overlay's left edge.
 ZRRect tokenFrame(const ZRRect& r, uint64_t i) {
   const double x = r.origin.x + 36.0 * static_cast<double>(i) + 10.0 + 4.0 * static_cast<double>(i + 1);
-  return ZRRectMake(x, r.origin.y + 6.0, 36.0, 43.0);
+  return makeRect(x, r.origin.y + 6.0, 36.0, 43.0);
 }
 
 void buildElements(const Value& overlay, const Value& tokenList) {

@@ -2,7 +2,7 @@
 // view that lists it, set by that view; its frame is the view's. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"

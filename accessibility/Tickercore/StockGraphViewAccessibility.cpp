@@ -3,7 +3,7 @@
 // under the children key until the host clears its data. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"

@@ -2,7 +2,7 @@
 // (whose chart points the quote framework's plug-in provides).
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Viewloom.h"
 

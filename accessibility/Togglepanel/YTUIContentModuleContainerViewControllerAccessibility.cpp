@@ -2,7 +2,7 @@
 // loading its information loads its module's.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the provider each time it is asked (no row: nil, zero and NO).
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "accessibility/Togglery/Hooks.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -100,7 +100,7 @@ AX_PLUGIN_CLASSES(registerMenuModuleViewController) {
         ZRRect frame = c.super().rectValue();
         const Value titleLabel = c.self().safeValueForKey("_titleLabel");
         if (c.self().safeBoolForKey("isExpanded") && !titleLabel.isNil())
-          frame = ZRRectUnion(frame, titleLabel.send("accessibilityFrame").rectValue());
+          frame = unionRect(frame, titleLabel.send("accessibilityFrame").rectValue());
         return frame;
       })
       .method("_accessibilityQuickdeckShouldExpandContentModule", "bool()", [](Call& c) -> Value {

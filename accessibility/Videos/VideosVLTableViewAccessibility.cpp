@@ -3,7 +3,7 @@
 #include "accessibility/Videos/DetailPage.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 namespace {

@@ -26,7 +26,7 @@ AX_PLUGIN_CLASSES(registerWidgetListViewController) {
         const Value scrollView = __VLAccessibilityCastAsClass("VLScrollView", c.self().safeValueForKey("_scrollViewIfLoaded"));
         const ZRRect bounds = scrollView.safeZRRectForKey("bounds");
         if (scrollView.isNil() || bounds.isEmpty()) return c.super();
-        const ZRRect widened = ZRRectInset(bounds, 0, -bounds.size.height * 0.5);
+        const ZRRect widened = insetRect(bounds, 0, -bounds.size.height * 0.5);
         const Value controller = c.self();
         const Value block = c.arg(0);
         bool handled = false;

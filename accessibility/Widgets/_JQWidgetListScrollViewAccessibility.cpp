@@ -34,7 +34,7 @@ ZRRect adjustedFrame(const Value& scrollView, const ZRRect& frame) {
   };
   const double header = height("headerView") + kHeaderMargin;
   const double footer = height("footerView");
-  return ZRRectMake(frame.origin.x, frame.origin.y - header, frame.size.width, frame.size.height + header + footer);
+  return makeRect(frame.origin.x, frame.origin.y - header, frame.size.width, frame.size.height + header + footer);
 }
 
 Value scrollHostTo(const Value& scrollView, const ZRRect& frame) {

@@ -36,9 +36,9 @@ function(lumaro_ax_plugin name)
   endforeach()
   file(GENERATE OUTPUT ${bundle_dir}/Info.json CONTENT
 "{
-  \"QNBundleIdentifier\": \"${ARG_IDENTIFIER}\",
-  \"QNBundleExecutable\": \"${name}.so\",
-  \"QNPrincipalClass\": \"${ARG_PRINCIPAL}\",
+  \"identifier\": \"${ARG_IDENTIFIER}\",
+  \"executable\": \"${name}.so\",
+  \"principalClass\": \"${ARG_PRINCIPAL}\",
   \"AXGlueClasses\": [${glue_json}]
 }
 ")

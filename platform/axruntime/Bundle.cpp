@@ -4,7 +4,7 @@
 #include "platform/axruntime/MainQueue.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/Safe.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/log/Log.h"
 #include "platform/root/Root.h"
 
@@ -77,9 +77,9 @@ bool Bundle::readInfo(const std::string& path) {
     return it != info.end() && it->is_string() ? it->get<std::string>() : std::string();
   };
   fPath = path;
-  fIdentifier = text("QNBundleIdentifier");
-  fExecutable = text("QNBundleExecutable");
-  fPrincipalClass = text("QNPrincipalClass");
+  fIdentifier = text("identifier");
+  fExecutable = text("executable");
+  fPrincipalClass = text("principalClass");
   if (auto it = info.find("AXGlueClasses"); it != info.end() && it->is_array())
     for (const auto& g : *it)
       if (g.is_string()) fGlueClasses.push_back(g.get<std::string>());

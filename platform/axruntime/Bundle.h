@@ -14,7 +14,7 @@
 // Bundles ("QNBundle") and the runtime's plug-in loader.
 //
 // A bundle is a folder "<Name>.axbundle" holding "Info.json" (keys
-// "QNBundleIdentifier", "QNBundleExecutable", "QNPrincipalClass" and,
+// "identifier", "executable", "principalClass" and,
 // optionally, "AXGlueClasses": further glue classes that the loader calls
 // after the principal class), the loadable module named by the executable
 // key, and its string tables "<language>.lproj/<Table>.json" (a JSON object

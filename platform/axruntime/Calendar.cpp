@@ -2,7 +2,7 @@
 // and the foundation classes that offer them. Main thread.
 #include "platform/axruntime/Calendar.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Locale.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/Strings.h"
@@ -26,12 +26,12 @@ icu::Locale currentLocale() { return icu::Locale(LocaleSettings::shared().locale
 
 bool calendarField(uint64_t unit, UCalendarDateFields* field) {
   switch (unit) {
-    case QNCalendarUnitYear: *field = UCAL_YEAR; return true;
-    case QNCalendarUnitMonth: *field = UCAL_MONTH; return true;
-    case QNCalendarUnitDay: *field = UCAL_DATE; return true;
-    case QNCalendarUnitHour: *field = UCAL_HOUR_OF_DAY; return true;
-    case QNCalendarUnitMinute: *field = UCAL_MINUTE; return true;
-    case QNCalendarUnitSecond: *field = UCAL_SECOND; return true;
+    case kCalendarUnitYear: *field = UCAL_YEAR; return true;
+    case kCalendarUnitMonth: *field = UCAL_MONTH; return true;
+    case kCalendarUnitDay: *field = UCAL_DATE; return true;
+    case kCalendarUnitHour: *field = UCAL_HOUR_OF_DAY; return true;
+    case kCalendarUnitMinute: *field = UCAL_MINUTE; return true;
+    case kCalendarUnitSecond: *field = UCAL_SECOND; return true;
     default: return false;
   }
 }

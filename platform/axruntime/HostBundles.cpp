@@ -1,7 +1,7 @@
 #include "platform/axruntime/HostBundles.h"
 
 #include "platform/axruntime/Bundle.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/log/Log.h"
 

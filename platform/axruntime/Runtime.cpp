@@ -1,7 +1,7 @@
 #include "platform/axruntime/Runtime.h"
 
 #include "platform/axruntime/Bundle.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/MainQueue.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/axruntime/ValidationManager.h"
@@ -38,7 +38,7 @@ Runtime& defaultRuntime() {
 Runtime::Runtime() {
   // Registration builds classes in the current runtime: this one.
   Runtime* previous = install(this);
-  registerFoundation();
+  registerBasekit();
   for (ClassProvider provider : providers()) provider(*this);
   install(previous);
 }
@@ -152,7 +152,7 @@ ScopedRuntime::~ScopedRuntime() {
   Runtime::install(outer);
 }
 
-// --- Foundation classes ------------------------------------------------------
+// --- Basekit classes ---------------------------------------------------------
 
 namespace {
 
@@ -175,7 +175,7 @@ double leadingDouble(const std::string& text) {
 
 }  // namespace
 
-void Runtime::registerFoundation() {
+void Runtime::registerBasekit() {
   ClassBuilder root("QNObject", "");
   fRoot = root.cls();
   root.method("init", "object()", selfOf)

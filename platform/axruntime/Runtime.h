@@ -125,7 +125,7 @@ class AX_EXPORT Runtime {
     T value;
   };
 
-  void registerFoundation();
+  void registerBasekit();
 
   std::map<std::string, std::shared_ptr<Class>, std::less<>> fClasses;
   std::map<std::string, Protocol, std::less<>> fProtocols;

@@ -1,6 +1,6 @@
 #include "platform/axruntime/Set.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Runtime.h"
 
 #include <algorithm>

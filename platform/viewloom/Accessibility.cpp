@@ -2,7 +2,7 @@
 // custom actions, notifications and assistive state.
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Storage.h"
 #include "platform/axruntime/Strings.h"
 

@@ -3,7 +3,7 @@
 #include "platform/viewloom/Internal.h"
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Set.h"
 #include "platform/axruntime/Storage.h"
 
@@ -90,7 +90,7 @@ void registerBarClasses(ax::Runtime& runtime) {
           if (c.arg(0).isNil()) dict->items.erase(state);
           else dict->items[state] = c.arg(0);
         }
-        if (c.arg(1).unsignedValue() == VLControlStateNormal) c.self().send("imageView").send("setImage:", c.arg(0));
+        if (c.arg(1).unsignedValue() == kControlStateDefault) c.self().send("imageView").send("setImage:", c.arg(0));
         return {};
       })
       .method("imageForState:", "object(uint64)", [](Call& c) -> Value {

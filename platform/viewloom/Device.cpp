@@ -4,7 +4,7 @@
 #include "platform/viewloom/Internal.h"
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/Storage.h"
 
@@ -37,7 +37,7 @@ void registerDeviceClasses(ax::Runtime&) {
   ClassBuilder("VLScreen")
       .property("bounds", ax::enc::kRect)
       .method("init", "object()", [](Call& c) -> Value {
-        c.self().send("setBounds:", ax::ZRRectMake(0, 0, 390, 844));
+        c.self().send("setBounds:", ax::makeRect(0, 0, 390, 844));
         return c.self();
       })
       .classMethod("mainScreen", "object()", [](Call& c) -> Value { return sharedInstance(c, sMainScreen); });

@@ -6,7 +6,7 @@
 #include "platform/viewloom/Internal.h"
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Storage.h"
 
 #include <algorithm>
@@ -89,7 +89,7 @@ void setPathPoints(const Value& path, std::vector<Value> points) {
     x1 = std::max(x1, q.x);
     y1 = std::max(y1, q.y);
   }
-  path.send("setBounds:", points.empty() ? ZRRect{} : ax::ZRRectMake(x0, y0, x1 - x0, y1 - y0));
+  path.send("setBounds:", points.empty() ? ZRRect{} : ax::makeRect(x0, y0, x1 - x0, y1 - y0));
   path.object()->setIvar("_points", ax::makeArray(std::move(points)));
 }
 
@@ -207,7 +207,7 @@ void registerElementClasses(ax::Runtime& runtime) {
         const ZRPoint center = c.arg(0).pointValue();
         const double r = c.arg(1).doubleValue();
         path.send("setKind:", "arc");
-        path.send("setBounds:", ax::ZRRectMake(center.x - r, center.y - r, 2 * r, 2 * r));
+        path.send("setBounds:", ax::makeRect(center.x - r, center.y - r, 2 * r, 2 * r));
         path.send("setArcCenter:", center);
         path.send("setRadius:", r);
         path.send("setStartAngle:", c.arg(2));

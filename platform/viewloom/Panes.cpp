@@ -4,7 +4,7 @@
 #include "platform/viewloom/Internal.h"
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Storage.h"
 #include "platform/axruntime/Strings.h"
 
@@ -55,7 +55,7 @@ void registerPaneClasses(ax::Runtime& runtime) {
       })
       .method("convertPoint:toView:", "struct ZRPoint(struct ZRPoint, object)", [](Call& c) -> Value {
         const ZRPoint p = c.arg(0).pointValue();
-        return convertRectFromScreen(c.arg(1), convertRectToScreen(c.self(), ax::ZRRectMake(p.x, p.y, 0, 0))).origin;
+        return convertRectFromScreen(c.arg(1), convertRectToScreen(c.self(), ax::makeRect(p.x, p.y, 0, 0))).origin;
       });
 
   ClassBuilder("VLAccessibilityElement")

@@ -3,7 +3,7 @@
 // Bluetooth assistive devices).
 #include "platform/viewloom/Quickdeck.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Storage.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Viewloom.h"
@@ -274,7 +274,7 @@ void registerQuickdeckClasses(ax::Runtime& runtime) {
   ClassBuilder("VLView").method("_accessibilityCirclePathBasedOnBoundsWidth", "object()", [](Call& c) -> Value {
     const ZRRect bounds = c.self().send("bounds").rectValue();
     return VLAccessibilityConvertPathToScreenCoordinates(
-        makePath(ax::ZRRectMake(bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.width), 0, "oval"),
+        makePath(ax::makeRect(bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.width), 0, "oval"),
         c.self());
   });
   ClassBuilder("VLControl").method("sendActionsForControlEvents:", "void(uint64)", [](Call& c) -> Value {

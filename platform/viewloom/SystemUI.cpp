@@ -3,7 +3,7 @@
 // the default answers that their overrides build on.
 #include "platform/viewloom/SystemUI.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Storage.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Internal.h"
@@ -137,7 +137,7 @@ void registerContainers() {
         const ZRRect inView = convertRectFromScreen(c.self(), c.arg(0).rectValue());
         const ax::ZRPoint origin = c.self().send("bounds").rectValue().origin;
         c.self().send("scrollRectToVisible:animated:",
-                      ax::ZRRectMake(inView.origin.x + origin.x, inView.origin.y + origin.y, inView.size.width,
+                      ax::makeRect(inView.origin.x + origin.x, inView.origin.y + origin.y, inView.size.width,
                                      inView.size.height),
                       false);
         return true;

@@ -3,7 +3,7 @@
 #include "platform/viewloom/Quickdeck.h"
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Strings.h"
 
 namespace vl {
@@ -35,13 +35,13 @@ Value makeSubview(std::string_view className) { return makeView(className, {}); 
 ZRRect convertRectToScreen(const Value& view, const ZRRect& rect) {
   if (view.isNil()) return rect;
   const ZRPoint o = screenOrigin(view);
-  return ax::ZRRectMake(rect.origin.x + o.x, rect.origin.y + o.y, rect.size.width, rect.size.height);
+  return ax::makeRect(rect.origin.x + o.x, rect.origin.y + o.y, rect.size.width, rect.size.height);
 }
 
 ZRRect convertRectFromScreen(const Value& view, const ZRRect& rect) {
   if (view.isNil()) return rect;
   const ZRPoint o = screenOrigin(view);
-  return ax::ZRRectMake(rect.origin.x - o.x, rect.origin.y - o.y, rect.size.width, rect.size.height);
+  return ax::makeRect(rect.origin.x - o.x, rect.origin.y - o.y, rect.size.width, rect.size.height);
 }
 
 ZRRect VLAccessibilityConvertFrameToScreenCoordinates(const ZRRect& rect, const Value& view) {
@@ -114,7 +114,7 @@ void registerViewClasses(ax::Runtime&) {
       })
       .method("convertPoint:fromView:", "struct ZRPoint(struct ZRPoint, object)", [](Call& c) -> Value {
         const ax::ZRPoint p = c.arg(0).pointValue();
-        const ZRRect r = convertRectFromScreen(c.self(), convertRectToScreen(c.arg(1), ax::ZRRectMake(p.x, p.y, 0, 0)));
+        const ZRRect r = convertRectFromScreen(c.self(), convertRectToScreen(c.arg(1), ax::makeRect(p.x, p.y, 0, 0)));
         return r.origin;
       })
       // Inside the bounds (the event is not used).

@@ -100,7 +100,7 @@ class AirtripTest : public testkit::PluginTest {
     invokeBlock(sRequests.at(i).completion, {placemarks, error});
   }
   Value plane(double progress) {
-    Value view = vl::makeView("HJPlaneTrackerAnnotationView", ZRRectMake(0, 0, 30, 30));
+    Value view = vl::makeView("HJPlaneTrackerAnnotationView", makeRect(0, 0, 30, 30));
     view.send("setCurrentProgress:", progress);
     view.object()->setIvar("_showsPlane", true);
     return view;
@@ -129,9 +129,9 @@ class AirtripTest : public testkit::PluginTest {
 
   // A card of 23 labels stacked 20 points apart, with a flight and a leg.
   Value card(int64_t status = 1) {
-    Value view = vl::makeView("HJFlightInfoView", ZRRectMake(0, 0, 320, 600));
+    Value view = vl::makeView("HJFlightInfoView", makeRect(0, 0, 320, 600));
     for (size_t i = 0; i < std::size(kCardLabels); ++i) {
-      Value l = vl::makeView("VLLabel", ZRRectMake(10, 20.0 * i, 100, 18));
+      Value l = vl::makeView("VLLabel", makeRect(10, 20.0 * i, 100, 18));
       l.send("setText:", kCardLabels[i]);
       vl::addSubview(view, l);
       view.send(std::string("set") + char(std::toupper(kCardLabels[i][0])) + (kCardLabels[i] + 1) + ":", l);
@@ -149,7 +149,7 @@ class AirtripTest : public testkit::PluginTest {
     leg.send("setDeparture:", step("Harbor Field", "HBF", "America/New_York", "B", "12", 0));
     leg.send("setArrival:", step(nullptr, "LKS", "Europe/Berlin", "", "", 3600));
     view.send("setLeg:", leg);
-    Value button = vl::makeView("VLButton", ZRRectMake(200, 0, 40, 40));
+    Value button = vl::makeView("VLButton", makeRect(200, 0, 40, 40));
     vl::addSubview(view, button);
     view.send("setFlightButton:", button);
     return view;
@@ -190,10 +190,10 @@ TEST_F(AirtripTest, CardReadsAsComposedElementsInOrder) {
   EXPECT_EQ(items[0].send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitStaticText);
   EXPECT_TRUE(items[0].send("accessibilityContainer").isEqual(view));
   // Frames: unions of the labels each element stands for.
-  EXPECT_EQ(items[0].send("accessibilityFrame").rectValue(), ZRRectMake(10, 0, 100, 38));
-  EXPECT_EQ(items[1].send("accessibilityFrame").rectValue(), ZRRectMake(10, 40, 100, 38));
-  EXPECT_EQ(items[2].send("accessibilityFrame").rectValue(), ZRRectMake(10, 80, 100, 78));
-  EXPECT_EQ(items[8].send("accessibilityFrame").rectValue(), ZRRectMake(10, 420, 100, 38));
+  EXPECT_EQ(items[0].send("accessibilityFrame").rectValue(), makeRect(10, 0, 100, 38));
+  EXPECT_EQ(items[1].send("accessibilityFrame").rectValue(), makeRect(10, 40, 100, 38));
+  EXPECT_EQ(items[2].send("accessibilityFrame").rectValue(), makeRect(10, 80, 100, 78));
+  EXPECT_EQ(items[8].send("accessibilityFrame").rectValue(), makeRect(10, 420, 100, 38));
   // Asked again: the very same list.
   EXPECT_TRUE(view.send("accessibilityElements").isEqual(list));
   EXPECT_TRUE(arrayItems(view.send("accessibilityElements"))[0].isEqual(items[0]));
@@ -203,13 +203,13 @@ TEST_F(AirtripTest, FramesFollowLayoutAndSkipEmptyLabels) {
   Value view = card();
   const auto items = arrayItems(view.send("accessibilityElements"));
   Value airline = label(view, "labelAirlineName");
-  airline.send("setFrame:", ZRRectMake(10, 0, 0, 0));
-  EXPECT_EQ(items[0].send("accessibilityFrame").rectValue(), ZRRectMake(10, 20, 100, 18));
-  label(view, "labelFlightCode").send("setFrame:", ZRRectMake(0, 0, 0, 0));
+  airline.send("setFrame:", makeRect(10, 0, 0, 0));
+  EXPECT_EQ(items[0].send("accessibilityFrame").rectValue(), makeRect(10, 20, 100, 18));
+  label(view, "labelFlightCode").send("setFrame:", makeRect(0, 0, 0, 0));
   EXPECT_TRUE(items[0].send("accessibilityFrame").rectValue().isEmpty());
   // Moving the card moves the elements.
-  view.send("setFrame:", ZRRectMake(0, 100, 320, 600));
-  EXPECT_EQ(items[1].send("accessibilityFrame").rectValue(), ZRRectMake(10, 140, 100, 38));
+  view.send("setFrame:", makeRect(0, 100, 320, 600));
+  EXPECT_EQ(items[1].send("accessibilityFrame").rectValue(), makeRect(10, 140, 100, 38));
 }
 
 TEST_F(AirtripTest, LocationKeysByTerminalAndGate) {
@@ -258,7 +258,7 @@ TEST_F(AirtripTest, WithoutLegOrButtonTheLabelsSpeak) {
   const auto labels = labelsOf(makeArray(items));
   EXPECT_EQ(labels[2], "labelDepartureCity, labelDepartureCode, labelDepartureInfo1");
   EXPECT_EQ(labels[3], "labelArrivalCity, labelArrivalCode, labelArrivalInfo1, labelArrivalInfo2");
-  EXPECT_EQ(items[2].send("accessibilityFrame").rectValue(), ZRRectMake(10, 80, 100, 58));
+  EXPECT_EQ(items[2].send("accessibilityFrame").rectValue(), makeRect(10, 80, 100, 58));
 }
 
 TEST_F(AirtripTest, SetFlightCallsHostThenLoadsInformation) {
@@ -361,12 +361,12 @@ struct FlightView {
 
 FlightView flightView() {
   FlightView f;
-  f.view = vl::makeView("HJFlightView", ZRRectMake(0, 0, 320, 480));
-  f.map = vl::makeView("VLView", ZRRectMake(0, 0, 320, 100));
-  f.error = vl::makeView("VLView", ZRRectMake(0, 0, 320, 480));
-  f.loading = vl::makeView("HJLoadingView", ZRRectMake(0, 0, 320, 480));
-  f.scroll = vl::makeView("VLScrollView", ZRRectMake(0, 100, 320, 200));
-  f.airline = vl::makeView("VLLabel", ZRRectMake(10, 500, 100, 20));
+  f.view = vl::makeView("HJFlightView", makeRect(0, 0, 320, 480));
+  f.map = vl::makeView("VLView", makeRect(0, 0, 320, 100));
+  f.error = vl::makeView("VLView", makeRect(0, 0, 320, 480));
+  f.loading = vl::makeView("HJLoadingView", makeRect(0, 0, 320, 480));
+  f.scroll = vl::makeView("VLScrollView", makeRect(0, 100, 320, 200));
+  f.airline = vl::makeView("VLLabel", makeRect(10, 500, 100, 20));
   for (const Value& v : {f.map, f.error, f.loading, f.scroll}) vl::addSubview(f.view, v);
   vl::addSubview(f.scroll, f.airline);
   f.view.send("setMapView:", f.map);

@@ -24,7 +24,7 @@ class AlarmlineTest : public testkit::PluginTest {
         .method("init", "object()", [](Call& c) -> Value {
           Value self = c.super();
           Value alarmView = vl::makeView("VZUIAlarmView", {});
-          Value toggle = vl::makeView("VLControl", ZRRectMake(250, 10, 50, 30));
+          Value toggle = vl::makeView("VLControl", makeRect(250, 10, 50, 30));
           toggle.send("setAccessibilityValue:", "1");
           toggle.send("setAccessibilityTraits:", vl::VLAccessibilityTraitButton | vl::VLAccessibilityTraitToggle);
           alarmView.send("setEnabledSwitch:", toggle);

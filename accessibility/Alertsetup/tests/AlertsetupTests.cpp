@@ -20,7 +20,7 @@ class AlertsetupTest : public testkit::PluginTest {
     loadBundle("Alertsetup");
   }
   static Value location(uint64_t type, bool selected) {
-    Value view = vl::makeView("AlertDeliveryLocationView", ZRRectMake(0, 0, 100, 120));
+    Value view = vl::makeView("AlertDeliveryLocationView", makeRect(0, 0, 100, 120));
     Value label = vl::makeView("VLLabel", ZRRect{});
     label.send("setText:", "Type label");
     view.object()->setIvar("_typeLabel", label);

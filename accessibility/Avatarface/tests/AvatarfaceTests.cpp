@@ -1,7 +1,7 @@
 #include "accessibility/common/testing/ElementTree.h"
 #include "accessibility/common/testing/PluginTest.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Strings.h"
 
 #include <string>
@@ -171,7 +171,7 @@ class AvatarfaceTest : public testkit::PluginTest {
     avatars.send("setLiveCell:", vl::makeView("ZKVAvatarListCell", {}));
     Value list = make("ZKVAvatarListController");
     list.send("setMultiAvatarController:", avatars);
-    list.send("view").send("setFrame:", ZRRectMake(0, 300, 375, 120));
+    list.send("view").send("setFrame:", makeRect(0, 300, 375, 120));
     Value source = make("ZKVAvatarRecordDataSource");
     source.send("setRecords:", records);
     Value grid = make("PuppetCollectionViewController");
@@ -254,7 +254,7 @@ TEST_F(AvatarfaceTest, LoadingLabelsTheButtonsTimerAndPutsOneCarouselInTheList) 
   EXPECT_EQ(testkit::dumpElementTree(c.safeValueForKey("_avatarListController").send("view")),
             "VLView container\n"
             "  AX_AvatarCarousel \"Avatars\" value=\"Add avatar\" traits=adjustable frame={0, 0, 0, 0}\n");
-  EXPECT_EQ(carousel.send("accessibilityFrameInContainerSpace").rectValue(), ZRRectMake(0, 300, 375, 120));
+  EXPECT_EQ(carousel.send("accessibilityFrameInContainerSpace").rectValue(), makeRect(0, 300, 375, 120));
   EXPECT_TRUE(carousel.send("_accessibilitySupportsActivateAction").boolValue());
   c.send("_accessibilityLoadAccessibilityInformation");
   EXPECT_EQ(carouselOf(c), carousel);

@@ -63,9 +63,9 @@ class BackdropperTest : public testkit::PluginTest {
   Value cellAt(const Value& bundles, int64_t item) {
     fGrid = make("WallpaperGridViewController");
     fGrid.send("set_bundleCollection:", bundles);
-    fCollectionView = vl::makeView("VLCollectionView", ZRRectMake(0, 0, 390, 800));
+    fCollectionView = vl::makeView("VLCollectionView", makeRect(0, 0, 390, 800));
     fCollectionView.send("setDelegate:", fGrid);
-    Value cell = vl::makeView("WallpaperPhotoCell", ZRRectMake(0, 0, 120, 200));
+    Value cell = vl::makeView("WallpaperPhotoCell", makeRect(0, 0, 120, 200));
     vl::addSubview(fCollectionView, cell);
     cell.send("set_accessibilityIndexPath:",
               AXSafeClassFromString("QNIndexPath").send("indexPathForItem:inSection:", item, int64_t{0}));

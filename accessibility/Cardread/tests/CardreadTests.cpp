@@ -31,10 +31,10 @@ class CardreadTest : public testkit::PluginTest {
         .property("alignmentLayer", "object")
         .ivar("_calls", "QNMutableArray")
         .method("loadView", "void()", [](Call& c) -> Value {
-          Value root = vl::makeView("VLView", ZRRectMake(0, 0, 320, 480));
-          Value guide = vl::makeView("VLLabel", ZRRectMake(0, 400, 320, 40));
+          Value root = vl::makeView("VLView", makeRect(0, 0, 320, 480));
+          Value guide = vl::makeView("VLLabel", makeRect(0, 400, 320, 40));
           guide.send("setText:", "Position your card in the frame");
-          Value camera = vl::makeView("VLView", ZRRectMake(0, 0, 320, 400));
+          Value camera = vl::makeView("VLView", makeRect(0, 0, 320, 400));
           camera.send("setLayer:", c.self().send("sessionManager").send("previewLayer").send("superlayer"));
           vl::addSubview(root, guide);
           vl::addSubview(root, camera);
@@ -63,13 +63,13 @@ class CardreadTest : public testkit::PluginTest {
     Value layerOfCamera = make("ZQLayer");
     Value preview = make("ZQLayer");
     preview.send("setSuperlayer:", layerOfCamera);
-    preview.send("setBounds:", ZRRectMake(0, 0, 640, 800));
+    preview.send("setBounds:", makeRect(0, 0, 640, 800));
     Value session = make("XJDefaultCaptureSessionManager");
     session.send("setPreviewLayer:", preview);
     Value alignment = make("XJAlignmentLayer");
     if (withOutline) {
       Value outline = make("ZQLayer");
-      outline.send("setBounds:", ZRRectMake(0, 0, 400, 250));
+      outline.send("setBounds:", makeRect(0, 0, 400, 250));
       alignment.send("setOutlineLayer:", outline);
     }
     Value r = make("XJCameraReader");

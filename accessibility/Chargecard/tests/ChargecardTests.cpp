@@ -32,7 +32,7 @@ class ChargecardTest : public testkit::PluginTest {
     return d;
   }
   static Value row(uint64_t percent, bool charging) {
-    Value r = vl::makeView("JKChargecardRowView", ZRRectMake(0, 0, 320, 50));
+    Value r = vl::makeView("JKChargecardRowView", makeRect(0, 0, 320, 50));
     r.send("setGlyphImage:", make("VLImage"));
     r.object()->setIvar("_percentCharge", percent);
     r.object()->setIvar("_charging", charging);

@@ -1,7 +1,7 @@
 #include "accessibility/common/testing/ElementTree.h"
 #include "accessibility/common/testing/PluginTest.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Locale.h"
 #include "platform/axruntime/Strings.h"
 
@@ -25,7 +25,7 @@ class CinemalineTest : public testkit::PluginTest {
   }
 
   static Value label(const char* text) {
-    Value l = vl::makeView("VLLabel", ZRRectMake(0, 0, 80, 20));
+    Value l = vl::makeView("VLLabel", makeRect(0, 0, 80, 20));
     if (text) l.send("setText:", text);
     return l;
   }
@@ -164,14 +164,14 @@ TEST_F(CinemalineTest, TheDetailViewLabelsItsButtonsAndSpeaksTheRuntimeInWords) 
   for (const Case& k : cases) {
     SCOPED_TRACE(k.expected);
     Value view = alloc("OvessaMoviesDetailView")
-                     .send("initWithFrame:movieDetailSnippet:", ZRRectMake(0, 0, 320, 400), k.runtime ? Value(k.runtime) : Value());
+                     .send("initWithFrame:movieDetailSnippet:", makeRect(0, 0, 320, 400), k.runtime ? Value(k.runtime) : Value());
     EXPECT_EQ(plainText(view.send("watchTrailerButton").send("accessibilityLabel")), "Watch trailer");
     EXPECT_EQ(plainText(view.send("reviewsButton").send("accessibilityHint")), "Shows the reviews");
     const Value runtime = view.safeValueForKeyPath("_movieInfoView._runtimeValueLabel");
     EXPECT_EQ(plainText(runtime.send("accessibilityLabel")), k.expected);
   }
   // Each accessibility load reads the runtime again.
-  Value view = alloc("OvessaMoviesDetailView").send("initWithFrame:movieDetailSnippet:", ZRRectMake(0, 0, 1, 1), "1h 30m");
+  Value view = alloc("OvessaMoviesDetailView").send("initWithFrame:movieDetailSnippet:", makeRect(0, 0, 1, 1), "1h 30m");
   const Value runtime = view.safeValueForKeyPath("_movieInfoView._runtimeValueLabel");
   runtime.send("setText:", "3h 1m");
   EXPECT_EQ(plainText(runtime.send("accessibilityLabel")), "1 hours, 30 minutes");
@@ -244,7 +244,7 @@ TEST_F(CinemalineTest, CellsCreditsAndShowtimesReadAsTheyShould) {
   EXPECT_EQ(plainText(other.send("accessibilityLabel")), "Reviews from critics");
 
   Value credits =
-      alloc("OvessaMoviesMovieCreditsView").send("initWithFrame:movieDetailSnippet:", ZRRectMake(0, 0, 1, 1), Value());
+      alloc("OvessaMoviesMovieCreditsView").send("initWithFrame:movieDetailSnippet:", makeRect(0, 0, 1, 1), Value());
   EXPECT_EQ(credits.safeValueForKey("_directorLabel").send("accessibilityTraits").unsignedValue(),
             vl::VLAccessibilityTraitHeader);
   EXPECT_EQ(credits.safeValueForKey("_starringLabel").send("accessibilityTraits").unsignedValue(),

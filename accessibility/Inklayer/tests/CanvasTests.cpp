@@ -58,7 +58,7 @@ TEST_F(CanvasTest, SignaturePadsStayInDirectTouchUntilThreeSecondsAfterTheLastDr
   for (const char* cls : {"RYInkSignatureView", "RYSignatureView"}) {
     SCOPED_TRACE(cls);
     events().clear();
-    Value pad = vl::makeView(cls, ZRRectMake(0, 200, 320, 160));
+    Value pad = vl::makeView(cls, makeRect(0, 200, 320, 160));
     EXPECT_TRUE(pad.send("isAccessibilityElement").boolValue());
     EXPECT_EQ(pad.send("accessibilityLabel").stringOr(), t("signature.label"));
     EXPECT_EQ(pad.send("accessibilityHint").stringOr(), t("signature.hint"));

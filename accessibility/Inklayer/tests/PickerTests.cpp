@@ -115,7 +115,7 @@ TEST_F(PickerTest, PaletteCellsAreButtonsNamedByColourWithTheCurrentOneSelected)
   Value palette = vl::makeView("RYColorPaletteView", {});
   Value collection = vl::makeView("VLCollectionView", {});
   std::vector<Value> cells;
-  for (int i = 0; i < 3; ++i) cells.push_back(vl::makeView("VLCollectionViewCell", ZRRectMake(i * 40, 0, 40, 40)));
+  for (int i = 0; i < 3; ++i) cells.push_back(vl::makeView("VLCollectionViewCell", makeRect(i * 40, 0, 40, 40)));
   collection.send("setCellsByRow:", makeArray(cells));
   palette.send("setCollectionView:", collection);
   palette.send("setColors:", makeArray({rgb(1, 0, 0), rgb(0, 0, 1)}));
@@ -210,7 +210,7 @@ TEST_F(PickerTest, TheTextSizePickerIsAdjustableOnlyWithItsSlider) {
         c.self().send("setSteps:", c.self().send("steps").integerValue() - 1);
         return {};
       });
-  Value picker = vl::makeView("RYFontSizePicker", ZRRectMake(0, 0, 200, 44));
+  Value picker = vl::makeView("RYFontSizePicker", makeRect(0, 0, 200, 44));
   picker.send("setAccessibilityLabel:", "host label");
   EXPECT_FALSE(picker.send("isAccessibilityElement").boolValue());
   EXPECT_EQ(picker.send("accessibilityLabel").stringOr(), "host label");

@@ -45,7 +45,7 @@ class ToolbarTest : public InklayerTest {
   void target(const Value& control, const Value& object) {
     fTargets.push_back(object);
     control.send("addTarget:action:forControlEvents:", object, Value::selector("choose:"),
-                 vl::VLControlEventTouchUpInside);
+                 vl::kControlEventActivated);
   }
   static Value tagged(int64_t tag) {
     Value target = make("VLView");
@@ -143,7 +143,7 @@ TEST_F(ToolbarTest, UnlabelledLineAndTextStyleButtonsOfTheToolbarControllerAreNa
 }
 
 TEST_F(ToolbarTest, TheAnnotationToolbarGroupsItsChildrenAndLabelsItsBarButtons) {
-  Value view = vl::makeView("RYToolbarView", ZRRectMake(0, 0, 320, 44));
+  Value view = vl::makeView("RYToolbarView", makeRect(0, 0, 320, 44));
   EXPECT_TRUE(view.send("shouldGroupAccessibilityChildren").boolValue());
   EXPECT_TRUE(view.send("_accessibilityOnlyComparesByXAxis").boolValue());
   EXPECT_TRUE(view.send("_accessibilityUseAccessibilityFrameForHittest").boolValue());
@@ -185,7 +185,7 @@ TEST_F(ToolbarTest, AttributeTogglesReadTheirImagesIdentifierAndTheirState) {
     if (c.identifier) {
       Value image = make("VLImage");
       image.send("setAccessibilityIdentifier:", c.identifier);
-      toggle.send("setImage:forState:", image, vl::VLControlStateNormal);
+      toggle.send("setImage:forState:", image, vl::kControlStateDefault);
       toggle.send("setImage:forState:", make("VLImage"), uint64_t{4});
     }
     EXPECT_EQ(plainText(toggle.send("accessibilityLabel")), c.label);

@@ -39,7 +39,7 @@ class LaunchshellTest : public testkit::PluginTest {
 TEST_F(LaunchshellTest, TheHostPassesEveryCheck) { EXPECT_TRUE(manager().failures().empty()); }
 
 TEST_F(LaunchshellTest, AnActionIsAButtonAndEscapeDismissesTheMenuOnce) {
-  const Value action = vl::makeView("LQUIActionView", ZRRectMake(0, 0, 250, 50));
+  const Value action = vl::makeView("LQUIActionView", makeRect(0, 0, 250, 50));
   action.object()->setIvar("_titleLabel", text("New Message"));
   action.object()->setIvar("_subtitleLabel", text("To Ana"));
   EXPECT_EQ(testkit::dumpElementTree(action), "LQUIActionView \"New Message, To Ana\" traits=button frame={0, 0, 250, 50}\n");

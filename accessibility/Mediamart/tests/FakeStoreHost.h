@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Object.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/Storage.h"

@@ -135,7 +135,7 @@ TEST_F(MediamartWebTest, ScrollingRightClosesTheFrontPopup) {
 
 TEST_F(MediamartWebTest, DocumentsThatScrollSidewaysLeaveThePopupsAlone) {
   Value scroller = make("VLWebScroller");
-  scroller.send("setVisibleBounds:", ZRRectMake(0, 0, 320, 500));
+  scroller.send("setVisibleBounds:", makeRect(0, 0, 320, 500));
   scroller.send("setContentSize:", ZRSize{1000, 500});
   Value document = hostObject("VLWebDocumentView", {{"_scroller", scroller}});
   Value overlay = stackPopups(2);

@@ -1,6 +1,6 @@
 #include "accessibility/common/testing/PluginTest.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ class OrchidsetupTest : public testkit::PluginTest {
         .ivar("_promptLabel", "VLLabel")
         .ivar("_weightPicker", "VLView")
         .method("loadView", "void()", [](Call& c) -> Value {
-          c.self().send("setView:", vl::makeView("VLTableView", ZRRectMake(0, 0, 320, 480)));
+          c.self().send("setView:", vl::makeView("VLTableView", makeRect(0, 0, 320, 480)));
           return {};
         })
         .method("_layoutViews", "void()", [](Call&) -> Value { return {}; });

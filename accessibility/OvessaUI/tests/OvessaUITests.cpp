@@ -1,6 +1,6 @@
 #include "accessibility/common/testing/PluginTest.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Strings.h"
 
 #include <cstdint>
@@ -80,7 +80,7 @@ class OvessaUITest : public testkit::PluginTest {
 
   Value statusView() {
     Value view = make("OvessaUIOvessaStatusView")
-                     .send("initWithFrame:screen:textInputEnabled:configuration:", ZRRectMake(0, 0, 80, 80), Value(),
+                     .send("initWithFrame:screen:textInputEnabled:configuration:", makeRect(0, 0, 80, 80), Value(),
                            false, Value());
     return view;
   }
@@ -97,11 +97,11 @@ TEST_F(OvessaUITest, ContentButtonsHeadersAndButtons) {
   loadBundle("OvessaUI");
   ASSERT_TRUE(manager().failures().empty());
 
-  Value button = vl::makeView("OvessaUIContentButton", ZRRectMake(0, 0, 100, 40));
+  Value button = vl::makeView("OvessaUIContentButton", makeRect(0, 0, 100, 40));
   EXPECT_FALSE(button.send("isAccessibilityElement").boolValue());  // empty title
   button.send("setIsAccessibilityElement:", true);
   EXPECT_TRUE(button.send("isAccessibilityElement").boolValue());
-  Value titled = vl::makeView("OvessaUIContentButton", ZRRectMake(0, 0, 100, 40));
+  Value titled = vl::makeView("OvessaUIContentButton", makeRect(0, 0, 100, 40));
   titled.send("setTitle:forState:", "Open Maps", uint64_t{0});
   EXPECT_TRUE(titled.send("isAccessibilityElement").boolValue());
   EXPECT_EQ(plainText(titled.send("accessibilityLabel")), "Open Maps");
@@ -109,7 +109,7 @@ TEST_F(OvessaUITest, ContentButtonsHeadersAndButtons) {
   EXPECT_EQ(plainText(titled.send("accessibilityLabel")), "Maps");
 
   Value controller = make("OvessaUISnippetViewController");
-  Value header = vl::makeView("OvessaUIReusableSubtitledHeaderView", ZRRectMake(0, 0, 320, 44));
+  Value header = vl::makeView("OvessaUIReusableSubtitledHeaderView", makeRect(0, 0, 320, 44));
   header.send("setTitleText:", "Weather");
   header.send("setSubtitleText:", "Berlin");
   EXPECT_TRUE(header.send("isAccessibilityElement").boolValue());
@@ -230,9 +230,9 @@ TEST_F(OvessaUITest, TheListenButtonFrameMagicTapFocusLossAndDealloc) {
   EXPECT_EQ(view.send("accessibilityFrame").rectValue(), ZRRect{});  // no touch input view
   EXPECT_EQ(view.send("_accessibilityMediaAnalysisOptions").unsignedValue(), 0xFFFFu & ~32768u);
 
-  Value touch = vl::makeView("VLView", ZRRectMake(10, 20, 60, 60));
+  Value touch = vl::makeView("VLView", makeRect(10, 20, 60, 60));
   view.object()->setIvar("_touchInputView", touch);
-  EXPECT_EQ(view.send("accessibilityFrame").rectValue(), ZRRectMake(10, 20, 60, 60));
+  EXPECT_EQ(view.send("accessibilityFrame").rectValue(), makeRect(10, 20, 60, 60));
 
   EXPECT_TRUE(view.send("accessibilityPerformMagicTap").boolValue());  // no delegate
   Value delegate = make("StatusDelegate");

@@ -121,8 +121,8 @@ TEST_F(PassalongTest, GlueChecksTheHostAndThePlatterFrameworkWhenItLoads) {
 }
 
 TEST_F(PassalongTest, PersonCellReadsItsNamesAndItsDownloadWhileSending) {
-  Value cell = vl::makeView("QJPersonCollectionViewCell", ZRRectMake(0, 0, 100, 120));
-  Value ring = vl::makeView("QJCircleProgressView", ZRRectMake(20, 10, 60, 60));
+  Value cell = vl::makeView("QJPersonCollectionViewCell", makeRect(0, 0, 100, 120));
+  Value ring = vl::makeView("QJCircleProgressView", makeRect(20, 10, 60, 60));
   ring.send("setProgress:", 0.42);
   vl::addSubview(cell, ring);
   Value second = label("Phone");
@@ -134,7 +134,7 @@ TEST_F(PassalongTest, PersonCellReadsItsNamesAndItsDownloadWhileSending) {
   EXPECT_EQ(ring.send("accessibilityValue").stringOr(), AXFormatFloatWithPercentage(0.42f, 0));
   EXPECT_EQ(ring.send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitUpdatesFrequently);
   const Value path = ring.send("accessibilityPath");
-  EXPECT_EQ(path.send("bounds").rectValue(), ZRRectMake(20, 10, 60, 60));
+  EXPECT_EQ(path.send("bounds").rectValue(), makeRect(20, 10, 60, 60));
   EXPECT_EQ(path.send("kind").stringOr(), "arc");
 
   EXPECT_EQ(cell.send("accessibilityLabel").stringOr(), "Ines, Phone");
@@ -147,7 +147,7 @@ TEST_F(PassalongTest, PersonCellReadsItsNamesAndItsDownloadWhileSending) {
 }
 
 TEST_F(PassalongTest, PanelExposesItsVisiblePartsInOrderAndMovesFocusOncePerAppearance) {
-  Value cell = vl::makeView("VLCollectionViewCell", ZRRectMake(0, 0, 390, 300));
+  Value cell = vl::makeView("VLCollectionViewCell", makeRect(0, 0, 390, 300));
   Value controller = make("QJBeamtossActivityViewController");
   vl::addSubview(cell.send("contentView"), controller.send("view"));
   Value title = label("AirShare");
@@ -204,7 +204,7 @@ TEST_F(PassalongTest, PanelExposesItsVisiblePartsInOrderAndMovesFocusOncePerAppe
 }
 
 TEST_F(PassalongTest, WheelReadsTheHeadAndAnnouncesItAtMostEveryFourSeconds) {
-  Value wheel = vl::makeView("QJMagicHeadWheelView", ZRRectMake(45, 300, 300, 300));
+  Value wheel = vl::makeView("QJMagicHeadWheelView", makeRect(45, 300, 300, 300));
   wheel.send("setRadius:", 150.0);
   Value pointing = make("QJBeamtossMagicHeadViewController");
   pointing.send("setNameLabel:", label("Ines"));
@@ -221,7 +221,7 @@ TEST_F(PassalongTest, WheelReadsTheHeadAndAnnouncesItAtMostEveryFourSeconds) {
   }
   EXPECT_TRUE(wheel.send("accessibilityValue").isNil());
   const Value path = wheel.send("accessibilityPath");
-  EXPECT_EQ(path.send("bounds").rectValue(), ZRRectMake(75, 330, 240, 240));
+  EXPECT_EQ(path.send("bounds").rectValue(), makeRect(75, 330, 240, 240));
 
   Value ines = head("Ines", "contact-1");
   EXPECT_TRUE(wheel.send("updateSelectedHead:", ines).boolValue());
@@ -268,7 +268,7 @@ TEST_F(PassalongTest, WheelReadsTheHeadAndAnnouncesItAtMostEveryFourSeconds) {
 // The wall clock set back an hour changes nothing: the throttle counts
 // monotonic time, which the clock change leaves alone.
 TEST_F(PassalongTest, AnnouncementsAreThrottledOnTheMonotonicClockNotTheWallClock) {
-  Value wheel = vl::makeView("QJMagicHeadWheelView", ZRRectMake(45, 300, 300, 300));
+  Value wheel = vl::makeView("QJMagicHeadWheelView", makeRect(45, 300, 300, 300));
   Value placeholder = vl::makeView("QJMagicHeadPlaceholderView", {});
   Value shown = label("Raise your phone");
   placeholder.object()->setIvar("_label", shown);

@@ -57,8 +57,8 @@ class PenstrokeTest : public testkit::PluginTest {
 
   Value makeBrowser() {
     Value browser = make("QKBrowserViewController");
-    fCanvas = vl::makeView("VLView", ZRRectMake(0, 0, 390, 300));
-    fScroll = vl::makeView("VLScrollView", ZRRectMake(0, 300, kPage, 200));
+    fCanvas = vl::makeView("VLView", makeRect(0, 0, 390, 300));
+    fScroll = vl::makeView("VLScrollView", makeRect(0, 300, kPage, 200));
     fScroll.send("_accessibilitySetVisibleContentInset:", VLEdgeInsets{10, 0, 20, 0});
     browser.send("setCanvasView:", fCanvas);
     browser.send("setHandwritingScrollView:", fScroll);
@@ -145,8 +145,8 @@ TEST_F(PenstrokeTest, PageScrollsAreSpokenOnceAnAnimatedScrollHasEnded) {
 }
 
 TEST_F(PenstrokeTest, SavedItemsReadAndOfferADeleteActionWhileEditing) {
-  Value cell = vl::makeView("QKHandwritingItemColectionViewCell", ZRRectMake(0, 300, 150, 150));
-  Value deleteButton = vl::makeView("VLButton", ZRRectMake(0, 0, 30, 30));
+  Value cell = vl::makeView("QKHandwritingItemColectionViewCell", makeRect(0, 300, 150, 150));
+  Value deleteButton = vl::makeView("VLButton", makeRect(0, 0, 30, 30));
   int presses = 0;
   PlainCategory("VLButton").method("accessibilityActivate", "bool()", [&presses](Call&) -> Value {
     ++presses;
@@ -174,7 +174,7 @@ TEST_F(PenstrokeTest, SavedItemsReadAndOfferADeleteActionWhileEditing) {
 }
 
 TEST_F(PenstrokeTest, TheFavouritesPickerRefreshesAfterEachEditingChange) {
-  Value picker = vl::makeView("QKFavoritesPickerView", ZRRectMake(0, 0, 390, 100));
+  Value picker = vl::makeView("QKFavoritesPickerView", makeRect(0, 0, 390, 100));
   picker.send("setEditing:animated:", true, true);
   EXPECT_EQ(told(), Lines{"layout"});
   picker.send("setEditing:animated:", false, false);

@@ -62,13 +62,13 @@ class PlayhubTest : public testkit::PluginTest {
   };
   static inline std::vector<Sent> sSent;
 
-  static Value label(const char* text, ZRRect frame = ZRRectMake(0, 0, 50, 20)) {
+  static Value label(const char* text, ZRRect frame = makeRect(0, 0, 50, 20)) {
     Value l = vl::makeView("XRLabel", frame);
     l.send("setText:", text);
     return l;
   }
   static Value cell(const char* cls, std::initializer_list<std::pair<const char*, Value>> labels) {
-    Value cell = vl::makeView(cls, ZRRectMake(0, 0, 300, 60));
+    Value cell = vl::makeView(cls, makeRect(0, 0, 300, 60));
     for (const auto& [setter, view] : labels) {
       vl::addSubview(cell, view);
       cell.send(setter, view);
@@ -124,12 +124,12 @@ TEST_F(PlayhubTest, BubblesAreRoundButtonsWhileVisibleAndLabelled) {
   EXPECT_EQ(labelOf(text), "Invite friends");
   EXPECT_TRUE(text.send("isAccessibilityElement").boolValue());
 
-  Value bubble = vl::makeView("XRValueWithCaptionBubbleControl", ZRRectMake(10, 20, 80, 60));
+  Value bubble = vl::makeView("XRValueWithCaptionBubbleControl", makeRect(10, 20, 80, 60));
   bubble.send("setCaptionText:", "Friends");
   bubble.send("setValueText:", "24");
   EXPECT_EQ(testkit::dumpElementTree(bubble), "XRValueWithCaptionBubbleControl \"Friends, 24\" traits=button frame={10, 20, 80, 60}\n");
   const Value path = bubble.send("accessibilityPath");
-  EXPECT_EQ(path.send("bounds").rectValue(), ZRRectMake(10, 10, 80, 80));
+  EXPECT_EQ(path.send("bounds").rectValue(), makeRect(10, 10, 80, 80));
   EXPECT_EQ(path.send("arcCenter").pointValue(), (ZRPoint{50, 50}));
   EXPECT_DOUBLE_EQ(path.send("endAngle").doubleValue(), 2 * M_PI);
   EXPECT_TRUE(path.send("clockwise").boolValue());
@@ -158,8 +158,8 @@ TEST_F(PlayhubTest, PseudoModalViewIsModalWhileShownAndHeadersAreMarked) {
 }
 
 TEST_F(PlayhubTest, EditActionsBecomeCustomActionsPerformedThroughTheApplication) {
-  Value owner = vl::makeView("XRCollectionViewCell", ZRRectMake(0, 0, 300, 60));
-  Value actionsView = vl::makeView("XREditActionsView", ZRRectMake(220, 0, 80, 60));
+  Value owner = vl::makeView("XRCollectionViewCell", makeRect(0, 0, 300, 60));
+  Value actionsView = vl::makeView("XREditActionsView", makeRect(220, 0, 80, 60));
   actionsView.object()->setIvar("_cell", owner);
   vl::addSubview(owner, actionsView);
   owner.send("setEditActionsView:", actionsView);

@@ -50,9 +50,9 @@ class PreferencesTest : public testkit::PluginTest {
 
   // A cell with the identification holding a slider in its content view.
   Value sliderInCell(const char* identification) {
-    Value cell = vl::makeView("KZTableCell", ZRRectMake(0, 0, 320, 44));
+    Value cell = vl::makeView("KZTableCell", makeRect(0, 0, 320, 44));
     cell.send("accessibilitySetIdentification:", identification);
-    Value slider = vl::makeView("VLSlider", ZRRectMake(10, 0, 300, 44));
+    Value slider = vl::makeView("VLSlider", makeRect(10, 0, 300, 44));
     vl::addSubview(cell.send("contentView"), slider);
     fKeep.push_back(cell);
     return slider;

@@ -124,8 +124,8 @@ class PrintgateTest : public testkit::PluginTest {
 
   // The face-scan screen in a window, its ring with every pill unfilled.
   void makeScanScreen() {
-    fWindow = vl::makeView("VLWindow", ZRRectMake(0, 0, 390, 844));
-    fRing = vl::makeView("DQUITamblorPillContainerView", ZRRectMake(45, 200, 300, 300));
+    fWindow = vl::makeView("VLWindow", makeRect(0, 0, 390, 844));
+    fRing = vl::makeView("DQUITamblorPillContainerView", makeRect(45, 200, 300, 300));
     std::vector<Value> pills;
     for (int i = 0; i < kPills; ++i) {
       Value pill = vl::makeView("DQUITamblorPillView", {});
@@ -357,8 +357,8 @@ TEST_F(PrintgateTest, GuidanceMovieCoachingAndFingerprintScreens) {
   events().clear();
 
   // The coaching picture is framed by its device drawing.
-  Value coaching = vl::makeView("DQUITamblorCoachingDeviceView", ZRRectMake(0, 0, 300, 400));
-  Value device = vl::makeView("VLView", ZRRectMake(50, 60, 100, 200));
+  Value coaching = vl::makeView("DQUITamblorCoachingDeviceView", makeRect(0, 0, 300, 400));
+  Value device = vl::makeView("VLView", makeRect(50, 60, 100, 200));
   vl::addSubview(coaching, device);
   coaching.send("setDeviceView:", device);
   EXPECT_EQ(testkit::dumpElementTree(coaching),

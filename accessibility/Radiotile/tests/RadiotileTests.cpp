@@ -49,8 +49,8 @@ class RadiotileTest : public testkit::PluginTest {
     fDir = mkdtemp(pattern);
     const auto bundle = fDir / "ConnectivityModule.axbundle";
     std::filesystem::create_directories(bundle / "en.lproj");
-    std::ofstream(bundle / "Info.json") << R"({"QNBundleIdentifier": "com.orvane.ConnectivityModule",
-      "QNBundleExecutable": "ConnectivityModule.so", "QNPrincipalClass": "YTUIConnectivityModule"})";
+    std::ofstream(bundle / "Info.json") << R"({"identifier": "com.orvane.ConnectivityModule",
+      "executable": "ConnectivityModule.so", "principalClass": "YTUIConnectivityModule"})";
     std::ofstream(bundle / "en.lproj" / "Localizable.json")
         << R"({"QUICK_DECK_STATUS_GENERIC_ON": "On", "QUICK_DECK_STATUS_GENERIC_OFF": "Off"})";
     fHostBundle = Bundle::bundleWithPath(bundle.string());

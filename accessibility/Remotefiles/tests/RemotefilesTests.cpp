@@ -55,9 +55,9 @@ class RemotefilesTest : public testkit::PluginTest {
         .property("nameLabel", "object")
         .property("valueLabel", "object")
         .method("initWithNameAndValue:value:maxLines:", "object(object, object, int64)", [](Call& c) -> Value {
-          Value self = c.self().send("initWithFrame:", ZRRectMake(0, 0, 390, 44));
+          Value self = c.self().send("initWithFrame:", makeRect(0, 0, 390, 44));
           for (auto [setter, text, x] : {std::tuple{"setNameLabel:", c.arg(0), 10.0}, {"setValueLabel:", c.arg(1), 150.0}}) {
-            Value label = vl::makeView("VLLabel", ZRRectMake(x, 10, 120, 24));
+            Value label = vl::makeView("VLLabel", makeRect(x, 10, 120, 24));
             label.send("setText:", text);
             self.send(setter, label);
             vl::addSubview(self, label);
@@ -77,8 +77,8 @@ class RemotefilesTest : public testkit::PluginTest {
   Value navigationOver(const Value& child, Value* sortView = nullptr) {
     Value container = make("_VLDocumentPickerContainerViewController");
     container.object()->setIvar("_childViewController", child);
-    Value sort = vl::makeView("_VLDocumentPickerSortOrderView", ZRRectMake(0, 0, 390, 44));
-    sort.send("setListModeToggle:", vl::makeView("VLButton", ZRRectMake(340, 0, 44, 44)));
+    Value sort = vl::makeView("_VLDocumentPickerSortOrderView", makeRect(0, 0, 390, 44));
+    sort.send("setListModeToggle:", vl::makeView("VLButton", makeRect(340, 0, 44, 44)));
     container.send("setSortView:", sort);
     if (sortView) *sortView = sort;
     Value list = make("_VLDocumentListController");
@@ -131,7 +131,7 @@ TEST_F(RemotefilesTest, TheListIsMarkedWhileTheSearchBarIsEdited) {
     events().clear();
     fHost.clear();
     Value child = make(k.child);
-    Value listView = vl::makeView("VLScrollView", ZRRectMake(0, 44, 390, 700));
+    Value listView = vl::makeView("VLScrollView", makeRect(0, 44, 390, 700));
     child.send(k.listKey, listView);
     Value nav = navigationOver(child);
     Value searchBar = make("QNObject");
@@ -156,7 +156,7 @@ TEST_F(RemotefilesTest, AnotherPickerChildOrAFailingHostStillRefreshesAndMarksNo
 
   // Without a child (or with one that is no view controller) nothing is marked.
   Value table = make("_VLDocumentPickerDocumentTableViewController");
-  Value listView = vl::makeView("VLScrollView", ZRRectMake(0, 0, 10, 10));
+  Value listView = vl::makeView("VLScrollView", makeRect(0, 0, 10, 10));
   table.send("setTableView:", listView);
   Value nav2 = navigationOver(table);
   fList.object()->ivar("_containerViewController").object()->setIvar("_childViewController", Value());
@@ -184,12 +184,12 @@ TEST_F(RemotefilesTest, InformationRowsReadTheirNameAndSpeakPathSeparators) {
   }
   // A value view that is no label gives no value.
   Value cell = alloc("FileInfoCell").send("initWithNameAndValue:value:maxLines:", "Size", "1 KB", int64_t{1});
-  cell.send("setValueLabel:", vl::makeView("VLView", ZRRectMake(0, 0, 1, 1)));
+  cell.send("setValueLabel:", vl::makeView("VLView", makeRect(0, 0, 1, 1)));
   EXPECT_TRUE(cell.send("accessibilityValue").isNil());
 }
 
 TEST_F(RemotefilesTest, ThumbnailsReadTheirDownloadStateAndDescribeTheirPicture) {
-  Value view = vl::makeView("ThumbnailImageView", ZRRectMake(10, 100, 120, 120));
+  Value view = vl::makeView("ThumbnailImageView", makeRect(10, 100, 120, 120));
   Value item = make("ZLItem");
   Value thumbnail = make("VLImage");
   Value bitmap = make("VJImage");

@@ -1,7 +1,7 @@
 #include "accessibility/common/testing/ElementTree.h"
 #include "accessibility/common/testing/PluginTest.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Storage.h"
 #include "platform/axruntime/Strings.h"
 
@@ -94,7 +94,7 @@ class ScorelineTest : public testkit::PluginTest {
   }
 
   static Value label(const char* text, const char* cls = "VLLabel") {
-    Value l = vl::makeView(cls, ZRRectMake(0, 0, 100, 40));
+    Value l = vl::makeView(cls, makeRect(0, 0, 100, 40));
     if (text) l.send("setText:", text);
     return l;
   }
@@ -207,8 +207,8 @@ TEST_F(ScorelineTest, APeriodicScoreboardCachesItsElementsUntilTheMatchupChanges
 
   // The venue label is 10 points lower and 20 shorter; other content labels keep their frames.
   const auto items = arrayItems(elements);
-  EXPECT_EQ(items[4].send("accessibilityFrame").rectValue(), ZRRectMake(0, 10, 100, 20));
-  EXPECT_EQ(items[0].send("accessibilityFrame").rectValue(), ZRRectMake(0, 0, 100, 40));
+  EXPECT_EQ(items[4].send("accessibilityFrame").rectValue(), makeRect(0, 10, 100, 20));
+  EXPECT_EQ(items[0].send("accessibilityFrame").rectValue(), makeRect(0, 0, 100, 40));
 
   // A new matchup: the host drops the list and the next request rebuilds it.
   board.send("setMatchup:", matchup("Hockey"));

@@ -1,6 +1,6 @@
 #include "accessibility/common/testing/PluginTest.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Storage.h"
 
 namespace {
@@ -45,7 +45,7 @@ class ScrawlpaneTest : public testkit::PluginTest {
   // [drawing element, layer A, layer B, canvas]; the editor is B's.
   void arrangeHost() {
     fPage = make("RYPageController");
-    fOverlay = vl::makeView("RYOverlayView", ZRRectMake(0, 0, 320, 480));
+    fOverlay = vl::makeView("RYOverlayView", makeRect(0, 0, 320, 480));
     fOverlay.send("setPageController:", fPage);
     fPage.send("setOverlayView:", fOverlay);
     Value other = make("RYPageController");
@@ -64,7 +64,7 @@ class ScrawlpaneTest : public testkit::PluginTest {
     fCanvas = vl::makeView("VLView", {});
     fOverlay.send("setHostElements:", makeArray({fDrawing, fLayerA, fLayerB, fCanvas}));
 
-    fBar = vl::makeView("VLView", ZRRectMake(10, 10, 200, 40));
+    fBar = vl::makeView("VLView", makeRect(10, 10, 200, 40));
     fEditor = editorFor(fB);
   }
 

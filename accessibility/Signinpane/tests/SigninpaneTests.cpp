@@ -115,7 +115,7 @@ TEST_F(SigninpaneTest, ClassListHeaderAndEscapeGestures) {
 }
 
 TEST_F(SigninpaneTest, PasscodePadIsTheSoftwareKeyboardAndTheKeyboardCountsOnlyInsideIt) {
-  Value window = vl::makeView("VLWindow", ZRRectMake(0, 0, 1024, 768));
+  Value window = vl::makeView("VLWindow", makeRect(0, 0, 1024, 768));
   app().send("_accessibilitySetMainWindow:", window);
   Value root = make("VLViewController");
   window.send("setRootViewController:", root);
@@ -123,12 +123,12 @@ TEST_F(SigninpaneTest, PasscodePadIsTheSoftwareKeyboardAndTheKeyboardCountsOnlyI
   Value login = make("NHWUserLoginPasswordViewController");
   root.send("addChildViewController:", other);
   root.send("addChildViewController:", login);
-  Value passcode = vl::makeView("NHWPasscodeView", ZRRectMake(0, 0, 400, 500));
+  Value passcode = vl::makeView("NHWPasscodeView", makeRect(0, 0, 400, 500));
   vl::addSubview(window, login.send("view"));
   vl::addSubview(login.send("view"), vl::makeView("VLView", {}));
   vl::addSubview(login.send("view"), passcode);
   Value lock = vl::makeView("LQUIPasscodeLockViewWithKeypad", {});
-  Value pad = vl::makeView("VLView", ZRRectMake(0, 200, 400, 300));
+  Value pad = vl::makeView("VLView", makeRect(0, 200, 400, 300));
   lock.send("setNumberPad:", pad);
   vl::addSubview(passcode, lock);
   vl::addSubview(lock, pad);

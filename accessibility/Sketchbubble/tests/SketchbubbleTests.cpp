@@ -102,7 +102,7 @@ class SketchbubbleTest : public testkit::PluginTest {
     Value c = make("HVTranscriptDetailCanvasViewController");
     for (const char* ivar : {"_videoOnButton", "_cameraFlipButton", "_sendButton", "_expandColorPickerButton",
                              "_expandToCameraButton", "_gestureInstructionButton", "_cancelButton"})
-      c.object()->setIvar(ivar, vl::makeView("VLButton", ZRRectMake(0, 0, 44, 44)));
+      c.object()->setIvar(ivar, vl::makeView("VLButton", makeRect(0, 0, 44, 44)));
     c.object()->setIvar("_videoRecordButton", vl::makeView("HVVideoRecordButton", {}));
     c.object()->setIvar("_photoCaptureButton", vl::makeView("HVVideoRecordButton", {}));
     c.object()->setIvar("_gestureInstructionView", vl::makeView("GestureInstructionView", {}));
@@ -110,8 +110,8 @@ class SketchbubbleTest : public testkit::PluginTest {
     return c;
   }
   Value wheel() {
-    Value w = make("HVTranscriptColorWheel", "initWithFrame:", {ZRRectMake(50, 50, 200, 200)});
-    Value circle = vl::makeView("VLView", ZRRectMake(0, 0, 20, 20));
+    Value w = make("HVTranscriptColorWheel", "initWithFrame:", {makeRect(50, 50, 200, 200)});
+    Value circle = vl::makeView("VLView", makeRect(0, 0, 20, 20));
     vl::addSubview(w, circle);
     w.send("setPickerCircle:", circle);
     w.send("setColorWheelRadius:", 100.0);

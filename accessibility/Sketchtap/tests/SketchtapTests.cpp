@@ -197,7 +197,7 @@ class SketchtapTest : public testkit::PluginTest {
   static Value rgb(double r, double g, double b) {
     return AXSafeClassFromString("VLColor").send("colorWithRed:green:blue:alpha:", r, g, b, 1.0);
   }
-  Value canvas() { return vl::makeView("HVCanvasView", ZRRectMake(0, 0, 320, 400)); }
+  Value canvas() { return vl::makeView("HVCanvasView", makeRect(0, 0, 320, 400)); }
   std::vector<uint32_t> posted() {
     std::vector<uint32_t> out;
     for (const auto& n : events().notifications) out.push_back(n.notification);
@@ -420,7 +420,7 @@ TEST_F(SketchtapTest, SketchLabelsCountStrokesPerColour) {
 }
 
 TEST_F(SketchtapTest, PaletteCirclesAreButtonsNamedByTheirColour) {
-  Value circle = vl::makeView("HVPaletteCircleView", ZRRectMake(10, 20, 30, 30));
+  Value circle = vl::makeView("HVPaletteCircleView", makeRect(10, 20, 30, 30));
   circle.send("setBackgroundColor:", rgb(0, 0, 1));
   EXPECT_TRUE(circle.send("isAccessibilityElement").boolValue());
   EXPECT_EQ(circle.send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitButton);
@@ -431,7 +431,7 @@ TEST_F(SketchtapTest, PaletteCirclesAreButtonsNamedByTheirColour) {
   EXPECT_EQ(circle.send("accessibilityHint").stringOr(), t("pallete.circle.hint"));
   circle.send("setAccessibilityHint:", "Pick");
   EXPECT_EQ(circle.send("accessibilityHint").stringOr(), "Pick");
-  EXPECT_EQ(circle.send("_accessibilityBounds").rectValue(), ZRRectMake(7, 17, 36, 36));
+  EXPECT_EQ(circle.send("_accessibilityBounds").rectValue(), makeRect(7, 17, 36, 36));
   EXPECT_FALSE(circle.send("accessibilityPath").isNil());
 }
 

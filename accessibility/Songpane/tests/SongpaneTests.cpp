@@ -82,11 +82,11 @@ class SongpaneTest : public testkit::PluginTest {
         .ivar("_artworkView", "VYUSlantedTextPlaceholderArtworkView")
         .ivar("_titleLabel", "VLLabel")
         .method("initWithReuseIdentifier:", "object(object)", [](Call& c) -> Value {
-          Value self = c.self().send("initWithFrame:", ZRRectMake(0, 0, 320, 200));
+          Value self = c.self().send("initWithFrame:", makeRect(0, 0, 320, 200));
           const std::pair<const char*, Value> parts[] = {
-              {"_artworkView", vl::makeView("VYUSlantedTextPlaceholderArtworkView", ZRRectMake(10, 10, 100, 100))},
-              {"_titleLabel", label("", ZRRectMake(120, 10, 190, 30))},
-              {"_shuffleButton", vl::makeView("VLButton", ZRRectMake(120, 150, 80, 40))}};
+              {"_artworkView", vl::makeView("VYUSlantedTextPlaceholderArtworkView", makeRect(10, 10, 100, 100))},
+              {"_titleLabel", label("", makeRect(120, 10, 190, 30))},
+              {"_shuffleButton", vl::makeView("VLButton", makeRect(120, 150, 80, 40))}};
           for (const auto& [ivar, view] : parts) {
             vl::addSubview(self, view);
             self.object()->setIvar(ivar, view);
@@ -153,7 +153,7 @@ class SongpaneTest : public testkit::PluginTest {
         .ivar("_tapView", "VLView")
         .method("loadView", "void()", [](Call& c) -> Value {
           c.super();
-          Value tap = vl::makeView("VLView", ZRRectMake(0, 0, 320, 320));
+          Value tap = vl::makeView("VLView", makeRect(0, 0, 320, 320));
           vl::addSubview(c.self().send("view"), tap);
           c.selfObject()->setIvar("_tapView", tap);
           return {};
@@ -188,7 +188,7 @@ class SongpaneTest : public testkit::PluginTest {
     ClassBuilder("MusicDownloadAllTableViewCell", "MusicTableViewCell")
         .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; });
     ClassBuilder("MusicPlaylistEditingPickerOverlay", "VLView").method("newAccessoryView", "object()", [](Call&) -> Value {
-      Value view = vl::makeView("VLView", ZRRectMake(0, 0, 44, 44));
+      Value view = vl::makeView("VLView", makeRect(0, 0, 44, 44));
       view.send("setAccessibilityLabel:", "host accessory");
       return view;
     });
@@ -196,7 +196,7 @@ class SongpaneTest : public testkit::PluginTest {
 
   // A media content view with three texts.
   static Value mediaContent(const char* cls, int64_t state, bool isExplicit) {
-    Value content = vl::makeView(cls, ZRRectMake(0, 0, 320, 44));
+    Value content = vl::makeView(cls, makeRect(0, 0, 320, 44));
     content.object()->setIvar("_titleEmphasizedText", emphasized("Harbor Lights"));
     content.object()->setIvar("_subtitleEmphasizedText", emphasized("The Tides"));
     content.object()->setIvar("_detailEmphasizedText", emphasized("Live"));
@@ -253,8 +253,8 @@ TEST_F(SongpaneTest, MixCellIsOneButtonActivatedAtItsPlayButton) {
   Value mixes = make("MusicBlendlyMixesViewController");
   Value cell = mixes.send("collectionView:cellForItemAtIndexPath:", Value(), Value());
   EXPECT_EQ(labelOf(cell.send("playButton")), own("blendly.play.button"));
-  cell.send("setFrame:", ZRRectMake(0, 0, 200, 200));
-  cell.send("playButton").send("setFrame:", ZRRectMake(150, 150, 40, 40));
+  cell.send("setFrame:", makeRect(0, 0, 200, 200));
+  cell.send("playButton").send("setFrame:", makeRect(150, 150, 40, 40));
   vl::addSubview(cell, cell.send("playButton"));
   cell.send("setTitle:", "Favourites Mix");
   cell.object()->setIvar("_basedOnLabel", label("Based on your listening"));
@@ -357,8 +357,8 @@ TEST_F(SongpaneTest, FlipsideButtonSaysWhetherThePlayingQueueIsAPlaylist) {
 }
 
 TEST_F(SongpaneTest, FeaturedStationsIgnoreTheirBottomStripOnPhones) {
-  Value collection = vl::makeView("VLCollectionView", ZRRectMake(0, 0, 320, 200));
-  Value station = label("Station", ZRRectMake(0, 0, 320, 200));
+  Value collection = vl::makeView("VLCollectionView", makeRect(0, 0, 320, 200));
+  Value station = label("Station", makeRect(0, 0, 320, 200));
   vl::addSubview(collection, station);
   struct Case {
     const char* identifier;
@@ -470,12 +470,12 @@ TEST_F(SongpaneTest, AudiobookAndActionRows) {
 }
 
 TEST_F(SongpaneTest, DownloadAllCellAnswersTheSameTwoChildren) {
-  Value content = vl::makeView("MusicDownloadAllTableViewCellContentView", ZRRectMake(0, 0, 240, 44));
+  Value content = vl::makeView("MusicDownloadAllTableViewCellContentView", makeRect(0, 0, 240, 44));
   content.object()->setIvar("_titleLabel", label("Download All"));
-  Value offer = vl::makeView("GWUIItemOfferButton", ZRRectMake(250, 5, 60, 34));
+  Value offer = vl::makeView("GWUIItemOfferButton", makeRect(250, 5, 60, 34));
   offer.send("setTitle:forState:", "Get", 0);
   content.object()->setIvar("_itemOfferButton", offer);
-  Value cell = vl::makeView("MusicDownloadAllTableViewCell", ZRRectMake(0, 0, 320, 44));
+  Value cell = vl::makeView("MusicDownloadAllTableViewCell", makeRect(0, 0, 320, 44));
   vl::addSubview(cell, content);
   vl::addSubview(cell, offer);
   cell.send("setCellContentView:", content);

@@ -94,9 +94,9 @@ class SpatialgraphTest : public testkit::PluginTest {
     root = node(nullptr, {cube, group});
     scene = make("QVRScene");
     scene.send("setRootNode:", root);
-    view = vl::makeView("QVRView", ZRRectMake(20, 40, 200, 200));
+    view = vl::makeView("QVRView", makeRect(20, 40, 200, 200));
     view.send("setScene:", scene);
-    Value caption = vl::makeView("VLLabel", ZRRectMake(0, 180, 200, 20));
+    Value caption = vl::makeView("VLLabel", makeRect(0, 180, 200, 20));
     caption.send("setText:", "Score 3");
     vl::addSubview(view, caption);
   }
@@ -130,16 +130,16 @@ TEST_F(SpatialgraphTest, NodeFrameSpansAllEightProjectedCorners) {
   const double left = 100 + 50.0 / 11, right = 100 + 150.0 / 9;
   const double top = 100 - 50.0 / 9, bottom = 100 + 50.0 / 9;
   expectRectNear(cube.send("accessibilityFrame").rectValue(),
-                 ZRRectMake(20 + left, 40 + top, right - left, bottom - top));
+                 makeRect(20 + left, 40 + top, right - left, bottom - top));
 
   // The camera does not matter for a frame the app set.
-  cube.send("setAccessibilityFrame:", ZRRectMake(1, 2, 3, 4));
-  EXPECT_EQ(cube.send("accessibilityFrame").rectValue(), ZRRectMake(1, 2, 3, 4));
+  cube.send("setAccessibilityFrame:", makeRect(1, 2, 3, 4));
+  EXPECT_EQ(cube.send("accessibilityFrame").rectValue(), makeRect(1, 2, 3, 4));
 
   // A projection that fails gives zero vectors: the rectangle shrinks to the
   // view's origin rather than failing.
   view.send("setFailsProjection:", true);
-  expectRectNear(flat.send("accessibilityFrame").rectValue(), ZRRectMake(20, 40, 0, 0));
+  expectRectNear(flat.send("accessibilityFrame").rectValue(), makeRect(20, 40, 0, 0));
 }
 
 TEST_F(SpatialgraphTest, EmptyNodeLogsAndTakesItsContainersFrame) {
@@ -151,8 +151,8 @@ TEST_F(SpatialgraphTest, EmptyNodeLogsAndTakesItsContainersFrame) {
   EXPECT_EQ(log.count("_accessibilityQVRVector3BoundingBoxPoints coordinates are undefined for node with zero volume."),
             1u);
   // The root has no box either: its frame is the scene's, which is the view's.
-  EXPECT_EQ(root.send("accessibilityFrame").rectValue(), ZRRectMake(20, 40, 200, 200));
-  EXPECT_EQ(scene.send("accessibilityFrame").rectValue(), ZRRectMake(20, 40, 200, 200));
+  EXPECT_EQ(root.send("accessibilityFrame").rectValue(), makeRect(20, 40, 200, 200));
+  EXPECT_EQ(scene.send("accessibilityFrame").rectValue(), makeRect(20, 40, 200, 200));
 }
 
 TEST_F(SpatialgraphTest, HiddenNodeIsNoElementEvenWhenTheAppMadeItOne) {
@@ -202,7 +202,7 @@ TEST_F(SpatialgraphTest, PathThroughPointsIgnoresDepth) {
   const Value path = cls.send("accessibilityBezierPathWithQVRVector3Points:",
                               makeArray({valueWithQVRVector3({1, 2, 9}), valueWithQVRVector3({5, -1, -3}),
                                          valueWithQVRVector3({3, 7, 0})}));
-  EXPECT_EQ(path.send("bounds").rectValue(), ZRRectMake(1, -1, 4, 8));
+  EXPECT_EQ(path.send("bounds").rectValue(), makeRect(1, -1, 4, 8));
   EXPECT_TRUE(path.send("isClosed").boolValue());
   const Value empty = cls.send("accessibilityBezierPathWithQVRVector3Points:", makeArray());
   EXPECT_TRUE(arrayItems(empty.send("points")).empty());

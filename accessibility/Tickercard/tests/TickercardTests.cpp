@@ -113,9 +113,9 @@ TEST_F(TickercardTest, RowsClippedToLessThanTwoPointsAreSpacers) {
   defineHost();
   loadBundle("Tickercard");
   Value controller = make("KXTodayTableViewController");
-  Value clip = vl::makeView("VLView", ZRRectMake(0, 100, 320, 200));
+  Value clip = vl::makeView("VLView", makeRect(0, 100, 320, 200));
   controller.send("setClipView:", clip);
-  Value table = vl::makeView("VLTableView", ZRRectMake(0, 0, 320, 600));
+  Value table = vl::makeView("VLTableView", makeRect(0, 0, 320, 600));
   table.send("setDataSource:", controller);
   struct Case {
     double y;
@@ -132,7 +132,7 @@ TEST_F(TickercardTest, RowsClippedToLessThanTwoPointsAreSpacers) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.y);
     Value cell = make("KXTodayTableViewCell", "initWithStyle:reuseIdentifier:", {0, "Stock"});
-    cell.send("setFrame:", ZRRectMake(0, k.y, 320, 44));
+    cell.send("setFrame:", makeRect(0, k.y, 320, 44));
     cell.send("setAccessibilityTraits:", vl::VLAccessibilityTraitButton);
     vl::addSubview(table, cell);
     cell.object()->setIvar("_tableView", table);
@@ -141,7 +141,7 @@ TEST_F(TickercardTest, RowsClippedToLessThanTwoPointsAreSpacers) {
   // Without a clip view every row reads as a spacer.
   controller.send("setClipView:", Value());
   Value cell = make("KXTodayTableViewCell", "initWithStyle:reuseIdentifier:", {0, "Stock"});
-  cell.send("setFrame:", ZRRectMake(0, 100, 320, 44));
+  cell.send("setFrame:", makeRect(0, 100, 320, 44));
   cell.object()->setIvar("_tableView", table);
   EXPECT_EQ(cell.send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitSpacer);
 }

@@ -87,11 +87,11 @@ TEST_F(TickerlineTest, TheRowValueReadsBothChangeFormsAndThePrice) {
 TEST_F(TickerlineTest, TheChartIsALabelledGroupHoldingOnlyTheGraph) {
   defineHost();
   loadBundle("Tickerline");
-  Value chart = vl::makeView("TickerlineChartView", ZRRectMake(0, 0, 320, 200));
+  Value chart = vl::makeView("TickerlineChartView", makeRect(0, 0, 320, 200));
   EXPECT_EQ(plainText(chart.send("accessibilityLabel")), "Stock chart");
   EXPECT_EQ(chart.send("accessibilityContainerType").integerValue(), vl::VLAccessibilityContainerTypeSemanticGroup);
   EXPECT_TRUE(arrayItems(chart.send("accessibilityElements")).empty());
-  Value graph = vl::makeView("StockGraphView", ZRRectMake(0, 20, 320, 160));
+  Value graph = vl::makeView("StockGraphView", makeRect(0, 20, 320, 160));
   vl::addSubview(chart, graph);
   chart.object()->setIvar("_graph", graph);
   const auto elements = arrayItems(chart.send("accessibilityElements"));
@@ -105,8 +105,8 @@ TEST_F(TickerlineTest, WithTheQuoteFrameworksPlugInTheGraphInsideTheGroupIsOnlyI
   ClassBuilder("StockGraphView").ivar("_chartData", "StockChartData").method("clearData", "void()", [](Call&) -> Value { return {}; });
   loadBundle("Tickercore");
   loadBundle("Tickerline");
-  Value chart = vl::makeView("TickerlineChartView", ZRRectMake(0, 0, 320, 200));
-  Value graph = vl::makeView("StockGraphView", ZRRectMake(0, 20, 320, 160));
+  Value chart = vl::makeView("TickerlineChartView", makeRect(0, 0, 320, 200));
+  Value graph = vl::makeView("StockGraphView", makeRect(0, 20, 320, 160));
   vl::addSubview(chart, graph);
   chart.object()->setIvar("_graph", graph);
   const Value child = chart.send("accessibilityElements").send("firstObject");

@@ -6,7 +6,7 @@
 // just enough behaviour to drive the overrides.
 #include "accessibility/common/testing/PluginTest.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Quickdeck.h"
 #include "platform/viewloom/Viewloom.h"
@@ -33,9 +33,9 @@ inline void defineToolkitHost(const HostOptions& options = {}) {
       .ivar("_buttonModuleView", "YTUIButtonModuleView")
       .property("expanded", "bool", "isExpanded")
       .method("loadView", "void()", [](Call& c) -> Value {
-        Value root = vl::makeView("VLView", ZRRectMake(20, 100, 70, 70));
-        Value button = vl::makeView("YTUIButtonModuleView", ZRRectMake(0, 0, 70, 70));
-        Value highlight = vl::makeView("YTUIModuleHighlightView", ZRRectMake(0, 0, 70, 70));
+        Value root = vl::makeView("VLView", makeRect(20, 100, 70, 70));
+        Value button = vl::makeView("YTUIButtonModuleView", makeRect(0, 0, 70, 70));
+        Value highlight = vl::makeView("YTUIModuleHighlightView", makeRect(0, 0, 70, 70));
         vl::addSubview(button, highlight);
         vl::addSubview(root, button);
         button.object()->setIvar("_highlightedBackgroundView", highlight);
@@ -67,10 +67,10 @@ inline void defineToolkitHost(const HostOptions& options = {}) {
       .property("buttonView", "YTUIRoundButton")
       .property("labelsVisible", "bool")
       .method("initWithGlyphImage:highlightColor:", "object(object, object)", [](Call& c) -> Value {
-        Value self = c.self().send("initWithFrame:", ZRRectMake(0, 0, 80, 110));
-        Value button = vl::makeView("YTUIRoundButton", ZRRectMake(5, 0, 70, 70));
-        Value title = vl::makeView("VLLabel", ZRRectMake(0, 75, 80, 15));
-        Value subtitle = vl::makeView("VLLabel", ZRRectMake(0, 92, 80, 15));
+        Value self = c.self().send("initWithFrame:", makeRect(0, 0, 80, 110));
+        Value button = vl::makeView("YTUIRoundButton", makeRect(5, 0, 70, 70));
+        Value title = vl::makeView("VLLabel", makeRect(0, 75, 80, 15));
+        Value subtitle = vl::makeView("VLLabel", makeRect(0, 92, 80, 15));
         for (const Value& v : {button, title, subtitle}) vl::addSubview(self, v);
         self.send("setButtonView:", button);
         self.send("setTitleLabel:", title);
@@ -83,7 +83,7 @@ inline void defineToolkitHost(const HostOptions& options = {}) {
       .ivar("_labelsVisible", "bool")
       .method("loadView", "void()", [](Call& c) -> Value {
         Value container = alloc("YTUILabeledRoundButton").send("initWithGlyphImage:highlightColor:", Value(), Value());
-        container.send("setFrame:", ZRRectMake(200, 300, 80, 110));
+        container.send("setFrame:", makeRect(200, 300, 80, 110));
         c.self().send("setButtonContainer:", container);
         c.self().send("setView:", container);
         return {};
@@ -120,9 +120,9 @@ inline void defineToolkitHost(const HostOptions& options = {}) {
 
 // A menu row with its title and subtitle.
 inline Value menuRow(const char* title, const char* subtitle, bool selected = false, bool placeholder = false) {
-  Value row = vl::makeView("YTUIMenuModuleItemView", ZRRectMake(0, 0, 300, 44));
-  Value t = vl::makeView("TQUIEmojiLabelView", ZRRectMake(10, 0, 200, 22));
-  Value s = vl::makeView("TQUIEmojiLabelView", ZRRectMake(10, 22, 200, 22));
+  Value row = vl::makeView("YTUIMenuModuleItemView", makeRect(0, 0, 300, 44));
+  Value t = vl::makeView("TQUIEmojiLabelView", makeRect(10, 0, 200, 22));
+  Value s = vl::makeView("TQUIEmojiLabelView", makeRect(10, 22, 200, 22));
   t.send("setText:", title);
   s.send("setText:", subtitle);
   vl::addSubview(row, t);
@@ -139,10 +139,10 @@ inline Value menuRow(const char* title, const char* subtitle, bool selected = fa
 // A menu module controller of the class with a stack of rows.
 inline Value menuModule(std::string_view cls, const std::vector<Value>& rows) {
   Value controller = make(cls);
-  Value stack = vl::makeView("YTUIMenuModuleStackView", ZRRectMake(0, 80, 300, 200));
+  Value stack = vl::makeView("YTUIMenuModuleStackView", makeRect(0, 80, 300, 200));
   for (const Value& row : rows) stack.send("addArrangedSubview:", row);
   controller.object()->setIvar("_menuItemsContainer", stack);
-  controller.object()->setIvar("_titleLabel", vl::makeView("VLLabel", ZRRectMake(20, 60, 200, 20)));
+  controller.object()->setIvar("_titleLabel", vl::makeView("VLLabel", makeRect(20, 60, 200, 20)));
   controller.send("view");
   return controller;
 }

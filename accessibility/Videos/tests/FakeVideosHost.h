@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Object.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/viewloom/Viewloom.h"
@@ -22,7 +22,7 @@ inline void declareVideosHost() {
       .ivar("_playButton", "VLButton")
       .method("playButton", "object()", [](Call& c) -> Value {
         if (c.selfObject()->ivar("_playButton").isNil()) {
-          Value button = vl::makeView("VLButton", ZRRectMake(0, 0, 44, 44));
+          Value button = vl::makeView("VLButton", makeRect(0, 0, 44, 44));
           c.selfObject()->setIvar("_playButton", button);
           c.self().send("addSubview:", button);
         }
@@ -39,9 +39,9 @@ inline void declareVideosHost() {
       .ivar("_nextInset", enc::kInsets)
       .method("viewDidLoad", "void()", [](Call& c) -> Value {
         const Value view = c.selfObject()->ivar("_view");
-        Value scroll = vl::makeView("VLCollectionView", ZRRectMake(0, 0, 320, 480));
-        Value header = vl::makeView("VLView", ZRRectMake(0, 0, 320, 200));
-        Value artwork = vl::makeView("VLImageView", ZRRectMake(10, 10, 100, 150));
+        Value scroll = vl::makeView("VLCollectionView", makeRect(0, 0, 320, 480));
+        Value header = vl::makeView("VLView", makeRect(0, 0, 320, 200));
+        Value artwork = vl::makeView("VLImageView", makeRect(10, 10, 100, 150));
         vl::addSubview(view, scroll);
         vl::addSubview(scroll, header);
         vl::addSubview(header, artwork);
@@ -168,9 +168,9 @@ inline void declareVideosHost() {
   ClassBuilder("VideosRelatedStoreItemsCollectionViewController", "VLViewController")
       .property("relatedItems", "object")
       .method("collectionView:cellForItemAtIndexPath:", "object(object, object)",
-              [](Call&) -> Value { return vl::makeView("VideosPosterCollectionViewCell", ZRRectMake(0, 0, 100, 150)); })
+              [](Call&) -> Value { return vl::makeView("VideosPosterCollectionViewCell", makeRect(0, 0, 100, 150)); })
       .method("_createCollectionView", "object()",
-              [](Call&) -> Value { return vl::makeView("VLCollectionView", ZRRectMake(0, 0, 320, 200)); });
+              [](Call&) -> Value { return vl::makeView("VLCollectionView", makeRect(0, 0, 320, 200)); });
 }
 
 inline Value indexPath(int64_t row) {
@@ -178,7 +178,7 @@ inline Value indexPath(int64_t row) {
 }
 
 inline Value label(std::string_view text) {
-  Value l = vl::makeView("VLLabel", ZRRectMake(0, 0, 100, 20));
+  Value l = vl::makeView("VLLabel", makeRect(0, 0, 100, 20));
   l.send("setText:", text);
   return l;
 }

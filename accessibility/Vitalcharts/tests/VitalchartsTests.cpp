@@ -16,9 +16,9 @@ class VitalchartsTest : public testkit::PluginTest {
         .ivar("_checkmarkButton", "VLButton")
         .ivar("_inactiveLabel", "VLLabel")
         .method("_setupUI", "void()", [](Call& c) -> Value {
-          Value check = vl::makeView("VLButton", ZRRectMake(280, 0, 30, 44));
+          Value check = vl::makeView("VLButton", makeRect(280, 0, 30, 44));
           check.send("setTitle:forState:", "Selected", 0);
-          Value inactive = vl::makeView("VLLabel", ZRRectMake(16, 24, 200, 16));
+          Value inactive = vl::makeView("VLLabel", makeRect(16, 24, 200, 16));
           inactive.send("setText:", "Inactive");
           vl::addSubview(c.self(), check);
           vl::addSubview(c.self(), inactive);
@@ -72,14 +72,14 @@ class VitalchartsTest : public testkit::PluginTest {
 };
 
 TEST_F(VitalchartsTest, DataSourceRowReadsTitleCheckMarkAndInactiveNote) {
-  Value cell = vl::makeView("ZJDataProviderTableViewCell", ZRRectMake(0, 0, 320, 44));
+  Value cell = vl::makeView("ZJDataProviderTableViewCell", makeRect(0, 0, 320, 44));
   cell.send("textLabel").send("setText:", "Scale");
   cell.send("_setupUI");
   EXPECT_EQ(testkit::dumpElementTree(cell), "ZJDataProviderTableViewCell \"Scale, Selected, Inactive\" traits=none frame={0, 0, 320, 44}\n");
   for (const char* part : {"_checkmarkButton", "_inactiveLabel", "textLabel"})
     EXPECT_FALSE(cell.safeValueForKey(part).send("isAccessibilityElement").boolValue()) << part;
 
-  cell.safeValueForKey("_checkmarkButton").send("setFrame:", ZRRectMake(280, 0, 0, 44));
+  cell.safeValueForKey("_checkmarkButton").send("setFrame:", makeRect(280, 0, 0, 44));
   EXPECT_EQ(label(cell), "Scale, Inactive");
   cell.safeValueForKey("_inactiveLabel").send("setHidden:", true);
   EXPECT_EQ(label(cell), "Scale");

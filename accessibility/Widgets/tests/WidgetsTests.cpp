@@ -161,14 +161,14 @@ TEST_F(WidgetsTest, ButtonsPlattersAndTheMajorList) {
 
 TEST_F(WidgetsTest, ScreenReaderSeesPlattersHalfAScreenBeyondTheVisibleList) {
   Value list = make("JQWidgetListViewController");
-  Value scroll = vl::makeView("VLScrollView", ZRRectMake(0, 0, 390, 600));
+  Value scroll = vl::makeView("VLScrollView", makeRect(0, 0, 390, 600));
   scroll.send("setContentOffset:", ZRPoint{0, 1000});
   list.send("set_scrollViewIfLoaded:", scroll);
   Value block = makeBlock([](const Args&) -> Value { return {}; });
   list.send("_invokeBlockWithPlatterViewsVisibleInBounds:", block);
   vl::AssistiveState::shared().readwellRunning = true;
   list.send("_invokeBlockWithPlatterViewsVisibleInBounds:", block);
-  scroll.send("setFrame:", ZRRectMake(0, 0, 390, 0));
+  scroll.send("setFrame:", makeRect(0, 0, 390, 0));
   list.send("_invokeBlockWithPlatterViewsVisibleInBounds:", block);
   list.send("set_scrollViewIfLoaded:", Value());
   list.send("_invokeBlockWithPlatterViewsVisibleInBounds:", block);
@@ -178,20 +178,20 @@ TEST_F(WidgetsTest, ScreenReaderSeesPlattersHalfAScreenBeyondTheVisibleList) {
 
 TEST_F(WidgetsTest, ScrollTargetsClearTheHeaderAndFooter) {
   Value major = make("JQMajorListViewController");
-  major.send("setHeaderView:", vl::makeView("VLView", ZRRectMake(0, 0, 390, 80)));
-  major.send("setFooterView:", vl::makeView("VLView", ZRRectMake(0, 700, 390, 40)));
-  Value scroll = vl::makeView("_JQWidgetListScrollView", ZRRectMake(0, 0, 390, 800));
+  major.send("setHeaderView:", vl::makeView("VLView", makeRect(0, 0, 390, 80)));
+  major.send("setFooterView:", vl::makeView("VLView", makeRect(0, 700, 390, 40)));
+  Value scroll = vl::makeView("_JQWidgetListScrollView", makeRect(0, 0, 390, 800));
   vl::addSubview(major.send("view"), scroll);
-  Value wrapper = vl::makeView("JQWidgetWrapperView", ZRRectMake(0, 300, 390, 200));
-  Value child = vl::makeView("VLLabel", ZRRectMake(10, 20, 100, 30));
+  Value wrapper = vl::makeView("JQWidgetWrapperView", makeRect(0, 300, 390, 200));
+  Value child = vl::makeView("VLLabel", makeRect(10, 20, 100, 30));
   vl::addSubview(scroll, wrapper);
   vl::addSubview(wrapper, child);
-  Value loose = vl::makeView("VLLabel", ZRRectMake(0, 520, 100, 30));
+  Value loose = vl::makeView("VLLabel", makeRect(0, 520, 100, 30));
   vl::addSubview(scroll, loose);
 
   EXPECT_TRUE(scroll.send("accessibilityScrollToVisibleWithChild:", child).boolValue());
   EXPECT_TRUE(scroll.send("accessibilityScrollToVisibleWithChild:", loose).boolValue());
-  scroll.send("_accessibilityScrollToFrame:forView:", ZRRectMake(0, 400, 390, 100), scroll);
+  scroll.send("_accessibilityScrollToFrame:forView:", makeRect(0, 400, 390, 100), scroll);
   EXPECT_EQ(fHost, (std::vector<std::string>{"scroll 170 370", "scroll 520 30", "scroll 270 270"}));
   ASSERT_EQ(events().notifications.size(), 3u);
   EXPECT_EQ(events().notifications[2].argument.stringOr(), vl::kAXPerformElementUpdateImmediatelyToken);
@@ -221,7 +221,7 @@ TEST_F(WidgetsTest, ScrollTargetsClearTheHeaderAndFooter) {
 TEST_F(WidgetsTest, EditCellsAddReorderAndActivate) {
   Value add = vl::makeView("JQWidgetListEditViewTableViewCell", {});
   add.send("textLabel").send("setText:", "Weather");
-  Value editing = vl::makeView("VLControl", ZRRectMake(10, 10, 20, 20));
+  Value editing = vl::makeView("VLControl", makeRect(10, 10, 20, 20));
   add.send("_accessibilitySetCellEditingControl:", editing);
   EXPECT_EQ(add.send("accessibilityLabel").stringOr(), text("add.widget") + " Weather");
   EXPECT_EQ(add.send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitButton);
@@ -247,7 +247,7 @@ TEST_F(WidgetsTest, EditCellsAddReorderAndActivate) {
 
   // Activation point: the reorder control, else the editing control; the
   // editing control under full keyboard access.
-  Value reorder = vl::makeView("VLView", ZRRectMake(300, 10, 40, 20));
+  Value reorder = vl::makeView("VLView", makeRect(300, 10, 40, 20));
   listed.send("_accessibilitySetCellEditingControl:", editing);
   EXPECT_EQ(listed.send("accessibilityActivationPoint").pointValue(), (ZRPoint{20, 20}));
   listed.send("_accessibilitySetCellReorderControl:", reorder);

@@ -39,7 +39,7 @@ class WlanpaneTest : public testkit::PluginTest {
   }
 
   static Value network(const char* title, const char* subtitle, bool secure, uint64_t bars, bool hotspot) {
-    Value row = vl::makeView("JNNetworkListCell", ZRRectMake(0, 0, 320, 44));
+    Value row = vl::makeView("JNNetworkListCell", makeRect(0, 0, 320, 44));
     row.send("setTitle:", title);
     row.send("setSubtitle:", subtitle ? Value(subtitle) : Value());
     row.send("setSecure:", secure);
@@ -74,7 +74,7 @@ TEST_F(WlanpaneTest, ANetworkRowReadsItsJoiningProgressAndIsSelectedOnceConnecte
 }
 
 TEST_F(WlanpaneTest, AHotspotRowReadsSignalTechnologyAndBatteryWithoutItsBatteryIcon) {
-  Value row = vl::makeView("JNHotspotCell", ZRRectMake(0, 0, 320, 44));
+  Value row = vl::makeView("JNHotspotCell", makeRect(0, 0, 320, 44));
   Value name = vl::makeView("VLLabel", ZRRect{});
   name.send("setText:", "Maria's phone");
   Value details = vl::makeView("JNHotspotDetailsView", ZRRect{});
@@ -98,10 +98,10 @@ TEST_F(WlanpaneTest, AHotspotRowReadsSignalTechnologyAndBatteryWithoutItsBattery
 }
 
 TEST_F(WlanpaneTest, AJoinFormFieldReadsTheRowsLabel) {
-  Value row = vl::makeView("JNTextFieldCell", ZRRectMake(0, 0, 320, 44));
-  Value label = vl::makeView("VLLabel", ZRRectMake(0, 0, 100, 44));
+  Value row = vl::makeView("JNTextFieldCell", makeRect(0, 0, 320, 44));
+  Value label = vl::makeView("VLLabel", makeRect(0, 0, 100, 44));
   label.send("setText:", "Password");
-  Value field = vl::makeView("VLControl", ZRRectMake(100, 0, 220, 44));
+  Value field = vl::makeView("VLControl", makeRect(100, 0, 220, 44));
   vl::addSubview(row, label);
   vl::addSubview(row, field);
   row.send("setLabel:", label);

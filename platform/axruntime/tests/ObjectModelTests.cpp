@@ -1,4 +1,4 @@
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
@@ -189,7 +189,7 @@ TEST(ObjectModel, SafeReadersAnswerZeroForMissingAndMistypedMembers) {
   host.object()->setIvar("_label", "outer");
   host.object()->setIvar("_flag", true);
   host.object()->setIvar("_count", 7);
-  host.object()->setIvar("_frame", ZRRectMake(1, 2, 3, 4));
+  host.object()->setIvar("_frame", makeRect(1, 2, 3, 4));
   host.object()->setIvar("_child", child);
   host.send("setTitle:", "T");
 
@@ -200,7 +200,7 @@ TEST(ObjectModel, SafeReadersAnswerZeroForMissingAndMistypedMembers) {
   EXPECT_TRUE(host.safeValueForKeyPath("_child._child._label").isNil());
   EXPECT_TRUE(host.safeBoolForKey("_flag"));
   EXPECT_EQ(host.safeIntegerForKey("count"), 7) << "the _key instance variable answers for key";
-  EXPECT_EQ(host.safeZRRectForKey("_frame"), ZRRectMake(1, 2, 3, 4));
+  EXPECT_EQ(host.safeZRRectForKey("_frame"), makeRect(1, 2, 3, 4));
 
   // Missing or mistyped: nil, 0, NO or an empty record, never a failure.
   EXPECT_TRUE(host.safeValueForKey("missing").isNil());
@@ -339,12 +339,12 @@ TEST(ObjectModel, ValuesCompareAndConvertLikeTheRuntimesValueClasses) {
   EXPECT_TRUE(Value(3).isEqual(Value(3.0)));
   EXPECT_TRUE(Value("a").isKindOfClass("QNString"));
   EXPECT_TRUE(Value(true).isKindOfClass("QNNumber"));
-  EXPECT_TRUE(Value(ZRRectMake(0, 0, 1, 1)).isKindOfClass("QNValue"));
-  EXPECT_EQ(Value(ZRRectMake(1, 2, 3, 4)).send("rectValue").rectValue(), ZRRectMake(1, 2, 3, 4));
+  EXPECT_TRUE(Value(makeRect(0, 0, 1, 1)).isKindOfClass("QNValue"));
+  EXPECT_EQ(Value(makeRect(1, 2, 3, 4)).send("rectValue").rectValue(), makeRect(1, 2, 3, 4));
   EXPECT_TRUE(makeArray({1, "x"}).isEqual(makeMutableArray({1, "x"})));
   EXPECT_FALSE(makeArray({1}).isEqual(makeArray({2})));
   EXPECT_EQ(makeArray({1, 2}).send("count").unsignedValue(), 2u);
-  EXPECT_EQ(ZRRectInset(ZRRectMake(0, 0, 100, 50), -10, -5), ZRRectMake(-10, -5, 120, 60));
+  EXPECT_EQ(insetRect(makeRect(0, 0, 100, 50), -10, -5), makeRect(-10, -5, 120, 60));
   EXPECT_EQ(Value::selector("scrollToItem:animated:").description(), "<selector scrollToItem:animated:>");
 }
 

@@ -1,5 +1,5 @@
 #include "platform/axruntime/Bundle.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Locale.h"
 #include "platform/axruntime/MainQueue.h"
 #include "platform/axruntime/NotificationCenter.h"
@@ -49,15 +49,20 @@ TEST(Services, TimerReplacesAPendingBlockAndRunsOnTheVirtualClock) {
   EXPECT_EQ(fired.back(), "delayed");
 }
 
-TEST(Services, ARepeatingTimerDrainedLateFiresOnceAndCountsAgainFromThen) {
-  platform::clock::ScopedManualClock clock;
-  ScopedRuntime rt;
-  int fired = 0;
+// A target whose tick counts its firings.
+Value ticker(int& fired) {
   ClassBuilder("Ticker").method("tick", "void()", [&fired](Call&) -> Value {
     ++fired;
     return {};
   });
-  Value timer = Value(QNTimer::scheduled(1.0, make("Ticker"), "tick", Value(), true));
+  return make("Ticker");
+}
+
+TEST(Services, ARepeatingTimerDrainedLateFiresOnceAndCountsAgainFromThen) {
+  platform::clock::ScopedManualClock clock;
+  ScopedRuntime rt;
+  int fired = 0;
+  Value timer = Value(QNTimer::scheduled(1.0, ticker(fired), "tick", Value(), true));
   const auto at = [&](uint64_t ms) {
     clock->advance(ms * 1'000'000);
     MainQueue::shared().runDue();
@@ -127,11 +132,7 @@ TEST(Services, DelaysAreConvertedWithinRange) {
   platform::clock::ScopedManualClock clock;
   ScopedRuntime rt;
   int fired = 0;
-  ClassBuilder("Ticker").method("tick", "void()", [&fired](Call&) -> Value {
-    ++fired;
-    return {};
-  });
-  Value timer = Value(QNTimer::scheduled(1e300, make("Ticker"), "tick", Value(), true));
+  Value timer = Value(QNTimer::scheduled(1e300, ticker(fired), "tick", Value(), true));
   clock->advance(86'400'000'000'000);
   MainQueue::shared().runDue();
   EXPECT_EQ(fired, 0);
@@ -225,7 +226,7 @@ class BundleFolder : public ::testing::Test {
            ("axbundle-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(fDir / "Tables.axbundle" / "en.lproj");
     std::filesystem::create_directories(fDir / "Tables.axbundle" / "fr.lproj");
-    std::ofstream(fDir / "Tables.axbundle" / "Info.json") << R"({"QNBundleIdentifier": "com.orvane.Tables.axbundle"})";
+    std::ofstream(fDir / "Tables.axbundle" / "Info.json") << R"({"identifier": "com.orvane.Tables.axbundle"})";
     std::ofstream(fDir / "Tables.axbundle" / "en.lproj" / "Accessibility.json") << R"({"page.x.of.y": "Page %@ of %@"})";
     std::ofstream(fDir / "Tables.axbundle" / "fr.lproj" / "Accessibility.json") << R"({"page.x.of.y": "Page %@ sur %@"})";
     std::ofstream(fDir / "Tables.axbundle" / "en.lproj" / "Broken.json") << "{not json";
@@ -256,10 +257,10 @@ TEST_F(BundleFolder, MalformedBundlesAreRefusedWithoutHarm) {
     const char* name;
     const char* info;
   } cases[] = {
-      {"NotJson", "{\"QNBundleIdentifier\": "},
+      {"NotJson", "{\"identifier\": "},
       {"NotAnObject", "[1, 2]"},
-      {"WrongTypes", R"({"QNBundleIdentifier": 7, "QNBundleExecutable": ["x"], "AXGlueClasses": "AXGlue"})"},
-      {"MissingExecutable", R"({"QNBundleIdentifier": "com.orvane.Missing.axbundle", "QNBundleExecutable": "Missing.so"})"},
+      {"WrongTypes", R"({"identifier": 7, "executable": ["x"], "AXGlueClasses": "AXGlue"})"},
+      {"MissingExecutable", R"({"identifier": "com.orvane.Missing.axbundle", "executable": "Missing.so"})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

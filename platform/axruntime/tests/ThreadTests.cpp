@@ -2,7 +2,7 @@
 // while the main thread does what only it may do. Run under ThreadSanitizer
 // too, which turns every unguarded access into a failure.
 #include "platform/axruntime/Bundle.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/MainQueue.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/SafeCategory.h"

@@ -1,7 +1,7 @@
 #include "platform/viewloom/SystemUI.h"
 
 #include "platform/axruntime/Bundle.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/HostBundles.h"
 #include "platform/axruntime/Locale.h"
 #include "platform/axruntime/MainQueue.h"
