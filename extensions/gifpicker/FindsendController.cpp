@@ -278,7 +278,7 @@ void ZCV_CONTROLLER::_transitionContentFromViewController(const ViewControllerPt
   if (!from->parentViewController()) addChildViewController(from);
   from->willMoveToParentViewController(nullptr);
   const double duration = animations ? kTransitionDuration : 0;
-  transitionFromViewController(from, to, duration, VLViewAnimationOptionTransitionCrossDissolve, std::move(animations),
+  transitionFromViewController(from, to, duration, VLTransitionCrossDissolve, std::move(animations),
                                [this, self, from, to, completion = std::move(completion)](bool) {
                                  from->removeFromParentViewController();
                                  fRootView.contentView = to->view();
@@ -309,7 +309,7 @@ void ZCV_CONTROLLER::browserDidSelectResult(const ZCVPicker* browser, const Resu
   // The task holds its own copy of the payload until it has run.
   platform::dispatch::Queue::global(platform::dispatch::Qos::kBackground).async([payload] {
     if (!payload.imageURL.empty())
-      VLPasteboard::generalPasteboard().setItems({{{kUTTypeFileURL, payload.imageURL}}});
+      VLPasteboard::generalPasteboard().setItems({{{kTypeIdentifierFileURL, payload.imageURL}}});
   });
   if (!payload.imageURL.empty()) {
     _addResultToRecents(result);
@@ -481,8 +481,16 @@ void ZCV_CONTROLLER::searchBrowserRootViewControllerDidSelectCancel(const ZCVSea
   if (_updateRecents) {
     _updateRecents = false;
     _zkwSearchModel->setRecentResults(_recentResults);
-    _zkwSearchModel->performZKWSearchQueryWithCompletion(
-        [this](bool, std::optional<std::string>) { switchBackToZKW(); });
+    // The query may answer late: after the controller is gone, or after a
+    // new set-up replaced the search browser, there is nothing to switch back from.
+    std::weak_ptr<VLViewController> weak = weak_from_this();
+    std::weak_ptr<ZCVSearchBrowserRootViewController> browser = _searchBrowserRootViewController;
+    _zkwSearchModel->performZKWSearchQueryWithCompletion([weak, browser](bool, std::optional<std::string>) {
+      auto self = std::static_pointer_cast<ZCV_CONTROLLER>(weak.lock());
+      auto current = browser.lock();
+      if (!self || !current || self->_searchBrowserRootViewController != current) return;
+      self->switchBackToZKW();
+    });
   } else {
     switchBackToZKW();
   }

@@ -19,6 +19,18 @@ const std::string* param(const Dictionary& parameters, std::string_view name) {
   return value && value->isString() ? &value->stringValue() : nullptr;
 }
 
+// Whether the page may post the tokens to this address: https, or http to
+// the loopback host (a local test server). Any other scheme (javascript:,
+// data:, a custom one) or an address without a host is refused.
+bool isAllowedRedirect(const std::string& redirect) {
+  auto parts = QNURLComponents::parse(redirect);
+  if (!parts || parts->host.empty()) return false;
+  if (parts->scheme == "https") return true;
+  if (parts->scheme != "http") return false;
+  const std::string& host = parts->host;
+  return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
+}
+
 // The template of one request, written by the fetch and read after the join.
 struct TemplateHolder {
   std::mutex mutex;
@@ -42,6 +54,12 @@ void RYWebAuthorizationController::beginAuthorizationWithRequest(std::shared_ptr
   if (!_canProcessRequestURLParams(parameters)) {
     log.error("Request params do not meet all requirements. Authorization request not handled.");
     request->doNotHandle();
+    return;
+  }
+
+  if (!isAllowedRedirect(*param(parameters, "redirect_uri"))) {
+    log.error("Request parameter 'redirect_uri' is not an https address. Authorization request refused.");
+    request->completeWithError(ry_errorWithCode(RYErrorRedirectNotAllowed));
     return;
   }
 
@@ -271,6 +289,15 @@ void RYWebAuthorizationController::_sendAuthorizationResponseToRequest(
     RYLogSystem().error("Missing resource template for authorization response body.");
     request->completeWithError(ry_errorWithCode(RYErrorMissingResponseTemplate));
     return;
+  }
+  // A token that is not text would leave the page without it, a sign-in
+  // that reads as complete but carries nothing to sign in with.
+  for (const auto* token : {&credential.identityToken, &credential.authorizationCode}) {
+    if (*token && !platform::isValidUtf8(std::string((*token)->begin(), (*token)->end()))) {
+      RYLogSystem().error("The credential's token or code is not UTF-8 text.");
+      request->completeWithError(ry_errorWithCode(RYErrorCredentialNotText));
+      return;
+    }
   }
   const auto json = ry_toJSONString(_responseDictWithCredential(credential, parameters));
   if (!json) {

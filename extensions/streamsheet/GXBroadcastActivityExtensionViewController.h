@@ -92,10 +92,18 @@ class GXBroadcastActivityExtensionViewController final
               std::optional<std::string> bundleID, bool cancelled);
   void reportCancellation(const ChoicePtr& choice) { report(choice, std::nullopt, std::nullopt, std::nullopt, true); }
 
+  // Ends a discovery: opts in what was found, keeps the list and answers
+  // every handler that waited for it, in call order (on the reply queue).
+  void finishDiscovery(std::vector<streamsheet::ExtensionPtr> setupUI, std::vector<streamsheet::ExtensionPtr> legacy);
+
   MainQueue fPerformOnMain;
   platform::prefs::Store fDefaults;
   mutable std::mutex fMutex;
   std::shared_ptr<GXBroadcastActivityExtensionContext> fContext;          // guarded by fMutex
   std::optional<std::vector<std::shared_ptr<GXStreamingActivity>>> fStreamingActivities;  // guarded by fMutex
   std::optional<platform::dispatch::Queue> fReplyQueue;                  // guarded by fMutex
+  // Handlers of the discovery under way, in call order; empty when none is.
+  std::vector<ActivitiesHandler> fActivitiesWaiting;                     // guarded by fMutex
+  // Held across the opt-in list's read, append and write.
+  std::mutex fOptInMutex;
 };

@@ -1,6 +1,8 @@
 #include "platform/log/Log.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -24,6 +26,13 @@ bool envFlag(const char* name, bool fallback) {
   return std::strcmp(value, "0") != 0 && std::strcmp(value, "false") != 0;
 }
 
+// The log file for appending, readable too where allowed, so that a writer
+// can see whether the file's last line was finished.
+int openLogFile(const char* path) {
+  int fd = ::open(path, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  return fd >= 0 ? fd : ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
 // Everything the sinks share, behind one mutex so lines never interleave.
 // `taken` mirrors, for the levels, whether any sink takes them, so that a
 // line nobody takes costs one atomic load and no formatting; it is written
@@ -42,7 +51,7 @@ struct Sinks {
 
   Sinks() {
     if (const char* path = std::getenv("LUMARO_LOG_FILE"); path && *path) {
-      fileFd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      fileFd = openLogFile(path);
     }
     update();
   }
@@ -80,6 +89,21 @@ void writeAll(int fd, const std::string& text) {
     data += written;
     left -= static_cast<size_t>(written);
   }
+}
+
+// Appends one line to the log file, which other processes may share. A
+// process killed in the middle of a write can leave its last line without
+// its newline; the next line then starts on a line of its own. The check and
+// the write happen under an advisory lock of the file, so writers of
+// several processes agree on its end.
+void writeFileLine(int fd, const std::string& line) {
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  struct stat st {};
+  char last = '\n';
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1) last = '\n';
+  writeAll(fd, last == '\n' ? line : "\n" + line);
+  ::flock(fd, LOCK_UN);
 }
 
 std::string timestamp() {
@@ -171,7 +195,7 @@ enum class Privacy { Unspecified, Public, Private };
 struct Annotation {
   Privacy privacy = Privacy::Unspecified;
   bool boolWords = false;  // {bool}: true/false
-  bool objcBool = false;   // {BOOL}: YES/NO
+  bool yesNoWords = false;  // {BOOL}: YES/NO
 };
 
 Annotation parseAnnotation(std::string_view text) {
@@ -186,7 +210,7 @@ Annotation parseAnnotation(std::string_view text) {
     if (word == "public") annotation.privacy = Privacy::Public;
     else if (word == "private" || word == "sensitive") annotation.privacy = Privacy::Private;
     else if (word == "bool") annotation.boolWords = true;
-    else if (word == "BOOL") annotation.objcBool = true;
+    else if (word == "BOOL") annotation.yesNoWords = true;
     start = end + 1;
   }
   return annotation;
@@ -290,7 +314,7 @@ std::string vformat(const char* format, va_list args) {
         else if (length == "l" || length == "z" || length == "t") value = va_arg(args, long);
         else value = va_arg(args, int);
         if (annotation.boolWords) emit(value ? "true" : "false", false);
-        else if (annotation.objcBool) emit(value ? "YES" : "NO", false);
+        else if (annotation.yesNoWords) emit(value ? "YES" : "NO", false);
         else if (length == "ll" || length == "q" || length == "j") emit(printed(value), false);
         else if (length == "l" || length == "z" || length == "t") emit(printed(static_cast<long>(value)), false);
         else emit(printed(static_cast<int>(value)), false);
@@ -375,7 +399,7 @@ void Handle::vlog(Level level, const char* fmt, va_list args) const {
     std::string line = timestamp() + " " + std::to_string(getpid()) + " " + fSubsystem + ":" +
                        fCategory + " <" + levelName(level) + "> " + record.message + "\n";
     if (toStderr) writeAll(STDERR_FILENO, line);
-    if (toFile) writeAll(s.fileFd, line);
+    if (toFile) writeFileLine(s.fileFd, line);
   }
   for (Capture* capture : s.captures) capture->add(record);
 }
@@ -421,7 +445,7 @@ void setFileSink(const std::filesystem::path& path) {
   Sinks& s = sinks();
   std::lock_guard lock(s.mutex);
   if (s.fileFd >= 0) ::close(s.fileFd);
-  s.fileFd = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  s.fileFd = path.empty() ? -1 : openLogFile(path.c_str());
   s.update();
 }
 

@@ -23,7 +23,8 @@ std::optional<platform::Value> NXVCopySharedPreferenceValue(std::optional<std::s
                                                             uint64_t* savedVersion);
 
 // Stores `value` under `key` when both are given (nothing is ever removed),
-// then synchronises the domain. Returns whether synchronising succeeded.
+// then synchronises the domain. Returns whether the value was stored (when
+// one was given) and synchronising succeeded.
 bool NXVUpdateSharedPreferenceValue(std::optional<std::string_view> key,
                                     const std::optional<platform::Value>& value);
 

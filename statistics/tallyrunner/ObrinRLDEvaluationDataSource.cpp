@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +15,9 @@
 #include "platform/log/Log.h"
 #include "platform/root/Root.h"
 #include "statistics/tallyrunner/Platform/Health/WJHealthStore.h"
+#include "statistics/tallyrunner/Platform/RegularFile.h"
+#include "statistics/tallyrunner/RecordFeatures.h"
+#include "statistics/tallyrunner/RequestLimits.h"
 
 namespace tallyrunner {
 
@@ -153,6 +157,19 @@ std::unique_ptr<ObrinRLDEvaluationDataSource> ObrinRLDEvaluationDataSource::init
                                std::to_string(source->fRecordDatas.front()->size()) + ")"));
     return nullptr;
   }
+  // A value that is not a finite float would train or sum into infinities
+  // and void the whole result; such a record is refused by name.
+  if (auto bounds = spliceBounds(source->inputSplice())) {
+    for (uint64_t i = 0; i < source->fRecordInfos.size() && i < source->fRecordDatas.size(); ++i) {
+      std::vector<float> values = recordFloats(*source->fRecordDatas[i]);
+      for (uint64_t k = bounds->first; k <= bounds->second && k < values.size(); ++k) {
+        if (std::isfinite(values[k])) continue;
+        setError(error, inputError("Record " + std::to_string(i) + ": value " + std::to_string(k) +
+                                   " of its data is not a finite number"));
+        return nullptr;
+      }
+    }
+  }
   return source;
 }
 
@@ -278,15 +295,14 @@ int64_t ObrinRLDEvaluationDataSource::classificationWithInteger(int32_t age,
 std::optional<std::map<std::string, std::string>> ObrinRLDEvaluationDataSource::classificationMappingFromURL(
     const std::optional<std::filesystem::path>& url) {
   if (!url) return std::nullopt;
-  std::ifstream in(*url, std::ios::binary);
-  if (!in) {
-    logHandle().error("Failed to read mapping file: %@", std::strerror(errno));
+  std::string why;
+  auto text = readRegularFile(*url, kMaxMappingFileBytes, &why);
+  if (!text) {
+    logHandle().error("Failed to read mapping file: %@", why.c_str());
     return std::nullopt;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
   std::map<std::string, std::string> mapping;
-  for (const std::string& line : split(buffer.str(), '\n')) {
+  for (const std::string& line : split(*text, '\n')) {
     if (line.empty()) continue;
     std::vector<std::string> fields = split(line, ',');
     if (fields.size() < 2) continue;

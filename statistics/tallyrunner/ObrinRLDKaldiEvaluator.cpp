@@ -3,6 +3,7 @@
 #include "platform/log/Log.h"
 #include "statistics/tallyrunner/Platform/Acoustic/QGRNnetUtil.h"
 #include "statistics/tallyrunner/RecordFeatures.h"
+#include "statistics/tallyrunner/RequestLimits.h"
 
 namespace tallyrunner {
 
@@ -25,6 +26,12 @@ std::optional<Value> ObrinRLDKaldiEvaluator::evaluateWithModelURL(const std::fil
       "%{public}s , gradient norm factor %f , batch size %d , objective function %{public}s",
       static_cast<double>(dataSource.learningRate()), freeze.c_str(), normType.c_str(),
       static_cast<double>(dataSource.gradNormFactor()), dataSource.batchSize(), objective.c_str());
+
+  if (auto problem = trainingLimitProblem(dataSource.recordCount(), dataSource.numLocalIterations())) {
+    log.error("Refused training: %{public}s", problem->c_str());
+    setError(error, inputError(*problem));
+    return std::nullopt;
+  }
 
   float rate = dataSource.learningRate();
   Value classRates = dataSource.classLearningRates();

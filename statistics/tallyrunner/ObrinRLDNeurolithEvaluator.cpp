@@ -7,6 +7,7 @@
 #include "statistics/tallyrunner/ObrinRLDEvaluationDataSourceNeurolithWrapper.h"
 #include "statistics/tallyrunner/Platform/Inferix/MDModel.h"
 #include "statistics/tallyrunner/Platform/Neurolith/HVTaskClassifier.h"
+#include "statistics/tallyrunner/RequestLimits.h"
 
 namespace tallyrunner {
 
@@ -28,6 +29,12 @@ std::optional<Value> ObrinRLDNeurolithEvaluator::evaluateWithModelURL(const std:
       "%{public}s , gradient norm factor %f , batch size %d , objective function %{public}s",
       static_cast<double>(dataSource.learningRate()), freeze.c_str(), normType.c_str(),
       static_cast<double>(dataSource.gradNormFactor()), dataSource.batchSize(), objective.c_str());
+
+  if (auto problem = trainingLimitProblem(dataSource.recordCount(), dataSource.numLocalIterations())) {
+    log.error("Refused training: %{public}s", problem->c_str());
+    setError(error, inputError(*problem));
+    return std::nullopt;
+  }
 
   auto compiled = inferix::MDModel::compileModelAtURL(modelURL, error);
   if (!compiled) {
@@ -69,14 +76,20 @@ std::optional<Value> ObrinRLDNeurolithEvaluator::evaluateWithModelURL(const std:
   ObrinRLDEvaluationDataSourceNeurolithWrapper wrapper(dataSource);
   log.info("Start training neurolith network");
   Value lastMetrics = Value::object();
+  std::optional<int> lastIteration;
+  // One line for the whole fit, with the last epoch's metrics: a line per
+  // epoch would let a recipe size the log.
   auto loss = task.fit(
       wrapper, dataSource.numLocalIterations(),
       [&](int iteration, const Value* metrics) {
-        std::string text = metrics ? metrics->dump() : "(null)";
-        log.info("fit: iter=%d metrics=%{public}s", iteration, text.c_str());
+        lastIteration = iteration;
         if (metrics) lastMetrics = *metrics;
       },
       &why);
+  if (lastIteration) {
+    std::string text = lastMetrics.dump();
+    log.info("fit: iter=%d metrics=%{public}s", *lastIteration, text.c_str());
+  }
   if (!loss) {
     setError(error, wrapper.lastError() ? *wrapper.lastError() : inputError("Training refused the records: " + why));
     return std::nullopt;

@@ -2,17 +2,23 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <memory>
+#include <sstream>
 
+#include "platform/core/ValueCodec.h"
 #include "platform/log/Log.h"
 #include "statistics/tallyrunner/GBDTEvaluator.h"
 #include "statistics/tallyrunner/ObrinRLDEvaluationDataSource.h"
 #include "statistics/tallyrunner/ObrinRLDKaldiEvaluator.h"
 #include "statistics/tallyrunner/ObrinRLDNeurolithEvaluator.h"
+#include "statistics/tallyrunner/Platform/Neurolith/Network.h"
 #include "statistics/tallyrunner/Platform/Security/Crypto.h"
 #include "statistics/tallyrunner/Platform/Spreadtally/Spreadtally.h"
+#include "statistics/tallyrunner/RequestLimits.h"
 #include "statistics/tallyrunner/SharedloreFramework.h"
 
 namespace tallyrunner {
@@ -64,6 +70,74 @@ std::string lastPathComponent(std::string url) {
 
 std::string filePath(const std::string& url) { return url.rfind("file://", 0) == 0 ? url.substr(7) : url; }
 
+// A recipe number: a number, or a string that is wholly one ("10", "1e3"),
+// as the recipe's other parameters read numeric strings.
+std::optional<double> recipeNumber(const Value& v) {
+  if (plist::isNumber(v)) return plist::doubleValue(v);
+  if (!v.is_string()) return std::nullopt;
+  const std::string& text = v.get_ref<const std::string&>();
+  double d = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return d;
+}
+
+// Values of the reply besides the deltas and the per-layer lists: the result
+// dictionary's other entries and the reply's own framing.
+constexpr size_t kReplyOverhead = 64;
+
+// Why the deltas of a network recipe could not be carried back by the reply,
+// or nullopt. The deltas travel once ("$local_only.VocalClassiferModelUpdate"),
+// or three times on an internal build (raw and noisy too), beside one training
+// loss per epoch (Backprop) and the names of the trained layers, and the IPC
+// codec carries a bounded number of values. Checked before any training, from
+// the layer sizes of the model file; a model that cannot be read meets the
+// evaluator's own error.
+std::optional<std::string> replyCapacityProblem(const std::string& modelType, const std::string& modelPath,
+                                                const ObrinRLDEvaluationDataSource& dataSource, bool internal) {
+  std::string why;
+  auto shapes = neurolith::Network::shapeOfFile(modelPath, &why);
+  if (!shapes) return std::nullopt;
+  auto size = [](const neurolith::Network::LayerShape& l) { return l.outputs * (l.inputs + 1); };
+  size_t parameters = 0, layers = 0, losses = 0;
+  if (modelType == "Backprop") {
+    std::vector<bool> frozen(shapes->size(), false);
+    std::string spaced = dataSource.freezeComponents();
+    std::replace(spaced.begin(), spaced.end(), ',', ' ');
+    std::istringstream in(spaced);
+    std::string token;
+    while (in >> token) {
+      size_t index = 0;
+      auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), index);
+      if (ec != std::errc() || end != token.data() + token.size() || index >= frozen.size()) return std::nullopt;
+      frozen[index] = true;
+    }
+    for (size_t l = 0; l < shapes->size(); ++l) {
+      if (frozen[l]) continue;
+      parameters += size((*shapes)[l]);
+      ++layers;
+    }
+    if (dataSource.recordCount() > 0 && dataSource.numLocalIterations() > 0)
+      losses = static_cast<size_t>(dataSource.numLocalIterations());
+  } else {
+    for (const std::string& name : dataSource.layersToTrain()) {
+      for (const auto& shape : *shapes) {
+        if (shape.name != name) continue;
+        parameters += size(shape);
+        ++layers;
+      }
+    }
+  }
+  const size_t copies = internal ? 3 : 1;
+  const size_t budget = platform::CodecLimits{}.maxElements;
+  const size_t fixed = kReplyOverhead + (layers + 1) + losses;
+  const size_t perCopy = fixed < budget ? (budget - fixed) / copies : 0;
+  const size_t capacity = perCopy > layers + 1 ? perCopy - (layers + 1) : 0;
+  if (parameters <= capacity) return std::nullopt;
+  return "Model too large for the reply: " + std::to_string(parameters) + " parameters to report, at most " +
+         std::to_string(capacity) + " fit in the reply's " + std::to_string(budget) + " values";
+}
+
 // Why a request's recipe or record infos cannot be evaluated, or nullopt.
 // The interface lets any property-list value through, and a field of the
 // wrong kind must not read as 0 or the empty string.
@@ -74,11 +148,12 @@ std::optional<std::string> requestProblem(const Value& recipe, const Value& reco
     const Value* v = plist::find(recipe, key);
     if (v && !v->is_string()) return std::string("Recipe value of ") + key + " is not a string";
   }
-  if (const Value* v = plist::find(recipe, "maxNorm");
-      v && (!plist::isNumber(*v) || !std::isfinite(plist::doubleValue(*v))))
-    return "Recipe value of maxNorm is not a finite number";
+  if (const Value* v = plist::find(recipe, "maxNorm"); v) {
+    auto norm = recipeNumber(*v);
+    if (!norm || !std::isfinite(*norm)) return "Recipe value of maxNorm is not a finite number";
+  }
   if (const Value* v = plist::find(recipe, "normBinCount"); v) {
-    const double count = plist::isNumber(*v) ? plist::doubleValue(*v) : -1;
+    const double count = recipeNumber(*v).value_or(-1);
     if (!(count >= 0 && count <= UINT32_MAX && count == std::floor(count)))
       return "Recipe value of normBinCount is not an unsigned 32-bit integer";
   }
@@ -192,9 +267,23 @@ void ObrinRLDZyphlink::evaluateRecipe(const Value& recipe, const Value& recordIn
     return;
   }
   dataSource->setMappingFileURL(filePath(*mappingURL));
+  if (modelType != "GBDT") {
+    auto problem = trainingLimitProblem(dataSource->recordCount(), dataSource->numLocalIterations());
+    if (!problem) problem = replyCapacityProblem(modelType, filePath(*modelURL), *dataSource, fInternalInstall);
+    if (problem) {
+      log.error("Refused request: %{public}s", problem->c_str());
+      complete(empty, std::nullopt, inputError(*problem));
+      return;
+    }
+  }
 
   std::optional<Error> evaluatorError;
   std::optional<Value> evaluated = evaluator->evaluateWithModelURL(filePath(*modelURL), *dataSource, &evaluatorError);
+  // An evaluation that failed says why, rather than the privatization of nothing.
+  if (evaluatorError && !(evaluated && evaluated->is_object() && evaluated->contains("ModelDeltas"))) {
+    complete(empty, std::nullopt, evaluatorError);
+    return;
+  }
   Value result = evaluated && evaluated->is_object() ? *evaluated : Value::object();
 
   const Value* maxNorm = plist::find(recipe, "maxNorm");
@@ -203,8 +292,9 @@ void ObrinRLDZyphlink::evaluateRecipe(const Value& recipe, const Value& recordIn
     complete(empty, std::nullopt, inputError("Missing required parameters: maxNorm, normBinCount"));
     return;
   }
-  auto noisy = addSeparatedDPNoise(result.value("ModelDeltas", Value()), plist::doubleValue(*maxNorm),
-                                   plist::uint32Value(*normBinCount), identifier);
+  // Both were checked on arrival to be whole numbers or numeric strings.
+  auto noisy = addSeparatedDPNoise(result.value("ModelDeltas", Value()), recipeNumber(*maxNorm).value_or(0),
+                                   static_cast<uint32_t>(recipeNumber(*normBinCount).value_or(0)), identifier);
   if (!noisy) {
     complete(std::nullopt, std::nullopt,
              Error{kEvaluatorErrorDomain, kEvaluatorErrorCodePrivatization, "Privatization failed"});

@@ -138,7 +138,18 @@ void ZCVSearchModel::setRecentResults(std::vector<ResultPtr> results) {
 void ZCVSearchModel::performZKWSearchQueryWithCompletion(
     const std::function<void(bool, std::optional<std::string>)>& completion) {
   Journal::shared().add(name + ".performZKWSearchQueryWithCompletion");
+  if (holdCompletions) {
+    fHeld.push_back(completion);
+    return;
+  }
   if (completion) completion(true, std::nullopt);
+}
+
+void ZCVSearchModel::answerHeld() {
+  auto held = std::move(fHeld);
+  fHeld.clear();
+  for (auto& completion : held)
+    if (completion) completion(true, std::nullopt);
 }
 
 ZCVSearchBrowserRootViewController::ZCVSearchBrowserRootViewController(ModelPtr m)

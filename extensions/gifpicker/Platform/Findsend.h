@@ -112,7 +112,7 @@ class VLViewController : public std::enable_shared_from_this<VLViewController> {
 using ViewControllerPtr = std::shared_ptr<VLViewController>;
 
 // The cross-dissolve transition option.
-inline constexpr uint64_t VLViewAnimationOptionTransitionCrossDissolve = 0x500000;
+inline constexpr uint64_t VLTransitionCrossDissolve = 1;
 
 // The root view: shows one child's view through its content view.
 class ZCVRootView : public VLView {
@@ -216,8 +216,14 @@ class ZCVSearchModel {
   std::vector<ResultPtr> recentResults;
   bool recentsSet = false;
   void setRecentResults(std::vector<ResultPtr> results);
-  // Records the query and completes it at once.
+  // Records the query and completes it at once, or, while holdCompletions
+  // is set, keeps the completion for the test to run later (answerHeld).
   void performZKWSearchQueryWithCompletion(const std::function<void(bool, std::optional<std::string>)>& completion);
+  bool holdCompletions = false;
+  void answerHeld();
+
+ private:
+  std::vector<std::function<void(bool, std::optional<std::string>)>> fHeld;
 };
 using ModelPtr = std::shared_ptr<ZCVSearchModel>;
 
@@ -425,8 +431,8 @@ class VLPasteboard {
   int fChangeCount = 0;
 };
 
-// The uniform type of a file URL.
-inline constexpr const char* kUTTypeFileURL = "public.file-url";
+// The type identifier of a file URL.
+inline constexpr const char* kTypeIdentifierFileURL = "lumaro.file-url";
 
 // The screen's bounds height (for the mail composer's rule).
 double mainScreenHeight();

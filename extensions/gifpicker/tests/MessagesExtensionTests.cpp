@@ -291,7 +291,7 @@ TEST_F(MessagesExtensionTest, CancelRefreshesRecentsAfterAPickBeforeSwitchingBac
     transition(1);
     Journal::shared().clear();
     controller->searchBrowserRootViewControllerDidSelectCancel(controller->searchBrowser().get());
-    long back = Journal::shared().indexOf("transition:searchBrowser->zkwPicker:0.250000:5242880");
+    long back = Journal::shared().indexOf("transition:searchBrowser->zkwPicker:0.250000:1");
     ASSERT_GE(back, 0);
     if (picked) {
       EXPECT_LT(Journal::shared().indexOf("zkwModel.setRecentResults:1"), back);
@@ -303,6 +303,32 @@ TEST_F(MessagesExtensionTest, CancelRefreshesRecentsAfterAPickBeforeSwitchingBac
     EXPECT_GT(Journal::shared().indexOf("header.enableSearchButton", size_t(back)), back);
     EXPECT_FALSE(controller->updateRecents());
     EXPECT_EQ(controller->rootView()->contentView, controller->zkwPicker()->view());
+  }
+}
+
+TEST_F(MessagesExtensionTest, ALateCancelRefreshDoesNothingAfterANewSetUpOrWithoutTheController) {
+  for (bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "controller gone" : "new set-up");
+    SetUp();
+    controller->browserDidSearchFor(controller->zkwPicker().get(), "cats");
+    transition(1);
+    pick(resultPicker(), imageResult("r"), imagePayload("r"));
+    transition(1);
+    ModelPtr model = controller->zkwSearchModel();
+    model->holdCompletions = true;
+    controller->searchBrowserRootViewControllerDidSelectCancel(controller->searchBrowser().get());
+    if (gone) {
+      controller.reset();
+    } else {
+      activate();  // a new set-up: a new search browser
+      controller->browserDidSearchFor(controller->zkwPicker().get(), "dogs");
+      transition(1);
+      ASSERT_TRUE(searchBrowserShown());
+    }
+    Journal::shared().clear();
+    model->answerHeld();
+    EXPECT_EQ(Journal::shared().count("transition:searchBrowser->zkwPicker:0.250000:1"), 0u);
+    if (!gone) EXPECT_TRUE(searchBrowserShown());
   }
 }
 

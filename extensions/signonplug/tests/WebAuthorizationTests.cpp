@@ -385,3 +385,55 @@ TEST(SignonplugViewController, ForwardsRequestsAndOnlyLogsCancellation) {
   ASSERT_TRUE(request->waitForEnding(30000));
   EXPECT_EQ(request->endings().at(0).kind, Kind::DoNotHandle);  // no initiator origin
 }
+
+TEST_F(WebAuthorization, TokensThatAreNotTextEndWithAnError) {
+  const struct {
+    const char* name;
+    bool badToken;
+  } cases[] = {{"id_token", true}, {"grant code", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RYCredential bad = credential();
+    (c.badToken ? bad.identityToken : bad.authorizationCode) = platform::Bytes{'i', 0xff, 0xfe};
+    auto request = std::make_shared<UQExtensionAuthorizationRequest>(kBase + std::string(kRequired), Dictionary{},
+                                                                     "com.orvane.browser");
+    controller._sendAuthorizationResponseToRequest(request, defaultAuthorizeHTMLResponseTemplate(), bad, Dictionary{});
+    auto endings = request->endings();
+    ASSERT_EQ(endings.size(), 1u);
+    EXPECT_EQ(endings[0].kind, Kind::Error);
+    ASSERT_TRUE(endings[0].error);
+    EXPECT_EQ(endings[0].error->code, RYErrorCredentialNotText);
+  }
+}
+
+TEST_F(WebAuthorization, OnlyHttpsOrLoopbackRedirectsGetTheTokens) {
+  const struct {
+    const char* redirect;  // percent-encoded
+    bool accepted;
+  } cases[] = {
+      {"https%3A%2F%2Fexample.net%2Fcb", true},
+      {"http%3A%2F%2F127.0.0.1%3A8080%2Fcb", true},
+      {"http%3A%2F%2Flocalhost%2Fcb", true},
+      {"http%3A%2F%2F%5B%3A%3A1%5D%3A9%2Fcb", true},
+      {"http%3A%2F%2Fexample.net%2Fcb", false},
+      {"javascript%3Aalert(document.body)", false},
+      {"javascript%3A%2F%2Fexample.net%2F%250aalert(1)", false},
+      {"data%3Atext%2Fhtml%2Cx", false},
+      {"myapp%3A%2F%2Fcb", false},
+      {"https%3A%2F%2F%2Fcb", false},
+      {"x", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.redirect);
+    auto endings = run(std::string("client_id=com.example.web&response_type=code&redirect_uri=") + c.redirect);
+    ASSERT_EQ(endings.size(), 1u);
+    if (c.accepted) {
+      EXPECT_EQ(endings[0].kind, Kind::HTTPResponse);
+    } else {
+      EXPECT_EQ(endings[0].kind, Kind::Error);
+      ASSERT_TRUE(endings[0].error);
+      EXPECT_EQ(endings[0].error->code, RYErrorRedirectNotAllowed);
+    }
+  }
+  EXPECT_EQ(recorded().performedContexts.size(), 4u);
+}

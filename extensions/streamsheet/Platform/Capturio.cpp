@@ -58,7 +58,7 @@ void QNExtension::cancelRequest() {
     std::lock_guard lock(fMutex);
     block = fCancellation;
   }
-  if (block) block(QNError{"QNExtensionErrorDomain", 3072});
+  if (block) block(QNError{"com.lumaro.extension", 1});
 }
 void QNExtension::interruptRequest() {
   ErrorBlock block;
@@ -66,7 +66,7 @@ void QNExtension::interruptRequest() {
     std::lock_guard lock(fMutex);
     block = fInterruption;
   }
-  if (block) block(QNError{"QNExtensionErrorDomain", 4097});
+  if (block) block(QNError{"com.lumaro.extension", 2});
 }
 
 ExtensionRegistry& ExtensionRegistry::shared() {
@@ -89,6 +89,8 @@ void ExtensionRegistry::reset() {
   fInstalled.clear();
   fErrors.clear();
   fQueries = 0;
+  fHold = false;
+  fHeld.clear();
 }
 
 int ExtensionRegistry::queries() const {
@@ -113,8 +115,33 @@ void ExtensionRegistry::extensionsWithMatchingPointName(const std::string& point
       for (const auto& installed : it->second)
         if (activationRule.empty() || installed.rule == activationRule) found.push_back(installed.extension);
     }
+    if (fHold) {
+      fHeld.push_back([completion, found, error] {
+        if (completion) completion(found, error);
+      });
+      return;
+    }
   }
   if (completion) completion(std::move(found), error);
+}
+
+void ExtensionRegistry::holdAnswers(bool hold) {
+  std::lock_guard lock(fMutex);
+  fHold = hold;
+}
+
+size_t ExtensionRegistry::heldAnswers() const {
+  std::lock_guard lock(fMutex);
+  return fHeld.size();
+}
+
+void ExtensionRegistry::answerHeld() {
+  std::vector<std::function<void()>> held;
+  {
+    std::lock_guard lock(fMutex);
+    held.swap(fHeld);
+  }
+  for (auto& answer : held) answer();
 }
 
 std::string baseIdentifier(const std::string& bundleIdentifier) {
@@ -173,7 +200,7 @@ std::shared_ptr<GXBroadcastActivityCommunicationHostProtocol> QNExtensionContext
     std::lock_guard lock(fMutex);
     host = fHost;
   }
-  if (!host && errorHandler) errorHandler(QNError{"ZyphlinkErrorDomain", 4097});
+  if (!host && errorHandler) errorHandler(QNError{"com.lumaro.zyphlink", 1});
   return host;
 }
 

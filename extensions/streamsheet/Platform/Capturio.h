@@ -51,7 +51,8 @@ class QNExtension {
   void setRequestInterruptionBlock(ErrorBlock block);
   void setRequestCompletionBlock(ItemsBlock block);
 
-  // Test side: the extension's request ends. Each runs the block set, if any.
+  // Test side: the extension's request ends. Each runs the block set, if any;
+  // the errors are "com.lumaro.extension" 1 (cancelled) and 2 (interrupted).
   void completeRequest(ExtensionItems items);
   void cancelRequest();
   void interruptRequest();
@@ -86,7 +87,13 @@ class ExtensionRegistry {
   void reset();
   int queries() const;
 
-  // Complete at once, on the caller's thread.
+  // While answers are held, queries keep their completions for the test to
+  // run later (answerHeld, on the test's thread).
+  void holdAnswers(bool hold);
+  size_t heldAnswers() const;
+  void answerHeld();
+
+  // Complete at once, on the caller's thread, unless answers are held.
   void extensionsWithMatchingPointName(const std::string& point, const Completion& completion);
   void extensionsWithMatchingPointName(const std::string& point, const std::string& activationRule,
                                        const Completion& completion);
@@ -100,6 +107,8 @@ class ExtensionRegistry {
   std::map<std::string, std::vector<Installed>> fInstalled;
   std::map<std::string, QNError> fErrors;
   int fQueries = 0;
+  bool fHold = false;
+  std::vector<std::function<void()>> fHeld;
 };
 
 // The bundle class's base identifier: the bundle identifier without its last
@@ -160,7 +169,7 @@ class QNExtensionContext {
   const std::string& hostSigningIdentifier() const { return fHostSigningIdentifier; }
 
   // The proxy of the host's object; when the connection is broken the error
-  // handler runs (with code 4097) and null comes back.
+  // handler runs (domain "com.lumaro.zyphlink", code 1) and null comes back.
   std::shared_ptr<GXBroadcastActivityCommunicationHostProtocol> remoteObjectProxyWithErrorHandler(
       const std::function<void(QNError)>& errorHandler) const;
   void invalidate();

@@ -95,7 +95,7 @@ TEST_F(StreamsheetTest, SheetOffersSetupAndOtherLegacyExtensionsAndReportsTheBro
   install(kLegacy, "ext.legacy.same", "com.maker.live.upload", kRule);
   install(kLegacy, "ext.legacy.norule", "com.third.norule.upload");
   install(kLegacy, "ext.legacy.new", "com.third.stream.upload", kRule);
-  host->style = VLModalPresentationPopover;
+  host->style = VLPresentationStylePopover;
   auto icon = encodePNG(2, 2);
   info.set("GXBroadcastExtensionKeyExtensionHostInfoAppIcon", platform::Value::ofData(icon));
   auto c = make({hostInfo(info)});
@@ -107,7 +107,7 @@ TEST_F(StreamsheetTest, SheetOffersSetupAndOtherLegacyExtensionsAndReportsTheBro
   EXPECT_EQ(sheet->includedActivityTypes, (std::vector<std::string>{"ext.a", "ext.b", "ext.legacy.new"}));
   EXPECT_EQ(sheet->excludedActivityCategories, 1u);
   EXPECT_EQ(sheet->excludedActivityTypes, (std::vector<std::string>{VLActivityTypeBeamtoss}));
-  EXPECT_EQ(sheet->modalPresentationStyle, VLModalPresentationPopover);
+  EXPECT_EQ(sheet->modalPresentationStyle, VLPresentationStylePopover);
   EXPECT_EQ(sheet->permittedArrowDirections, 15u);
   EXPECT_EQ(sheet->popoverSourceRect, host->rect);
   EXPECT_EQ(sheet->popoverSourceView, c.get());
@@ -183,7 +183,7 @@ TEST_F(StreamsheetTest, SheetEndingsThatAreNoBroadcastReportOneCancellation) {
   auto failing = [] {
     auto items = returnedItems();
     auto provider = std::make_shared<QNItemProvider>();
-    provider->registerError(kUTTypeData, QNError{"test", 9});
+    provider->registerError(kTypeIdentifierData, QNError{"test", 9});
     items.push_back({"GXBroadcastExtensionKeyExtensionUserInfo", {provider}});
     return items;
   };
@@ -215,7 +215,7 @@ TEST_F(StreamsheetTest, SheetEndingsThatAreNoBroadcastReportOneCancellation) {
     EXPECT_TRUE(reports[0].cancelled);
     EXPECT_FALSE(reports[0].launchURL || reports[0].broadcastURL || reports[0].bundleID);
     if (test.daemonError) {
-      EXPECT_TRUE(logs.contains(" [ERROR] -[GXBroadcastActivityExtensionViewController setUpBroadcast]_block_invoke"));
+      EXPECT_TRUE(logs.contains(" [ERROR] GXBroadcastActivityExtensionViewController.setUpBroadcast (block)"));
       EXPECT_TRUE(logs.contains("Error setting up broadcast, error code: 5"));
     }
   }
@@ -404,6 +404,40 @@ TEST_F(StreamsheetTest, AutoOptInHappensOnceAcrossAppearancesAndProcesses) {
   EXPECT_EQ(legacy->optInAttempts(), 1);
 }
 
+TEST_F(StreamsheetTest, OverlappingAppearancesDiscoverAndOptInOnceInOrder) {
+  auto a = install(kSetupUI, "ext.a", "com.maker.live.setupui");
+  auto legacy = install(kLegacy, "ext.l", "com.third.stream.upload", kRule);
+  ExtensionRegistry::shared().holdAnswers(true);
+  platform::log::Capture logs;
+  auto c = make({hostInfo(info)});
+  appear(c);
+  appear(c);
+  // Both appearances are looking for the extensions before either query answers.
+  ASSERT_TRUE(Presenter::shared().waitFor([&] { return logs.count("Loading streaming activities") == 2; }));
+  ExtensionRegistry::shared().answerHeld();
+  ASSERT_TRUE(waitPresented<VLActivityViewController>(1));
+  EXPECT_EQ(ExtensionRegistry::shared().queries(), 2);  // one discovery
+  EXPECT_EQ(a->optInAttempts(), 1);
+  EXPECT_EQ(legacy->optInAttempts(), 1);
+  EXPECT_EQ(c->_autoOptedInExtensionBundleIdentifiers(),
+            (std::vector<std::string>{"com.maker.live.setupui", "com.third.stream.upload"}));
+  EXPECT_EQ(logs.count("Returning streaming activity count = 2"), 1u);
+}
+
+TEST_F(StreamsheetTest, QueriesThatAnswerAfterTheControllerIsGoneDoNoHarm) {
+  auto a = install(kSetupUI, "ext.a", "com.maker.live.setupui");
+  ExtensionRegistry::shared().holdAnswers(true);
+  bool answered = false;
+  {
+    auto c = make({hostInfo(info)});
+    c->loadStreamingActivitiesWithHandler([&](auto) { answered = true; });
+    ASSERT_EQ(ExtensionRegistry::shared().heldAnswers(), 2u);
+  }
+  ExtensionRegistry::shared().answerHeld();
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(a->optInAttempts(), 0);
+}
+
 TEST_F(StreamsheetTest, QueryErrorsAreLoggedAndDiscoveryGoesOn) {
   ExtensionRegistry::shared().failQueries(kSetupUI, QNError{"test", 12});
   install(kLegacy, "ext.l", "com.third.stream.upload", kRule);
@@ -432,7 +466,7 @@ TEST_F(StreamsheetTest, SharedLogLevelGatesInfoAndErrorMessages) {
     auto c = make({hostInfo(info)});
     appear(c);
     ASSERT_TRUE(waitPresented<VLActivityViewController>());
-    EXPECT_EQ(logs.contains(" [INFO] -[GXBroadcastActivityExtensionViewController viewDidAppear:]"), test.info);
+    EXPECT_EQ(logs.contains(" [INFO] GXBroadcastActivityExtensionViewController.viewDidAppear:"), test.info);
     EXPECT_EQ(logs.contains("Error finding setup UI extensions : 12"), test.error);
   }
   setGXLogLevel(1);
@@ -444,7 +478,7 @@ TEST_F(StreamsheetTest, BrokenAuxiliaryConnectionIsLogged) {
   auto c = make({hostInfo(info)});
   c->broadcastExtensionContext()->invalidate();
   appear(c);
-  EXPECT_TRUE(Presenter::shared().waitFor([&] { return logs.contains("error calling extension - 4097"); }));
+  EXPECT_TRUE(Presenter::shared().waitFor([&] { return logs.contains("error calling extension - 1"); }));
 }
 
 TEST(StreamsheetImage, IconDecodingRefusesBadOrHugePictures) {

@@ -32,6 +32,7 @@ class FakeDaemon {
         std::lock_guard<std::mutex> lock(fMutex);
         for (const auto& p : call[0].value().arrayValue()) fScheduled.push_back(p.stringValue());
         fChanged.notify_all();
+        call.reply({});
       });
       object->implement("fontChanged:reply:", [this](const platform::ipc::Call& call) {
         std::lock_guard<std::mutex> lock(fMutex);
@@ -39,6 +40,7 @@ class FakeDaemon {
         fChanged.notify_all();
         call.reply({});
       });
+      fConnections.push_back(c);
       c->setTargetQueue(fQueue);
       c->setExportedInterface(platform::fonts::GlyphcastDaemonManager::glyphcastProtocolInterface());
       c->setExportedObject(object);
@@ -49,7 +51,11 @@ class FakeDaemon {
   }
   ~FakeDaemon() {
     if (fListener) fListener->cancel();
-    fQueue.sync([] {});
+    // Accepted connections outlive the listener: no call may reach this
+    // object once it is gone.
+    fQueue.sync([this] {
+      for (const auto& c : fConnections) c->cancel();
+    });
   }
   // Waits (generously) until `count` paths have arrived.
   std::vector<std::string> scheduled(size_t count) {
@@ -66,6 +72,7 @@ class FakeDaemon {
  private:
   platform::dispatch::Queue fQueue;
   std::shared_ptr<platform::ipc::Listener> fListener;
+  std::vector<std::shared_ptr<platform::ipc::Connection>> fConnections;  // fQueue only
   std::mutex fMutex;
   std::condition_variable fChanged;
   std::vector<std::string> fScheduled;

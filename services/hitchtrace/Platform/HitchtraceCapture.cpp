@@ -15,6 +15,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/log/Log.h"
 #include "platform/root/Root.h"
+#include "services/hitchtrace/Platform/InputFile.h"
 #include "services/hitchtrace/Platform/TraceChunks.h"
 #include "services/hitchtrace/Platform/TraceFormat.h"
 
@@ -33,12 +34,13 @@ const platform::log::Handle& daemonLog() {
   return platform::log::handle("com.orvane.hitchtraced", "daemon");
 }
 
+// A file the capture reads; missing is silent, any other failure is logged.
 std::optional<std::string> readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  int err = 0;
+  std::string why;
+  auto text = readInputFile(path, kMaxListBytes, err, &why);
+  if (!text && err != ENOENT) daemonLog().error("cannot read %{public}s", why.c_str());
+  return text;
 }
 
 // The running processes that the daemon knows of; invalid entries are dropped.
@@ -122,7 +124,7 @@ json tesselPlists() {
 bool addLogs(const json& options, uint64_t first, uint64_t last,
              const std::function<void(uint32_t, const std::string&)>& add) {
   const bool scrub = boolOption(options, HTQDumpOptions_ScrubOutput);
-  fs::path archive = platform::rootPath("/var/db/diagnostics");
+  fs::path archive = platform::rootPath("/var/log/lumaro");
   bool named = false;
   if (auto it = options.find(HTQDumpOptions_SysLogArchive); it != options.end() && it->is_string()) {
     archive = it->get<std::string>();
@@ -330,9 +332,8 @@ void hitchtrace_augment_output(int fd, const json& options, const queues::Queue&
     });
     if (ok && boolOption(options, HTQDumpOptions_CollectTesselPlists))
       chunks.emplace_back(format::kTagTesselPlists, tesselPlists().dump(-1, ' ', false, kReplaceInvalid));
-    for (const auto& [tag, payload] : chunks) {
-      if (!ok) break;
-      if (int werr = file->append(tag, format::kChunkKindRegular, payload); werr != 0) {
+    if (ok) {
+      if (int werr = file->appendAll(chunks); werr != 0) {
         daemonLog().error("cannot append to the trace file: %{public}s", std::strerror(werr));
         ok = false;
       }

@@ -11,6 +11,7 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/log/Log.h"
 #include "platform/root/Root.h"
+#include "services/hitchtrace/Platform/InputFile.h"
 
 namespace hitchtrace {
 
@@ -70,15 +71,15 @@ hitchtrace_config* hitchtrace_config_create_with_default_config() {
 }
 
 hitchtrace_config* hitchtrace_config_create_with_current_state() {
-  std::error_code ec;
-  if (!std::filesystem::exists(configPath(), ec)) {
-    return ec ? nullptr : hitchtrace_config_create_with_default_config();
+  int err = 0;
+  std::string why;
+  auto text = readInputFile(configPath(), kMaxConfigBytes, err, &why);
+  if (!text) {
+    if (err == ENOENT) return hitchtrace_config_create_with_default_config();
+    daemonLog().error("cannot read configuration: %{public}s", why.c_str());
+    return nullptr;
   }
-  std::ifstream in(configPath());
-  if (!in) return nullptr;
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto json = nlohmann::json::parse(text.str(), nullptr, false);
+  auto json = nlohmann::json::parse(*text, nullptr, false);
   if (!json.is_object()) return nullptr;
   auto* config = hitchtrace_config_create_with_default_config();
   try {

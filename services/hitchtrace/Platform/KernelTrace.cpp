@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/root/Root.h"
+#include "services/hitchtrace/Platform/InputFile.h"
 #include "services/hitchtrace/Platform/TraceFormat.h"
 
 namespace hitchtrace::kerntrace {
@@ -52,10 +53,10 @@ int writeFileAtomically(const fs::path& path, std::string_view bytes) {
 
 int setting_read(const std::string& name, uint32_t& value) {
   if (!validSettingName(name)) return EINVAL;
-  std::ifstream in(kernelDir() / name);
-  if (!in) return ENOENT;
-  std::string text;
-  std::getline(in, text);
+  int err = 0;
+  auto content = readInputFile(kernelDir() / name, kMaxConfigBytes, err);
+  if (!content) return err;
+  std::string text = content->substr(0, content->find('\n'));
   char* end = nullptr;
   errno = 0;
   unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
@@ -90,14 +91,13 @@ int buffer_append(const std::vector<TraceEvent>& events) {
 }
 
 int buffer_read(std::vector<TraceEvent>& events) {
-  std::ifstream in(kernelDir() / "buffer", std::ios::binary);
-  if (!in) {
+  int err = 0;
+  auto bytes = readInputFile(kernelDir() / "buffer", kMaxKernelBufferBytes, err);
+  if (!bytes) {
     events.clear();
-    return 0;
+    return err == ENOENT ? 0 : err;
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  auto decoded = decodeEvents(format::kTagEvents64, bytes.str());
+  auto decoded = decodeEvents(format::kTagEvents64, *bytes);
   if (!decoded) return EIO;
   events = std::move(*decoded);
   return 0;

@@ -126,8 +126,32 @@ std::string_view TraceFile::data(const Chunk& chunk) const {
 
 int TraceFile::append(uint32_t tag, uint16_t kind, std::string_view payload) {
   if (fMode != Mode::kAppend || fFd < 0) return EBADF;
-  if (lseek(fFd, 0, SEEK_END) < 0) return errno;
-  return writeAll(fFd, encodeChunk(tag, kind, payload));
+  const off_t end = lseek(fFd, 0, SEEK_END);
+  if (end < 0) return errno;
+  int err = writeAll(fFd, encodeChunk(tag, kind, payload));
+  // A torn chunk would make the whole file unreadable from there on.
+  if (err != 0) cutBack(end);
+  return err;
+}
+
+int TraceFile::appendAll(const std::vector<std::pair<uint32_t, std::string>>& chunks) {
+  if (fMode != Mode::kAppend || fFd < 0) return EBADF;
+  const off_t end = lseek(fFd, 0, SEEK_END);
+  if (end < 0) return errno;
+  for (const auto& [tag, payload] : chunks) {
+    if (int err = writeAll(fFd, encodeChunk(tag, format::kChunkKindRegular, payload)); err != 0) {
+      cutBack(end);
+      return err;
+    }
+  }
+  return 0;
+}
+
+void TraceFile::cutBack(off_t end) {
+  // Truncating frees blocks, so it works on a full disk too.
+  while (::ftruncate(fFd, end) != 0 && errno == EINTR) {
+  }
+  lseek(fFd, end, SEEK_SET);
 }
 
 std::string encodeFileHeader() {

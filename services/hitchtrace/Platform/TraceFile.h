@@ -1,9 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A chunked trace file (format in TraceFormat.h), read through a read-only
@@ -56,13 +59,20 @@ class TraceFile {
   // The payload of a chunk of this file, inside the mapping.
   std::string_view data(const Chunk& chunk) const;
 
-  // Appends one chunk at the end of the file. Returns 0 or an errno value.
+  // Appends one chunk at the end of the file. Returns 0 or an errno value;
+  // on failure the file is cut back to where it ended before, so a failed
+  // append (a full disk) leaves the file as it was.
   int append(uint32_t tag, uint16_t kind, std::string_view payload);
+  // Appends regular chunks in order, all or none: on a failure the file is
+  // cut back to where it ended before the first. Returns 0 or an errno value.
+  int appendAll(const std::vector<std::pair<uint32_t, std::string>>& chunks);
 
  private:
   TraceFile() = default;
   int load(int fd, bool ownsFd, Mode mode, Damage& damage);
   int parse(Damage& damage);
+  // Truncates the file back to `end` after a failed append.
+  void cutBack(off_t end);
 
   int fFd = -1;
   bool fOwnsFd = false;

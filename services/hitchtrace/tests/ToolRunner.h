@@ -87,6 +87,9 @@ class TempRoot : public ::testing::Test {
       setenv("LUMARO_LOG_STDERR", "0", 1);
       setenv("LUMARO_LOG_FILE", (fRoot / ".log").c_str(), 1);
       setenv("TZ", "UTC", 1);
+      // A tool that hangs (on a FIFO, say) is killed rather than hanging the
+      // test; the timer outlives exec.
+      alarm(120);
       std::vector<char*> raw;
       for (auto& a : argv) raw.push_back(a.data());
       raw.push_back(nullptr);

@@ -1,8 +1,11 @@
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -208,7 +211,7 @@ TEST_F(TraceCommands, SaveOptionsShapeTheFile) {
   REQUIRE_ROOT();
   const uint64_t now = platform::clock::absoluteTicks();
   recordEvents({{1, 7, 0x01020000, 0, {}}, {now, 7, 0x01020000, 0, {}}});
-  writeFile(at("/var/db/diagnostics/syslog.json"),
+  writeFile(at("/var/log/lumaro/syslog.json"),
             json::array({{{"time", now}, {"message", "secret"}}}).dump());
   ToolResult result = run({"save", "-l", "3600", "-p", "-1", "-o", "-S", "-c", "5", "t.hitchtrace"});
   ASSERT_EQ(result.status, 0) << result.err;
@@ -306,6 +309,92 @@ TEST_F(TraceCommands, AugmentWithLogsNeedsTheNamedArchive) {
   EXPECT_EQ((*chunkJson(good, format::kTagSysLog))[0]["message"], "hi");
   ToolResult missing = run({"augment", "-L", "nowhere", "good.hitchtrace"});
   EXPECT_EQ(missing.status, 1);
+}
+
+// What the tool reads besides trace files, each replaced by a FIFO and by a
+// link to /dev/zero: every command ends with an error, and the save leaves
+// no file behind.
+TEST_F(TraceCommands, FifosAndDevicesInPlaceOfInputFilesAreErrors) {
+  REQUIRE_ROOT();
+  const fs::path good = savedFile("good.hitchtrace");
+  fs::create_directories(root() / "archive");
+  writeFile(root() / "archive/signposts.json", "[]");
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {"configuration", at("/var/db/hitchtraced/config.json"), {"info"}, 1},
+      {"kernel buffer", at("/var/run/kerntrace/buffer"), {"save", "t.hitchtrace"}, 1},
+      {"trace state", at("/var/run/kerntrace/kerntrace.state"), {"save", "t.hitchtrace"}, 22},
+      {"process list", at("/var/run/kerntrace/processes.json"), {"save", "t.hitchtrace"}, 0},
+      {"log archive", (root() / "archive/syslog.json").string(), {"augment", "-L", "archive", "good.hitchtrace"}, 1},
+  };
+  const std::string goodBytes = readFile(good);
+  for (const Case& c : cases) {
+    for (bool fifo : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (fifo ? " as a FIFO" : " as a link to /dev/zero"));
+      const fs::path saved = fs::path(c.file).concat(".saved");
+      std::error_code ec;
+      fs::create_directories(fs::path(c.file).parent_path());
+      fs::rename(c.file, saved, ec);
+      if (fifo) {
+        ASSERT_EQ(mkfifo(c.file.c_str(), 0600), 0);
+      } else {
+        fs::create_symlink("/dev/zero", c.file);
+      }
+      ToolResult result = run(c.args);
+      EXPECT_EQ(result.status, c.status) << result.err;
+      if (c.args[0] == "save") {
+        EXPECT_EQ(fs::exists(root() / "t.hitchtrace"), c.status == 0);
+        fs::remove(root() / "t.hitchtrace", ec);
+      } else {
+        EXPECT_EQ(readFile(good), goodBytes);
+      }
+      fs::remove(c.file);
+      if (fs::exists(saved)) fs::rename(saved, c.file);
+    }
+  }
+}
+
+// An append that runs out of room is cut back: the file stays the readable
+// trace it was, also once there is room again.
+TEST_F(TraceCommands, AFailedAugmentLeavesTheFileAsItWas) {
+  REQUIRE_ROOT();
+  const fs::path small = root() / "small";
+  fs::create_directories(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{small};
+  const fs::path good = savedFile("small/good.hitchtrace");
+  const std::string before = readFile(good);
+  ASSERT_FALSE(before.empty());
+  // Fill the rest of the tmpfs.
+  {
+    int fd = open((small / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    close(fd);
+  }
+  // Two megabytes of log entries within the trace's time span.
+  json entries = json::array();
+  for (int i = 0; i < 20000; ++i) entries.push_back({{"time", 100}, {"message", std::string(90, 'm')}});
+  writeFile(root() / "archive/syslog.json", entries.dump());
+  writeFile(root() / "archive/signposts.json", "[]");
+  ToolResult full = run({"augment", "-L", "archive", "small/good.hitchtrace"});
+  EXPECT_EQ(full.status, 1) << full.err;
+  EXPECT_EQ(readFile(good), before);
+  fs::remove(small / "filler");
+  int err = 0;
+  EXPECT_NE(TraceFile::open(good, TraceFile::Mode::kRead, err), nullptr) << std::strerror(err);
+  ToolResult stat = run({"stat", "small/good.hitchtrace"});
+  EXPECT_EQ(stat.err.find("damaged"), std::string::npos) << stat.err;
 }
 
 TEST_F(TraceCommands, AugmentStatusNeverWrapsToSuccess) {

@@ -1,7 +1,13 @@
 #include "services/kernfaultcollect/Faultplug/YHExtensionProvider.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <string_view>
 #include <system_error>
 
@@ -47,20 +53,28 @@ std::vector<YHAttachmentItem> YHExtensionProvider::filesInDir(const fs::path& di
                                                               const std::string& pattern,
                                                               const std::string& excludingPattern) const {
   std::vector<YHAttachmentItem> items;
-  std::error_code ec;
-  fs::directory_iterator it(directory, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::error_code statError;
-    // symlink_status: a link inside the folder could point anywhere.
-    auto status = it->symlink_status(statError);
-    if (statError || !fs::is_regular_file(status)) continue;
-    std::string name = it->path().filename().string();
+  // The folder itself must not be a link either: a linked folder would hand
+  // over whatever it points to.
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return items;
+  DIR* listing = ::fdopendir(fd);
+  if (!listing) {
+    ::close(fd);
+    return items;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    // Not followed: a link inside the folder could point anywhere.
+    struct stat info {};
+    if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
     if (!pattern.empty() && !matches(pattern, name)) continue;
     if (!excludingPattern.empty() && matches(excludingPattern, name)) continue;
-    auto time = it->last_write_time(statError);
-    if (statError) continue;
-    items.push_back({it->path(), time});
+    const auto modified = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    items.push_back({directory / name, fs::file_time_type::clock::from_sys(modified)});
   }
+  ::closedir(listing);
   std::sort(items.begin(), items.end(), [](const YHAttachmentItem& a, const YHAttachmentItem& b) {
     if (a.modificationDate != b.modificationDate) return a.modificationDate < b.modificationDate;
     return a.path.filename() < b.path.filename();

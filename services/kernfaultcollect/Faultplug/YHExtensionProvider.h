@@ -35,8 +35,8 @@ class YHExtensionProvider : public platform::extensionhost::PrincipalObject {
   // of literal characters, ".", "*" and "\" escapes; empty: every file) and
   // not `excludingPattern`, sorted
   // by modification date ascending (ties by name). Symbolic links, folders
-  // and other special files are left out. A missing or unreadable folder
-  // gives an empty list.
+  // and other special files are left out. A missing or unreadable folder,
+  // or one that is itself a symbolic link, gives an empty list.
   std::vector<YHAttachmentItem> filesInDir(const std::filesystem::path& directory,
                                            const std::string& pattern,
                                            const std::string& excludingPattern) const;

@@ -187,14 +187,27 @@ TEST_F(ScreenshotterTest, BlankedOrLockedScreensAreRefused) {
 TEST_F(ScreenshotterTest, EmptyBoxesGiveNeitherDataNorError) {
   // No display: a capture would fail with 120, so none is attempted.
   QSNConcreteScreenshotter screenshotter(properties());
-  std::vector<Size> boxes = {{0, 500},    {1e-17, 500}, {500, DBL_EPSILON},       {-5, 500},
-                             {kNaN, 500}, {500, kNaN},  {INFINITY, 500},          {500, -INFINITY}};
+  std::vector<Size> boxes = {{0, 500}, {1e-17, 500}, {500, DBL_EPSILON}, {-0.0, 500}, {-1e-17, 500}};
   for (const auto& box : boxes) {
     SCOPED_TRACE(std::to_string(box.width) + "x" + std::to_string(box.height));
     Outcome outcome = request(screenshotter, box);
     EXPECT_TRUE(outcome.called);
     EXPECT_FALSE(outcome.data);
     EXPECT_FALSE(outcome.error);
+  }
+}
+
+TEST_F(ScreenshotterTest, BoxesThatAreNoSizeAreErrors) {
+  fRoot.writeDisplay(1170, 2532, 3);
+  QSNConcreteScreenshotter screenshotter(properties());
+  std::vector<Size> boxes = {{-5, 500}, {kNaN, 500}, {500, kNaN}, {INFINITY, 500}, {500, -INFINITY}};
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(std::to_string(box.width) + "x" + std::to_string(box.height));
+    Outcome outcome = request(screenshotter, box);
+    EXPECT_TRUE(outcome.called);
+    EXPECT_FALSE(outcome.data);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, 120);
   }
 }
 

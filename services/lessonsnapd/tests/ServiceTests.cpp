@@ -2,10 +2,14 @@
 // lessonsnap-client, each with its own entitlements in the identity
 // registry, call it over the IPC layer.
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <set>
 #include <tuple>
 #include <thread>
 
@@ -104,20 +108,32 @@ class ServiceTest : public ::testing::Test {
     }
   }
 
-  // Runs a client copy and returns its one JSON line.
-  Value run(const std::string& client, const std::string& arguments) {
+  struct Run {
+    Value reply;       // the one JSON line
+    int status = -1;   // exit status
+    std::string errors;  // standard error
+  };
+  // Runs a client copy.
+  Run runClient(const std::string& client, const std::string& arguments) {
+    const fs::path errors = fRoot / "/client.err";
     std::string command = "LUMARO_LOG_STDERR=0 " + (fRoot / ("/usr/bin/lessonsnap-client-" + client)).string() + " " +
-                          arguments;
+                          arguments + " 2>" + errors.string();
+    Run result;
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return Value();
+    if (!pipe) return result;
     std::string output;
     char buffer[4096];
     while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    pclose(pipe);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto bytes = test::readBytes(errors);
+    result.errors.assign(bytes.begin(), bytes.end());
     auto decoded = platform::decodeJson(output);
     EXPECT_TRUE(decoded.ok()) << output;
-    return decoded.value;
+    result.reply = decoded.value;
+    return result;
   }
+  Value run(const std::string& client, const std::string& arguments) { return runClient(client, arguments).reply; }
 
   // Repeats a screenshot request until its error code is `code` (0: data).
   bool screenshotUntil(int64_t code) {
@@ -213,14 +229,66 @@ TEST_F(ServiceTest, ClientsWithoutATrueBooleanEntitlementAreDenied) {
   const std::string suffix =
       ") as it lacks a valid entitlement (com.orvane.Lessonry.ApplicationInfoService-access or "
       "com.orvane.Lessonry.InternetDateService-access or com.orvane.Lessonry.lessonsnapd-access).";
-  int denials = 0;
+  // A refused client whose connection closed before its call was sent
+  // connects again and is refused again: count clients, not refusals.
+  std::set<std::string> denied;
   for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1)) {
     size_t digits = at + prefix.size(), end = log.find_first_not_of("0123456789", digits);
     EXPECT_GT(end, digits);
     EXPECT_EQ(log.compare(end, suffix.size(), suffix), 0) << log.substr(at, 200);
-    ++denials;
+    denied.insert(log.substr(digits, end - digits));
   }
-  EXPECT_EQ(denials, 3) << log;
+  EXPECT_EQ(denied.size(), 3u) << log;
+}
+
+TEST_F(ServiceTest, TheClientReportsEveryFailure) {
+  // A service error fails the call.
+  Run missing = runClient("appdate", "app com.orvane.nosuch");
+  EXPECT_FALSE(missing.reply["error"].isNull());
+  EXPECT_EQ(missing.status, 1);
+  // A box that is no size is answered with an error.
+  for (const char* size : {"nan 100", "100 inf", "-5 100"}) {
+    SCOPED_TRACE(size);
+    Run shot = runClient("shot", std::string("screenshot ") + size);
+    EXPECT_EQ(shot.reply["error"]["code"].int64Value(), 120);
+    EXPECT_EQ(shot.status, 1);
+  }
+  // A file that cannot be written: the reason, status 1, nothing left.
+  const fs::path nowhere = fRoot / "/no/such/folder/a.jpg";
+  Run unwritten = runClient("shot", "screenshot 500 500 " + nowhere.string());
+  EXPECT_EQ(unwritten.status, 1);
+  EXPECT_NE(unwritten.errors.find(nowhere.string()), std::string::npos) << unwritten.errors;
+  EXPECT_NE(unwritten.errors.find("No such file or directory"), std::string::npos) << unwritten.errors;
+  EXPECT_FALSE(fs::exists(nowhere));
+}
+
+TEST_F(ServiceTest, FilesThatDoNotFitAreReportedAndRemoved) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  const fs::path full = fRoot / "/full";
+  fs::create_directories(full);
+  if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{full};
+  {
+    std::FILE* filler = std::fopen((full / "filler").c_str(), "w");
+    ASSERT_NE(filler, nullptr);
+    std::string block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+  }
+  Run app = runClient("appdate", "app com.orvane.notes --icon --badge --out " + full.string());
+  EXPECT_EQ(app.status, 1);
+  EXPECT_NE(app.errors.find("No space left on device"), std::string::npos) << app.errors;
+  Run shot = runClient("shot", "screenshot 500 500 " + (full / "a.jpg").string());
+  EXPECT_EQ(shot.status, 1);
+  for (const char* name : {"icon.png", "badge.png", "a.jpg"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(fs::exists(full / name));
+  }
 }
 
 TEST_F(ServiceTest, BlankedAndLockedScreensGiveTheirErrors) {

@@ -9,16 +9,25 @@
 // {"application": {...}|null, "error": ...} (app; icons as byte counts,
 // written to DIR/icon.png and DIR/badge.png) or {"date": seconds since
 // 2001|null, "error": ...}. A call the IPC layer fails prints
-// {"ipcError": {...}} and exits 1; usage errors exit 64 (--help prints the
-// usage).
+// {"ipcError": {...}} and exits 1, with the reason and the socket tried on
+// standard error, as does a reply with an error or a file that cannot be
+// written (the reason goes to standard error); usage errors (WIDTH and
+// HEIGHT not numbers, unknown options) exit 64 (--help prints the usage).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 
+#include "platform/core/OpenFile.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/ipc/Connection.h"
+#include "platform/ipc/ServiceFailure.h"
 #include "platform/system/Usage.h"
 #include "services/lessonsnapd/Platform/Lessonry/LRKInterfaces.h"
 #include "services/lessonsnapd/Platform/Lessonry/LRKTypes.h"
@@ -33,7 +42,16 @@ constexpr const char* kUsage =
     "       lessonsnap-client app BUNDLE-ID [--icon] [--badge] [--out DIR]\n"
     "       lessonsnap-client date\n";
 
-int usage() { return platform::system::usageError(kUsage); }
+constexpr const char* kServiceName = "com.orvane.Lessonry.lessonsnapd";
+
+int usage(const char* why = nullptr) { return platform::system::usageError(kUsage, "lessonsnap-client", why); }
+
+// A size given on the command line: the whole argument is one number.
+bool parseSize(const char* text, double& out) {
+  char* end = nullptr;
+  out = std::strtod(text, &end);
+  return end != text && *end == '\0';
+}
 
 Value errorValue(const platform::ipc::Argument& argument) {
   if (const platform::ipc::Error* error = argument.error()) return error->toValue();
@@ -42,10 +60,23 @@ Value errorValue(const platform::ipc::Argument& argument) {
 
 void print(const Value& value) { std::cout << platform::encodeJson(value).bytes << std::endl; }
 
+// Writes the whole file and closes it; on failure says why on standard
+// error and removes what was partly written.
 bool writeFile(const std::string& path, const platform::Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    std::cerr << "lessonsnap-client: cannot write " << path << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  platform::OpenFile file(fd, path);
+  platform::FileStatus status =
+      file.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  platform::FileStatus closed = file.close();
+  if (status.ok()) status = closed;
+  if (status.ok()) return true;
+  std::cerr << "lessonsnap-client: cannot write " << path << ": " << status.text << "\n";
+  ::unlink(path.c_str());
+  return false;
 }
 
 }  // namespace
@@ -59,8 +90,9 @@ int main(int argc, char** argv) {
   std::string output, outDir;
   if (command == "screenshot" && (argc == 4 || argc == 5)) {
     method = kFetchScreenshotMethod;
-    arguments.push_back(Value(platform::Dictionary{{"width", std::strtod(argv[2], nullptr)},
-                                                   {"height", std::strtod(argv[3], nullptr)}}));
+    double width = 0, height = 0;
+    if (!parseSize(argv[2], width) || !parseSize(argv[3], height)) return usage("WIDTH and HEIGHT must be numbers");
+    arguments.push_back(Value(platform::Dictionary{{"width", width}, {"height", height}}));
     if (argc == 5) output = argv[4];
   } else if (command == "app" && argc >= 3) {
     method = kFetchApplicationMethod;
@@ -71,7 +103,7 @@ int main(int argc, char** argv) {
       if (option == "--icon") descriptor.shouldIncludeIcon = true;
       else if (option == "--badge") descriptor.shouldIncludeBadgeIcon = true;
       else if (option == "--out" && i + 1 < argc) outDir = argv[++i];
-      else return usage();
+      else return usage(("unknown app option " + option).c_str());
     }
     arguments.push_back(descriptor.toValue());
   } else if (command == "date" && argc == 2) {
@@ -87,7 +119,7 @@ int main(int argc, char** argv) {
   LRKConfigureInterfaceForLessonsnapd(remote);
   LRKConfigureInterfaceForApplicationInfoService(remote);
   LRKConfigureInterfaceForInternetDateFetching(remote);
-  auto connection = platform::ipc::Connection::toService("com.orvane.Lessonry.lessonsnapd");
+  auto connection = platform::ipc::Connection::toService(kServiceName);
   connection->setRemoteInterface(remote);
   connection->setEventHandler([](const platform::ipc::Event&) {});
   connection->resume();
@@ -95,11 +127,16 @@ int main(int argc, char** argv) {
   int status = 0;
   auto proxy = connection->synchronousRemoteObjectProxy([&](const platform::ipc::Error& error) {
     print(Value(platform::Dictionary{{"ipcError", error.toValue()}}));
+    if (platform::ipc::isConnectionFailure(error))
+      std::fprintf(stderr, "lessonsnap-client: %s\n",
+                   platform::ipc::describeServiceFailure(kServiceName, error.description).c_str());
     status = 1;
   });
   proxy.call(method, std::move(arguments), [&](const platform::ipc::Arguments& reply) {
     const platform::ipc::Argument& first = reply.size() > 0 ? reply[0] : platform::ipc::Argument();
     Value error = errorValue(reply.size() > 1 ? reply[1] : platform::ipc::Argument());
+    // The service's own failure is the call's failure too.
+    if (!error.isNull()) status = 1;
     if (command == "screenshot") {
       const platform::Bytes* data = first.value().dataValue();
       if (data && !output.empty() && !writeFile(output, *data)) status = 1;

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 
 #include "platform/core/PropertyList.h"
 #include "platform/ipc/Descriptor.h"
+#include "platform/prefs/Domains.h"
 #include "services/lexicond/SharedPreferences.h"
 #include "platform/ipc/testing/AdversarialClient.h"
 #include "services/lexicond/tests/ServiceHarness.h"
@@ -162,6 +164,29 @@ TEST_F(LexicondServiceTest, SurvivesTheAdversarialClient) {
   EXPECT_TRUE(report.ok()) << report.summary();
 }
 
+// A client that floods the service with reads of a large domain and goes
+// away leaves it able to answer another client soon: reads of an unchanged
+// domain file do not parse it again.
+TEST_F(LexicondServiceTest, AFloodOfReadsByAClientThatLeftDoesNotMakeTheServiceDeaf) {
+  // About 1.4 MB of domain file.
+  platform::Array big;
+  for (int i = 0; i < 20000; ++i) big.push_back(Value(std::string(60, char('a' + i % 26))));
+  ASSERT_TRUE(NXVUpdateSharedPreferenceValue("Big", Value(std::move(big))));
+  ASSERT_TRUE(NXVUpdateSharedPreferenceValue("k", Value("small")));
+  {
+    Client flooder;
+    for (int i = 0; i < 4000; ++i) {
+      flooder.connection().sendWithReply(read("k", false), [](const platform::ipc::Event&) {});
+    }
+  }
+  Client other;
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(replyValue(other.request(read("k", false))), Value("small"));
+  // Parsing the file for each of the 4000 reads takes minutes in this build;
+  // reading it once, a second or two.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+}
+
 // zyphlink-send run as another user: the service drops the connection.
 TEST_F(LexicondServiceTest, PeerOfAnotherUserIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
@@ -207,6 +232,19 @@ TEST_F(LexicondServiceTest, PeerOfAnotherUserIsRefused) {
   EXPECT_NE(output.find("error"), std::string::npos) << output;
   EXPECT_NE(fService.log().find("lexicond refusing peer"), std::string::npos) << fService.log();
   EXPECT_TRUE(fService.running());
+}
+
+// A value that cannot be stored is reported, not confirmed.
+TEST(LexicondSharedPreferencesTest, AFailedWriteReturnsFalse) {
+  TempRoot root;
+  // The preferences folder cannot be made: a file stands where its parent goes.
+  std::filesystem::path parent = platform::prefs::preferencesDirectory().parent_path();
+  std::filesystem::create_directories(parent.parent_path());
+  std::ofstream(parent) << "not a folder";
+  EXPECT_FALSE(NXVUpdateSharedPreferenceValue("k", Value("lost")));
+  EXPECT_EQ(NXVCopySharedPreferenceValue("k", 0, nullptr), std::nullopt);
+  // Without a value nothing is written, and there is nothing to fail.
+  EXPECT_TRUE(NXVUpdateSharedPreferenceValue("k", std::nullopt));
 }
 
 // An event no peer connection delivers drops that connection only.

@@ -14,6 +14,9 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "Spreadtally.pb.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/ipc/Listener.h"
@@ -40,8 +43,15 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 std::string json(const Value& v) { return platform::encodeJson(v).bytes; }
 
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+  // An extra entry replaces the inherited one of its name.
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& extra : extraEnv) replaced = replaced || extra.rfind(name, 0) == 0;
+    if (!replaced) env.push_back(std::move(entry));
+  }
   env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   std::vector<char*> argv, envp;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -84,8 +94,21 @@ class RoundTripTest : public ::testing::Test {
     writeFile(fRoot / "etc/lumaro/sharedlore/privacy.json",
               R"({"identifiers": {"com.orvane.obrin.vocal_GBDT": {"sigma": 0.01}, "com.orvane.obrin.vocal": {"sigma": 0.01}}})");
 
-    fService = spawn({(bin / "tallyrunner").string()}, {"LUMARO_LOG_STDERR=0"});
+    // The service's own temporary directory: compiled models go there.
+    fs::create_directories(fRoot / "tmp");
+    // A sanitized build keeps freed memory aside; little of it, so that the
+    // service's peak memory shows what it holds.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    fService = spawn({(bin / "tallyrunner").string()},
+                     {"LUMARO_LOG_STDERR=0", "TMPDIR=" + (fRoot / "tmp").string(),
+                      std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "quarantine_size_mb=16"});
     ASSERT_GT(fService, 0);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The service runs under an address-space limit, as on a device; a
+    // sanitized build reserves far more address space than it uses.
+    struct rlimit limit = {size_t{4} << 30, size_t{4} << 30};
+    ASSERT_EQ(prlimit(fService, RLIMIT_AS, &limit, nullptr), 0);
+#endif
     fs::path socket = platform::ipc::Listener::socketPath("com.orvane.obrin.tallyrunner");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!fs::exists(socket) && std::chrono::steady_clock::now() < deadline)
@@ -157,6 +180,84 @@ class RoundTripTest : public ::testing::Test {
     int status = waitExit(pid);
     auto decoded = platform::decodeJson(readFile(out / "result.json"));
     return {status, decoded.value};
+  }
+
+  // Runs the entitled host on a fixture; a host that has no answer within
+  // the bound is killed and reported as -1 (a hang, not a slow answer).
+  int runHostBounded(const fs::path& fixture, Value* reply = nullptr) {
+    fs::path out = fRoot / "out-bounded";
+    fs::remove_all(out);
+    pid_t pid = spawn({(fRoot / "usr/libexec/evalhost").string(), QUORUMPLUG_PLUGIN, fixture.string(), out.string()},
+                      {"LUMARO_LOG_STDERR=0"});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (reply) *reply = platform::decodeJson(readFile(out / "result.json")).value;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // A fixture of the given recipe, extra files and records (name -> record);
+  // the recipe's attachments are the files' names.
+  fs::path writeFixtureWith(const std::string& name, Value userInfo, const std::vector<std::pair<std::string, std::string>>& files,
+                            platform::Dictionary records) {
+    fs::path dir = fRoot / name;
+    platform::Array attachments;
+    for (const auto& [file, bytes] : files) {
+      writeFile(dir / file, bytes);
+      attachments.push_back(file);
+    }
+    writeFile(dir / "recipe.json", json(platform::Dictionary{{"userInfo", std::move(userInfo)},
+                                                            {"attachments", std::move(attachments)}}));
+    writeFile(dir / "records.json", json(platform::Dictionary{{"records", Value(std::move(records))}}));
+    return dir;
+  }
+
+  static Value record(const char* letter, platform::Array data, const char* type = "com.orvane.quorumplug") {
+    return platform::Dictionary{{"type", type}, {"info", platform::Dictionary{{"Class", letter}}}, {"data", std::move(data)}};
+  }
+
+  // A network description with every weight and bias written as `number`.
+  static std::string networkText(size_t inputSize, const std::vector<std::pair<std::string, size_t>>& layers,
+                                 const std::string& number = "0.01") {
+    std::string out = R"({"format": "neurolith.net", "inputSize": )" + std::to_string(inputSize) + R"(, "layers": [)";
+    size_t inputs = inputSize;
+    for (size_t l = 0; l < layers.size(); ++l) {
+      const auto& [name, outputs] = layers[l];
+      auto numbers = [&](size_t n) {
+        std::string text;
+        text.reserve(n * (number.size() + 1));
+        for (size_t k = 0; k < n; ++k) (text += k ? "," : "") += number;
+        return text;
+      };
+      out += (l ? ", " : "") + std::string(R"({"name": ")") + name + R"(", "outputs": )" + std::to_string(outputs) +
+             R"(, "activation": "relu", "weights": [)" + numbers(outputs * inputs) + R"(], "biases": [)" +
+             numbers(outputs) + "]}";
+      inputs = outputs;
+    }
+    return out + "]}";
+  }
+
+  // The good recipe, answered by the same service.
+  void expectServiceStillAnswers() {
+    EXPECT_EQ(runHostBounded(writeFixture(gbdtRecipe())), 0);
+    EXPECT_EQ(kill(fService, 0), 0);
+  }
+
+  // The service's peak resident memory in bytes.
+  size_t servicePeakBytes() const {
+    std::ifstream in("/proc/" + std::to_string(fService) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
   }
 
   int openssl(const std::string& args) { return std::system(("openssl " + args + " > /dev/null 2>&1").c_str()); }
@@ -270,6 +371,179 @@ TEST_F(RoundTripTest, RecipesOfTheWrongShapeGetTheErrorAndTheServiceGoesOn) {
   }
   EXPECT_EQ(runHost("evalhost", writeFixture(gbdtRecipe())).first, 0);
   EXPECT_EQ(kill(fService, 0), 0);
+}
+
+// Backprop and Neurolith recipes over a network of 2 (Backprop) or 1
+// (Neurolith) inputs and 6 outputs, three records that are this plug-in's or
+// another's.
+TEST_F(RoundTripTest, HugeIterationCountsAreRefusedWithRecordsAndAnsweredAtOnceWithout) {
+  const struct {
+    const char* modelType;
+    size_t inputs;
+    const char* recordType;
+    int status;
+    std::string description;
+  } cases[] = {
+      {"Backprop", 2, "com.orvane.quorumplug", 1, "NumLocalIterations 2147483647 is above the limit of 10000"},
+      {"Neurolith", 1, "com.orvane.quorumplug", 1, "NumLocalIterations 2147483647 is above the limit of 10000"},
+      {"Backprop", 2, "com.orvane.other", 0, ""},
+      {"Neurolith", 1, "com.orvane.other", 0, ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.modelType) + " " + c.recordType);
+    platform::Dictionary recipe = gbdtRecipe();
+    recipe.set("ModelType", c.modelType);
+    recipe.set("ModelFileName", "net.json");
+    recipe.set("NumLocalIterations", 2147483647);
+    recipe.set("TrainLayers", platform::Array{"out"});
+    platform::Dictionary records{{"r1", record("A", {1.0, 0.5}, c.recordType)},
+                                 {"r2", record("B", {0.5, 1.0}, c.recordType)},
+                                 {"r3", record("C", {0.0, 1.0}, c.recordType)}};
+    Value reply;
+    int status = runHostBounded(writeFixtureWith("iterations" + std::to_string(n++), recipe,
+                                                 {{"net.json", networkText(c.inputs, {{"out", 6}})}, {"map.txt", "a,ann\n"}},
+                                                 std::move(records)),
+                                &reply);
+    ASSERT_EQ(status, c.status) << json(reply);
+    if (!c.description.empty()) {
+      const Value* error = reply.dictionaryValue().find("error");
+      ASSERT_TRUE(error && error->isDictionary()) << json(reply);
+      EXPECT_EQ(error->dictionaryValue().find("description")->stringValue(), c.description);
+    }
+  }
+  // A recipe never paid for epochs it did not run.
+  EXPECT_LT(servicePeakBytes(), size_t{1} << 30);
+  expectServiceStillAnswers();
+}
+
+TEST_F(RoundTripTest, AttachmentsThatAreNotRegularFilesAreAnsweredAtOnce) {
+  fs::path special = fRoot / "special";
+  fs::create_directories(special);
+  ASSERT_EQ(mkfifo((special / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", special / "zero");
+  const struct {
+    const char* name;
+    const char* model;    // a special file in place of the model, or null
+    const char* mapping;  // ... of the mapping file
+  } cases[] = {
+      {"model a FIFO", "fifo", nullptr},
+      {"model a link to /dev/zero", "zero", nullptr},
+      {"mapping file a FIFO", nullptr, "fifo"},
+      {"mapping file a link to /dev/zero", nullptr, "zero"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = writeFixture(gbdtRecipe());
+    fs::path copy = fRoot / ("special" + std::to_string(n++));
+    fs::copy(dir, copy, fs::copy_options::recursive);
+    // Records classified by name, so that the mapping file is read.
+    platform::Dictionary byName{{"type", "com.orvane.quorumplug"},
+                                {"info", platform::Dictionary{{"Name", "Ann"}, {"Age", 30}}},
+                                {"data", platform::Array{1.4, 1.0}}};
+    writeFile(copy / "records.json", json(platform::Dictionary{{"records", platform::Dictionary{{"r1", Value(byName)}}}}));
+    if (c.model) {
+      fs::remove(copy / "stump.json");
+      fs::create_symlink(special / c.model, copy / "stump.json");
+    }
+    if (c.mapping) {
+      fs::remove(copy / "map.txt");
+      fs::create_symlink(special / c.mapping, copy / "map.txt");
+    }
+    Value reply;
+    ASSERT_EQ(runHostBounded(copy, &reply), 1) << json(reply);
+    const Value* error = reply.dictionaryValue().find("error");
+    ASSERT_TRUE(error && error->isDictionary()) << json(reply);
+    if (c.model) {
+      EXPECT_NE(error->dictionaryValue().find("description")->stringValue().find("cannot read model file"),
+                std::string::npos)
+          << json(reply);
+    }
+  }
+  expectServiceStillAnswers();
+}
+
+TEST_F(RoundTripTest, LargeNetworkFilesCompileInMemoryNearTheirSize) {
+  // 4 M parameters, each written as 6 bytes: a 24 MB model whose compiled
+  // copy, written as floats, loads within the network limits.
+  std::string model = networkText(1000, {{"hidden", 4000}, {"out", 6}}, "0.001");
+  platform::Array data(1001, Value(0.5));
+  platform::Dictionary recipe = gbdtRecipe();
+  recipe.set("ModelType", "Neurolith");
+  recipe.set("ModelFileName", "net.json");
+  recipe.set("InputSplice", platform::Array{0, 1000});
+  recipe.set("TrainLayers", platform::Array{"out"});
+  const size_t before = servicePeakBytes();
+  Value reply;
+  int status = runHostBounded(writeFixtureWith("large", recipe, {{"net.json", model}, {"map.txt", "a,ann\n"}},
+                                               {{"r1", record("A", data)}, {"r2", record("B", data)}}),
+                              &reply);
+  ASSERT_EQ(status, 0) << json(reply).substr(0, 2000);
+  EXPECT_EQ(reply.dictionaryValue().find("result")->dictionaryValue().find("UpdatedModelIndices")->arrayValue().size(), 1u);
+  const size_t growth = servicePeakBytes() - before;
+  EXPECT_LT(growth, 6 * model.size()) << "peak grew by " << growth << " bytes for a model of " << model.size();
+  // The compiled folder went with the evaluation.
+  EXPECT_TRUE(fs::is_empty(fRoot / "tmp"));
+  expectServiceStillAnswers();
+}
+
+TEST_F(RoundTripTest, NetworksTheReplyCannotCarryAreRefusedBeforeTraining) {
+  // Backprop reports every layer that is not frozen: here "h" alone, with
+  // 3 parameters an output. The reply carries 1,048,576 values in all, which
+  // leaves 1,048,507 for the deltas of one layer with one training loss.
+  const struct {
+    size_t outputs;
+    int status;
+  } cases[] = {{349503, 1}, {349502, 0}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outputs);
+    platform::Dictionary recipe = gbdtRecipe();
+    recipe.set("ModelType", "Backprop");
+    recipe.set("ModelFileName", "net.json");
+    recipe.set("FrozenComponentIds", "1");
+    Value reply;
+    int status = runHostBounded(
+        writeFixtureWith("reply" + std::to_string(n++), recipe,
+                         {{"net.json", networkText(2, {{"h", c.outputs}, {"out", 6}}, "0")}, {"map.txt", "a,ann\n"}},
+                         {{"r1", record("A", {1.0, 0.5})}, {"r2", record("B", {0.5, 1.0})}}),
+        &reply);
+    ASSERT_EQ(status, c.status) << json(reply).substr(0, 2000);
+    if (c.status == 1) {
+      EXPECT_EQ(reply.dictionaryValue().find("error")->dictionaryValue().find("description")->stringValue(),
+                "Model too large for the reply: " + std::to_string(3 * c.outputs) +
+                    " parameters to report, at most 1048507 fit in the reply's 1048576 values");
+    } else {
+      const Value& result = *reply.dictionaryValue().find("result");
+      EXPECT_EQ(result.dictionaryValue().find("$local_only.VocalClassiferModelUpdate")->arrayValue().at(0).arrayValue().size(),
+                3 * c.outputs);
+    }
+  }
+  expectServiceStillAnswers();
+}
+
+TEST_F(RoundTripTest, RecordValuesThatAreNotFiniteFloatsAreRefusedByRecord) {
+  // 1e39 is finite as a double and infinite as a float.
+  Value reply;
+  int status = runHostBounded(writeFixtureWith("nonfinite", gbdtRecipe(), {{"stump.json", readFile(writeFixture(gbdtRecipe()) / "stump.json")}, {"map.txt", "a,ann\n"}},
+                                               {{"r1", record("A", {1e39, 1.0})}}),
+                              &reply);
+  ASSERT_EQ(status, 1) << json(reply);
+  EXPECT_EQ(reply.dictionaryValue().find("error")->dictionaryValue().find("description")->stringValue(),
+            "Record 0: value 0 of its data is not a finite number");
+  expectServiceStillAnswers();
+}
+
+TEST_F(RoundTripTest, MaxNormAndNormBinCountReadNumericStrings) {
+  platform::Dictionary recipe = gbdtRecipe();
+  recipe.set("maxNorm", "10");
+  recipe.set("normBinCount", "1000");
+  Value reply;
+  EXPECT_EQ(runHostBounded(writeFixture(recipe), &reply), 0) << json(reply);
+  recipe.set("normBinCount", "1000.5");
+  EXPECT_EQ(runHostBounded(writeFixture(recipe), &reply), 1) << json(reply);
+  expectServiceStillAnswers();
 }
 
 }  // namespace

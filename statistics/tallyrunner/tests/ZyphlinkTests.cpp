@@ -114,7 +114,7 @@ TEST(ZyphlinkTest, ErrorTable) {
        "Recipe value of maxNorm is not a finite number"},
       {"maxNorm a dictionary", [](Value& r) { r["maxNorm"] = Value::object(); }, true, "RLD Obrin Evaluator", 0,
        "Recipe value of maxNorm is not a finite number"},
-      {"normBinCount a string", [](Value& r) { r["normBinCount"] = "1000"; }, true, "RLD Obrin Evaluator", 0,
+      {"normBinCount not numeric", [](Value& r) { r["normBinCount"] = "1000 bins"; }, true, "RLD Obrin Evaluator", 0,
        "Recipe value of normBinCount is not an unsigned 32-bit integer"},
       {"normBinCount negative", [](Value& r) { r["normBinCount"] = -1; }, true, "RLD Obrin Evaluator", 0,
        "Recipe value of normBinCount is not an unsigned 32-bit integer"},
@@ -130,8 +130,8 @@ TEST(ZyphlinkTest, ErrorTable) {
        false, "RLD Obrin Evaluator", 1001, "Privatization failed"},
       {"non-finite deltas", [](Value& r) { r["TranslateVector"] = {"inf", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }, false,
        "RLD Obrin Evaluator", 1001, "Privatization failed"},
-      {"unparametrised identifier", [](Value& r) { r["ModelType"] = "Neurolith"; r["ModelFileName"] = "speech.net";
-                                                   r["normBinCount"] = 0; r["TrainLayers"] = {"layer0"}; },
+      {"unparametrised identifier", [](Value& r) { r["ModelType"] = "Backprop"; r["ModelFileName"] = "speech.net";
+                                                   r["normBinCount"] = 0; },
        false, "RLD Obrin Evaluator", 1001, "Privatization failed"},
   };
   for (const Case& c : cases) {

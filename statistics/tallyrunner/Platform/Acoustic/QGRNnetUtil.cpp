@@ -91,7 +91,8 @@ std::vector<QGRLayerUpdate> QGRNnetUtil::doBackPropWithNnetModelFile(
   const std::vector<neurolith::DenseLayer> before = network->layers();
   size_t batch = std::isfinite(batchSize) && batchSize >= 1 ? static_cast<size_t>(batchSize) : 1;
   Value losses = Value::array();
-  for (int32_t epoch = 0; epoch < numLocalIterations; ++epoch) {
+  // Without examples no epoch changes anything: no epoch is run.
+  for (int32_t epoch = 0; !examples.empty() && epoch < numLocalIterations; ++epoch) {
     double sum = 0;
     for (size_t start = 0; start < examples.size(); start += batch) {
       std::vector<const neurolith::Example*> items;

@@ -1,5 +1,9 @@
 #include "statistics/tallyrunner/Platform/Inferix/MDModel.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -7,7 +11,9 @@
 #include <limits>
 #include <unordered_map>
 
+#include "platform/core/OpenFile.h"
 #include "statistics/tallyrunner/Platform/Neurolith/Network.h"
+#include "statistics/tallyrunner/Platform/RegularFile.h"
 
 namespace inferix {
 
@@ -26,6 +32,11 @@ std::optional<std::filesystem::path> makeCompiledFolder(const std::filesystem::p
   std::string pattern = (tmp / (source.stem().string() + ".mdc-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) return std::nullopt;
   return std::filesystem::path(pattern);
+}
+
+void removeFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace
@@ -49,47 +60,65 @@ std::optional<MDDictionaryFeatureProvider> MDDictionaryFeatureProvider::initWith
 
 std::optional<std::filesystem::path> MDModel::compileModelAtURL(const std::filesystem::path& url,
                                                                 std::optional<Error>* error) {
-  std::error_code ec;
-  auto size = std::filesystem::file_size(url, ec);
-  if (ec) {
-    tallyrunner::setError(error, frameworkError(1, "cannot read model file"));
-    return std::nullopt;
-  }
-  if (size > TreeEnsemble::kMaxSourceBytes) {
-    tallyrunner::setError(error, frameworkError(2, "model file too large"));
-    return std::nullopt;
-  }
-  std::ifstream in(url, std::ios::binary);
-  Value json = Value::parse(in, nullptr, false);
-  if (json.is_discarded()) {
-    tallyrunner::setError(error, frameworkError(2, "model file is not JSON"));
-    return std::nullopt;
-  }
   std::string why;
-  if (json.is_object() && json.contains("learner")) {
+  // One read limit for both kinds: the network limits are set to fit it.
+  auto text = tallyrunner::readRegularFile(url, TreeEnsemble::kMaxSourceBytes, &why);
+  if (!text) {
+    tallyrunner::setError(error, frameworkError(1, "cannot read model file: " + why));
+    return std::nullopt;
+  }
+  // A network is read as it streams by, within its own limits; only a tree
+  // model is parsed into a whole JSON tree.
+  bool isTreeModel = false;
+  auto network = neurolith::Network::fromText(*text, &why, &isTreeModel);
+  if (isTreeModel) {
+    Value json = Value::parse(*text, nullptr, false);
+    text.reset();
+    if (json.is_discarded()) {
+      tallyrunner::setError(error, frameworkError(2, "model file is not JSON"));
+      return std::nullopt;
+    }
     auto ensemble = TreeEnsemble::fromXGBoostJson(json, &why);
     if (!ensemble) {
       tallyrunner::setError(error, frameworkError(2, "invalid tree model: " + why));
       return std::nullopt;
     }
+    json = Value();
     auto folder = makeCompiledFolder(url);
-    if (!folder || !ensemble->writeCompiled(*folder / "model.trees", &why)) {
+    if (!folder) {
+      tallyrunner::setError(error, frameworkError(1, "cannot make the compiled model folder"));
+      return std::nullopt;
+    }
+    if (!ensemble->writeCompiled(*folder / "model.trees", &why)) {
+      removeFolder(*folder);
       tallyrunner::setError(error, frameworkError(1, "cannot write compiled model"));
       return std::nullopt;
     }
     return folder;
   }
-  auto network = neurolith::Network::fromJson(json, &why);
+  text.reset();
   if (!network) {
-    tallyrunner::setError(error, frameworkError(2, "invalid model: " + why));
+    tallyrunner::setError(error, frameworkError(2, why == "network file is not JSON" ? "model file is not JSON"
+                                                                                      : "invalid model: " + why));
     return std::nullopt;
   }
   auto folder = makeCompiledFolder(url);
-  std::ofstream out;
-  if (folder) out.open(*folder / "model.neurolith.net", std::ios::binary | std::ios::trunc);
-  out << network->toJson().dump();
-  out.close();
-  if (!folder || !out) {
+  if (!folder) {
+    tallyrunner::setError(error, frameworkError(1, "cannot make the compiled model folder"));
+    return std::nullopt;
+  }
+  platform::FileStatus written;
+  {
+    const std::string compiled = network->toText();
+    network.reset();
+    int fd = ::open((*folder / "model.neurolith.net").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    platform::OpenFile out = fd >= 0 ? platform::OpenFile(fd, "model.neurolith.net")
+                                     : platform::OpenFile(platform::FileStatus::failure(errno, "open"));
+    written = out.ok() ? out.write(compiled) : out.status();
+    if (written.ok()) written = out.close();
+  }
+  if (!written.ok()) {
+    removeFolder(*folder);
     tallyrunner::setError(error, frameworkError(1, "cannot write compiled model"));
     return std::nullopt;
   }

@@ -1,5 +1,7 @@
 #include "statistics/tallyrunner/Platform/Inferix/TreeEnsemble.h"
 
+#include "statistics/tallyrunner/Platform/RegularFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -271,15 +273,10 @@ std::optional<TreeEnsemble> TreeEnsemble::readCompiled(const std::filesystem::pa
     fail(why, reason);
     return std::nullopt;
   };
-  std::error_code ec;
-  auto size = std::filesystem::file_size(file, ec);
-  if (ec) return refuse("cannot read compiled model");
-  if (size > kMaxSourceBytes) return refuse("model too large");
-  std::ifstream f(file, std::ios::binary);
-  std::string bytes(size, '\0');
-  f.read(bytes.data(), static_cast<std::streamsize>(size));
-  if (!f) return refuse("cannot read compiled model");
-  Reader r(bytes);
+  std::string reason;
+  auto bytes = tallyrunner::readRegularFile(file, kMaxSourceBytes, &reason);
+  if (!bytes) return refuse(reason.rfind("larger than", 0) == 0 ? "model too large" : "cannot read compiled model");
+  Reader r(*bytes);
   std::string magic;
   if (!r.getString(magic, sizeof kMagic) || magic != std::string(kMagic, sizeof kMagic))
     return refuse("not a compiled tree model");
@@ -304,7 +301,7 @@ std::optional<TreeEnsemble> TreeEnsemble::readCompiled(const std::filesystem::pa
     uint32_t n = 0;
     if (!r.get(n) || n > kMaxNodes) return refuse("bad node count");
     // Each node takes 17 bytes: a count beyond the file is refused before allocating.
-    if (static_cast<uint64_t>(n) * 17 > bytes.size()) return refuse("truncated model");
+    if (static_cast<uint64_t>(n) * 17 > bytes->size()) return refuse("truncated model");
     std::vector<Node> nodes(n);
     for (Node& node : nodes) {
       if (!r.get(node.left) || !r.get(node.right) || !r.get(node.feature) || !r.get(node.value) ||

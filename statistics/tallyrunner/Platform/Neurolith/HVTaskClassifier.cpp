@@ -44,6 +44,8 @@ std::optional<float> HVTaskClassifier::fit(HVDataSource& dataSource, int numberO
   float lastLoss = 0;
   std::vector<const Example*> batch;
   batch.reserve(std::min(batchSize, examples.size()));
+  // Without examples no epoch changes anything: there is nothing to run.
+  if (examples.empty()) return lastLoss;
   for (int epoch = 0; epoch < numberOfEpochs; ++epoch) {
     double sum = 0;
     for (size_t start = 0; start < examples.size(); start += batchSize) {

@@ -1,12 +1,15 @@
 #include "statistics/tallyrunner/Platform/Neurolith/Network.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include "statistics/tallyrunner/Platform/Neurolith/DenseKernels.h"
+#include "statistics/tallyrunner/Platform/RegularFile.h"
 
 namespace neurolith {
 
@@ -54,19 +57,6 @@ void applyDerivative(Activation a, const float* y, float* d, size_t n) {
   }
 }
 
-bool readFloats(const Value& array, size_t expected, std::vector<float>& out) {
-  if (!array.is_array() || array.size() != expected) return false;
-  out.clear();
-  out.reserve(expected);
-  for (const Value& v : array) {
-    if (!v.is_number()) return false;
-    double d = v.get<double>();
-    if (!std::isfinite(d)) return false;
-    out.push_back(static_cast<float>(d));
-  }
-  return true;
-}
-
 }  // namespace
 
 const char* activationName(Activation activation) {
@@ -79,82 +69,339 @@ const char* activationName(Activation activation) {
   return "linear";
 }
 
-std::optional<Network> Network::fromJson(const Value& json, std::string* why) {
+// Reads a network description as it streams by, storing only the numbers of
+// the weights and biases as floats, so that memory stays a small multiple of
+// the file; the numbers are counted as they come and the file is given up
+// once they exceed the parameter limit. Unknown keys and their values are
+// skipped. With shapeOnly the numbers are skipped too.
+class NetworkParser : public nlohmann::json_sax<Value> {
+ public:
+ // What the parser gathered of one layer; checked when the whole file is
+ // read, since the keys of an object may come in any order.
+ struct LayerDraft {
+  bool isObject = true;
+  std::optional<std::string> name;
+  bool nameBad = false;
+  std::optional<int64_t> outputs;
+  bool outputsBad = false;
+  std::string activation = "linear";
+  bool activationBad = false;
+  bool weightsSeen = false, weightsBad = false;
+  bool biasesSeen = false, biasesBad = false;
+  std::vector<float> weights, biases;
+ };
+
+  enum class Place { Top, Layers, Layer, Weights, Biases, Skip };
+
+  explicit NetworkParser(bool shapeOnly) : fShapeOnly(shapeOnly) {}
+
+  bool null() override { return scalar(Kind::Other); }
+  bool boolean(bool) override { return scalar(Kind::Other); }
+  bool number_integer(number_integer_t v) override { return integer(static_cast<double>(v), v); }
+  bool number_unsigned(number_unsigned_t v) override {
+    return integer(static_cast<double>(v), v > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(v));
+  }
+  bool number_float(number_float_t v, const string_t&) override { return number(v, std::nullopt); }
+  bool string(string_t& v) override {
+    fString = std::move(v);
+    return scalar(Kind::String);
+  }
+  bool binary(binary_t&) override { return scalar(Kind::Other); }
+
+  bool start_object(std::size_t) override {
+    Place place = here();
+    if (fStack.empty()) {
+      fTopIsObject = true;
+      fStack.push_back(Place::Top);
+      return true;
+    }
+    if (place == Place::Layers) {
+      if (fLayers.size() >= kLayerDraftLimit) return giveUp("bad layer count");
+      fLayers.emplace_back();
+      fStack.push_back(Place::Layer);
+      return true;
+    }
+    markContainer();
+    fStack.push_back(Place::Skip);
+    return true;
+  }
+  bool end_object() override {
+    fStack.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    Place place = here();
+    if (fStack.empty()) {
+      fStack.push_back(Place::Skip);
+      return true;
+    }
+    if (place == Place::Top && fKey == "layers") {
+      fLayersSeen = true;
+      fLayers.clear();
+      fStack.push_back(Place::Layers);
+      return true;
+    }
+    if (place == Place::Layer && (fKey == "weights" || fKey == "biases")) {
+      LayerDraft& layer = fLayers.back();
+      bool weights = fKey == "weights";
+      (weights ? layer.weightsSeen : layer.biasesSeen) = true;
+      (weights ? layer.weightsBad : layer.biasesBad) = false;
+      fNumbers -= (weights ? layer.weights : layer.biases).size();
+      (weights ? layer.weights : layer.biases).clear();
+      fStack.push_back(weights ? Place::Weights : Place::Biases);
+      return true;
+    }
+    markContainer();
+    fStack.push_back(Place::Skip);
+    return true;
+  }
+  bool end_array() override {
+    fStack.pop_back();
+    return true;
+  }
+  bool key(string_t& key) override {
+    if (here() == Place::Top && key == "learner") fSawLearner = true;
+    fKey = std::move(key);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    if (fWhy.empty()) fWhy = "network file is not JSON";
+    return false;
+  }
+
+  // After a complete parse: the network, or nullopt with the reason.
+  std::optional<Network> finish(std::string* why);
+  const std::string& why() const { return fWhy; }
+  bool sawLearner() const { return fSawLearner; }
+  // The layers gathered (shapeOnly: without their numbers).
+  std::vector<LayerDraft>& layers() { return fLayers; }
+  std::optional<int64_t> inputSize() const { return fInputSize; }
+
+ private:
+  // More drafts than this cannot make a network; the count check names it.
+  static constexpr size_t kLayerDraftLimit = Network::kMaxLayers + 1;
+  enum class Kind { String, Number, Integer, Other };
+
+  Place here() const { return fStack.empty() ? Place::Top : fStack.back(); }
+  bool giveUp(const std::string& reason) {
+    fWhy = reason;
+    return false;
+  }
+
+  // A container where a scalar of the schema belongs.
+  void markContainer() {
+    Place place = here();
+    if (place == Place::Top) {
+      if (fKey == "format") fFormatBad = true;
+      if (fKey == "inputSize") fInputSizeBad = true;
+      if (fKey == "layers") fLayersBad = true;
+    } else if (place == Place::Layers) {
+      fLayers.emplace_back().isObject = false;
+    } else if (place == Place::Layer) {
+      fieldOfKind(Kind::Other);
+    } else if (place == Place::Weights) {
+      fLayers.back().weightsBad = true;
+    } else if (place == Place::Biases) {
+      fLayers.back().biasesBad = true;
+    }
+  }
+
+  bool integer(double asDouble, int64_t v) {
+    fInteger = v;
+    return number(asDouble, v);
+  }
+
+  bool number(double v, std::optional<int64_t> integer) {
+    Place place = here();
+    if (place == Place::Weights || place == Place::Biases) {
+      LayerDraft& layer = fLayers.back();
+      bool weights = place == Place::Weights;
+      float f = static_cast<float>(v);
+      // A double beyond the float range would train as infinity.
+      if (!std::isfinite(v) || !std::isfinite(f)) {
+        (weights ? layer.weightsBad : layer.biasesBad) = true;
+        return true;
+      }
+      if (++fNumbers > Network::kMaxParameters) return giveUp("network too large");
+      if (!fShapeOnly) (weights ? layer.weights : layer.biases).push_back(f);
+      return true;
+    }
+    return scalar(integer ? Kind::Integer : Kind::Number);
+  }
+
+  void fieldOfKind(Kind kind) {
+    LayerDraft& layer = fLayers.back();
+    if (fKey == "name") {
+      layer.nameBad = kind != Kind::String;
+      if (kind == Kind::String) layer.name = fString;
+    } else if (fKey == "outputs") {
+      layer.outputsBad = kind != Kind::Integer;
+      if (kind == Kind::Integer) layer.outputs = fInteger;
+    } else if (fKey == "activation") {
+      layer.activationBad = kind != Kind::String;
+      if (kind == Kind::String) layer.activation = fString;
+    } else if (fKey == "weights") {
+      layer.weightsSeen = true;
+      layer.weightsBad = true;
+    } else if (fKey == "biases") {
+      layer.biasesSeen = true;
+      layer.biasesBad = true;
+    }
+  }
+
+  bool scalar(Kind kind) {
+    Place place = here();
+    if (fStack.empty()) return true;  // a top-level scalar: not a network
+    if (place == Place::Top) {
+      if (fKey == "format") {
+        fFormatBad = kind != Kind::String;
+        if (kind == Kind::String) fFormat = fString;
+      } else if (fKey == "inputSize") {
+        fInputSizeBad = kind != Kind::Integer;
+        if (kind == Kind::Integer) fInputSize = fInteger;
+      } else if (fKey == "layers") {
+        fLayersBad = true;
+      }
+    } else if (place == Place::Layers) {
+      fLayers.emplace_back().isObject = false;
+    } else if (place == Place::Layer) {
+      fieldOfKind(kind);
+    } else if (place == Place::Weights) {
+      fLayers.back().weightsBad = true;
+    } else if (place == Place::Biases) {
+      fLayers.back().biasesBad = true;
+    }
+    return true;
+  }
+
+  bool fShapeOnly;
+  std::vector<Place> fStack;
+  std::string fKey, fString, fWhy;
+  int64_t fInteger = 0;
+  bool fTopIsObject = false, fSawLearner = false;
+  std::optional<std::string> fFormat;
+  bool fFormatBad = false;
+  std::optional<int64_t> fInputSize;
+  bool fInputSizeBad = false;
+  bool fLayersSeen = false, fLayersBad = false;
+  std::vector<LayerDraft> fLayers;
+  size_t fNumbers = 0;
+};
+
+namespace {
+
+// Writes a float with the fewest digits that read back as the same float.
+void appendFloat(std::string& out, float v) {
+  char buffer[32];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  out.append(buffer, ec == std::errc() ? end : buffer);
+}
+
+}  // namespace
+
+std::optional<Network> NetworkParser::finish(std::string* why) {
   auto fail = [&](const std::string& reason) -> std::optional<Network> {
     if (why) *why = reason;
     return std::nullopt;
   };
-  if (!json.is_object() || json.value("format", "") != "neurolith.net") return fail("not a network description");
-  const Value* inputSize = tallyrunner::plist::find(json, "inputSize");
-  const Value* layers = tallyrunner::plist::find(json, "layers");
-  if (!inputSize || !inputSize->is_number_integer() || !layers || !layers->is_array())
-    return fail("missing inputSize or layers");
+  if (!fTopIsObject || fFormatBad || fFormat != "neurolith.net") return fail("not a network description");
+  if (!fInputSize || fInputSizeBad || !fLayersSeen || fLayersBad) return fail("missing inputSize or layers");
+  if (*fInputSize <= 0 || *fInputSize > static_cast<int64_t>(Network::kMaxParameters)) return fail("bad inputSize");
   Network net;
-  if (inputSize->get<int64_t>() <= 0 || inputSize->get<int64_t>() > static_cast<int64_t>(kMaxParameters))
-    return fail("bad inputSize");
-  net.fInputSize = inputSize->get<size_t>();
-  if (layers->empty() || layers->size() > kMaxLayers) return fail("bad layer count");
+  net.fInputSize = static_cast<size_t>(*fInputSize);
+  if (fLayers.empty() || fLayers.size() > Network::kMaxLayers) return fail("bad layer count");
   size_t inputs = net.fInputSize;
   size_t parameters = 0;
-  for (const Value& l : *layers) {
-    if (!l.is_object()) return fail("layer is not a dictionary");
-    DenseLayer layer;
-    layer.name = l.value("name", "");
-    if (layer.name.empty()) return fail("layer without name");
-    if (net.layerIndex(layer.name)) return fail("duplicate layer name");
-    const Value* outputs = tallyrunner::plist::find(l, "outputs");
-    if (!outputs || !outputs->is_number_integer()) return fail("layer without outputs");
-    if (outputs->get<int64_t>() <= 0 || outputs->get<int64_t>() > static_cast<int64_t>(kMaxParameters))
+  for (LayerDraft& draft : fLayers) {
+    if (!draft.isObject) return fail("layer is not a dictionary");
+    if (draft.nameBad || !draft.name || draft.name->empty()) return fail("layer without name");
+    if (draft.name->size() > Network::kMaxNameBytes) return fail("layer name too long");
+    if (net.layerIndex(*draft.name)) return fail("duplicate layer name");
+    if (draft.outputsBad || !draft.outputs) return fail("layer without outputs");
+    if (*draft.outputs <= 0 || *draft.outputs > static_cast<int64_t>(Network::kMaxParameters))
       return fail("bad layer outputs");
-    layer.outputs = outputs->get<size_t>();
+    DenseLayer layer;
+    layer.name = std::move(*draft.name);
+    layer.outputs = static_cast<size_t>(*draft.outputs);
     layer.inputs = inputs;
-    if (layer.outputs > (kMaxParameters - parameters) / (inputs + 1)) return fail("network too large");
+    if (layer.outputs > (Network::kMaxParameters - parameters) / (inputs + 1)) return fail("network too large");
     parameters += layer.outputs * (inputs + 1);
-    auto activation = activationFromName(l.value("activation", "linear"));
+    auto activation = draft.activationBad ? std::nullopt : activationFromName(draft.activation);
     if (!activation) return fail("unknown activation");
     layer.activation = *activation;
-    const Value* weights = tallyrunner::plist::find(l, "weights");
-    const Value* biases = tallyrunner::plist::find(l, "biases");
-    if (!weights || !readFloats(*weights, layer.outputs * layer.inputs, layer.weights))
+    const size_t weightCount = layer.outputs * layer.inputs;
+    if (!draft.weightsSeen || draft.weightsBad || (!fShapeOnly && draft.weights.size() != weightCount))
       return fail("bad weights of layer " + layer.name);
-    if (!biases || !readFloats(*biases, layer.outputs, layer.biases))
+    if (!draft.biasesSeen || draft.biasesBad || (!fShapeOnly && draft.biases.size() != layer.outputs))
       return fail("bad biases of layer " + layer.name);
+    layer.weights = std::move(draft.weights);
+    layer.biases = std::move(draft.biases);
     inputs = layer.outputs;
     net.fLayers.push_back(std::move(layer));
   }
   return net;
 }
 
-std::optional<Network> Network::load(const std::filesystem::path& path, std::string* why) {
-  std::error_code ec;
-  auto size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    if (why) *why = "cannot read network file";
+std::optional<Network> Network::fromText(std::string_view text, std::string* why, bool* isTreeModel) {
+  if (isTreeModel) *isTreeModel = false;
+  NetworkParser parser(false);
+  bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &parser);
+  if (isTreeModel) *isTreeModel = parser.sawLearner() && parser.why() != "network file is not JSON";
+  if (!parsed) {
+    if (why) *why = parser.why().empty() ? "network file is not JSON" : parser.why();
     return std::nullopt;
   }
-  if (size > kMaxFileBytes) {
-    if (why) *why = "network file too large";
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  Value json = Value::parse(in, nullptr, false);
-  if (json.is_discarded()) {
-    if (why) *why = "network file is not JSON";
-    return std::nullopt;
-  }
-  return fromJson(json, why);
+  return parser.finish(why);
 }
 
-Value Network::toJson() const {
-  Value layers = Value::array();
-  for (const DenseLayer& l : fLayers) {
-    layers.push_back({{"name", l.name},
-                      {"outputs", l.outputs},
-                      {"activation", activationName(l.activation)},
-                      {"weights", l.weights},
-                      {"biases", l.biases}});
+std::optional<Network> Network::fromJson(const Value& json, std::string* why) { return fromText(json.dump(), why); }
+
+std::optional<std::vector<Network::LayerShape>> Network::shapeOfFile(const std::filesystem::path& path,
+                                                                     std::string* why) {
+  auto text = tallyrunner::readRegularFile(path, kMaxFileBytes, why);
+  if (!text) return std::nullopt;
+  NetworkParser parser(true);
+  if (!nlohmann::json::sax_parse(text->begin(), text->end(), &parser)) {
+    if (why) *why = parser.why().empty() ? "network file is not JSON" : parser.why();
+    return std::nullopt;
   }
-  return Value{{"format", "neurolith.net"}, {"inputSize", fInputSize}, {"layers", layers}};
+  auto net = parser.finish(why);
+  if (!net) return std::nullopt;
+  std::vector<LayerShape> shapes;
+  for (const DenseLayer& l : net->layers()) shapes.push_back({l.name, l.inputs, l.outputs});
+  return shapes;
+}
+
+std::optional<Network> Network::load(const std::filesystem::path& path, std::string* why) {
+  std::string reason;
+  auto text = tallyrunner::readRegularFile(path, kMaxFileBytes, &reason);
+  if (!text) {
+    if (why) *why = "cannot read network file: " + reason;
+    return std::nullopt;
+  }
+  return fromText(*text, why);
+}
+
+std::string Network::toText() const {
+  std::string out = "{\"format\":\"neurolith.net\",\"inputSize\":" + std::to_string(fInputSize) + ",\"layers\":[";
+  for (size_t l = 0; l < fLayers.size(); ++l) {
+    const DenseLayer& layer = fLayers[l];
+    if (l) out += ',';
+    out += "{\"name\":" + Value(layer.name).dump() + ",\"outputs\":" + std::to_string(layer.outputs) +
+           ",\"activation\":\"" + activationName(layer.activation) + "\",\"weights\":[";
+    for (size_t k = 0; k < layer.weights.size(); ++k) {
+      if (k) out += ',';
+      appendFloat(out, layer.weights[k]);
+    }
+    out += "],\"biases\":[";
+    for (size_t k = 0; k < layer.biases.size(); ++k) {
+      if (k) out += ',';
+      appendFloat(out, layer.biases[k]);
+    }
+    out += "]}";
+  }
+  out += "]}";
+  return out;
 }
 
 std::optional<size_t> Network::layerIndex(const std::string& name) const {

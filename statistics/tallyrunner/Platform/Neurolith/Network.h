@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "statistics/tallyrunner/Platform/PropertyList.h"
@@ -50,16 +51,33 @@ struct Example {
 
 class Network {
  public:
-  // Networks above these sizes are refused when loading.
-  static constexpr size_t kMaxFileBytes = 64u << 20;
-  static constexpr size_t kMaxParameters = 16u << 20;
+  // Networks above these sizes are refused when loading. The limits fit
+  // together: a network within the parameter limit, written by toText()
+  // (at most 16 bytes a number), stays within the file limit, which is also
+  // the model framework's limit for a source model.
+  static constexpr size_t kMaxFileBytes = 256u << 20;
+  static constexpr size_t kMaxParameters = 8u << 20;
   static constexpr size_t kMaxLayers = 1024;
+  static constexpr size_t kMaxNameBytes = 256;
 
-  // Parses and validates a network description; nullopt with the reason.
+  // Parses and validates a network description as it is read, without a
+  // JSON tree; nullopt with the reason. isTreeModel, when given, tells
+  // whether the text is instead a JSON object with the key "learner".
+  static std::optional<Network> fromText(std::string_view text, std::string* why, bool* isTreeModel = nullptr);
   static std::optional<Network> fromJson(const tallyrunner::Value& json, std::string* why);
-  // Reads a network file; nullopt with the reason.
+  // Reads a network file (a regular file, not through a link); nullopt with the reason.
   static std::optional<Network> load(const std::filesystem::path& path, std::string* why);
-  tallyrunner::Value toJson() const;
+  // The description, every float written with the fewest digits that read
+  // back as the same float.
+  std::string toText() const;
+
+  struct LayerShape {
+    std::string name;
+    size_t inputs = 0;
+    size_t outputs = 0;
+  };
+  // The layers of a network file, read without keeping its numbers.
+  static std::optional<std::vector<LayerShape>> shapeOfFile(const std::filesystem::path& path, std::string* why);
 
   size_t inputSize() const { return fInputSize; }
   size_t outputSize() const { return fLayers.empty() ? fInputSize : fLayers.back().outputs; }
@@ -91,6 +109,7 @@ class Network {
   void reinitialize(size_t layer, uint64_t seed);
 
  private:
+  friend class NetworkParser;
   // The passes' buffers, kept from call to call so that a step allocates
   // nothing once they have grown to the network's and the batch's sizes.
   // A copy starts empty.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tallyrunner {
+
+// The work one network recipe may ask for: epochs ("NumLocalIterations"),
+// and records times epochs, each record of an epoch being one pass through
+// the network. Without records there is nothing to train and no limit.
+inline constexpr int64_t kMaxLocalIterations = 10000;
+inline constexpr int64_t kMaxRecordEpochs = 10000000;
+
+// Why a recipe asks for too much training, or nullopt.
+inline std::optional<std::string> trainingLimitProblem(uint64_t records, int32_t iterations) {
+  if (records == 0 || iterations <= 0) return std::nullopt;
+  if (iterations > kMaxLocalIterations)
+    return "NumLocalIterations " + std::to_string(iterations) + " is above the limit of " +
+           std::to_string(kMaxLocalIterations);
+  if (records > static_cast<uint64_t>(kMaxRecordEpochs / iterations))
+    return "Records times NumLocalIterations (" + std::to_string(records) + " x " + std::to_string(iterations) +
+           ") is above the limit of " + std::to_string(kMaxRecordEpochs);
+  return std::nullopt;
+}
+
+// The largest mapping file ("VocalClassifierMapFileName") that is read.
+inline constexpr size_t kMaxMappingFileBytes = 16u << 20;
+
+}  // namespace tallyrunner
