@@ -9,6 +9,7 @@
 #include <atomic>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,10 +28,31 @@ bool envFlag(const char* name, bool fallback) {
 }
 
 // The log file for appending, readable too where allowed, so that a writer
-// can see whether the file's last line was finished.
+// can see whether the file's last line was finished. Opened without waiting
+// (a FIFO or a device at the path would block the process before it logged
+// anything) and taken only when it is a regular file; -1, with the reason on
+// standard error, otherwise.
 int openLogFile(const char* path) {
-  int fd = ::open(path, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  return fd >= 0 ? fd : ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  struct stat info {};
+  // Looked at first, so that no device or FIFO is even opened.
+  if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+    std::fprintf(stderr, "log: not logging to %s: not a regular file\n", path);
+    return -1;
+  }
+  constexpr int kFlags = O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = ::open(path, O_RDWR | kFlags, 0644);
+  if (fd < 0) fd = ::open(path, O_WRONLY | kFlags, 0644);
+  if (fd < 0) {
+    std::fprintf(stderr, "log: cannot open the log file %s: %s\n", path, std::strerror(errno));
+    return -1;
+  }
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fprintf(stderr, "log: not logging to %s: not a regular file\n", path);
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 // Everything the sinks share, behind one mutex so lines never interleave.
