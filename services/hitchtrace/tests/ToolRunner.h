@@ -67,8 +67,13 @@ class TempRoot : public ::testing::Test {
   ToolResult run(const std::vector<std::string>& args, bool asUser = false,
                  const std::string& input = "") {
     std::vector<std::string> argv;
+    // The other user logs to a file of its own that it may write.
+    std::filesystem::path logFile = fRoot / ".log";
     if (asUser && isRoot()) {
       argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+      logFile = fRoot / ".log-other-user";
+      writeFile(logFile, "");
+      std::filesystem::permissions(logFile, std::filesystem::perms(0666));
     }
     argv.push_back(tool());
     argv.insert(argv.end(), args.begin(), args.end());
@@ -85,7 +90,7 @@ class TempRoot : public ::testing::Test {
       if (chdir(fRoot.c_str()) != 0) _exit(126);
       setenv("LUMARO_ROOT", fRoot.c_str(), 1);
       setenv("LUMARO_LOG_STDERR", "0", 1);
-      setenv("LUMARO_LOG_FILE", (fRoot / ".log").c_str(), 1);
+      setenv("LUMARO_LOG_FILE", logFile.c_str(), 1);
       setenv("TZ", "UTC", 1);
       // A tool that hangs (on a FIFO, say) is killed rather than hanging the
       // test; the timer outlives exec.
