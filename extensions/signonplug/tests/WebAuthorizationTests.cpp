@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -363,11 +364,19 @@ TEST_F(WebAuthorization, TestModeCyclesThroughTheTestApps) {
     const auto context = recorded().performedContexts.back();
     seen.emplace_back(context._proxiedClientBundleID.value_or(""), context._proxiedClientAppName.value_or(""));
   }
-  EXPECT_EQ(seen[0], (std::pair<std::string, std::string>{"com.pinewood.notes.app", "Pinewood Notes"}));
-  EXPECT_EQ(seen[1], (std::pair<std::string, std::string>{"org.harbortransit.rider", "Harbor Transit"}));
-  EXPECT_EQ(seen[3].second, seen[2].second);
-  EXPECT_NE(seen[3].first, seen[2].first);
-  EXPECT_EQ(seen[4], seen[0]);
+  // The rotation counters live for the process, so a repeated run starts
+  // wherever the previous one stopped: the order and the wrap are what hold.
+  const std::vector<std::pair<std::string, std::string>> rotation{{"com.pinewood.notes.app", "Pinewood Notes"},
+                                                                  {"org.harbortransit.rider", "Harbor Transit"},
+                                                                  {"com.tidepool.mobile.app", "Tidepool"},
+                                                                  {"com.tidepool.mobile.beta", "Tidepool"}};
+  const auto start = std::find(rotation.begin(), rotation.end(), seen[0]);
+  ASSERT_NE(start, rotation.end()) << seen[0].first << " / " << seen[0].second;
+  const size_t first = static_cast<size_t>(start - rotation.begin());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i], rotation[(first + i) % rotation.size()]);
+  }
   EXPECT_TRUE(recorded().primaryInfoQueries.empty());
 }
 
