@@ -4,6 +4,8 @@
 #include "consentd/Daemon/RequestStore.h"
 #include "consentd/Daemon/RunLoop.h"
 #include "consentd/Nodwell/KJLogConfig.h"
+#include "platform/ipc/Listener.h"
+#include "platform/system/DaemonUsage.h"
 #include "platform/system/SignalThread.h"
 
 namespace {
@@ -21,7 +23,16 @@ void onTermination(int) {
 
 }  // namespace
 
-int main() {
+namespace {
+constexpr platform::system::DaemonUsage kUsage{
+    "consentd",
+    "The consent daemon: carries purchase-approval requests between family members;\nends by itself when idle.\n",
+    "  CONSENTD_RUN_SLICE_MS   how long one run of its run loop lasts (15000)\n"};
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = platform::system::checkDaemonStart(argc, argv, kUsage, platform::ipc::Listener::runtimeDirectory());
+  if (status >= 0) return status;
   platform::system::SignalThread::shared().install(SIGTERM, onTermination);
   consentd::DaemonRunLoop runLoop;
   runLoop.runUntilIdleExit();

@@ -14,6 +14,7 @@
 #include "consentd/Daemon/RemoteNotificationHandler.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/ipc/Connection.h"
+#include "platform/ipc/ServiceFailure.h"
 #include "platform/system/Usage.h"
 
 namespace {
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
     // the peer's reply (it sends none) would block, so close politely.
     bool sent = connection->send(std::move(message));
     connection->cancel();
+    if (!sent)
+      std::fprintf(stderr, "consentctl: %s\n",
+                   platform::ipc::describeServiceFailure(consentd::kNamedDelegatePort, "").c_str());
     return sent ? 0 : 1;
   }
   if (command != "call") return usage(("unknown command " + command).c_str());
@@ -68,7 +72,11 @@ int main(int argc, char** argv) {
   connection->resume();
   int status = 1;
   auto proxy = connection->synchronousRemoteObjectProxy([&](const platform::ipc::Error& error) {
-    std::fprintf(stderr, "consentctl: %s\n", error.description.c_str());
+    const std::string text = platform::ipc::isConnectionFailure(error)
+                                 ? platform::ipc::describeServiceFailure(consentd::ConnectionServiceName,
+                                                                         error.description)
+                                 : error.description;
+    std::fprintf(stderr, "consentctl: %s\n", text.c_str());
     status = 1;
   });
   bool ok = proxy.call(method, std::move(arguments), [&](const platform::ipc::Arguments& reply) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "extensions/credvaultkeeper/Platform/Accounts.h"
-#include "extensions/credvaultkeeper/Platform/Foundation.h"
+#include "extensions/credvaultkeeper/Platform/Basekit.h"
 #include "extensions/credvaultkeeper/Platform/SignInFramework.h"
 
 // The service owner of the cloud service on the set-top edition: answers the

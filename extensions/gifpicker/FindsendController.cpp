@@ -278,7 +278,7 @@ void ZCV_CONTROLLER::_transitionContentFromViewController(const ViewControllerPt
   if (!from->parentViewController()) addChildViewController(from);
   from->willMoveToParentViewController(nullptr);
   const double duration = animations ? kTransitionDuration : 0;
-  transitionFromViewController(from, to, duration, VLViewAnimationOptionTransitionCrossDissolve, std::move(animations),
+  transitionFromViewController(from, to, duration, VLTransitionCrossDissolve, std::move(animations),
                                [this, self, from, to, completion = std::move(completion)](bool) {
                                  from->removeFromParentViewController();
                                  fRootView.contentView = to->view();
@@ -309,7 +309,7 @@ void ZCV_CONTROLLER::browserDidSelectResult(const ZCVPicker* browser, const Resu
   // The task holds its own copy of the payload until it has run.
   platform::dispatch::Queue::global(platform::dispatch::Qos::kBackground).async([payload] {
     if (!payload.imageURL.empty())
-      VLPasteboard::generalPasteboard().setItems({{{kUTTypeFileURL, payload.imageURL}}});
+      VLPasteboard::generalPasteboard().setItems({{{kTypeIdentifierFileURL, payload.imageURL}}});
   });
   if (!payload.imageURL.empty()) {
     _addResultToRecents(result);

@@ -2,8 +2,18 @@
 #include "extensions/gifpicker/AppDelegate.h"
 #include "extensions/gifpicker/FindsendController.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/system/DaemonUsage.h"
+
+namespace {
+constexpr platform::system::DaemonUsage kUsage{
+    "gifpickerhost",
+    "The image-search host app: shows the image search in its window.\n",
+    ""};
+}  // namespace
 
 int main(int argc, char** argv) {
+  const int status = platform::system::checkDaemonStart(argc, argv, kUsage, {});
+  if (status >= 0) return status;
   findsend::VLRegisterApplicationDelegateClass("AppDelegate", [] { return std::make_shared<AppDelegate>(); });
   // The interface file's part: the window shows the image search.
   findsend::VLRegisterInitialViewController([] {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "extensions/signonplug/Platform/Foundation.h"
+#include "extensions/signonplug/Platform/Basekit.h"
 #include "platform/core/Value.h"
 
 // Canned identities and identity-service answers for tests of the

@@ -7,7 +7,7 @@ GXBroadcastActivityExtensionContext::extensionObjectProxy() const {
   return remoteObjectProxyWithErrorHandler([](streamsheet::QNError error) {
     if (streamsheet::gxLogLevel() < 3)
       platform::log::handle("", "").error(" [ERROR] %{public}s:%d error calling extension - %i",
-                                          "-[GXBroadcastActivityExtensionContext extensionObjectProxy]_block_invoke",
+                                          "GXBroadcastActivityExtensionContext.extensionObjectProxy (block)",
                                           __LINE__, int(error.code));
   });
 }

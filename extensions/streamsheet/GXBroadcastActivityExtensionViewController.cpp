@@ -111,12 +111,12 @@ std::shared_ptr<GXBroadcastActivityExtensionContext> GXBroadcastActivityExtensio
 }
 
 void GXBroadcastActivityExtensionViewController::loadView() {
-  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", "-[" GX_CLASS " loadView]", __LINE__, this);
+  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", GX_CLASS ".loadView", __LINE__, this);
   VLViewController::loadView();
 }
 
 void GXBroadcastActivityExtensionViewController::viewDidLoad() {
-  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", "-[" GX_CLASS " viewDidLoad]", __LINE__, this);
+  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", GX_CLASS ".viewDidLoad", __LINE__, this);
   VLViewController::viewDidLoad();
   std::weak_ptr<GXBroadcastActivityExtensionViewController> weak = weak_from_this();
   fPerformOnMain([weak] {
@@ -125,12 +125,12 @@ void GXBroadcastActivityExtensionViewController::viewDidLoad() {
 }
 
 void GXBroadcastActivityExtensionViewController::viewWillAppear(bool animated) {
-  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", "-[" GX_CLASS " viewWillAppear:]", __LINE__, this);
+  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", GX_CLASS ".viewWillAppear:", __LINE__, this);
   VLViewController::viewWillAppear(animated);
 }
 
 void GXBroadcastActivityExtensionViewController::viewDidAppear(bool animated) {
-  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", "-[" GX_CLASS " viewDidAppear:]", __LINE__, this);
+  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", GX_CLASS ".viewDidAppear:", __LINE__, this);
   VLViewController::viewDidAppear(animated);
   {
     // One serial reply queue for every appearance: the handlers of
@@ -160,7 +160,7 @@ void GXBroadcastActivityExtensionViewController::viewDidAppear(bool animated) {
 }
 
 void GXBroadcastActivityExtensionViewController::loadHostAppInfo(HostInfoHandler handler) {
-  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", "-[" GX_CLASS " loadHostAppInfo:]", __LINE__, this);
+  if (infoEnabled()) defaultLog().info(" [INFO] %{public}s:%d %p", GX_CLASS ".loadHostAppInfo:", __LINE__, this);
   struct Read {
     std::mutex mutex;
     std::optional<platform::Dictionary> info;
@@ -173,15 +173,15 @@ void GXBroadcastActivityExtensionViewController::loadHostAppInfo(HostInfoHandler
     for (const auto& item : context->inputItems()) {
       if (item.attachments.empty()) continue;
       const auto& provider = item.attachments.front();
-      if (!provider || !provider->hasItemConformingToTypeIdentifier(kUTTypeData)) continue;
+      if (!provider || !provider->hasItemConformingToTypeIdentifier(kTypeIdentifierData)) continue;
       group.enter();
       provider->loadItemForTypeIdentifier(
-          kUTTypeData, [read, group, title = item.attributedTitle](std::optional<platform::Value> value,
+          kTypeIdentifierData, [read, group, title = item.attributedTitle](std::optional<platform::Value> value,
                                                                   std::optional<QNError> error) {
             if (error || !value) {
               if (infoEnabled())
                 defaultLog().info(" [INFO] %{public}s:%d Error loading input item for type",
-                                  "-[" GX_CLASS " loadHostAppInfo:]_block_invoke", __LINE__);
+                                  GX_CLASS ".loadHostAppInfo: (block)", __LINE__);
             } else if (title == kHostInfo) {
               std::lock_guard lock(read->mutex);
               read->info = dictionaryOf(*value);
@@ -211,7 +211,7 @@ void GXBroadcastActivityExtensionViewController::loadHostAppInfo(HostInfoHandler
 void GXBroadcastActivityExtensionViewController::loadStreamingActivitiesWithHandler(ActivitiesHandler handler) {
   if (infoEnabled())
     defaultLog().info(" [INFO] %{public}s:%d %p Loading streaming activities",
-                      "-[" GX_CLASS " loadStreamingActivitiesWithHandler:]", __LINE__, this);
+                      GX_CLASS ".loadStreamingActivitiesWithHandler:", __LINE__, this);
   std::unique_lock lock(fMutex);
   if (fStreamingActivities) {
     auto list = *fStreamingActivities;
@@ -240,11 +240,11 @@ void GXBroadcastActivityExtensionViewController::loadStreamingActivitiesWithHand
       if (once->exchange(true)) return;
       if (error && errorEnabled() && !legacyPoint)
         defaultLog().error(" [ERROR] %{public}s:%d Error finding setup UI extensions : %i",
-                           "-[" GX_CLASS " loadStreamingActivitiesWithHandler:]_block_invoke", __LINE__,
+                           GX_CLASS ".loadStreamingActivitiesWithHandler: (block)", __LINE__,
                            int(error->code));
       if (error && errorEnabled() && legacyPoint)
         defaultLog().error(" [ERROR] %{public}s:%d Error finding legacy setup UI extensions : %i",
-                           "-[" GX_CLASS " loadStreamingActivitiesWithHandler:]_block_invoke_2", __LINE__,
+                           GX_CLASS ".loadStreamingActivitiesWithHandler: (block 2)", __LINE__,
                            int(error->code));
       auto Found::*slot = legacyPoint ? &Found::legacy : &Found::setupUI;
       {
@@ -291,7 +291,7 @@ void GXBroadcastActivityExtensionViewController::finishDiscovery(std::vector<Ext
   }
   if (infoEnabled())
     defaultLog().info(" [INFO] %{public}s:%d Returning streaming activity count = %i",
-                      "-[" GX_CLASS " loadStreamingActivitiesWithHandler:]_block_invoke_3", __LINE__, int(list.size()));
+                      GX_CLASS ".loadStreamingActivitiesWithHandler: (block 3)", __LINE__, int(list.size()));
   for (auto& handler : waiting)
     if (handler) handler(list);
 }
@@ -323,7 +323,7 @@ void GXBroadcastActivityExtensionViewController::_autoOptInExtensionIfNeverOpted
   extension->attemptOptIn([bundleID](std::optional<QNError> error) {
     if (error && errorEnabled())
       defaultLog().error(" [ERROR] %{public}s:%d Error opting in extension %@",
-                         "-[" GX_CLASS " _autoOptInExtensionIfNeverOptedIn:]_block_invoke", __LINE__,
+                         GX_CLASS "._autoOptInExtensionIfNeverOptedIn: (block)", __LINE__,
                          bundleID->c_str());
   });
 }
@@ -333,7 +333,7 @@ void GXBroadcastActivityExtensionViewController::setUpActivityViewController(
     std::vector<std::shared_ptr<GXStreamingActivity>> activities, ChoicePtr choice) {
   if (infoEnabled())
     defaultLog().info(" [INFO] %{public}s:%d %p",
-                      "-[" GX_CLASS " setUpActivityViewController:hostBundleID:iconImage:activities:weakSelf:]",
+                      GX_CLASS ".setUpActivityViewController:hostBundleID:iconImage:activities:weakSelf:",
                       __LINE__, this);
   auto source = std::make_shared<GXUIActivityItem>();
   source->appName = appName;
@@ -359,8 +359,8 @@ void GXBroadcastActivityExtensionViewController::setUpActivityViewController(
     host->presentationInfoWithCompletion([self, sheet, hostBundleID, choice](int64_t style, Rect rect, uint64_t) {
       self->fPerformOnMain([self, sheet, style, rect] {
         sheet->modalPresentationStyle = style;
-        if (style == VLModalPresentationPopover) {
-          sheet->permittedArrowDirections = VLPopoverArrowDirectionAny;
+        if (style == VLPresentationStylePopover) {
+          sheet->permittedArrowDirections = VLArrowDirectionsAll;
           sheet->popoverSourceView = self.get();
           sheet->popoverSourceRect = rect;
         }
@@ -393,21 +393,21 @@ void GXBroadcastActivityExtensionViewController::setupSingleExtensionView(
   if (infoEnabled())
     defaultLog().info(
         " [INFO] %{public}s:%d %p",
-        "-[" GX_CLASS " setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:appName:activities:]",
+        GX_CLASS ".setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:appName:activities:",
         __LINE__, this);
   auto self = shared_from_this();
   for (const auto& activity : activities) {
     if (infoEnabled())
       defaultLog().info(" [INFO] %{public}s:%d %p checking activity",
-                        "-[" GX_CLASS " setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:appName:"
-                        "activities:]",
+                        GX_CLASS ".setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:appName:"
+                        "activities:",
                         __LINE__, this);
     const auto& extension = activity->applicationExtension();
     if (extension->identifier() != preferredExtension) continue;
     if (infoEnabled())
       defaultLog().info(" [INFO] %{public}s:%d %p found matching activity",
-                        "-[" GX_CLASS " setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:appName:"
-                        "activities:]",
+                        GX_CLASS ".setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:appName:"
+                        "activities:",
                         __LINE__, this);
     auto source = std::make_shared<GXUIActivityItem>();
     source->appIcon = icon;
@@ -451,11 +451,11 @@ void GXBroadcastActivityExtensionViewController::setupSingleExtensionView(
           {}, [self, announce](ViewControllerPtr remote, std::optional<QNError>) {
             if (!remote) return;
             self->fPerformOnMain([self, remote, announce] {
-              remote->modalPresentationStyle = VLModalPresentationFormSheet;
+              remote->modalPresentationStyle = VLPresentationStyleSheet;
               if (announce && infoEnabled())
                 defaultLog().info(" [INFO] %{public}s:%d %p present remoteViewController for CapturioTestRunnerLumaro",
-                                  "-[" GX_CLASS " setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:"
-                                  "appName:activities:]_block_invoke",
+                                  GX_CLASS ".setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:"
+                                  "appName:activities: (block)",
                                   __LINE__, self.get());
               self->presentViewController(remote, true);
             });
@@ -469,8 +469,8 @@ void GXBroadcastActivityExtensionViewController::setupSingleExtensionView(
     if (context && context->hostSigningIdentifier() == kTestRunner) {
       if (infoEnabled())
         defaultLog().info(" [INFO] %{public}s:%d %p Bypass preferred extension alert for CapturioTestRunnerLumaro",
-                          "-[" GX_CLASS " setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:appName:"
-                          "activities:]",
+                          GX_CLASS ".setupSingleExtensionView:hostBundleID:preferredExtension:iconImage:appName:"
+                          "activities:",
                           __LINE__, this);
       presentRemote(true);
       return;
@@ -482,7 +482,7 @@ void GXBroadcastActivityExtensionViewController::setupSingleExtensionView(
       alert->title = localized("BROADCAST_ACTIVITIES_PREFERRED_ALERT_TITLE");
       alert->message = formatWith(localized("BROADCAST_ACTIVITIES_PREFERRED_ALERT_MESSAGE_FORMAT"),
                                   {appName.value_or(""), title});
-      alert->preferredStyle = VLAlertControllerStyleAlert;
+      alert->preferredStyle = VLAlertStyleAlert;
       alert->actions.push_back(
           {localized("BROADCAST_ACTIVITIES_PREFERRED_ACCEPT_BUTTON"), AlertActionStyle::kDefault,
            [presentRemote] { presentRemote(false); }});
@@ -508,7 +508,7 @@ void GXBroadcastActivityExtensionViewController::showNotInstalledAlert(std::opti
     auto alert = std::make_shared<VLAlertController>();
     alert->title = alertTitle;
     alert->message = alertMessage;
-    alert->preferredStyle = VLAlertControllerStyleAlert;
+    alert->preferredStyle = VLAlertStyleAlert;
     alert->actions.push_back({localized("BROADCAST_ACTIVITIES_NOT_INSTALLED_ALERT_BUTTON_FIND"),
                               AlertActionStyle::kDefault, [self, choice] {
                                 self->report(choice, std::string(kStoreFeaturePageURL), std::nullopt, std::nullopt,
@@ -523,7 +523,7 @@ void GXBroadcastActivityExtensionViewController::showNotInstalledAlert(std::opti
 void GXBroadcastActivityExtensionViewController::loadItems(const ExtensionItems& items, ItemsHandler handler,
                                                            std::function<void()> failed) {
   if (infoEnabled())
-    defaultLog().info(" [INFO] %{public}s:%d %p", "-[" GX_CLASS " loadItems:withHandler:]", __LINE__, this);
+    defaultLog().info(" [INFO] %{public}s:%d %p", GX_CLASS ".loadItems:withHandler:", __LINE__, this);
   struct Read {
     std::mutex mutex;
     std::optional<std::string> bundleID;
@@ -558,17 +558,17 @@ void GXBroadcastActivityExtensionViewController::loadItems(const ExtensionItems&
   };
   for (const auto& item : items) {
     std::shared_ptr<QNItemProvider> provider = item.attachments.empty() ? nullptr : item.attachments.front();
-    if (!provider || !provider->hasItemConformingToTypeIdentifier(kUTTypeData)) {
+    if (!provider || !provider->hasItemConformingToTypeIdentifier(kTypeIdentifierData)) {
       account(false);
       continue;
     }
     provider->loadItemForTypeIdentifier(
-        kUTTypeData, [read, account, title = item.attributedTitle](std::optional<platform::Value> value,
+        kTypeIdentifierData, [read, account, title = item.attributedTitle](std::optional<platform::Value> value,
                                                                    std::optional<QNError> error) {
           if (error || !value) {
             if (infoEnabled())
               defaultLog().info(" [INFO] %{public}s:%d Error loading input item for type",
-                                "-[" GX_CLASS " loadItems:withHandler:]_block_invoke", __LINE__);
+                                GX_CLASS ".loadItems:withHandler: (block)", __LINE__);
             account(false);
             return;
           }
@@ -597,14 +597,14 @@ void GXBroadcastActivityExtensionViewController::setUpBroadcast(std::optional<st
                                                                 bool dismissFirst, ChoicePtr choice) {
   if (infoEnabled())
     defaultLog().info(" [INFO] %{public}s:%d %p setupBroadcastWithHostBundleID",
-                      "-[" GX_CLASS " loadItems:withHandler:]_block_invoke_2", __LINE__, this);
+                      GX_CLASS ".loadItems:withHandler: (block 2)", __LINE__, this);
   auto self = shared_from_this();
   GXDaemonProxy::daemonProxy().setupBroadcastWithHostBundleID(
       std::move(hostBundleID), bundleID, std::move(configuration), std::move(userInfo),
       [self, bundleID, serviceURL, dismissFirst, choice](std::optional<QNError> error) {
         if (error && errorEnabled())
           defaultLog().error(" [ERROR] %{public}s:%d Error setting up broadcast, error code: %i",
-                             "-[" GX_CLASS " setUpBroadcast]_block_invoke", __LINE__, int(error->code));
+                             GX_CLASS ".setUpBroadcast (block)", __LINE__, int(error->code));
         // A broadcast the daemon refused is not set up: the host hears a
         // cancellation rather than a success.
         auto answer = [self, bundleID, serviceURL, choice, failed = error.has_value()] {

@@ -3,8 +3,18 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/fontframework/OZGlyphkeeper.h"
 #include "platform/ipc/Listener.h"
+#include "platform/system/DaemonUsage.h"
 
-int main() {
+namespace {
+constexpr platform::system::DaemonUsage kUsage{
+    "glyphkeeper",
+    "The font installation service: serves \"com.orvane.Glyphcast.glyphkeeper\".\n",
+    ""};
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = platform::system::checkDaemonStart(argc, argv, kUsage, platform::ipc::Listener::runtimeDirectory());
+  if (status >= 0) return status;
   static platform::prefs::Store prefs(glyphkeeper::kGlyphkeeperPreferencesDomain);
   static glyphkeeper::GlyphkeeperServiceDelegate delegate(prefs);
   auto listener = platform::ipc::Listener::forService(platform::fonts::kGlyphkeeperServiceName);

@@ -114,6 +114,18 @@ gnss::Result parseResult(const json& value, gnss::Result fallback) {
   return fallback;
 }
 
+bool isResult(const json& value) {
+  if (value.is_null()) return true;
+  const gnss::Result none = static_cast<gnss::Result>(-1);
+  return parseResult(value, none) != none;
+}
+
+std::string resultNames() {
+  std::string names;
+  for (const char* name : kResultNames) names += (names.empty() ? "" : ", ") + std::string(name);
+  return names;
+}
+
 const char* resultName(gnss::Result result) {
   int number = static_cast<int>(result);
   return number >= 0 && number <= 8 ? kResultNames[number] : "unknown";

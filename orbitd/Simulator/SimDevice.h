@@ -199,5 +199,9 @@ class SimDevice : public gnss::Device {
 // "kSuccess" ... "kCompletedWithFailure" or a number; `fallback` otherwise.
 gnss::Result parseResult(const nlohmann::json& value, gnss::Result fallback);
 const char* resultName(gnss::Result result);
+// Whether `value` names a result (null: the default one).
+bool isResult(const nlohmann::json& value);
+// "kDropped, kSuccess, ..., kCompletedWithFailure".
+std::string resultNames();
 
 }  // namespace gnsssim

@@ -88,7 +88,7 @@ class DaemonHarness {
   std::vector<nlohmann::json> diagnosticReports() const {
     std::vector<nlohmann::json> reports;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(fRoot / "var/db/diagnostics/reports", error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(fRoot / "var/log/lumaro/reports", error)) {
       if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
       reports.push_back(nlohmann::json::parse(readFile(entry.path()), nullptr, false));
     }

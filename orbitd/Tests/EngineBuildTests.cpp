@@ -197,6 +197,41 @@ TEST(EngineBuildTest, FailedBuildsTakeTheirPathsAndLeaveNoUsableEngine) {
   }
 }
 
+// A scenario the engine cannot run as written fails the build, with a line
+// on standard error that names the file and what is wrong in it, instead of
+// running on defaults (where a typo would pass unseen).
+TEST(EngineBuildTest, ScenarioThatCannotBeRunFailsTheBuildNamingFileAndKey) {
+  struct Case {
+    const char* name;
+    const char* content;  // nullptr: no file
+    std::string error;    // after "gnsssim: scenario <file>: "
+  };
+  const std::vector<Case> cases = {
+      {"missing file", nullptr, "cannot be read"},
+      {"malformed", "{\"factory\": ", "is not JSON"},
+      {"not an object", "[1, 2]", "is not a JSON object"},
+      {"unknown factory result", R"({"factory": {"result": "kBogus"}})",
+       "key factory.result: unknown result \"kBogus\" (one of kDropped, kSuccess"},
+      {"result number out of range", R"({"operations": {"start": {"result": 12}}})",
+       "key operations.start.result: unknown result 12"},
+      {"unknown completion result", R"({"operations": {"stop": {"completedResult": "kDone"}}})",
+       "key operations.stop.completedResult: unknown result \"kDone\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineHarness harness(kTarnik2);
+    const std::filesystem::path file = harness.root() / "scenario.json";
+    std::filesystem::remove(file);
+    if (c.content != nullptr) std::ofstream(file) << c.content;
+    testing::internal::CaptureStderr();
+    const gnss::Result status = harness.build();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(status, gnss::kSuccess);
+    EXPECT_EQ(harness.builder().device(), nullptr);
+    EXPECT_NE(err.find("gnsssim: scenario " + file.string() + ": " + c.error), std::string::npos) << err;
+  }
+}
+
 TEST(EngineBuildTest, FactoryResultCalledTwiceIsIgnoredAfterTheFirst) {
   EngineHarness harness(kTarnik2, {{"factory", {{"calls", 2}}}});
   platform::log::Capture capture;

@@ -72,4 +72,65 @@ TEST(LogToolsTest, ProtocolLogToolWritesOneFilePerSession) {
   }
 }
 
+// Under LUMARO_ROOT, as every README runs it, --dir is still the directory
+// the user named, relative or absolute; nothing lands under the root.
+TEST(LogToolsTest, ProtocolLogToolWritesIntoDirUnderLumaroRoot) {
+  TempDirectory root, work;
+  struct Case {
+    const char* name;
+    std::string dir;       // as given
+    std::filesystem::path where;  // where the files must be
+  };
+  const std::vector<Case> cases = {
+      {"relative", "proto", work / "proto"},
+      {"absolute", (work / "absolute").string(), work / "absolute"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string output;
+    ASSERT_TRUE(run("cd " + quoted(work.path().string()) + " && LUMARO_ROOT=" + quoted(root.path().string()) + " " +
+                        tool("orbitd_protolog_tool") + " --dir " + quoted(c.dir) +
+                        " --records 2 --sessions 1 --compression none",
+                    output))
+        << output;
+    const auto files = logFiles(c.where, "proto");
+    EXPECT_EQ(files.size(), 1u);
+    for (const auto& file : files) EXPECT_NE(output.find(file.filename().string()), std::string::npos) << output;
+    EXPECT_EQ(snapshot(root.path()).size(), 1u);  // the root alone
+  }
+}
+
+// A flush into a folder that does not exist fails with the reason and a
+// non-zero status; nothing is written.
+TEST(LogToolsTest, NvStoreToolReportsAFailedFlush) {
+  TempDirectory directory;
+  const std::string file = (directory / "missing" / "nv.bin").string();
+  std::string output;
+  EXPECT_FALSE(run(tool("orbitd_nvstore_tool") + " " + quoted(file) + " store 1 x flush 2>&1", output));
+  EXPECT_NE(output.find("NvStore,Failed to open temp file," + file + ".tmp,No such file or directory"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find(file + " was not written"), std::string::npos) << output;
+  EXPECT_FALSE(std::filesystem::exists(directory / "missing"));
+}
+
+// Recalling reads: a missing file stays missing, an existing one and its
+// backup keep their bytes.
+TEST(LogToolsTest, NvStoreToolRecallCreatesAndChangesNothing) {
+  TempDirectory directory;
+  const std::string file = (directory / "nv.bin").string();
+  std::string output;
+  ASSERT_TRUE(run(tool("orbitd_nvstore_tool") + " " + quoted(file) + " recall 1", output));
+  EXPECT_EQ(output, "\n");
+  EXPECT_EQ(snapshot(directory.path()).size(), 1u);  // the directory alone
+
+  ASSERT_TRUE(run(tool("orbitd_nvstore_tool") + " " + quoted(file) + " store 1 kept flush", output));
+  ASSERT_TRUE(run(tool("orbitd_nvstore_tool") + " " + quoted(file) + " store 1 newer flush", output));
+  const auto before = snapshot(directory.path());
+  ASSERT_EQ(before.size(), 3u);  // the directory, the file and its backup
+  ASSERT_TRUE(run(tool("orbitd_nvstore_tool") + " " + quoted(file) + " recall 1 recall 2", output));
+  EXPECT_EQ(output, "newer\n\n");
+  EXPECT_EQ(snapshot(directory.path()), before);
+}
+
 }  // namespace

@@ -304,17 +304,26 @@ TEST_F(Preferences, DumpIsSortedAndSkipsGlobalKeys) {
   platform::log::Capture capture;
   build(31);
   platform::log::setPrivateDataEnabled(wasShown);
+  // One line, "Pref: <key> = <value>, ...", every key of the store's view.
   std::vector<std::string> lines;
   for (const std::string& message : capture.messages()) {
     if (message.rfind("Pref: ", 0) == 0) lines.push_back(message);
   }
-  ASSERT_GE(lines.size(), 57u);
-  EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string& line = lines[0];
+  size_t pairs = 0;
+  for (size_t at = line.find(" = "); at != std::string::npos; at = line.find(" = ", at + 3)) ++pairs;
+  EXPECT_GE(pairs, 57u);
+  // Sorted: these three keys appear in this order.
+  const size_t aardvark = line.find(" Aardvark = "), level = line.find(", LogLevel = 3, "),
+               mask = line.find(", LogMask = \"ffffffffffffffff\"");
+  ASSERT_NE(aardvark, std::string::npos) << line;
+  ASSERT_NE(level, std::string::npos) << line;
+  ASSERT_NE(mask, std::string::npos) << line;
+  EXPECT_LT(aardvark, level);
+  EXPECT_LT(level, mask);
   EXPECT_FALSE(capture.contains("OrvaneLanguages"));
   EXPECT_FALSE(capture.contains("QNInterfaceStyle"));
-  EXPECT_TRUE(capture.contains("Pref: Aardvark = "));
-  EXPECT_TRUE(capture.contains("Pref: LogLevel = 3"));
-  EXPECT_TRUE(capture.contains("Pref: LogMask = \"ffffffffffffffff\""));
 }
 
 TEST(PreferencesSingleton, FirstCallDecidesModeAndPlatform) {

@@ -9,15 +9,25 @@
 //   clear ID                empty the item
 //   flush                   write the permanent cache
 //   clear-all               empty both caches
-// A refused store prints "refused" and makes the exit status 1; --help
-// prints the usage, bad arguments give 64.
+// A refused store prints "refused" and makes the exit status 1; so does a
+// write of FILE that fails (at load, flush, clear, clear-all or the final
+// flush), with the store's reason on standard error. Commands that only
+// recall read FILE (and its ".bak") and create nothing. --help prints the
+// usage, bad arguments give 64.
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "orbitd/Sources/HAL/Implementation/GnssHalPlatformNvStore.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/TrustedFile.h"
 #include "platform/log/Log.h"
 #include "platform/system/Usage.h"
 
@@ -29,6 +39,12 @@ constexpr const char* kUsage =
 
 int usage() { return platform::system::usageError(kUsage); }
 
+struct Command {
+  std::string name;
+  int id = 0;
+  std::string text;
+};
+
 bool parseId(const char* text, int& id) {
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
@@ -37,37 +53,9 @@ bool parseId(const char* text, int& id) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
-  if (argc < 2) return usage();
-  // Every command is checked before the store is opened: opening writes the
-  // file.
-  struct Command {
-    std::string name;
-    int id = 0;
-    std::string text;
-  };
-  std::vector<Command> commands;
-  for (int i = 2; i < argc; ++i) {
-    Command command{argv[i]};
-    if ((command.name == "store" || command.name == "store-session") && i + 2 < argc &&
-        parseId(argv[i + 1], command.id)) {
-      command.text = argv[i + 2];
-      i += 2;
-    } else if ((command.name == "recall" || command.name == "clear") && i + 1 < argc &&
-               parseId(argv[i + 1], command.id)) {
-      ++i;
-    } else if (command.name != "flush" && command.name != "clear-all") {
-      return usage();
-    }
-    commands.push_back(std::move(command));
-  }
-
-  platform::log::setStderrEnabled(false);
+// Runs the commands in order; 1 when a store was refused.
+int run(GnssHal::PlatformNvStore& store, const std::vector<Command>& commands) {
   int status = 0;
-  GnssHal::PlatformNvStore store(argv[1], false);
   for (const Command& command : commands) {
     if (command.name == "store" || command.name == "store-session") {
       std::vector<uint8_t> data(command.text.begin(), command.text.end());
@@ -89,6 +77,102 @@ int main(int argc, char** argv) {
       store.clearSessionStorage();
       store.clearPermanentStorage();
     }
+  }
+  return status;
+}
+
+// The store's lines of file writes that failed: each way a write can fail
+// logs one of these, with the file and the reason.
+std::vector<std::string> writeFailures(const platform::log::Capture& capture) {
+  std::vector<std::string> failures;
+  for (const std::string& message : capture.messages()) {
+    for (const char* failure : {"NvStore,Failed to open temp file", "NvStore,Failed to write to temp file",
+                                "NvStore,Failed to move temp file", "NvStore,Could not serialize"}) {
+      // Each write tries again (load, flush, the final flush): one line per reason.
+      if (message.rfind(failure, 0) == 0 && std::find(failures.begin(), failures.end(), message) == failures.end())
+        failures.push_back(message);
+    }
+  }
+  return failures;
+}
+
+// A private copy of FILE and its ".bak" for a store that only reads: the
+// store writes its file when it loads and when it ends, and a recall must
+// leave the user's files as they were. A file that is missing, not a
+// regular file or over the store's limit is left out, as the store's load
+// would leave it out.
+class ReadOnlyCopy {
+ public:
+  explicit ReadOnlyCopy(const std::string& file) {
+    std::string scratch = (std::filesystem::temp_directory_path() / "orbitd-nvstore-XXXXXX").string();
+    if (::mkdtemp(scratch.data()) == nullptr) return;
+    fDirectory = scratch;
+    for (const std::string suffix : {"", ".bak"}) {
+      const platform::FileRead read =
+          platform::readFile(file + suffix, static_cast<size_t>(GnssHal::PlatformNvStore::kMaxFileBytes));
+      if (read.ok()) platform::writeFileAtomically(fDirectory / ("nv.bin" + suffix), read.bytes);
+    }
+  }
+  ~ReadOnlyCopy() {
+    std::error_code ignored;
+    if (!fDirectory.empty()) std::filesystem::remove_all(fDirectory, ignored);
+  }
+  ReadOnlyCopy(const ReadOnlyCopy&) = delete;
+  ReadOnlyCopy& operator=(const ReadOnlyCopy&) = delete;
+
+  bool ok() const { return !fDirectory.empty(); }
+  std::string file() const { return (fDirectory / "nv.bin").string(); }
+
+ private:
+  std::filesystem::path fDirectory;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
+  if (argc < 2) return usage();
+  // Every command is checked before the store is opened: opening writes the
+  // file.
+  std::vector<Command> commands;
+  for (int i = 2; i < argc; ++i) {
+    Command command{argv[i]};
+    if ((command.name == "store" || command.name == "store-session") && i + 2 < argc &&
+        parseId(argv[i + 1], command.id)) {
+      command.text = argv[i + 2];
+      i += 2;
+    } else if ((command.name == "recall" || command.name == "clear") && i + 1 < argc &&
+               parseId(argv[i + 1], command.id)) {
+      ++i;
+    } else if (command.name != "flush" && command.name != "clear-all") {
+      return usage();
+    }
+    commands.push_back(std::move(command));
+  }
+
+  platform::log::setStderrEnabled(false);
+  bool readOnly = true;
+  for (const Command& command : commands) readOnly = readOnly && command.name == "recall";
+  std::optional<ReadOnlyCopy> copy;
+  if (readOnly) {
+    copy.emplace(argv[1]);
+    if (!copy->ok()) {
+      std::fprintf(stderr, "orbitd_nvstore_tool: no scratch directory to read %s in\n", argv[1]);
+      return 1;
+    }
+  }
+  int status = 0;
+  platform::log::Capture capture;
+  {
+    GnssHal::PlatformNvStore store(readOnly ? copy->file() : std::string(argv[1]), false);
+    status = run(store, commands);
+  }
+  if (readOnly) return status;
+  const std::vector<std::string> failures = writeFailures(capture);
+  for (const std::string& failure : failures) std::fprintf(stderr, "orbitd_nvstore_tool: %s\n", failure.c_str());
+  if (!failures.empty()) {
+    std::fprintf(stderr, "orbitd_nvstore_tool: %s was not written\n", argv[1]);
+    return 1;
   }
   return status;
 }

@@ -25,11 +25,17 @@
 //                         and a one-line summary at the end
 // With --await-* steps and neither --count nor --wait-indication, orbitctl
 // ends once every request sent got its response.
+// When the connection fails, the event line carries the layer's reason
+// ({"event": "connection invalid", "detail": "..."}) and standard error says
+// which socket was tried and, when there is none, what to do.
 // Exit status: 0 when what was waited for arrived, 2 on time-out, 3 when the
-// connection ended first, 64 on bad arguments (--help prints the usage).
+// connection ended first, 64 on bad arguments (numbers that are not whole
+// numbers in range, indication types the protocol does not have; --help
+// prints the usage).
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -50,8 +56,10 @@
 
 #include "OrbitdProtocol.pb.h"
 #include "platform/clock/Clock.h"
+#include "platform/core/ValueCodec.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/ipc/Connection.h"
+#include "platform/ipc/ServiceFailure.h"
 #include "platform/system/Usage.h"
 
 namespace {
@@ -166,6 +174,35 @@ constexpr const char* kUsage =
 
 int usage(const char* why) { return platform::system::usageError(kUsage, "orbitctl", why); }
 
+constexpr const char* kServiceName = "com.orvane.orbitd";
+
+// A whole decimal number from `low` to `high`, nothing after it.
+bool parseWhole(const char* text, long long low, long long high, long long& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoll(text, &end, 10);
+  return end != text && *end == '\0' && errno == 0 && out >= low && out <= high;
+}
+
+bool parseUnsigned(const char* text, uint64_t& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoull(text, &end, 10);
+  return end != text && *end == '\0' && errno == 0 && text[0] != '-';
+}
+
+// Seconds: a finite number above 0, at most a day.
+bool parseSeconds(const char* text, double& out) {
+  char* end = nullptr;
+  out = std::strtod(text, &end);
+  return end != text && *end == '\0' && std::isfinite(out) && out > 0 && out <= 86400;
+}
+
+bool isIndicationType(const char* name) {
+  proto::orbitd::Indication::Type type;
+  return proto::orbitd::Indication::Type_Parse(name, &type);
+}
+
 std::string toJson(const google::protobuf::Message& message) {
   std::string json;
   google::protobuf::util::JsonPrintOptions options;
@@ -194,11 +231,11 @@ int main(int argc, char** argv) {
       if (!value) return usage("missing option value");
       Step step;
       if (arg == "--await-fixes") {
-        step.awaitFixes = std::atoi(value);
-        if (step.awaitFixes <= 0) return usage("bad fix count");
+        long long fixes = 0;
+        if (!parseWhole(value, 1, 1000000, fixes)) return usage("--await-fixes takes a whole number above 0");
+        step.awaitFixes = static_cast<int>(fixes);
       } else {
-        proto::orbitd::Indication::Type type;
-        if (!proto::orbitd::Indication::Type_Parse(value, &type)) return usage("unknown indication type");
+        if (!isIndicationType(value)) return usage(("unknown indication type " + std::string(value)).c_str());
         step.awaitIndication = value;
       }
       options.steps.push_back(step);
@@ -207,13 +244,24 @@ int main(int argc, char** argv) {
                arg == "--raw-hex" || arg == "--gap-ms") {
       const char* value = next();
       if (!value) return usage("missing option value");
-      if (arg == "--count") options.count = std::atoi(value);
-      if (arg == "--timeout") options.timeoutSeconds = std::atof(value);
-      if (arg == "--gap-ms") options.gapMs = std::atoi(value);
-      if (arg == "--wait-indication") options.waitIndication = value;
+      long long number = 0;
+      if (arg == "--count") {
+        if (!parseWhole(value, 0, 1000000, number)) return usage("--count takes a whole number from 0");
+        options.count = static_cast<int>(number);
+      }
+      if (arg == "--timeout" && !parseSeconds(value, options.timeoutSeconds))
+        return usage("--timeout takes a number of seconds above 0, at most 86400");
+      if (arg == "--gap-ms") {
+        if (!parseWhole(value, 0, 3600000, number)) return usage("--gap-ms takes a whole number from 0");
+        options.gapMs = static_cast<int>(number);
+      }
+      if (arg == "--wait-indication") {
+        if (!isIndicationType(value)) return usage(("unknown indication type " + std::string(value)).c_str());
+        options.waitIndication = value;
+      }
       if (arg == "--time-ns") {
         options.timeGiven = true;
-        options.timeNs = std::strtoull(value, nullptr, 10);
+        if (!parseUnsigned(value, options.timeNs)) return usage("--time-ns takes a whole number from 0");
       }
       if (arg == "--raw-hex") {
         std::string bytes;
@@ -256,7 +304,7 @@ int main(int argc, char** argv) {
   };
 
   auto queue = platform::dispatch::Queue::serial("com.orvane.orbitctl");
-  auto connection = platform::ipc::Connection::toService("com.orvane.orbitd");
+  auto connection = platform::ipc::Connection::toService(kServiceName);
   connection->setTargetQueue(queue);
   connection->setEventHandler([&](const platform::ipc::Event& event) {
     std::string line;
@@ -266,8 +314,26 @@ int main(int argc, char** argv) {
     bool fix = false;
     std::string indicationType;
     if (event.isError()) {
-      line = options.readable ? std::string("  connection  ") + platform::ipc::connectionErrorName(event.error)
-                              : std::string("{\"event\":\"") + platform::ipc::connectionErrorName(event.error) + "\"}";
+      std::string detail;
+      if (!event.errorDetail.empty()) {
+        detail = options.readable
+                     ? ": " + event.errorDetail
+                     : ",\"detail\":" + platform::encodeJson(platform::Value(event.errorDetail)).bytes;
+      }
+      line = options.readable
+                 ? std::string("  connection  ") + platform::ipc::connectionErrorName(event.error) + detail
+                 : std::string("{\"event\":\"") + platform::ipc::connectionErrorName(event.error) + "\"" + detail + "}";
+      bool answered;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        answered = tally.received > 0;
+      }
+      // Before any answer the connection could not be made; later it is the
+      // daemon that ended (the event line says so).
+      if (event.isError(platform::ipc::ConnectionError::Invalid) && !answered) {
+        std::fprintf(stderr, "orbitctl: %s\n",
+                     platform::ipc::describeServiceFailure(kServiceName, event.errorDetail).c_str());
+      }
     } else if (event.isMessage()) {
       if (const platform::Bytes* data = event.message.data("orbitdResponse")) {
         proto::orbitd::Response message;

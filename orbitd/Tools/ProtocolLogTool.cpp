@@ -1,10 +1,12 @@
 // Writes protocol-log records into a directory: SESSIONS sessions of a START
 // request and its response, RECORDS position indications whose payload
 // holds frame-start and stuffing bytes, a STOP request and the STOP response
-// that closes the file. Prints the files of the directory.
+// that closes the file. Prints the files of the directory. DIR is taken as
+// given, relative to the working directory or absolute, also under
+// LUMARO_ROOT.
 //
 //   orbitd_protolog_tool --dir DIR --records N [--sessions S] [--compression lz4|none]
-// Exit status 0; --help prints the usage, bad arguments give 64.
+// Exit status 0 (1 when DIR cannot be listed); --help prints the usage, bad arguments give 64.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -69,7 +71,10 @@ int main(int argc, char** argv) {
     identity.hardwareNumber = 33;
     OrbitdPlatformInfo platform(OrbitdPlatformInfo::Hardware(33), identity);
     platform::prefs::Store store("orbitd-protolog-tool", std::filesystem::path(scratch) / "prefs");
-    store.setValue("ProtobufLogDirectory", platform::Value(std::filesystem::absolute(directory).string()));
+    // The logger resolves its directory preference like every fixed path,
+    // under LUMARO_ROOT, and leaves a relative one as it is: given relative
+    // to the working directory, DIR is the directory the user named.
+    store.setValue("ProtobufLogDirectory", platform::Value(std::filesystem::proximate(directory).string()));
     store.setValue("VendorLogLz4", platform::Value(lz4));
     OrbitdPreferences preferences(OrbitdPreferences::kOrbitd, store, platform,
                                   std::filesystem::path(scratch) / "managed.plist", false);
@@ -107,6 +112,14 @@ int main(int argc, char** argv) {
   }
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) std::printf("%s\n", entry.path().c_str());
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::printf("%s\n", entry->path().c_str());
+  }
+  if (error) {
+    std::fprintf(stderr, "orbitd_protolog_tool: %s: %s\n", directory.c_str(), error.message().c_str());
+    return 1;
+  }
   return 0;
 }

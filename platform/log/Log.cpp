@@ -171,7 +171,7 @@ enum class Privacy { Unspecified, Public, Private };
 struct Annotation {
   Privacy privacy = Privacy::Unspecified;
   bool boolWords = false;  // {bool}: true/false
-  bool objcBool = false;   // {BOOL}: YES/NO
+  bool yesNoWords = false;  // {BOOL}: YES/NO
 };
 
 Annotation parseAnnotation(std::string_view text) {
@@ -186,7 +186,7 @@ Annotation parseAnnotation(std::string_view text) {
     if (word == "public") annotation.privacy = Privacy::Public;
     else if (word == "private" || word == "sensitive") annotation.privacy = Privacy::Private;
     else if (word == "bool") annotation.boolWords = true;
-    else if (word == "BOOL") annotation.objcBool = true;
+    else if (word == "BOOL") annotation.yesNoWords = true;
     start = end + 1;
   }
   return annotation;
@@ -290,7 +290,7 @@ std::string vformat(const char* format, va_list args) {
         else if (length == "l" || length == "z" || length == "t") value = va_arg(args, long);
         else value = va_arg(args, int);
         if (annotation.boolWords) emit(value ? "true" : "false", false);
-        else if (annotation.objcBool) emit(value ? "YES" : "NO", false);
+        else if (annotation.yesNoWords) emit(value ? "YES" : "NO", false);
         else if (length == "ll" || length == "q" || length == "j") emit(printed(value), false);
         else if (length == "l" || length == "z" || length == "t") emit(printed(static_cast<long>(value)), false);
         else emit(printed(static_cast<int>(value)), false);

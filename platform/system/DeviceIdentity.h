@@ -11,7 +11,7 @@
 // The identity comes from one JSON file under the system root,
 // "/etc/lumaro/device.json" (kDeviceIdentityPath), for example
 //   { "HardwareNumber": 33, "DeviceClass": "Halvin", "ProductType": 8196,
-//     "HardwareModel": "H33AP", "InternalBuild": false }
+//     "HardwareModel": "LM33", "InternalBuild": false }
 // Every key is optional; a missing key keeps the unknown value below. A key of
 // the wrong type, a value out of range or anything that is not one JSON object
 // makes the whole file malformed.

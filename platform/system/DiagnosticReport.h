@@ -11,7 +11,7 @@
 //
 // A report is asked for with a signature (domain, type, subtype, context and
 // the process it concerns) and written as one JSON file into the reports
-// directory, "/var/db/diagnostics/reports" under the system root
+// directory, "/var/log/lumaro/reports" under the system root
 // (kDiagnosticReportsPath):
 //   <reports>/<domain>_<sessionId>.json
 //   { "domain": ..., "type": ..., "subtype": ..., "context": ..., "process": ...,
@@ -28,7 +28,7 @@
 // are answered kRateLimited and write nothing.
 namespace platform::system {
 
-inline constexpr const char* kDiagnosticReportsPath = "/var/db/diagnostics/reports";
+inline constexpr const char* kDiagnosticReportsPath = "/var/log/lumaro/reports";
 
 struct ReportSignature {
   std::string domain;   // required

@@ -6,6 +6,6 @@
 namespace accessoryprobe {
 inline const platform::log::Handle& testLog() { return platform::log::handle("com.orvane.Probeweave", "Test"); }
 inline const platform::log::Handle& registryLog() {
-  return platform::log::handle("com.orvane.Probeweave", "IORegistry");
+  return platform::log::handle("com.orvane.Probeweave", "Registry");
 }
 }  // namespace accessoryprobe

@@ -44,7 +44,7 @@ std::optional<std::vector<ZHWareportSearchResult>> ZHWareportSearchResult::warep
   try {
     body = json::parse(data);
   } catch (const json::parse_error& e) {
-    if (error) *error = {"ZHJSONSerializationErrorDomain", 3840, e.what(), {}};
+    if (error) *error = {"com.lumaro.json", 1, e.what(), {}};
     lookupLog().notice("Could not serialize result data with error: %@", e.what());
     return std::nullopt;
   }

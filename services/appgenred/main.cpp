@@ -6,11 +6,21 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ipc/Listener.h"
+#include "platform/system/DaemonUsage.h"
 #include "services/appgenred/CategoriesServiceInterface.h"
 #include "services/appgenred/Log.h"
 #include "services/appgenred/ServiceDelegate.h"
 
-int main() {
+namespace {
+constexpr platform::system::DaemonUsage kUsage{
+    "appgenred",
+    "The app-categories service.\n",
+    ""};
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = platform::system::checkDaemonStart(argc, argv, kUsage, platform::ipc::Listener::runtimeDirectory());
+  if (status >= 0) return status;
   appgenred::serviceLog().info("CategoriesService startup requested");
   ServiceDelegate delegate(nullptr);
   std::string error;

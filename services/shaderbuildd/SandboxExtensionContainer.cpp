@@ -5,13 +5,13 @@
 SandboxExtensionContainer::~SandboxExtensionContainer() { releaseAll(); }
 
 bool SandboxExtensionContainer::ExtendSandbox(const std::string& token) {
-  int64_t handle = cagewell::sandbox_extension_consume(token);
+  int64_t handle = cagewell::consumeToken(token);
   if (handle == cagewell::kInvalidHandle) return false;
   fHandles.push_back(handle);
   return true;
 }
 
 void SandboxExtensionContainer::releaseAll() {
-  for (int64_t handle : fHandles) cagewell::sandbox_extension_release(handle);
+  for (int64_t handle : fHandles) cagewell::releaseToken(handle);
   fHandles.clear();
 }

@@ -7,11 +7,21 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ipc/Listener.h"
 #include "platform/log/Log.h"
+#include "platform/system/DaemonUsage.h"
 #include "statistics/tallyrunner/Error.h"
 #include "statistics/tallyrunner/KWXRemoteEvaluatorInterface.h"
 #include "statistics/tallyrunner/ServiceDelegate.h"
 
-int main() {
+namespace {
+constexpr platform::system::DaemonUsage kUsage{
+    "tallyrunner",
+    "The remote evaluator service: evaluates private-statistics recipes.\n",
+    ""};
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = platform::system::checkDaemonStart(argc, argv, kUsage, platform::ipc::Listener::runtimeDirectory());
+  if (status >= 0) return status;
   tallyrunner::ServiceDelegate delegate;
   std::string error;
   auto listener = platform::ipc::Listener::forService(tallyrunner::kRemoteEvaluatorServiceName, &error);

@@ -118,7 +118,7 @@ TEST_F(AlarmlineTest, AWorldClockReadsNameOffsetAndTime) {
   defineHost();
   loadBundle("Alarmline");
   Value clock = vl::makeView("VZUIDateLabel", {});
-  Value time = label("9:41 PM");
+  Value time = label("10:30 PM");
   time.send("setAccessibilityValue:", "evening");
   clock.send("setDateLabel:", time);
   Value view = vl::makeView("VZUIWorldClockCellView", {});
@@ -127,7 +127,7 @@ TEST_F(AlarmlineTest, AWorldClockReadsNameOffsetAndTime) {
   view.send("setDigitalClock:", clock);
   Value cell = hostObject("AlarmlineWorldClockSnippetCell", {{"_clockCellView", view}});
   EXPECT_TRUE(cell.send("isAccessibilityElement").boolValue());
-  EXPECT_EQ(plainText(cell.send("accessibilityLabel")), "Tokyo, Tomorrow, +9 hours, 9:41 PM");
+  EXPECT_EQ(plainText(cell.send("accessibilityLabel")), "Tokyo, Tomorrow, +9 hours, 10:30 PM");
   EXPECT_EQ(plainText(cell.send("accessibilityValue")), "evening");
   cell.object()->setIvar("_clockCellView", vl::makeView("VLView", {}));  // fails the cast
   EXPECT_EQ(plainText(cell.send("accessibilityLabel")), "");

@@ -40,7 +40,7 @@ TEST_F(AnnotationLayerTest, LabelValueAndHintFollowTheAnnotationsKinds) {
   Value textBox = stroked("RYTextBoxAnnotation", 30, true);
   textBox.send("setAnnotationText:", "Sign here");
   Value font = make("VLFont");
-  font.send("setFontName:", "Helvetica");
+  font.send("setFontName:", "DejaVu Sans");
   font.send("setPointSize:", 12.5);
   Value blue = rgb(0, 0, 1);
   blue.send("setAccessibilityLabel:", "Blue");
@@ -48,7 +48,7 @@ TEST_F(AnnotationLayerTest, LabelValueAndHintFollowTheAnnotationsKinds) {
                                                        {vl::VLForegroundColorAttributeName, blue}}));
   Value plainTextBox = stroked("RYTextBoxAnnotation", 30, false);
   plainTextBox.send("setAnnotationText:", "Note");
-  plainTextBox.send("setTypingAttributes:", makeDictionary({{vl::VLFontAttributeName, "Helvetica"}}));
+  plainTextBox.send("setTypingAttributes:", makeDictionary({{vl::VLFontAttributeName, "DejaVu Sans"}}));
   Value loupe = stroked("RYLoupeAnnotation", 15, false);
   loupe.send("setMagnification:", 2.0);
   Value underline = annotation("RYHighlightAnnotation", "Highlight");
@@ -72,7 +72,7 @@ TEST_F(AnnotationLayerTest, LabelValueAndHintFollowTheAnnotationsKinds) {
       {"20 is no word", stroked("RYStrokedAnnotation", 20.0, false), "Rectangle", "Red", reposition},
       {"thick", stroked("RYStrokedAnnotation", 20.01, false), "Rectangle", "Red, " + thick, reposition},
       {"text box", textBox, "Rectangle",
-       "Sign here, Helvetica, " + tf("stroke.fontsize.value", {12.5}) + ", Blue", reposition},
+       "Sign here, DejaVu Sans, " + tf("stroke.fontsize.value", {12.5}) + ", Blue", reposition},
       {"text box without a font object", plainTextBox, "Rectangle", "Note", reposition},
       {"loupe", loupe, "Rectangle", tf("percent.zoom", {"200%"}) + ", Red", reposition},
       {"underline", underline, t("annotation.style.underline"), "yellow", ""},

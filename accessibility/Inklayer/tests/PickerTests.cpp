@@ -158,13 +158,13 @@ TEST_F(PickerTest, FontRowsAreSelectedWhenTheirFamilyContainsTheCurrentOne) {
     return f;
   };
   Value list = make("RYFontListController");
-  list.send("setFonts:", makeArray({font("Helvetica"), font("Helvetica Neue"), font("Courier"), "Menlo"}));
+  list.send("setFonts:", makeArray({font("DejaVu Sans"), font("DejaVu Sans Mono"), font("FreeSerif"), "FreeMono"}));
   Value controller = make("RYTextAttributesViewController");
   controller.send("setPresetFontController:", list);
   auto traitsOf = [&](int64_t r) {
     return vl::traitNames(controller.send("tableView:cellForRowAtIndexPath:", Value(), row(r)).send("accessibilityTraits").unsignedValue());
   };
-  controller.send("setCurrentFontFamilyName:", "Helvetica");
+  controller.send("setCurrentFontFamilyName:", "DejaVu Sans");
   EXPECT_EQ(traitsOf(0), "button,selected");
   EXPECT_EQ(traitsOf(1), "button,selected");
   EXPECT_EQ(traitsOf(2), "button");

@@ -603,14 +603,14 @@ TEST_F(PagerlyTest, AnnotationLabelsValuesAndTraits) {
        [&] {
          Value a = ann("/FreeText", {{"/Contents", "Hello"}});
          Value font = make("TestFont");
-         font.send("setFontName:", "Helvetica");
+         font.send("setFontName:", "DejaVu Sans");
          font.send("setPointSize:", 12.0);
          a.send("setFont:", font);
          a.send("setAlignment:", 1);
          a.send("setIconType:", 9);
          return a;
        },
-       "", "Hello, Helvetica, 12 point, Centered", vl::VLAccessibilityTraitTextEntry | vl::kAXTextAreaTrait},
+       "", "Hello, DejaVu Sans, 12 point, Centered", vl::VLAccessibilityTraitTextEntry | vl::kAXTextAreaTrait},
       {"stamp", [&] { return ann("/Stamp", {{"/Name", "/Approved"}}); }, "Stamp", "Approved", 0},
       {"text field",
        [&] {

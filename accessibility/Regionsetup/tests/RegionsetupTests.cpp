@@ -110,7 +110,7 @@ TEST_F(RegionsetupTest, PickerRowsSpeakInTheLanguageOfTheirText) {
 
 TEST_F(RegionsetupTest, TheSampleReadsItsTimeDateAndPhoneNumberWithSpeechTokens) {
   std::vector<Value> labels;
-  for (const char* text : {"United States", "Monday, January 5, 2026", "9:41 AM", "(408) 555-0134"}) {
+  for (const char* text : {"United States", "Monday, January 5, 2026", "10:30 AM", "(555) 010-0134"}) {
     labels.push_back(vl::makeView("VLLabel", ZRRect{}));
     labels.back().send("setText:", text);
   }
@@ -123,8 +123,8 @@ TEST_F(RegionsetupTest, TheSampleReadsItsTimeDateAndPhoneNumberWithSpeechTokens)
   };
   for (const Case& k : std::vector<Case>{{0, "United States!", nullptr},
                                          {1, "Monday, January 5, 2026!", kAXSpeechTokenDate},
-                                         {2, "9:41 AM!", VLAccessibilityTokenClockTime},
-                                         {3, "(408) 555-0134!", kAXSpeechTokenPhoneNumber}}) {
+                                         {2, "10:30 AM!", VLAccessibilityTokenClockTime},
+                                         {3, "(555) 010-0134!", kAXSpeechTokenPhoneNumber}}) {
     SCOPED_TRACE(k.index);
     const Value spoken = labels[k.index].send("accessibilityLabel");
     EXPECT_EQ(plainText(spoken), k.text);

@@ -60,13 +60,13 @@ TEST_F(CellsTest, PosterCellLabelsJoinTheirParts) {
     Poster poster;
     const char* label;
   } cases[] = {
-      {"title and subtitle", {"Up", "2009", "Placeholder"}, "Up, 2009"},
+      {"title and subtitle", {"Lanternfall", "2011", "Placeholder"}, "Lanternfall, 2011"},
       {"empty labels read the placeholder", {"", "", "Placeholder"}, "Placeholder"},
-      {"artist of a related item", {"Up", "", nullptr, "Pixar"}, "Up, Pixar"},
-      {"cloud badge", {"Up", "", nullptr, nullptr, true}, "Up, In the cloud"},
+      {"artist of a related item", {"Lanternfall", "", nullptr, "Brightwater"}, "Lanternfall, Brightwater"},
+      {"cloud badge", {"Lanternfall", "", nullptr, nullptr, true}, "Lanternfall, In the cloud"},
       {"deletable with unplayed episodes",
-       {"Up", "2009", nullptr, "Pixar", true, true, 3},
-       "Delete Up, 2009, Pixar, In the cloud, 3 unplayed episodes"},
+       {"Lanternfall", "2011", nullptr, "Brightwater", true, true, 3},
+       "Delete Lanternfall, 2011, Brightwater, In the cloud, 3 unplayed episodes"},
       {"nothing at all", {"", ""}, nullptr},
   };
   for (const Case& tc : cases) {
@@ -80,14 +80,14 @@ TEST_F(CellsTest, PosterCellLabelsJoinTheirParts) {
 }
 
 TEST_F(CellsTest, ADeletablePosterHintsAndActivatesItsDeleteButton) {
-  Value cell = posterCell({"Up", "", nullptr, nullptr, false, true});
+  Value cell = posterCell({"Lanternfall", "", nullptr, nullptr, false, true});
   EXPECT_EQ(cell.send("accessibilityHint").stringOr(), "Double-tap to delete this video.");
   Value editing = cell.send("editingButton");
   EXPECT_EQ(cell.send("accessibilityActivationPoint").pointValue(),
             editing.send("accessibilityActivationPoint").pointValue());
   EXPECT_EQ(cell.send("accessibilityActivationPoint").pointValue(), (ZRPoint{90, 10}));
 
-  Value plain = posterCell({"Up"});
+  Value plain = posterCell({"Lanternfall"});
   EXPECT_TRUE(plain.send("accessibilityHint").isNil());
   EXPECT_EQ(plain.send("accessibilityActivationPoint").pointValue(), (ZRPoint{50, 75}));
 }
@@ -149,9 +149,9 @@ TEST_F(CellsTest, ChapterRowsAreNumberedFromOneAndTimedByTheirChapter) {
 }
 
 TEST_F(CellsTest, RelatedItemCellsCarryTheirArtist) {
-  Value controller = relatedController({lookupItem("Pixar"), make("QNObject")});
+  Value controller = relatedController({lookupItem("Brightwater"), make("QNObject")});
   Value first = controller.send("collectionView:cellForItemAtIndexPath:", Value(), indexPath(0));
-  EXPECT_EQ(_accessibilityValueForKey(first, "AXArtistName").stringOr(), "Pixar");
+  EXPECT_EQ(_accessibilityValueForKey(first, "AXArtistName").stringOr(), "Brightwater");
 
   Value second = controller.send("collectionView:cellForItemAtIndexPath:", Value(), indexPath(1));
   EXPECT_TRUE(_accessibilityValueForKey(second, "AXArtistName").isNil()) << "not a lookup item";
@@ -162,12 +162,12 @@ TEST_F(CellsTest, RelatedItemCellsCarryTheirArtist) {
       .ivar("_reused", "@")
       .method("collectionView:cellForItemAtIndexPath:", "@@@",
               [](Call& c) -> Value { return c.selfObject()->ivar("_reused"); });
-  Value reused = posterCell({"Up"});
+  Value reused = posterCell({"Lanternfall"});
   _accessibilitySetRetainedValue(reused, Value("Earlier"), "AXArtistName");
   controller.object()->setIvar("_reused", reused);
   EXPECT_TRUE(controller.send("collectionView:cellForItemAtIndexPath:", Value(), indexPath(7)).isEqual(reused));
   EXPECT_EQ(_accessibilityValueForKey(reused, "AXArtistName").stringOr(), "Earlier");
-  EXPECT_EQ(reused.send("accessibilityLabel").stringOr(), "Up, Earlier");
+  EXPECT_EQ(reused.send("accessibilityLabel").stringOr(), "Lanternfall, Earlier");
 
   EXPECT_TRUE(controller.send("_accessibilityDescendantElementAtIndexPathIsValid:", indexPath(0)).boolValue());
   EXPECT_FALSE(controller.send("_accessibilityDescendantElementAtIndexPathIsValid:", Value()).boolValue());

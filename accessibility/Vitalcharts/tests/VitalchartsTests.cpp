@@ -149,12 +149,12 @@ TEST_F(VitalchartsTest, ProfileFieldIsNameAndValueUnlessEditing) {
 TEST_F(VitalchartsTest, SampleRowReadsValueDateAndSource) {
   Value cell = vl::makeView("ZJDataTableViewCell", {});
   cell.send("setDisplayValue:", "72 BPM");
-  cell.send("setDateString:", "Today, 9:41");
-  EXPECT_EQ(label(cell), "72 BPM, Today, 9:41");
+  cell.send("setDateString:", "Today, 10:30");
+  EXPECT_EQ(label(cell), "72 BPM, Today, 10:30");
   Value source = make("WJSource");
   source.send("setName:", "Watch");
   cell.send("setSource:", source);
-  EXPECT_EQ(label(cell), "72 BPM, Today, 9:41, Watch");
+  EXPECT_EQ(label(cell), "72 BPM, Today, 10:30, Watch");
 }
 
 TEST_F(VitalchartsTest, CategoryTitleIsAHeader) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "extensions/credvaultkeeper/Platform/Foundation.h"
+#include "extensions/credvaultkeeper/Platform/Basekit.h"
 #include "platform/core/Value.h"
 #include "platform/log/Log.h"
 

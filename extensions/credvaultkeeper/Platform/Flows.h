@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "extensions/credvaultkeeper/Platform/Accounts.h"
-#include "extensions/credvaultkeeper/Platform/Foundation.h"
+#include "extensions/credvaultkeeper/Platform/Basekit.h"
 #include "platform/core/Value.h"
 
 // The account framework's sign-in and sign-out flow controllers, as this

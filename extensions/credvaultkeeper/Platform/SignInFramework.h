@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "extensions/credvaultkeeper/Platform/Accounts.h"
-#include "extensions/credvaultkeeper/Platform/Foundation.h"
+#include "extensions/credvaultkeeper/Platform/Basekit.h"
 #include "platform/core/Value.h"
 
 // The account sign-in framework's side of a service owner, as this system's

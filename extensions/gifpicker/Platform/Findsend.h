@@ -112,7 +112,7 @@ class VLViewController : public std::enable_shared_from_this<VLViewController> {
 using ViewControllerPtr = std::shared_ptr<VLViewController>;
 
 // The cross-dissolve transition option.
-inline constexpr uint64_t VLViewAnimationOptionTransitionCrossDissolve = 0x500000;
+inline constexpr uint64_t VLTransitionCrossDissolve = 1;
 
 // The root view: shows one child's view through its content view.
 class ZCVRootView : public VLView {
@@ -431,8 +431,8 @@ class VLPasteboard {
   int fChangeCount = 0;
 };
 
-// The uniform type of a file URL.
-inline constexpr const char* kUTTypeFileURL = "public.file-url";
+// The type identifier of a file URL.
+inline constexpr const char* kTypeIdentifierFileURL = "lumaro.file-url";
 
 // The screen's bounds height (for the mail composer's rule).
 double mainScreenHeight();

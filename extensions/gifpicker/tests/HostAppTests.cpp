@@ -84,7 +84,7 @@ TEST_F(HostAppTest, EachAppearanceKeepsOnePickerAndTrimsTheStoredRecents) {
 
 TEST_F(HostAppTest, ImagePickPutsOneFileURLItemOnThePasteboard) {
   int before = VLPasteboard::generalPasteboard().changeCount();
-  VLPasteboard::generalPasteboard().setItems({{{"public.text", "earlier"}}, {{"public.text", "content"}}});
+  VLPasteboard::generalPasteboard().setItems({{{"lumaro.text", "earlier"}}, {{"lumaro.text", "content"}}});
   // A video first: it writes nothing, so only the image changes the pasteboard.
   controller->browserDidSelectResult(controller->zkwPicker().get(), imageResult("v"), {"", "https://video.example/v"});
   controller->browserDidSelectResult(controller->zkwPicker().get(), imageResult("i"), imagePayload("i"));
@@ -92,7 +92,7 @@ TEST_F(HostAppTest, ImagePickPutsOneFileURLItemOnThePasteboard) {
   auto items = VLPasteboard::generalPasteboard().items();
   ASSERT_EQ(items.size(), 1u);
   ASSERT_EQ(items[0].size(), 1u);
-  EXPECT_EQ(items[0].at(kUTTypeFileURL), "https://img.example/i.gif");
+  EXPECT_EQ(items[0].at(kTypeIdentifierFileURL), "https://img.example/i.gif");
   EXPECT_EQ(storedRecentIds(kDomain), std::vector<std::string>{"i"});
   EXPECT_TRUE(controller->updateRecents());
   // No expansion, reset or engagement report in the app.

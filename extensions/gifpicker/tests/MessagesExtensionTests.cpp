@@ -291,7 +291,7 @@ TEST_F(MessagesExtensionTest, CancelRefreshesRecentsAfterAPickBeforeSwitchingBac
     transition(1);
     Journal::shared().clear();
     controller->searchBrowserRootViewControllerDidSelectCancel(controller->searchBrowser().get());
-    long back = Journal::shared().indexOf("transition:searchBrowser->zkwPicker:0.250000:5242880");
+    long back = Journal::shared().indexOf("transition:searchBrowser->zkwPicker:0.250000:1");
     ASSERT_GE(back, 0);
     if (picked) {
       EXPECT_LT(Journal::shared().indexOf("zkwModel.setRecentResults:1"), back);
@@ -327,7 +327,7 @@ TEST_F(MessagesExtensionTest, ALateCancelRefreshDoesNothingAfterANewSetUpOrWitho
     }
     Journal::shared().clear();
     model->answerHeld();
-    EXPECT_EQ(Journal::shared().count("transition:searchBrowser->zkwPicker:0.250000:5242880"), 0u);
+    EXPECT_EQ(Journal::shared().count("transition:searchBrowser->zkwPicker:0.250000:1"), 0u);
     if (!gone) EXPECT_TRUE(searchBrowserShown());
   }
 }

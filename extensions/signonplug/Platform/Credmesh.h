@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "extensions/signonplug/Platform/Foundation.h"
+#include "extensions/signonplug/Platform/Basekit.h"
 #include "platform/core/Value.h"
 #include "platform/log/Log.h"
 
@@ -20,9 +20,9 @@ namespace signonplug {
 
 inline constexpr const char* RYErrorDomain = "com.orvane.RYAuthenticationError";
 inline constexpr int64_t RYErrorMissingResponseTemplate = -7029;
-inline constexpr int64_t RYErrorUserCanceled = -7003;
+inline constexpr int64_t RYErrorUserCanceled = -7101;
 // The authorization result could not be written as JSON.
-inline constexpr int64_t RYErrorResponseNotEncodable = -7090;
+inline constexpr int64_t RYErrorResponseNotEncodable = -7102;
 // A token or code of the credential is not UTF-8 text.
 inline constexpr int64_t RYErrorCredentialNotText = -7091;
 // The request's redirect_uri is not a web address the page may post to.

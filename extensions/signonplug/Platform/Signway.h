@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "extensions/signonplug/Platform/Foundation.h"
+#include "extensions/signonplug/Platform/Basekit.h"
 #include "platform/core/Value.h"
 
 // The single-sign-on framework's side of an authorization-provider extension,

@@ -128,12 +128,12 @@ TEST_F(SignonplugDriver, PagesCarryTheResultAndNothingBreaksOutOfTheScript) {
 }
 
 TEST_F(SignonplugDriver, ErrorsAndCancellationsEndTheRequest) {
-  const auto lines = run(R"({"script": {"authorizationError": {"code": -7003}}, "requests": [)" + request("") + "," +
+  const auto lines = run(R"({"script": {"authorizationError": {"code": -7101}}, "requests": [)" + request("") + "," +
                          request("", "https://signin.orvane.com") + "]}");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]["ending"].stringValue(), "cancel");
   EXPECT_EQ(lines[1]["ending"].stringValue(), "error");
-  EXPECT_EQ(lines[1]["errorCode"].int64Value(), -7003);
+  EXPECT_EQ(lines[1]["errorCode"].int64Value(), -7101);
   EXPECT_TRUE(lines[1]["firstParty"].boolValue());
 
   const auto noTemplate = run(R"({"script": {"template": null}, "requests": [)" + request("") + "]}");

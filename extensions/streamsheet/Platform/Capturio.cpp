@@ -58,7 +58,7 @@ void QNExtension::cancelRequest() {
     std::lock_guard lock(fMutex);
     block = fCancellation;
   }
-  if (block) block(QNError{"QNExtensionErrorDomain", 3072});
+  if (block) block(QNError{"com.lumaro.extension", 1});
 }
 void QNExtension::interruptRequest() {
   ErrorBlock block;
@@ -66,7 +66,7 @@ void QNExtension::interruptRequest() {
     std::lock_guard lock(fMutex);
     block = fInterruption;
   }
-  if (block) block(QNError{"QNExtensionErrorDomain", 4097});
+  if (block) block(QNError{"com.lumaro.extension", 2});
 }
 
 ExtensionRegistry& ExtensionRegistry::shared() {
@@ -200,7 +200,7 @@ std::shared_ptr<GXBroadcastActivityCommunicationHostProtocol> QNExtensionContext
     std::lock_guard lock(fMutex);
     host = fHost;
   }
-  if (!host && errorHandler) errorHandler(QNError{"ZyphlinkErrorDomain", 4097});
+  if (!host && errorHandler) errorHandler(QNError{"com.lumaro.zyphlink", 1});
   return host;
 }
 

@@ -51,7 +51,8 @@ class QNExtension {
   void setRequestInterruptionBlock(ErrorBlock block);
   void setRequestCompletionBlock(ItemsBlock block);
 
-  // Test side: the extension's request ends. Each runs the block set, if any.
+  // Test side: the extension's request ends. Each runs the block set, if any;
+  // the errors are "com.lumaro.extension" 1 (cancelled) and 2 (interrupted).
   void completeRequest(ExtensionItems items);
   void cancelRequest();
   void interruptRequest();
@@ -168,7 +169,7 @@ class QNExtensionContext {
   const std::string& hostSigningIdentifier() const { return fHostSigningIdentifier; }
 
   // The proxy of the host's object; when the connection is broken the error
-  // handler runs (with code 4097) and null comes back.
+  // handler runs (domain "com.lumaro.zyphlink", code 1) and null comes back.
   std::shared_ptr<GXBroadcastActivityCommunicationHostProtocol> remoteObjectProxyWithErrorHandler(
       const std::function<void(QNError)>& errorHandler) const;
   void invalidate();

@@ -94,7 +94,7 @@ bool QNItemProvider::hasItemConformingToTypeIdentifier(const std::string& typeId
 
 void QNItemProvider::loadItemForTypeIdentifier(const std::string& typeIdentifier, Completion completion) const {
   std::optional<platform::Value> value;
-  std::optional<QNError> error = QNError{"QNItemProviderErrorDomain", -1000};
+  std::optional<QNError> error = QNError{"com.lumaro.itemprovider", 1};
   {
     std::lock_guard lock(fMutex);
     for (const auto& e : fEntries)
@@ -112,7 +112,7 @@ void QNItemProvider::loadItemForTypeIdentifier(const std::string& typeIdentifier
 
 QNExtensionItem makeDataItem(std::string title, platform::Value value) {
   auto provider = std::make_shared<QNItemProvider>();
-  provider->registerItem(kUTTypeData, std::move(value));
+  provider->registerItem(kTypeIdentifierData, std::move(value));
   return QNExtensionItem{std::move(title), {provider}};
 }
 

@@ -62,7 +62,7 @@ inline constexpr uint32_t kMaxImageDimension = 4096;
 std::shared_ptr<VLImage> decodePNG(const platform::Bytes& data);
 
 // The generic data type identifier.
-inline constexpr const char* kUTTypeData = "public.data";
+inline constexpr const char* kTypeIdentifierData = "lumaro.data";
 
 // One attachment of an extension item: values by type identifier, each a
 // value or an error. Loads complete on a global queue, as the platform's do.
@@ -75,7 +75,7 @@ class QNItemProvider {
 
   bool hasItemConformingToTypeIdentifier(const std::string& typeIdentifier) const;
   // Calls `completion` once, later, on a global queue. An unknown type
-  // completes with an error.
+  // completes with the error "com.lumaro.itemprovider" 1.
   void loadItemForTypeIdentifier(const std::string& typeIdentifier, Completion completion) const;
 
  private:
@@ -94,7 +94,7 @@ struct QNExtensionItem {
 };
 using ExtensionItems = std::vector<QNExtensionItem>;
 
-// An item whose first attachment holds `value` as kUTTypeData.
+// An item whose first attachment holds `value` as kTypeIdentifierData.
 QNExtensionItem makeDataItem(std::string title, platform::Value value);
 
 // The keyed archiver: a dictionary as bytes (the binary value encoding).
@@ -102,9 +102,9 @@ platform::Bytes archivedDataWithRootObject(const platform::Dictionary& root);
 std::optional<platform::Dictionary> unarchiveDictionary(const platform::Bytes& data);
 
 // Modal presentation styles and popover arrows used here.
-inline constexpr int64_t VLModalPresentationFormSheet = 2;
-inline constexpr int64_t VLModalPresentationPopover = 7;
-inline constexpr uint64_t VLPopoverArrowDirectionAny = 15;
+inline constexpr int64_t VLPresentationStyleSheet = 2;
+inline constexpr int64_t VLPresentationStylePopover = 7;
+inline constexpr uint64_t VLArrowDirectionsAll = 15;
 
 struct Rect {
   double x = 0, y = 0, width = 0, height = 0;
@@ -136,7 +136,7 @@ class VLViewController : public QNObject {
 using ViewControllerPtr = std::shared_ptr<VLViewController>;
 
 enum class AlertActionStyle : int64_t { kDefault = 0, kCancel = 1 };
-inline constexpr int64_t VLAlertControllerStyleAlert = 1;
+inline constexpr int64_t VLAlertStyleAlert = 1;
 
 struct VLAlertAction {
   std::string title;
@@ -148,7 +148,7 @@ class VLAlertController final : public VLViewController {
  public:
   std::string title;
   std::string message;
-  int64_t preferredStyle = VLAlertControllerStyleAlert;
+  int64_t preferredStyle = VLAlertStyleAlert;
   std::vector<VLAlertAction> actions;
   // Runs the handler of the button with this title as a tap would (the alert
   // is dismissed first). Returns false when there is no such button.

@@ -95,7 +95,7 @@ TEST_F(StreamsheetTest, SheetOffersSetupAndOtherLegacyExtensionsAndReportsTheBro
   install(kLegacy, "ext.legacy.same", "com.maker.live.upload", kRule);
   install(kLegacy, "ext.legacy.norule", "com.third.norule.upload");
   install(kLegacy, "ext.legacy.new", "com.third.stream.upload", kRule);
-  host->style = VLModalPresentationPopover;
+  host->style = VLPresentationStylePopover;
   auto icon = encodePNG(2, 2);
   info.set("GXBroadcastExtensionKeyExtensionHostInfoAppIcon", platform::Value::ofData(icon));
   auto c = make({hostInfo(info)});
@@ -107,7 +107,7 @@ TEST_F(StreamsheetTest, SheetOffersSetupAndOtherLegacyExtensionsAndReportsTheBro
   EXPECT_EQ(sheet->includedActivityTypes, (std::vector<std::string>{"ext.a", "ext.b", "ext.legacy.new"}));
   EXPECT_EQ(sheet->excludedActivityCategories, 1u);
   EXPECT_EQ(sheet->excludedActivityTypes, (std::vector<std::string>{VLActivityTypeBeamtoss}));
-  EXPECT_EQ(sheet->modalPresentationStyle, VLModalPresentationPopover);
+  EXPECT_EQ(sheet->modalPresentationStyle, VLPresentationStylePopover);
   EXPECT_EQ(sheet->permittedArrowDirections, 15u);
   EXPECT_EQ(sheet->popoverSourceRect, host->rect);
   EXPECT_EQ(sheet->popoverSourceView, c.get());
@@ -183,7 +183,7 @@ TEST_F(StreamsheetTest, SheetEndingsThatAreNoBroadcastReportOneCancellation) {
   auto failing = [] {
     auto items = returnedItems();
     auto provider = std::make_shared<QNItemProvider>();
-    provider->registerError(kUTTypeData, QNError{"test", 9});
+    provider->registerError(kTypeIdentifierData, QNError{"test", 9});
     items.push_back({"GXBroadcastExtensionKeyExtensionUserInfo", {provider}});
     return items;
   };
@@ -215,7 +215,7 @@ TEST_F(StreamsheetTest, SheetEndingsThatAreNoBroadcastReportOneCancellation) {
     EXPECT_TRUE(reports[0].cancelled);
     EXPECT_FALSE(reports[0].launchURL || reports[0].broadcastURL || reports[0].bundleID);
     if (test.daemonError) {
-      EXPECT_TRUE(logs.contains(" [ERROR] -[GXBroadcastActivityExtensionViewController setUpBroadcast]_block_invoke"));
+      EXPECT_TRUE(logs.contains(" [ERROR] GXBroadcastActivityExtensionViewController.setUpBroadcast (block)"));
       EXPECT_TRUE(logs.contains("Error setting up broadcast, error code: 5"));
     }
   }
@@ -466,7 +466,7 @@ TEST_F(StreamsheetTest, SharedLogLevelGatesInfoAndErrorMessages) {
     auto c = make({hostInfo(info)});
     appear(c);
     ASSERT_TRUE(waitPresented<VLActivityViewController>());
-    EXPECT_EQ(logs.contains(" [INFO] -[GXBroadcastActivityExtensionViewController viewDidAppear:]"), test.info);
+    EXPECT_EQ(logs.contains(" [INFO] GXBroadcastActivityExtensionViewController.viewDidAppear:"), test.info);
     EXPECT_EQ(logs.contains("Error finding setup UI extensions : 12"), test.error);
   }
   setGXLogLevel(1);
@@ -478,7 +478,7 @@ TEST_F(StreamsheetTest, BrokenAuxiliaryConnectionIsLogged) {
   auto c = make({hostInfo(info)});
   c->broadcastExtensionContext()->invalidate();
   appear(c);
-  EXPECT_TRUE(Presenter::shared().waitFor([&] { return logs.contains("error calling extension - 4097"); }));
+  EXPECT_TRUE(Presenter::shared().waitFor([&] { return logs.contains("error calling extension - 1"); }));
 }
 
 TEST(StreamsheetImage, IconDecodingRefusesBadOrHugePictures) {

@@ -38,6 +38,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/ipc/Connection.h"
 #include "platform/ipc/Listener.h"
+#include "platform/ipc/ServiceFailure.h"
 #include "platform/system/Usage.h"
 
 using platform::Array;
@@ -78,7 +79,12 @@ std::optional<Arguments> call(const std::string& method, Arguments arguments) {
   std::optional<Arguments> result;
   const auto* m = glyphd::glyphcastDaemonProtocol().find(method);
   auto proxy = gConnection->synchronousRemoteObjectProxy([&method](const platform::ipc::Error& error) {
-    std::fprintf(stderr, "glyphclient: %s failed - %s\n", method.c_str(), error.description.c_str());
+    if (platform::ipc::isConnectionFailure(error)) {
+      std::fprintf(stderr, "glyphclient: %s failed - %s\n", method.c_str(),
+                   platform::ipc::describeServiceFailure(glyphd::kGlyphdServiceName, error.description).c_str());
+    } else {
+      std::fprintf(stderr, "glyphclient: %s failed - %s\n", method.c_str(), error.description.c_str());
+    }
   });
   if (m && !m->hasReply) {
     if (proxy.call(method, std::move(arguments))) result = Arguments{};
@@ -228,8 +234,13 @@ int main(int argc, char** argv) {
     connection->setEventHandler([](const platform::ipc::Event&) {});
     connection->resume();
     bool ok = false;
-    connection->synchronousRemoteObjectProxy().call("postEvent:", {decoded.value},
-                                                     [&ok](const Arguments&) { ok = true; });
+    const std::string stream = argv[2];
+    connection->synchronousRemoteObjectProxy([&stream](const platform::ipc::Error& error) {
+      const std::string text = platform::ipc::isConnectionFailure(error)
+                                   ? platform::ipc::describeServiceFailure(stream, error.description)
+                                   : error.description;
+      std::fprintf(stderr, "glyphclient: postEvent: failed - %s\n", text.c_str());
+    }).call("postEvent:", {decoded.value}, [&ok](const Arguments&) { ok = true; });
     connection->cancel();
     if (!ok) return 1;
     std::printf("posted\n");

@@ -400,10 +400,14 @@ void OrbitdPreferences::dumpSettingsToLog() const {
   entries.reserve(all.size());
   for (const auto& entry : all) entries.push_back(&entry);
   std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+  // One line for all of them ("Pref: A = 1, B = 2"): at every start and
+  // session a line per key buried the log in dozens of lines.
+  std::string text;
   for (const auto* entry : entries) {
     const std::string& key = entry->first;
     if (key == "OrvaneLanguages" || key == "QNLanguages" || key == "QNInterfaceStyle") continue;
-    const std::string value = platform::describe(entry->second);
-    orbitd::log::general().info("Pref: %@ = %@", key.c_str(), value.c_str());
+    if (!text.empty()) text += ", ";
+    text += key + " = " + platform::describe(entry->second);
   }
+  orbitd::log::general().info("Pref: %@", text.c_str());
 }

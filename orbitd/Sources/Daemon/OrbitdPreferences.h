@@ -122,7 +122,8 @@ class OrbitdPreferences {
   // "com.orvane.orbitd" for the daemon.
   std::string bundleName() const;
 
-  // Logs "Pref: <key> = <value>" for every key the store can see, sorted.
+  // Logs every key the store can see with its value, sorted, in one line:
+  // "Pref: <key> = <value>, <key> = <value>, ...".
   void dumpSettingsToLog() const;
 
  private:

@@ -14,7 +14,9 @@
 #include "orbitd/Sources/Daemon/OrbitdTime.h"
 #include "orbitd/Sources/Daemon/TerminationRelay.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/ipc/Listener.h"
 #include "platform/root/Root.h"
+#include "platform/system/DaemonUsage.h"
 #include "platform/system/SignalThread.h"
 
 namespace {
@@ -37,7 +39,16 @@ void onTerminationSignal(int signal) {
 
 }  // namespace
 
-int main() {
+namespace {
+constexpr platform::system::DaemonUsage kUsage{
+    "orbitd",
+    "The satellite-positioning daemon: serves \"com.orvane.orbitd\" with the device's receiver\nengine (on this machine the simulated engine; see orbitd/README.md).\n",
+    "  GNSSSIM_SCENARIO     the simulated engine's scenario file (JSON)\n  GNSSSIM_TRACE        a file the simulated engine traces its serial traffic to\n"};
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = platform::system::checkDaemonStart(argc, argv, kUsage, platform::ipc::Listener::runtimeDirectory());
+  if (status >= 0) return status;
   orbitd::log::general();
   orbitd::log::warning();
   orbitd::log::device();

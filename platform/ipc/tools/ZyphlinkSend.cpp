@@ -28,6 +28,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/ipc/Connection.h"
 #include "platform/ipc/Listener.h"
+#include "platform/ipc/ServiceFailure.h"
 #include "platform/system/Usage.h"
 
 using namespace platform;
@@ -65,9 +66,12 @@ void printLine(const Value& value) {
   std::cout << encodeJson(printable(value)).bytes << std::endl;
 }
 
-void printError(const Event& event) {
+// The error as a JSON line and, for a user reading standard error, what
+// was tried and what to do.
+void printError(const std::string& service, const Event& event) {
   printLine(Value(Dictionary{{"error", Value(connectionErrorName(event.error))},
                              {"detail", Value(event.errorDetail)}}));
+  std::fprintf(stderr, "zyphlink-send: %s\n", describeServiceFailure(service, event.errorDetail).c_str());
 }
 
 }  // namespace
@@ -154,7 +158,7 @@ int main(int argc, char** argv) {
       if (received < listenCount) printLine(Value(event.message.dictionary()));
       ++received;
     } else if (!event.isError(ConnectionError::TerminationImminent) && !finishing && !failed) {
-      printError(event);
+      printError(service, event);
       failed = true;
     }
     changed.notify_all();
@@ -168,12 +172,19 @@ int main(int argc, char** argv) {
         printLine(Value(event.message.dictionary()));
         replied = true;
       } else if (!failed) {
-        printError(event);
+        printError(service, event);
         failed = true;
       }
       changed.notify_all();
     });
   } else if (!connection->send(std::move(message))) {
+    std::lock_guard lock(mutex);
+    if (!failed) {
+      // The connection failed before the send; the cause is the socket's.
+      printLine(Value(Dictionary{{"error", Value(connectionErrorName(ConnectionError::Invalid))},
+                                 {"detail", Value("message not sent")}}));
+      std::fprintf(stderr, "zyphlink-send: %s\n", describeServiceFailure(service, "").c_str());
+    }
     failed = true;
   }
 

@@ -23,7 +23,7 @@ std::filesystem::path writeFile(const std::filesystem::path& file, const std::st
 }
 
 const char* kFull = R"({"HardwareNumber": 33, "DeviceClass": "Halvin", "ProductType": 8196,
-                        "HardwareModel": "H33AP", "InternalBuild": true})";
+                        "HardwareModel": "LM33", "InternalBuild": true})";
 
 }  // namespace
 
@@ -34,7 +34,7 @@ TEST(DeviceIdentity, TrustedFileGivesEveryField) {
   EXPECT_EQ(result.identity.hardwareNumber, 33);
   EXPECT_EQ(result.identity.deviceClass, "Halvin");
   EXPECT_EQ(result.identity.productType, 8196u);
-  EXPECT_EQ(result.identity.hardwareModel, "H33AP");
+  EXPECT_EQ(result.identity.hardwareModel, "LM33");
   EXPECT_TRUE(result.identity.internalBuild);
 }
 

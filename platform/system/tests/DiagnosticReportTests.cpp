@@ -181,7 +181,7 @@ TEST_F(DiagnosticReportTest, DefaultDirectoryIsUnderTheSystemRoot) {
   ReportAnswer answer = ask(reporter, s);
   ::unsetenv("LUMARO_ROOT");
   ASSERT_TRUE(answer.accepted()) << answer.message;
-  EXPECT_EQ(answer.file.parent_path(), dir.path() / "var/db/diagnostics/reports");
+  EXPECT_EQ(answer.file.parent_path(), dir.path() / "var/log/lumaro/reports");
   EXPECT_EQ(readJson(answer.file)["process"], program_invocation_short_name);
 }
 

@@ -63,8 +63,8 @@ TEST_F(BarsTest, ToolbarsItemsButtonsImagesAndStandardColours) {
   EXPECT_TRUE(toolbar.send("shouldGroupAccessibilityChildren").boolValue());
 
   Value font = make("VLFont");
-  font.send("setFamilyName:", "Helvetica");
-  EXPECT_EQ(font.send("familyName").stringOr(), "Helvetica");
+  font.send("setFamilyName:", "DejaVu Sans");
+  EXPECT_EQ(font.send("familyName").stringOr(), "DejaVu Sans");
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ inline constexpr const char* kDefaultPlane = "DrvDeviceTree";
 
 // Matching-dictionary keys: by class, by registry name, and the property
 // match (a dictionary of property -> value that a service must hold).
-inline constexpr const char* kClassMatchKey = "DrvProviderClass";
-inline constexpr const char* kNameMatchKey = "DrvRegistryName";
+inline constexpr const char* kClassMatchKey = "DrvClassMatch";
+inline constexpr const char* kNameMatchKey = "DrvEntryNameMatch";
 inline constexpr const char* kPropertyMatchKey = "DrvNameMatch";
 
 struct Entry {

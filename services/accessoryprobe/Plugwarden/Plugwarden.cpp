@@ -22,14 +22,14 @@ void setBackend(std::shared_ptr<Backend> b) {
 
 std::string resultString(Result result) {
   switch (result) {
-    case kResultSuccess: return "(os/kern) successful";
-    case kResultError: return "(drv/common) general error";
-    case kResultNotPermitted: return "(drv/common) not permitted";
-    case kResultNoDevice: return "(drv/common) no such device";
-    case kResultBadArgument: return "(drv/common) invalid argument";
+    case kResultSuccess: return "success";
+    case kResultError: return "general error";
+    case kResultNotPermitted: return "not permitted";
+    case kResultNoDevice: return "no such device";
+    case kResultBadArgument: return "invalid argument";
   }
   char text[64];
-  std::snprintf(text, sizeof text, "(drv/common) unknown error 0x%x", static_cast<unsigned>(result));
+  std::snprintf(text, sizeof text, "unknown error %d", static_cast<int>(result));
   return text;
 }
 

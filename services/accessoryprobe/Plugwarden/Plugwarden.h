@@ -18,10 +18,10 @@ using Connection = uint32_t;  // 0 = none
 using Result = int32_t;       // 0 = success
 
 inline constexpr Result kResultSuccess = 0;
-inline constexpr Result kResultError = 0x2c2;        // general error
-inline constexpr Result kResultNotPermitted = 0x2e2;  // access refused
-inline constexpr Result kResultNoDevice = 0x2c0;      // no such device
-inline constexpr Result kResultBadArgument = 0x2c4;
+inline constexpr Result kResultError = 1;         // general error
+inline constexpr Result kResultNotPermitted = 2;  // access refused
+inline constexpr Result kResultNoDevice = 3;      // no such device
+inline constexpr Result kResultBadArgument = 4;   // invalid argument
 
 class Backend {
  public:

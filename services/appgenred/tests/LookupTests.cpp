@@ -140,7 +140,7 @@ TEST(WareportLookup, FailuresAreReportedWithTheEntriesFound) {
        zh::ZHErrorDomain, {}},
       {"first pass 503, desktop pass finds one", failPhone(503, "busy"), -2001, zh::ZHErrorDomain,
        {{"com.example.desk", entry(zh::ZHCategoryIdentifierGames, "com.example.desk")}}},
-      {"first pass not JSON", failPhone(200, "<html>"), 3840, "ZHJSONSerializationErrorDomain",
+      {"first pass not JSON", failPhone(200, "<html>"), 1, "com.lumaro.json",
        {{"com.example.desk", entry(zh::ZHCategoryIdentifierGames, "com.example.desk")}}},
       {"first pass not an object", failPhone(200, "[1,2]"), 2002, zh::ZHErrorDomain,
        {{"com.example.desk", entry(zh::ZHCategoryIdentifierGames, "com.example.desk")}}},

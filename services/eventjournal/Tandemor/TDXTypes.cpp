@@ -27,7 +27,7 @@ const std::map<int64_t, std::string>& TDXTypes::consumerMapping() {
 }
 const std::map<int64_t, std::string>& TDXTypes::consumerSubtypeMapping() {
   static const std::map<int64_t, std::string> m = {
-      {0, "None"}, {1, "ZeroKeyword"}, {2, "Spotlight"}, {3, "AppLibrary"}, {4, "Dock"}};
+      {0, "None"}, {1, "ZeroKeyword"}, {2, "Search"}, {3, "AppDrawer"}, {4, "Dock"}};
   return m;
 }
 const std::map<int64_t, std::string>& TDXTypes::outcomeMapping() {
@@ -37,7 +37,7 @@ const std::map<int64_t, std::string>& TDXTypes::outcomeMapping() {
   return m;
 }
 const std::map<int64_t, std::string>& TDXTypes::bllConsumerMapping() {
-  static const std::map<int64_t, std::string> m = {{0, "Unknown"}, {1, "Suggestions"}, {2, "AppLibrary"}, {3, "Dock"}};
+  static const std::map<int64_t, std::string> m = {{0, "Unknown"}, {1, "Suggestions"}, {2, "AppDrawer"}, {3, "Dock"}};
   return m;
 }
 const std::map<int64_t, std::string>& TDXTypes::predictionReasonMapping() {

@@ -124,7 +124,7 @@ json tesselPlists() {
 bool addLogs(const json& options, uint64_t first, uint64_t last,
              const std::function<void(uint32_t, const std::string&)>& add) {
   const bool scrub = boolOption(options, HTQDumpOptions_ScrubOutput);
-  fs::path archive = platform::rootPath("/var/db/diagnostics");
+  fs::path archive = platform::rootPath("/var/log/lumaro");
   bool named = false;
   if (auto it = options.find(HTQDumpOptions_SysLogArchive); it != options.end() && it->is_string()) {
     archive = it->get<std::string>();

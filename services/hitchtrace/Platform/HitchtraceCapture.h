@@ -21,7 +21,7 @@
 //   "threads": [ids], "binary": {"uuid", "name", "bundleIdentifier",
 //   "binaryVersion", "bundleVersion", "bundleShortVersion",
 //   "symbols": [{"address", "size", "name"}]}}]}, the running processes;
-// - the log archive, by default "/var/db/diagnostics": "syslog.json" and
+// - the log archive, by default "/var/log/lumaro": "syslog.json" and
 //   "signposts.json", each an array of {"time" (absolute ticks), "message"};
 // - "/var/db/tessel/*.plist", the tessel property lists.
 // Dump options are a JSON object keyed by the constants below.

@@ -211,7 +211,7 @@ TEST_F(TraceCommands, SaveOptionsShapeTheFile) {
   REQUIRE_ROOT();
   const uint64_t now = platform::clock::absoluteTicks();
   recordEvents({{1, 7, 0x01020000, 0, {}}, {now, 7, 0x01020000, 0, {}}});
-  writeFile(at("/var/db/diagnostics/syslog.json"),
+  writeFile(at("/var/log/lumaro/syslog.json"),
             json::array({{{"time", now}, {"message", "secret"}}}).dump());
   ToolResult result = run({"save", "-l", "3600", "-p", "-1", "-o", "-S", "-c", "5", "t.hitchtrace"});
   ASSERT_EQ(result.status, 0) << result.err;

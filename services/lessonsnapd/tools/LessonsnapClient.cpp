@@ -9,9 +9,10 @@
 // {"application": {...}|null, "error": ...} (app; icons as byte counts,
 // written to DIR/icon.png and DIR/badge.png) or {"date": seconds since
 // 2001|null, "error": ...}. A call the IPC layer fails prints
-// {"ipcError": {...}} and exits 1, as does a reply with an error or a file
-// that cannot be written (the reason goes to standard error); usage errors
-// exit 64 (--help prints the usage).
+// {"ipcError": {...}} and exits 1, with the reason and the socket tried on
+// standard error, as does a reply with an error or a file that cannot be
+// written (the reason goes to standard error); usage errors (WIDTH and
+// HEIGHT not numbers, unknown options) exit 64 (--help prints the usage).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "platform/core/OpenFile.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/ipc/Connection.h"
+#include "platform/ipc/ServiceFailure.h"
 #include "platform/system/Usage.h"
 #include "services/lessonsnapd/Platform/Lessonry/LRKInterfaces.h"
 #include "services/lessonsnapd/Platform/Lessonry/LRKTypes.h"
@@ -40,7 +42,16 @@ constexpr const char* kUsage =
     "       lessonsnap-client app BUNDLE-ID [--icon] [--badge] [--out DIR]\n"
     "       lessonsnap-client date\n";
 
-int usage() { return platform::system::usageError(kUsage); }
+constexpr const char* kServiceName = "com.orvane.Lessonry.lessonsnapd";
+
+int usage(const char* why = nullptr) { return platform::system::usageError(kUsage, "lessonsnap-client", why); }
+
+// A size given on the command line: the whole argument is one number.
+bool parseSize(const char* text, double& out) {
+  char* end = nullptr;
+  out = std::strtod(text, &end);
+  return end != text && *end == '\0';
+}
 
 Value errorValue(const platform::ipc::Argument& argument) {
   if (const platform::ipc::Error* error = argument.error()) return error->toValue();
@@ -79,8 +90,9 @@ int main(int argc, char** argv) {
   std::string output, outDir;
   if (command == "screenshot" && (argc == 4 || argc == 5)) {
     method = kFetchScreenshotMethod;
-    arguments.push_back(Value(platform::Dictionary{{"width", std::strtod(argv[2], nullptr)},
-                                                   {"height", std::strtod(argv[3], nullptr)}}));
+    double width = 0, height = 0;
+    if (!parseSize(argv[2], width) || !parseSize(argv[3], height)) return usage("WIDTH and HEIGHT must be numbers");
+    arguments.push_back(Value(platform::Dictionary{{"width", width}, {"height", height}}));
     if (argc == 5) output = argv[4];
   } else if (command == "app" && argc >= 3) {
     method = kFetchApplicationMethod;
@@ -91,7 +103,7 @@ int main(int argc, char** argv) {
       if (option == "--icon") descriptor.shouldIncludeIcon = true;
       else if (option == "--badge") descriptor.shouldIncludeBadgeIcon = true;
       else if (option == "--out" && i + 1 < argc) outDir = argv[++i];
-      else return usage();
+      else return usage(("unknown app option " + option).c_str());
     }
     arguments.push_back(descriptor.toValue());
   } else if (command == "date" && argc == 2) {
@@ -107,7 +119,7 @@ int main(int argc, char** argv) {
   LRKConfigureInterfaceForLessonsnapd(remote);
   LRKConfigureInterfaceForApplicationInfoService(remote);
   LRKConfigureInterfaceForInternetDateFetching(remote);
-  auto connection = platform::ipc::Connection::toService("com.orvane.Lessonry.lessonsnapd");
+  auto connection = platform::ipc::Connection::toService(kServiceName);
   connection->setRemoteInterface(remote);
   connection->setEventHandler([](const platform::ipc::Event&) {});
   connection->resume();
@@ -115,6 +127,9 @@ int main(int argc, char** argv) {
   int status = 0;
   auto proxy = connection->synchronousRemoteObjectProxy([&](const platform::ipc::Error& error) {
     print(Value(platform::Dictionary{{"ipcError", error.toValue()}}));
+    if (platform::ipc::isConnectionFailure(error))
+      std::fprintf(stderr, "lessonsnap-client: %s\n",
+                   platform::ipc::describeServiceFailure(kServiceName, error.description).c_str());
     status = 1;
   });
   proxy.call(method, std::move(arguments), [&](const platform::ipc::Arguments& reply) {

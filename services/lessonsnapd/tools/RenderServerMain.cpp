@@ -3,10 +3,21 @@
 #include <string>
 
 #include "platform/dispatch/RunLoop.h"
+#include "platform/ipc/Listener.h"
 #include "platform/log/Log.h"
+#include "platform/system/DaemonUsage.h"
 #include "services/lessonsnapd/Platform/RenderServer.h"
 
-int main() {
+namespace {
+constexpr platform::system::DaemonUsage kUsage{
+    "prismal-renderserver",
+    "The render-server stand-in: draws the display into its clients' shared pixel buffers.\n",
+    ""};
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = platform::system::checkDaemonStart(argc, argv, kUsage, platform::ipc::Listener::runtimeDirectory());
+  if (status >= 0) return status;
   std::string error;
   auto listener = lessonsnapd::startRenderServer(&error);
   if (!listener) {

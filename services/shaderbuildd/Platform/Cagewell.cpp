@@ -17,7 +17,7 @@ int64_t gNext = 1;
 
 std::string issueReadToken(const std::string& path) { return kPrefix + path; }
 
-int64_t sandbox_extension_consume(const std::string& token) {
+int64_t consumeToken(const std::string& token) {
   std::string prefix = kPrefix;
   if (token.compare(0, prefix.size(), prefix) != 0) return kInvalidHandle;
   std::string path = token.substr(prefix.size());
@@ -29,7 +29,7 @@ int64_t sandbox_extension_consume(const std::string& token) {
   return handle;
 }
 
-int sandbox_extension_release(int64_t handle) {
+int releaseToken(int64_t handle) {
   std::lock_guard lock(gMutex);
   return gHeld.erase(handle) ? 0 : -1;
 }

@@ -14,9 +14,9 @@ inline constexpr int64_t kInvalidHandle = -1;
 
 // The handle of the consumed extension, or kInvalidHandle when the token is
 // malformed or names no existing path.
-int64_t sandbox_extension_consume(const std::string& token);
+int64_t consumeToken(const std::string& token);
 // 0 when the handle was held, -1 otherwise.
-int sandbox_extension_release(int64_t handle);
+int releaseToken(int64_t handle);
 
 // A token for a path (what the platform hands a client).
 std::string issueReadToken(const std::string& path);

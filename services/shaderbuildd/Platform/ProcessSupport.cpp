@@ -10,8 +10,8 @@
 namespace shaderbuildd::platformsupport {
 
 std::vector<std::string> mallocZoneNames() {
-  std::vector<std::string> zones = {"DefaultMallocZone"};
-  const char* guard = std::getenv("MallocProbGuard");
+  std::vector<std::string> zones = {"DefaultZone"};
+  const char* guard = std::getenv("LUMARO_GUARD_MALLOC");
   if (guard && std::strcmp(guard, "1") == 0) zones.push_back("ProbGuardMallocZone");
   return zones;
 }

@@ -10,7 +10,7 @@ namespace shaderbuildd::platformsupport {
 
 // The names of the process's memory-allocator zones. The probabilistic
 // guard allocator's zone "ProbGuardMallocZone" is there when the process
-// was started with MallocProbGuard=1.
+// was started with LUMARO_GUARD_MALLOC=1.
 std::vector<std::string> mallocZoneNames();
 
 // Ends the process at once with a diagnostic reason: the reason is logged

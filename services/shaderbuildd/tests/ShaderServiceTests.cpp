@@ -115,7 +115,7 @@ TEST_F(ShaderServiceTest, PingsAndSandboxTokens) {
 
 TEST_F(ShaderServiceTest, GuardAllocatorIsReported) {
   installCompiler();
-  start({"MallocProbGuard=1"});
+  start({"LUMARO_GUARD_MALLOC=1"});
   Message tokens;
   tokens.set("requestType", Value(uint64_t(12)));
   auto reply = request(tokens);

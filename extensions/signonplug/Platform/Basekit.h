@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-// The few foundation types the sign-in extension and its frameworks share:
+// The few Basekit types the sign-in extension and its frameworks share:
 // errors, URLs with their query items, and HTTP responses. Plain values; safe
 // to use from any thread.
 namespace signonplug {

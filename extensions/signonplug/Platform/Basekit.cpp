@@ -1,4 +1,4 @@
-#include "extensions/signonplug/Platform/Foundation.h"
+#include "extensions/signonplug/Platform/Basekit.h"
 
 #include <algorithm>
 #include <cctype>

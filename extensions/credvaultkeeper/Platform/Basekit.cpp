@@ -1,4 +1,4 @@
-#include "extensions/credvaultkeeper/Platform/Foundation.h"
+#include "extensions/credvaultkeeper/Platform/Basekit.h"
 
 #include "platform/log/Log.h"
 
@@ -12,11 +12,10 @@ QNAssertionHandler& QNAssertionHandler::currentHandler() {
   return handler;
 }
 
-void QNAssertionHandler::handleFailureInMethod(const char* method, const void* object, const char* file, int line,
+void QNAssertionHandler::handleFailureInMethod(const char* method, const void* /*object*/, const char* file, int line,
                                                const std::string& description) {
-  platform::log::handle("com.orvane.foundation", "assertions")
-      .fault("*** Assertion failure in %{public}s (object %p), %{public}s:%d: %{public}s", method, object, file, line,
-             description.c_str());
+  platform::log::handle("com.orvane.Basekit", "assertions")
+      .fault("assertion failed in %{public}s (%{public}s:%d): %{public}s", method, file, line, description.c_str());
   throw QNAssertionException(description, method ? method : "", file ? file : "", line);
 }
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-// The foundation pieces the cloud-service owner and the account frameworks
+// The Basekit pieces the cloud-service owner and the account frameworks
 // share, as this system's stand-in: the root object, errors, person-name
 // components and the assertion handler.
 namespace credvault {
@@ -47,9 +47,9 @@ class QNAssertionException : public std::runtime_error {
   int fLine;
 };
 
-// Receives failed contract checks: logs "*** Assertion failure in <method>,
-// <file>:<line>" at fault level and raises QNAssertionException with the
-// description. Safe from any thread.
+// Receives failed contract checks: logs "assertion failed in <method>
+// (<file>:<line>): <description>" at fault level and raises
+// QNAssertionException with the description. Safe from any thread.
 class QNAssertionHandler {
  public:
   static QNAssertionHandler& currentHandler();
