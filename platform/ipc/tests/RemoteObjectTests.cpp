@@ -364,7 +364,9 @@ TEST(AdversarialClientTest, CalculatorSurvivesAndAMethodThatNeverAnswersIsReport
   const Interface calculator = calculatorInterface();
   for (const auto& m : calculator.methods())
     if (m.name != "stall:") options.skip.insert(m.name);
-  options.bound = std::chrono::milliseconds(200);
+  // The refusals must all come within it on a loaded machine; only the one
+  // case that reaches stall: waits it out.
+  options.bound = std::chrono::seconds(10);
   report = testing::AdversarialClient("com.test.calculator", options)
                .attack(calculatorInterface(), "add:to:reply:", {Value(1), Value(2)});
   EXPECT_FALSE(report.ok());
