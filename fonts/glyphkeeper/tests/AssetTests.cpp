@@ -43,12 +43,24 @@ class FakeDaemon {
       c->setExportedInterface(platform::fonts::GlyphcastDaemonManager::glyphcastProtocolInterface());
       c->setExportedObject(object);
       c->setEventHandler([](const platform::ipc::Event&) {});
+      std::lock_guard<std::mutex> lock(fMutex);
+      fConnections.push_back(c);
       return true;
     });
     fListener->resume();
   }
+  // The process's shared connection to the daemon stays with a peer until
+  // that peer ends it: every accepted connection goes with the fake, so no
+  // handler runs on it afterwards and the next call finds no daemon (or the
+  // next test's).
   ~FakeDaemon() {
     if (fListener) fListener->cancel();
+    std::vector<std::shared_ptr<platform::ipc::Connection>> connections;
+    {
+      std::lock_guard<std::mutex> lock(fMutex);
+      connections.swap(fConnections);
+    }
+    for (const auto& c : connections) c->cancel();
     fQueue.sync([] {});
   }
   // Waits (generously) until `count` paths have arrived.
@@ -70,6 +82,7 @@ class FakeDaemon {
   std::condition_variable fChanged;
   std::vector<std::string> fScheduled;
   std::vector<Value> fNotices;
+  std::vector<std::shared_ptr<platform::ipc::Connection>> fConnections;  // guarded by fMutex
 };
 
 class AssetTest : public ::testing::Test {
