@@ -4,7 +4,7 @@
 #include "accessibility/Airtrip/Airtrip.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -23,7 +23,7 @@ using namespace ax;
 ZRRect UnionExcludingEmptyRects(const ZRRect& a, const ZRRect& b) {
   if (a.isEmpty()) return b;
   if (b.isEmpty()) return a;
-  return ZRRectUnion(a, b);
+  return unionRect(a, b);
 }
 
 ZRRect frameOf(const Value& view) { return view.isNil() ? ZRRect{} : view.send("accessibilityFrame").rectValue(); }
@@ -158,25 +158,25 @@ Value buildElements(const Value& card) {
 AX_PLUGIN_CLASSES(registerFlightInfoView) {
   SafeCategoryBuilder("HJFlightInfoViewAccessibility", "HJFlightInfoView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("HJFlightInfoView", "leg", {"@", nullptr});
-        m.validateClassHasInstanceMethod("HJFlightLeg", "duration", {"d", nullptr});
-        m.validateClassHasInstanceMethod("HJFlightInfoView", "flightButton", {"@", nullptr});
-        m.validateClassHasInstanceMethod("HJFlightInfoView", "flight", {"@", nullptr});
-        m.validateClassHasInstanceMethod("HJFlightInfoView", "leg", {"@", nullptr});
+        m.validateClassHasInstanceMethod("HJFlightInfoView", "leg", {"object", nullptr});
+        m.validateClassHasInstanceMethod("HJFlightLeg", "duration", {"double", nullptr});
+        m.validateClassHasInstanceMethod("HJFlightInfoView", "flightButton", {"object", nullptr});
+        m.validateClassHasInstanceMethod("HJFlightInfoView", "flight", {"object", nullptr});
+        m.validateClassHasInstanceMethod("HJFlightInfoView", "leg", {"object", nullptr});
         for (const char* name :
              {"labelAirlineName", "labelFlightCode", "labelStatusTitle", "labelStatus", "labelDepartureCity",
               "labelDepartureCode", "labelDepartureInfo1", "labelDepartureInfo2", "labelArrivalCity", "labelArrivalCode",
               "labelArrivalInfo1", "labelArrivalInfo2", "labelDepartureTitle", "labelDepartureDate",
               "labelDepartureDelay", "labelArrivalTitle", "labelArrivalDate", "labelArrivalDelay", "labelDurationTitle",
               "labelDurationValue", "labelDurationComplete", "labelBaggageClaimTitle", "labelBaggageClaimValue"})
-          m.validateClassHasInstanceMethod("HJFlightInfoView", name, {"@", nullptr});
+          m.validateClassHasInstanceMethod("HJFlightInfoView", name, {"object", nullptr});
       })
-      .method("setFlight:", "v@", [](Call& c) -> Value {
+      .method("setFlight:", "void(object)", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         Value list = _accessibilityValueForKey(c.self(), kVLAccessibilityStorageKeyChildren);
         if (!list.isNil()) return list;
         list = buildElements(c.self());

@@ -4,7 +4,7 @@
 #include "accessibility/Airtrip/Airtrip.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -23,13 +23,13 @@ bool containsObject(const Value& list, const Value& object) {
 AX_PLUGIN_CLASSES(registerFlightView) {
   SafeCategoryBuilder("HJFlightViewAccessibility", "HJFlightView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("HJFlightView", "mapView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("HJFlightView", "errorView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("HJFlightView", "loadingView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("HJFlightStep", "time", {"@", nullptr});
+        m.validateClassHasInstanceMethod("HJFlightView", "mapView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("HJFlightView", "errorView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("HJFlightView", "loadingView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("HJFlightStep", "time", {"object", nullptr});
         m.validateClassHasInstanceVariable("HJFlightView", "_planeTracker", "HJPlaneTrackerAnnotationView");
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value plane = __VLAccessibilityCastAsClass("VLView", c.self().safeValueForKey("_planeTracker"));
         if (!plane.isNil()) plane.send("_accessibilityLoadAccessibilityInformation");
@@ -40,14 +40,14 @@ AX_PLUGIN_CLASSES(registerFlightView) {
         }
         return {};
       })
-      .method("_accessibilityGetScrollView", "@", [](Call& c) -> Value {
+      .method("_accessibilityGetScrollView", "object()", [](Call& c) -> Value {
         const Value label = __VLAccessibilityCastAsClass("VLView", c.self().safeValueForKey("labelAirlineName"));
         for (Value v = label; !v.isNil() && !v.isEqual(c.self()); v = v.send("superview"))
           if (v.isKindOfClass("VLScrollView")) return v;
         airtrip::logError("couldn't find the scroll view for HJFlightView!");
         return {};
       })
-      .method("accessibilityScrollToVisibleWithChild:", "B@", [](Call& c) -> Value {
+      .method("accessibilityScrollToVisibleWithChild:", "bool(object)", [](Call& c) -> Value {
         const Value child = c.arg(0);
         if (!containsObject(_accessibilityValueForKey(c.self(), kVLAccessibilityStorageKeyChildren), child)) return false;
         const Value scroll = c.self().send("_accessibilityGetScrollView");
@@ -58,7 +58,7 @@ AX_PLUGIN_CLASSES(registerFlightView) {
         scroll.send("scrollRectToVisible:animated:", rect, false);
         return true;
       })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         for (const char* key : {"errorView", "loadingView"}) {
           const Value view = c.self().safeValueForKey(key);
           if (!view.isNil() && view.send("_accessibilityViewIsVisible").boolValue()) return makeArray({view});

@@ -11,11 +11,11 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerLoadingView) {
   SafeCategoryBuilder("HJLoadingViewAccessibility", "HJLoadingView")
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value {
         const Value view = __VLAccessibilityCastAsClass("VLView", c.self());
         return !view.isNil() && !view.send("_accessibilityViewIsVisible").boolValue();
       })
-      .method("accessibilityLabel", "@", [](Call&) -> Value { return {}; });
+      .method("accessibilityLabel", "object()", [](Call&) -> Value { return {}; });
 }
 
 }  // namespace

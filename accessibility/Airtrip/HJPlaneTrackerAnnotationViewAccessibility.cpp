@@ -9,7 +9,7 @@
 #include "accessibility/Airtrip/GeocodingGroup.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -81,28 +81,28 @@ void startRequest(const WeakRef& weakView, const std::shared_ptr<Coordinate>& co
 AX_PLUGIN_CLASSES(registerPlaneTracker) {
   SafeCategoryBuilder("HJPlaneTrackerAnnotationViewAccessibility", "HJPlaneTrackerAnnotationView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("HJPlaneTrackerAnnotationView", "currentProgress", {"d", nullptr});
+        m.validateClassHasInstanceMethod("HJPlaneTrackerAnnotationView", "currentProgress", {"double", nullptr});
         m.validateClassHasInstanceMethod("HJPlaneTrackerAnnotationView", "currentLocation",
-                                         {"{WQLocationCoordinate2D=dd}", nullptr});
-        m.validateClassHasInstanceVariable("HJPlaneTrackerAnnotationView", "_showsPlane", "B");
+                                         {"struct WQLocationCoordinate2D", nullptr});
+        m.validateClassHasInstanceVariable("HJPlaneTrackerAnnotationView", "_showsPlane", "bool");
         m.validateClassIsKindOfClass("HJPlaneTrackerAnnotationView", "ZNAnnotationView");
         m.validateClassConformsToProtocol("HJPlaneTrackerAnnotationView", "ZNAnnotation");
       })
-      .method("_accessibilityNearbyLocationDescription", "@", [](Call& c) -> Value {
+      .method("_accessibilityNearbyLocationDescription", "object()", [](Call& c) -> Value {
         return __VLAccessibilityGetAssociatedObject(c.self(), &sNearbyLocationKey);
       })
-      .method("_accessibilitySetNearbyLocationDescription:", "v@", [](Call& c) -> Value {
+      .method("_accessibilitySetNearbyLocationDescription:", "void(object)", [](Call& c) -> Value {
         __VLAccessibilitySetAssociatedObject(c.self(), &sNearbyLocationKey, c.arg(0));
         return {};
       })
-      .method("_accessibilityGetGeocodingGroup", "@", [](Call& c) -> Value {
+      .method("_accessibilityGetGeocodingGroup", "object()", [](Call& c) -> Value {
         return __VLAccessibilityGetAssociatedObject(c.self(), &sGeocodingGroupKey);
       })
-      .method("_accessibilitySetGeocodingGroup:", "v@", [](Call& c) -> Value {
+      .method("_accessibilitySetGeocodingGroup:", "void(object)", [](Call& c) -> Value {
         __VLAccessibilitySetAssociatedObject(c.self(), &sGeocodingGroupKey, c.arg(0));
         return {};
       })
-      .method("_accessibilityGeocodingGroup", "@", [](Call& c) -> Value {
+      .method("_accessibilityGeocodingGroup", "object()", [](Call& c) -> Value {
         Value group = c.self().send("_accessibilityGetGeocodingGroup");
         if (group.isNil()) {
           group = Value(airtrip::GeocodingGroup::make());
@@ -110,24 +110,24 @@ AX_PLUGIN_CLASSES(registerPlaneTracker) {
         }
         return group;
       })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value { return c.self().safeBoolForKey("_showsPlane"); })
-      .method("accessibilityLabel", "@", [](Call&) -> Value { return airtrip::localized("flight.location"); })
-      .method("accessibilityHint", "@", [](Call&) -> Value { return {}; })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value { return c.self().safeBoolForKey("_showsPlane"); })
+      .method("accessibilityLabel", "object()", [](Call&) -> Value { return airtrip::localized("flight.location"); })
+      .method("accessibilityHint", "object()", [](Call&) -> Value { return {}; })
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         const float progress = static_cast<float>(c.self().safeZRFloatForKey("currentProgress"));
         const Value sentence =
             airtrip::localizedFormat("flight.percent.complete", {Value(AXFormatFloatWithPercentage(progress, 0))});
         return __VLAXStringForVariables({sentence, c.self().send("_accessibilityNearbyLocationDescription")});
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return c.super().unsignedValue() | vl::VLAccessibilityTraitUpdatesFrequently;
       })
-      .method("setCoordinate:", "v{ZRPoint}", [](Call& c) -> Value {
+      .method("setCoordinate:", "void(struct ZRPoint)", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value view = c.self();
         auto coordinate = std::make_shared<Coordinate>();

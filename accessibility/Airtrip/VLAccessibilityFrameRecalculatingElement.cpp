@@ -2,7 +2,7 @@
 // request, so it follows the host's layout and scrolling. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/viewloom/Viewloom.h"
 
 namespace {
@@ -12,7 +12,7 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerFrameRecalculatingElement) {
   ClassBuilder("VLAccessibilityFrameRecalculatingElement", "VLAccessibilityElement")
       .property("calculateFrame", enc::kBlock)
-      .method("accessibilityFrame", enc::kRect, [](Call& c) -> Value {
+      .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value {
         const Value block = c.self().send("calculateFrame");
         // Without a block the element answers as a plain element does.
         if (block.isNil()) return c.super();

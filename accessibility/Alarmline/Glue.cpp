@@ -16,15 +16,15 @@ void hostChecks(ValidationManager& m) {
   m.validateClass("AlarmlineTimerSnippetCell");
   m.validateClass("TimerSnippetTimeView");
   m.validateClass("FJAlarmObject");
-  m.validateClassHasInstanceMethod("TimerSnippetTimeView", "updateDisplayWithTime:", {"B", "d", nullptr});
-  m.validateClassHasInstanceMethod("VZUIAlarmView", "repeatText", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VZUIAlarmView", "enabledSwitch", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VZUIWorldClockCellView", "nameLabel", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VZUIWorldClockCellView", "combinedLabel", {"@", nullptr});
+  m.validateClassHasInstanceMethod("TimerSnippetTimeView", "updateDisplayWithTime:", {"bool", "double", nullptr});
+  m.validateClassHasInstanceMethod("VZUIAlarmView", "repeatText", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VZUIAlarmView", "enabledSwitch", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VZUIWorldClockCellView", "nameLabel", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VZUIWorldClockCellView", "combinedLabel", {"object", nullptr});
   m.validateClassHasInstanceVariable("AlarmlineAlarmSnippetCell", "_alarmView", "VZUIAlarmView");
   m.validateClassHasInstanceVariable("AlarmlineWorldClockSnippetCell", "_clockCellView", "VZUIWorldClockCellView");
-  m.validateClassHasInstanceVariable("TimerSnippetTimeView", "_running", "c");
-  m.validateClassHasInstanceVariable("TimerSnippetTimeView", "_fireTime", "d");
+  m.validateClassHasInstanceVariable("TimerSnippetTimeView", "_running", "int8");
+  m.validateClassHasInstanceVariable("TimerSnippetTimeView", "_fireTime", "double");
 }
 
 AX_PLUGIN_CLASSES(registerGlue) {

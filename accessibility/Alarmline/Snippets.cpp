@@ -38,23 +38,23 @@ Value cellViewOf(const Call& c) {
 
 AX_PLUGIN_CLASSES(registerSnippets) {
   SafeCategoryBuilder("AlarmlineAlarmSnippetCellAccessibility", "AlarmlineAlarmSnippetCell")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value { return alarmLabel(c.self()); })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value { return alarmLabel(c.self()); })
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         const Value toggle = enabledSwitch(c.self());
         const uint64_t traits =
             c.super().unsignedValue() | (toggle.isNil() ? 0 : toggle.send("accessibilityTraits").unsignedValue());
         return traits ^ vl::VLAccessibilityTraitButton;
       })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         const Value toggle = enabledSwitch(c.self());
         return toggle.isNil() ? Value() : toggle.send("accessibilityValue");
       })
-      .method("accessibilityActivationPoint", "{ZRPoint}", [](Call& c) -> Value {
+      .method("accessibilityActivationPoint", "struct ZRPoint()", [](Call& c) -> Value {
         const Value toggle = enabledSwitch(c.self());
         return toggle.isNil() ? ZRPoint{} : toggle.send("accessibilityActivationPoint").pointValue();
       })
-      .method("init", "@", [](Call& c) -> Value {
+      .method("init", "object()", [](Call& c) -> Value {
         const Value cell = c.super();
         if (cell.isNil()) return cell;
         const Value toggle = enabledSwitch(cell);
@@ -63,9 +63,9 @@ AX_PLUGIN_CLASSES(registerSnippets) {
       });
 
   SafeCategoryBuilder("AlarmlineTimerSnippetCellAccessibility", "AlarmlineTimerSnippetCell")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitUpdatesFrequently; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitUpdatesFrequently; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value timeView = c.self().safeValueForKey("_timeView");
         const Value time = labelOf(timeView);
         if (timeView.safeBoolForKey("_running")) return time;
@@ -75,11 +75,11 @@ AX_PLUGIN_CLASSES(registerSnippets) {
   SafeCategoryBuilder("AlarmlineWorldClockSnippetCellAccessibility", "AlarmlineWorldClockSnippetCell")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("AlarmlineWorldClockSnippetCell", "_clockCellView", "VZUIWorldClockCellView");
-        m.validateClassHasInstanceMethod("VZUIWorldClockCellView", "digitalClock", {"@", nullptr});
-        m.validateClassHasInstanceMethod("VZUIDateLabel", "dateLabel", {"@", nullptr});
+        m.validateClassHasInstanceMethod("VZUIWorldClockCellView", "digitalClock", {"object", nullptr});
+        m.validateClassHasInstanceMethod("VZUIDateLabel", "dateLabel", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value view = cellViewOf(c);
         if (view.isNil()) return Value("");
         const Value joined = __VLAXStringForVariables(
@@ -87,13 +87,13 @@ AX_PLUGIN_CLASSES(registerSnippets) {
              labelOf(view.safeValueForKey("digitalClock").safeValueForKey("dateLabel"))});
         return joined.isNil() ? Value("") : joined;
       })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         const Value label = cellViewOf(c).safeValueForKey("digitalClock").safeValueForKey("dateLabel");
         return label.isNil() ? Value() : label.send("accessibilityValue");
       });
 
   SafeCategoryBuilder("TimerSnippetTimeViewAccessibility", "TimerSnippetTimeView")
-      .method("updateDisplayWithTime:", "Bd", [](Call& c) -> Value {
+      .method("updateDisplayWithTime:", "bool(double)", [](Call& c) -> Value {
         const Value result = c.super();
         const double remaining = std::max(0.0, c.self().safeDoubleForKey("_fireTime") - c.arg(0).doubleValue());
         auto label = AXAttributedString::make(VLAXTimeStringForDuration(remaining));

@@ -14,21 +14,21 @@ AX_PLUGIN_CLASSES(registerAlertDeliveryLocationView) {
   SafeCategoryBuilder("AlertDeliveryLocationViewAccessibility", "AlertDeliveryLocationView")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("AlertDeliveryLocationView", "_typeLabel", "VLLabel");
-        m.validateClassHasInstanceMethod("AlertDeliveryLocationView", "selected", {"B", nullptr});
-        m.validateClassHasInstanceMethod("AlertDeliveryLocationView", "type", {"Q", nullptr});
+        m.validateClassHasInstanceMethod("AlertDeliveryLocationView", "selected", {"bool", nullptr});
+        m.validateClassHasInstanceMethod("AlertDeliveryLocationView", "type", {"uint64", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         static const char* const kKeys[] = {"allow.lockscreen", "allow.history", "allow.banner"};
         const uint64_t type = c.self().safeUnsignedIntegerForKey("type");
         return type < 3 ? accessibilityLocalizedString(Value(kKeys[type])) : Value("");
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         uint64_t traits = vl::VLAccessibilityTraitButton;
         if (c.self().safeBoolForKey("selected")) traits |= vl::VLAccessibilityTraitSelected;
         return traits;
       })
-      .method("accessibilityIdentifier", "@",
+      .method("accessibilityIdentifier", "object()",
               [](Call& c) -> Value { return c.self().safeValueForKey("_typeLabel").send("accessibilityLabel"); });
 }
 

@@ -10,8 +10,8 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerAlertDeliveryTypeCell) {
   SafeCategoryBuilder("AlertDeliveryTypeCellAccessibility", "AlertDeliveryTypeCell")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; })
-      .method("accessibilityLabel", "@", [](Call&) -> Value { return {}; });
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; })
+      .method("accessibilityLabel", "object()", [](Call&) -> Value { return {}; });
 }
 
 }  // namespace

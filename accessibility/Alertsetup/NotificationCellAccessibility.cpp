@@ -13,11 +13,11 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerNotificationCell) {
   SafeCategoryBuilder("NotificationCellAccessibility", "NotificationCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("VLTableViewCell", "_imageView:", {"@", "B", nullptr});
+        m.validateClassHasInstanceMethod("VLTableViewCell", "_imageView:", {"object", "bool", nullptr});
         m.validateClassIsKindOfClass("NotificationCell", "VLTableViewCell");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; })
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         uint64_t traits = c.super().unsignedValue();
         Value image;
         AXPerformSafeBlock([&] {

@@ -7,7 +7,7 @@ namespace {
 
 AX_PLUGIN_CLASSES(registerApplication) {
   ax::SafeCategoryBuilder("VLAppmarketApplicationAccessibility", "VLApplication")
-      .method("accessibilityLabel", "@",
+      .method("accessibilityLabel", "object()",
               [](ax::Call&) -> ax::Value { return appmarket::localized("application.name"); });
 }
 

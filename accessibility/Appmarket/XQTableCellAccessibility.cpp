@@ -7,7 +7,7 @@ namespace {
 
 AX_PLUGIN_CLASSES(registerTableCell) {
   ax::SafeCategoryBuilder("XQTableCellAccessibility", "XQTableCell")
-      .method("accessibilityTraits", "Q",
+      .method("accessibilityTraits", "uint64()",
               [](ax::Call&) -> ax::Value { return vl::VLAccessibilityTraitStartsMediaSession; });
 }
 

@@ -9,7 +9,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerTrackAccessibilityElement) {
   ClassBuilder("XQTrackAccessibilityElement", "VLAccessibilityElement")
-      .method("accessibilityFrame", enc::kRect, [](Call& c) -> Value {
+      .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value {
         return Value(c.self().send("accessibilityContainer").send("accessibilityFrame").rectValue());
       });
 }

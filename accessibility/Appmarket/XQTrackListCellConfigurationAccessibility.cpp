@@ -42,9 +42,9 @@ Value trackLabel(const Value& configuration) {
 
 AX_PLUGIN_CLASSES(registerTrackListCellConfiguration) {
   SafeCategoryBuilder("XQTrackListCellConfigurationAccessibility", "XQTrackListCellConfiguration")
-      .method("accessibilityLabel", "@", [](Call& c) -> Value { return trackLabel(c.self()); })
-      .method("accessibilityHint", "@", [](Call&) -> Value { return appmarket::localized("track.list.listen.hint"); })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitStartsMediaSession; });
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value { return trackLabel(c.self()); })
+      .method("accessibilityHint", "object()", [](Call&) -> Value { return appmarket::localized("track.list.listen.hint"); })
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitStartsMediaSession; });
 }
 
 }  // namespace

@@ -8,8 +8,8 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerTrackListCopyrightFooterView) {
   SafeCategoryBuilder("XQTrackListCopyrightFooterViewAccessibility", "XQTrackListCopyrightFooterView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value { return c.self().safeValueForKey("text"); });
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value { return c.self().safeValueForKey("text"); });
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // kept until the runtime clears them.
 
 #include "accessibility/common/Registration.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -23,8 +23,8 @@ bool contains(const ZRRect& r, const ZRPoint& p) {
 
 AX_PLUGIN_CLASSES(registerTrackListHeaderView) {
   SafeCategoryBuilder("XQTrackListHeaderViewAccessibility", "XQTrackListHeaderView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; })
-      .method("accessibilityLabel", "@",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; })
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value {
                 std::string label;
                 for (const char* key : {"_artistLabel", "_albumLabel", "_releaseDateLabel"}) {
@@ -33,13 +33,13 @@ AX_PLUGIN_CLASSES(registerTrackListHeaderView) {
                 }
                 return label;
               })
-      .method("accessibilityLanguage", "@",
+      .method("accessibilityLanguage", "object()",
               [](Call&) -> Value {
                 return AXSafeClassFromString("VLApplication")
                     .send("sharedApplication")
                     .safeValueForKey("_accessibilityContentLanguage");
               })
-      .method("_accessibilityChildren", "@",
+      .method("_accessibilityChildren", "object()",
               [](Call& c) -> Value {
                 const Value& self = c.self();
                 Value cached = _accessibilityValueForKey(self, kVLAccessibilityStorageKeyChildren);
@@ -55,15 +55,15 @@ AX_PLUGIN_CLASSES(registerTrackListHeaderView) {
                 if (!offer.isNil()) cached.send("addObject:", offer);
                 return cached;
               })
-      .method("accessibilityElementCount", "q",
+      .method("accessibilityElementCount", "int64()",
               [](Call& c) -> Value { return static_cast<int64_t>(children(c.self()).size()); })
-      .method("accessibilityElementAtIndex:", "@q",
+      .method("accessibilityElementAtIndex:", "object(int64)",
               [](Call& c) -> Value {
                 const std::vector<Value> items = children(c.self());
                 const int64_t index = c.arg(0).integerValue();
                 return index >= 0 && static_cast<uint64_t>(index) < items.size() ? items[index] : Value();
               })
-      .method("indexOfAccessibilityElement:", "q@",
+      .method("indexOfAccessibilityElement:", "int64(object)",
               [](Call& c) -> Value {
                 const std::vector<Value> items = children(c.self());
                 for (size_t i = 0; i < items.size(); ++i)
@@ -72,7 +72,7 @@ AX_PLUGIN_CLASSES(registerTrackListHeaderView) {
               })
       // The point is not used: the event's window location is, or (0, 0)
       // for an event without a low-level event.
-      .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@",
+      .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)",
               [](Call& c) -> Value {
                 const ZRPoint location = vl::VJEventGetLocationInWindow(c.arg(1).safeValueForKey("_vjEvent"));
                 const std::vector<Value> items = children(c.self());
@@ -80,7 +80,7 @@ AX_PLUGIN_CLASSES(registerTrackListHeaderView) {
                   if (contains(it->send("accessibilityFrame").rectValue(), location)) return *it;
                 return {};
               })
-      .method("dealloc", "v", [](Call& c) -> Value {
+      .method("dealloc", "void()", [](Call& c) -> Value {
         if (!_accessibilityValueForKey(c.self(), kVLAccessibilityStorageKeyChildren).isNil())
           c.self().send("_accessibilityResetContainerElements");
         return c.super();

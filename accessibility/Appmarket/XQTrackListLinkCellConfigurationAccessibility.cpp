@@ -10,9 +10,9 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerTrackListLinkCellConfiguration) {
   SafeCategoryBuilder("XQTrackListLinkCellConfigurationAccessibility", "XQTrackListLinkCellConfiguration")
-      .method("accessibilityLabel", "@",
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value { return axstore::entry(axstore::configurationStrings(c.self()), 0); })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitStartsMediaSession; });
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitStartsMediaSession; });
 }
 
 }  // namespace

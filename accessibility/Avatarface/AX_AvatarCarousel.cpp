@@ -7,7 +7,7 @@
 
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/Storage.h"
 #include "platform/axruntime/Strings.h"
@@ -66,7 +66,7 @@ Value carouselValue(const Value& carousel) {
 AX_PLUGIN_CLASSES(registerAvatarCarousel) {
   ClassBuilder("AX_AvatarCarousel", "VLAccessibilityElement")
       .weakProperty("messagesController", "MessagesViewController")
-      .method("initWithMessagesController:accessibilityContainer:", "@@@",
+      .method("initWithMessagesController:accessibilityContainer:", "object(object, object)",
               [](Call& c) -> Value {
                 const Value self = c.self().send("initWithAccessibilityContainer:", c.arg(1));
                 self.send("setMessagesController:", c.arg(0));
@@ -76,29 +76,29 @@ AX_PLUGIN_CLASSES(registerAvatarCarousel) {
                 });
                 return self;
               })
-      .method("_axCurrentIndex", "q", [](Call& c) -> Value { return currentIndex(c.self()); })
-      .method("_setAXCurrentIndex:", "vq",
+      .method("_axCurrentIndex", "int64()", [](Call& c) -> Value { return currentIndex(c.self()); })
+      .method("_setAXCurrentIndex:", "void(int64)",
               [](Call& c) -> Value {
                 setCurrentIndex(c.self(), c.arg(0).integerValue());
                 return {};
               })
-      .method("_axContainerAvatarController", "@",
+      .method("_axContainerAvatarController", "object()",
               [](Call& c) -> Value {
                 return controllerOf(c.self()).safeValueForKeyPath("_avatarListController.multiAvatarController");
               })
-      .method("_axMessagesControllerIsExpanded", "B",
+      .method("_axMessagesControllerIsExpanded", "bool()",
               [](Call& c) -> Value {
                 return controllerOf(c.self()).safeUnsignedIntegerForKey("presentationStyle") ==
                        avatarface::kExpandedPresentationStyle;
               })
-      .method("isAccessibilityElement", "B",
+      .method("isAccessibilityElement", "bool()",
               [](Call& c) -> Value {
                 const uint64_t state = controllerOf(c.self()).safeUnsignedIntegerForKey("_VLState");
                 return state != 1 && state != 4;
               })
-      .method("accessibilityLabel", "@", [](Call&) -> Value { return avatarface::localized("reefdot.carousel"); })
-      .method("accessibilityValue", "@", [](Call& c) -> Value { return carouselValue(c.self()); })
-      .method("accessibilityHint", "@",
+      .method("accessibilityLabel", "object()", [](Call&) -> Value { return avatarface::localized("reefdot.carousel"); })
+      .method("accessibilityValue", "object()", [](Call& c) -> Value { return carouselValue(c.self()); })
+      .method("accessibilityHint", "object()",
               [](Call& c) -> Value {
                 switch (controllerOf(c.self()).safeUnsignedIntegerForKey("_arSessionState")) {
                   case 0: return avatarface::localized("emoji.puppet.hint");
@@ -106,35 +106,35 @@ AX_PLUGIN_CLASSES(registerAvatarCarousel) {
                   default: return {};
                 }
               })
-      .method("accessibilityTraits", "Q",
+      .method("accessibilityTraits", "uint64()",
               [](Call& c) -> Value {
                 uint64_t traits = c.super().unsignedValue();
                 if (!c.self().send("_axMessagesControllerIsExpanded").boolValue())
                   traits |= vl::VLAccessibilityTraitAdjustable;
                 return traits;
               })
-      .method("_accessibilityScrollCarousel:", "BB",
+      .method("_accessibilityScrollCarousel:", "bool(bool)",
               [](Call& c) -> Value { return scrollCarousel(c.self(), c.arg(0).boolValue()); })
-      .method("accessibilityIncrement", "v",
+      .method("accessibilityIncrement", "void()",
               [](Call& c) -> Value {
                 c.self().send("_accessibilityScrollCarousel:", true);
                 return {};
               })
-      .method("accessibilityDecrement", "v",
+      .method("accessibilityDecrement", "void()",
               [](Call& c) -> Value {
                 c.self().send("_accessibilityScrollCarousel:", false);
                 return {};
               })
-      .method("accessibilityScroll:", "Bq",
+      .method("accessibilityScroll:", "bool(int64)",
               [](Call& c) -> Value {
                 const int64_t direction = c.arg(0).integerValue();
                 if (direction == kScrollLeft) return c.self().send("_accessibilityScrollCarousel:", true);
                 if (direction == kScrollRight) return c.self().send("_accessibilityScrollCarousel:", false);
                 return c.super();
               })
-      .method("accessibilityFrameInContainerSpace", "{ZRRect}",
+      .method("accessibilityFrameInContainerSpace", "struct ZRRect()",
               [](Call& c) -> Value { return c.self().send("accessibilityContainer").safeZRRectForKey("frame"); })
-      .method("_accessibilitySupportsActivateAction", "B", [](Call&) -> Value { return true; });
+      .method("_accessibilitySupportsActivateAction", "bool()", [](Call&) -> Value { return true; });
 }
 
 }  // namespace

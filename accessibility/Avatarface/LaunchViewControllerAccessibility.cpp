@@ -20,10 +20,10 @@ void labelVideo(const Value& videoController, const char* key) {
 AX_PLUGIN_CLASSES(registerLaunchViewController) {
   SafeCategoryBuilder("LaunchViewControllerAccessibility", "LaunchViewController")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("LaunchViewController", "videoController", {"@", nullptr});
-        m.validateClassHasInstanceMethod("LaunchViewController", "bottomVideoController", {"@", nullptr});
+        m.validateClassHasInstanceMethod("LaunchViewController", "videoController", {"object", nullptr});
+        m.validateClassHasInstanceMethod("LaunchViewController", "bottomVideoController", {"object", nullptr});
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v",
+      .method("_accessibilityLoadAccessibilityInformation", "void()",
               [](Call& c) -> Value {
                 c.super();
                 labelVideo(c.self().safeValueForKey("videoController"), "splash.video");
@@ -31,7 +31,7 @@ AX_PLUGIN_CLASSES(registerLaunchViewController) {
                 c.self().safeVLViewForKey("view").send("setAccessibilityViewIsModal:", true);
                 return {};
               })
-      .method("viewDidLoad", "v", [](Call& c) -> Value {
+      .method("viewDidLoad", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};

@@ -5,7 +5,7 @@
 
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -38,45 +38,45 @@ void checks(ValidationManager& m) {
   m.validateClassHasInstanceVariable(mvc, "_avatarListController", "<ZKVRecordingCarouselController>");
   m.validateClassHasInstanceVariable(mvc, "_avatarDataSource", "ZKVAvatarRecordDataSource");
   m.validateClassHasInstanceVariable(mvc, "_recordingDisplayView", "RecordingTimeDisplayView");
-  m.validateClassHasInstanceVariable(mvc, "_VLState", "Q");
-  m.validateClassHasInstanceVariable(mvc, "_arSessionState", "Q");
-  m.validateClassHasInstanceMethod("ZKVPuppetView", "mute", {"B", nullptr});
-  m.validateClassHasInstanceMethod("ZKVPuppetView", "faceIsTracked", {"B", nullptr});
-  m.validateClassHasInstanceMethod("XQMessagesAppViewController", "presentationStyle", {"Q", nullptr});
-  m.validateClassHasInstanceMethod(mvc, "displaysLaunchScreen", {"B", nullptr});
+  m.validateClassHasInstanceVariable(mvc, "_VLState", "uint64");
+  m.validateClassHasInstanceVariable(mvc, "_arSessionState", "uint64");
+  m.validateClassHasInstanceMethod("ZKVPuppetView", "mute", {"bool", nullptr});
+  m.validateClassHasInstanceMethod("ZKVPuppetView", "faceIsTracked", {"bool", nullptr});
+  m.validateClassHasInstanceMethod("XQMessagesAppViewController", "presentationStyle", {"uint64", nullptr});
+  m.validateClassHasInstanceMethod(mvc, "displaysLaunchScreen", {"bool", nullptr});
   for (const char* method : {"liveCell", "addItemView", "collectionView", "recordListItems", "displayedRecord"})
-    m.validateClassHasInstanceMethod("ZKVMultiAvatarController", method, {"@", nullptr});
-  m.validateClassHasInstanceMethod("ZKVAvatarListCell", "avatar", {"@", nullptr});
-  m.validateClassHasInstanceMethod("ZKVAvatarListCell", "avtView", {"@", nullptr});
-  m.validateClassHasInstanceMethod("ZKVUserInfoView", "text", {"@", nullptr});
-  m.validateClassHasInstanceMethod("RecordingTimeDisplayView", "timerLabel", {"@", nullptr});
-  m.validateClassHasInstanceMethod("ZKVAvatarPuppetRecord", "puppetName", {"@", nullptr});
-  m.validateClassHasInstanceMethod("ZKVAvatarRecord", "avatarData", {"@", nullptr});
+    m.validateClassHasInstanceMethod("ZKVMultiAvatarController", method, {"object", nullptr});
+  m.validateClassHasInstanceMethod("ZKVAvatarListCell", "avatar", {"object", nullptr});
+  m.validateClassHasInstanceMethod("ZKVAvatarListCell", "avtView", {"object", nullptr});
+  m.validateClassHasInstanceMethod("ZKVUserInfoView", "text", {"object", nullptr});
+  m.validateClassHasInstanceMethod("RecordingTimeDisplayView", "timerLabel", {"object", nullptr});
+  m.validateClassHasInstanceMethod("ZKVAvatarPuppetRecord", "puppetName", {"object", nullptr});
+  m.validateClassHasInstanceMethod("ZKVAvatarRecord", "avatarData", {"object", nullptr});
   m.validateProtocolHasRequiredInstanceMethod("ZKVAvatarRecord", "isEditable");
-  m.validateClassHasInstanceMethod("PuppetCollectionViewController", "selectedRecord", {"@", nullptr});
-  m.validateClassHasInstanceMethod(mvc, "handleRecordTap:", {"v", "@", nullptr});
-  m.validateClassHasInstanceMethod(mvc, "viewDidLoad", {"v", nullptr});
-  m.validateClassHasInstanceMethod(mvc, "updateUIState:animated:", {"v", "Q", "B", nullptr});
+  m.validateClassHasInstanceMethod("PuppetCollectionViewController", "selectedRecord", {"object", nullptr});
+  m.validateClassHasInstanceMethod(mvc, "handleRecordTap:", {"void", "object", nullptr});
+  m.validateClassHasInstanceMethod(mvc, "viewDidLoad", {"void", nullptr});
+  m.validateClassHasInstanceMethod(mvc, "updateUIState:animated:", {"void", "uint64", "bool", nullptr});
   m.validateClassHasInstanceMethod(mvc, "observeValueForKeyPath:ofObject:change:context:",
-                                   {"v", "@", "@", "@", "^v", nullptr});
-  m.validateClassHasInstanceMethod(mvc, "handleSceneShortPress:", {"v", "@", nullptr});
-  m.validateClassHasInstanceMethod(mvc, "recordingDidFinish:", {"v", "B", nullptr});
-  m.validateClassHasInstanceMethod(mvc, "showUserInfoLabelWithText:", {"v", "@", nullptr});
-  m.validateClassHasInstanceMethod(mvc, "hideUserInfoLabelWithDuration:", {"v", "d", nullptr});
-  m.validateClassHasInstanceMethod(mvc, "handleResumeTrackingTap:", {"v", "@", nullptr});
-  m.validateClassHasInstanceMethod(mvc, "willTransitionToPresentationStyle:", {"v", "Q", nullptr});
-  m.validateClassHasInstanceMethod(mvc, "dismissAvatarUIControllerAnimated:", {"v", "B", nullptr});
+                                   {"void", "object", "object", "object", "pointer", nullptr});
+  m.validateClassHasInstanceMethod(mvc, "handleSceneShortPress:", {"void", "object", nullptr});
+  m.validateClassHasInstanceMethod(mvc, "recordingDidFinish:", {"void", "bool", nullptr});
+  m.validateClassHasInstanceMethod(mvc, "showUserInfoLabelWithText:", {"void", "object", nullptr});
+  m.validateClassHasInstanceMethod(mvc, "hideUserInfoLabelWithDuration:", {"void", "double", nullptr});
+  m.validateClassHasInstanceMethod(mvc, "handleResumeTrackingTap:", {"void", "object", nullptr});
+  m.validateClassHasInstanceMethod(mvc, "willTransitionToPresentationStyle:", {"void", "uint64", nullptr});
+  m.validateClassHasInstanceMethod(mvc, "dismissAvatarUIControllerAnimated:", {"void", "bool", nullptr});
   m.validateClassHasInstanceMethod(mvc, "dismissLaunchScreenIfNecessaryForPresentationStyle:controller:",
-                                   {"v", "Q", "@", nullptr});
-  m.validateClassHasInstanceMethod(mvc, "updateEditButtonVisibilityForceHide:", {"v", "B", nullptr});
-  m.validateClassHasInstanceMethod(mvc, "shouldPerformSegueWithIdentifier:sender:", {"B", "@", "@", nullptr});
-  m.validateClassHasInstanceMethod("ZKVAvatarRecordDataSource", "numberOfRecords", {"Q", nullptr});
-  m.validateClassHasInstanceMethod("ZKVMultiAvatarController", "indexPathForItemClosestToCenter", {"@", nullptr});
-  m.validateClassHasInstanceMethod("ZKVMultiAvatarController", "loadRecords", {"@", nullptr});
+                                   {"void", "uint64", "object", nullptr});
+  m.validateClassHasInstanceMethod(mvc, "updateEditButtonVisibilityForceHide:", {"void", "bool", nullptr});
+  m.validateClassHasInstanceMethod(mvc, "shouldPerformSegueWithIdentifier:sender:", {"bool", "object", "object", nullptr});
+  m.validateClassHasInstanceMethod("ZKVAvatarRecordDataSource", "numberOfRecords", {"uint64", nullptr});
+  m.validateClassHasInstanceMethod("ZKVMultiAvatarController", "indexPathForItemClosestToCenter", {"object", nullptr});
+  m.validateClassHasInstanceMethod("ZKVMultiAvatarController", "loadRecords", {"object", nullptr});
   m.validateClassHasInstanceMethod("ZKVMultiAvatarController", "displayAvatarForRecord:animated:",
-                                   {"v", "@", "B", nullptr});
+                                   {"void", "object", "bool", nullptr});
   m.validateClassHasInstanceMethod("ZKVMultiAvatarController", "scrollToViewAtIndex:animated:",
-                                   {"v", "Q", "B", nullptr});
+                                   {"void", "uint64", "bool", nullptr});
 }
 
 void updateRecordButtonLabel(const Value& controller) {
@@ -151,71 +151,71 @@ void faceTrackingChanged(const Value& controller) {
 AX_PLUGIN_CLASSES(registerMessagesViewController) {
   SafeCategoryBuilder("MessagesViewControllerAccessibility", "MessagesViewController")
       .validations(checks)
-      .method("_accessibilityLoadAccessibilityInformation", "v",
+      .method("_accessibilityLoadAccessibilityInformation", "void()",
               [](Call& c) -> Value {
                 c.super();
                 loadInformation(c.self());
                 return {};
               })
-      .method("viewDidLoad", "v",
+      .method("viewDidLoad", "void()",
               [](Call& c) -> Value {
                 c.super();
                 c.self().send("_accessibilityLoadAccessibilityInformation");
                 return {};
               })
-      .method("_accessibilityUpdateRecordButtonLabel", "v",
+      .method("_accessibilityUpdateRecordButtonLabel", "void()",
               [](Call& c) -> Value {
                 updateRecordButtonLabel(c.self());
                 return {};
               })
-      .method("handleRecordTap:", "v@",
+      .method("handleRecordTap:", "void(object)",
               [](Call& c) -> Value {
                 c.super();
                 c.self().send("_accessibilityUpdateRecordButtonLabel");
                 return {};
               })
-      .method("recordingDidFinish:", "vB",
+      .method("recordingDidFinish:", "void(bool)",
               [](Call& c) -> Value {
                 c.super();
                 c.self().send("_accessibilityUpdateRecordButtonLabel");
                 return {};
               })
-      .method("_accessibilityUpdateCollectionViewAccessibilityForPresentationStyle:", "vQ",
+      .method("_accessibilityUpdateCollectionViewAccessibilityForPresentationStyle:", "void(uint64)",
               [](Call& c) -> Value {
                 updateGrid(c.self(), c.arg(0).unsignedValue());
                 return {};
               })
-      .method("willTransitionToPresentationStyle:", "vQ",
+      .method("willTransitionToPresentationStyle:", "void(uint64)",
               [](Call& c) -> Value {
                 c.super();
                 c.self().send("_accessibilityUpdateCollectionViewAccessibilityForPresentationStyle:", c.arg(0));
                 return {};
               })
-      .method("dismissLaunchScreenIfNecessaryForPresentationStyle:controller:", "vQ@",
+      .method("dismissLaunchScreenIfNecessaryForPresentationStyle:controller:", "void(uint64, object)",
               [](Call& c) -> Value {
                 c.super();
                 c.self().send("_accessibilityUpdateCollectionViewAccessibilityForPresentationStyle:", c.arg(0));
                 return {};
               })
-      .method("shouldPerformSegueWithIdentifier:sender:", "B@@",
+      .method("shouldPerformSegueWithIdentifier:sender:", "bool(object, object)",
               [](Call& c) -> Value {
                 c.self().send("_accessibilityUpdateCollectionViewAccessibilityForPresentationStyle:",
                               c.self().safeUnsignedIntegerForKey("presentationStyle"));
                 return c.super();
               })
-      .method("updateEditButtonVisibilityForceHide:", "vB",
+      .method("updateEditButtonVisibilityForceHide:", "void(bool)",
               [](Call& c) -> Value {
                 c.super();
                 vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification, Value());
                 return {};
               })
-      .method("observeValueForKeyPath:ofObject:change:context:", "v@@@^v",
+      .method("observeValueForKeyPath:ofObject:change:context:", "void(object, object, object, pointer)",
               [](Call& c) -> Value {
                 if (c.arg(0).isString() && *c.arg(0).string() == "faceIsTracked") faceTrackingChanged(c.self());
                 c.super();
                 return {};
               })
-      .method("showUserInfoLabelWithText:", "v@",
+      .method("showUserInfoLabelWithText:", "void(object)",
               [](Call& c) -> Value {
                 c.super();
                 const Value& text = c.arg(0);
@@ -224,7 +224,7 @@ AX_PLUGIN_CLASSES(registerMessagesViewController) {
                 if (!plainText(text).empty()) vl::VLAccessibilitySpeakOrQueueIfNeeded(text);
                 return {};
               })
-      .method("hideUserInfoLabelWithDuration:", "vd", [](Call& c) -> Value {
+      .method("hideUserInfoLabelWithDuration:", "void(double)", [](Call& c) -> Value {
         c.super();
         __VLAccessibilitySetAssociatedObject(c.self(), &kLastUserInfoStringKey, Value());
         return {};

@@ -12,9 +12,9 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerPuppetCollectionViewCell) {
   SafeCategoryBuilder("PuppetCollectionViewCellAccessibility", "PuppetCollectionViewCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("PuppetCollectionViewCell", "displaySelection:", {"v", "B", nullptr});
+        m.validateClassHasInstanceMethod("PuppetCollectionViewCell", "displaySelection:", {"void", "bool", nullptr});
       })
-      .method("displaySelection:", "vB", [](Call& c) -> Value {
+      .method("displaySelection:", "void(bool)", [](Call& c) -> Value {
         c.super();
         c.self().send("setAccessibilityTraits:",
                       vl::VLAccessibilityTraitButton | (c.arg(0).boolValue() ? vl::VLAccessibilityTraitSelected : 0));

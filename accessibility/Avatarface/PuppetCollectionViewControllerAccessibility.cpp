@@ -16,15 +16,15 @@ AX_PLUGIN_CLASSES(registerPuppetCollectionViewController) {
   SafeCategoryBuilder("PuppetCollectionViewControllerAccessibility", "PuppetCollectionViewController")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("PuppetCollectionViewController", "_puppetCollectionView", "VLCollectionView");
-        m.validateClassHasInstanceMethod("PuppetCollectionViewController", "numberOfPrecedingCells", {"q", nullptr});
+        m.validateClassHasInstanceMethod("PuppetCollectionViewController", "numberOfPrecedingCells", {"int64", nullptr});
         m.validateClassHasInstanceMethod("PuppetCollectionViewController", "collectionView:cellForItemAtIndexPath:",
-                                         {"@", "@", "@", nullptr});
-        m.validateClassHasInstanceMethod("PuppetCollectionViewController", "avatarDataSource", {"@", nullptr});
+                                         {"object", "object", "object", nullptr});
+        m.validateClassHasInstanceMethod("PuppetCollectionViewController", "avatarDataSource", {"object", nullptr});
         m.validateClassHasInstanceMethod("PuppetCollectionViewController", "recordIndexForIndexPath:",
-                                         {"q", "@", nullptr});
-        m.validateClassHasInstanceMethod("ZKVAvatarRecordDataSource", "recordAtIndex:", {"@", "Q", nullptr});
+                                         {"int64", "object", nullptr});
+        m.validateClassHasInstanceMethod("ZKVAvatarRecordDataSource", "recordAtIndex:", {"object", "uint64", nullptr});
       })
-      .method("collectionView:cellForItemAtIndexPath:", "@@@", [](Call& c) -> Value {
+      .method("collectionView:cellForItemAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
         const Value cell = c.super();
         const Value& indexPath = c.arg(1);
         cell.send("setIsAccessibilityElement:", true);

@@ -11,9 +11,9 @@ AX_PLUGIN_CLASSES(registerRecordButton) {
   SafeCategoryBuilder("RecordButtonAccessibility", "RecordButton")
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("RecordButton", "VLControl");
-        m.validateClassHasInstanceMethod("VLControl", "enabled", {"B", nullptr});
+        m.validateClassHasInstanceMethod("VLControl", "enabled", {"bool", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value { return c.self().safeBoolForKey("enabled"); });
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value { return c.self().safeBoolForKey("enabled"); });
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ bool hasDescription(const Value& node) { return !plainText(node.send("_axWallpap
 
 AX_PLUGIN_CLASSES(registerAccessibilityNode) {
   SafeCategoryBuilder("DeclarixAccessibilityNode__Backdropper__Declarix", "Declarix.AccessibilityNode")
-      .method("_axWallpaperDescription", "@", [](Call& c) -> Value {
+      .method("_axWallpaperDescription", "object()", [](Call& c) -> Value {
         std::string rest = c.self().safeStringForKey("accessibilityIdentifier").stringOr();
         if (rest.rfind("WALLPAPER_", 0) != 0) return {};
         for (const char* prefix : {"WALLPAPER_HOME_SCREEN_", "WALLPAPER_LOCK_SCREEN_", "WALLPAPER_"})
@@ -35,19 +35,19 @@ AX_PLUGIN_CLASSES(registerAccessibilityNode) {
         commonLog().info("Wallpaper: %@/%@", rest.c_str(), plainText(description).c_str());
         return description;
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value label = __VLAXStringForVariables({c.super(), c.self().send("_axWallpaperDescription")});
         commonLog().info("%@ %@", plainText(label).c_str(), c.self().description().c_str());
         return label;
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         const uint64_t traits = c.super().unsignedValue();
         return hasDescription(c.self()) ? traits | vl::VLAccessibilityTraitImage : traits;
       })
-      .method("_accessibilityMediaAnalysisOptions", "Q", [](Call& c) -> Value {
+      .method("_accessibilityMediaAnalysisOptions", "uint64()", [](Call& c) -> Value {
         return hasDescription(c.self()) ? Value(uint64_t{0}) : c.super();
       })
-      .method("_iosAccessibilityAttributeValue:", "@q", [](Call& c) -> Value {
+      .method("_iosAccessibilityAttributeValue:", "object(int64)", [](Call& c) -> Value {
         switch (c.arg(0).integerValue()) {
           case kAttributeMediaAnalysisOptions:
             return c.self().send("_accessibilityMediaAnalysisOptions").unsignedValue();

@@ -3,7 +3,7 @@
 #include "accessibility/Backdropper/Backdropper.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/SystemUI.h"
 #include "platform/viewloom/Viewloom.h"
@@ -20,12 +20,12 @@ uint64_t wallpaperType(const Value& option) {
 AX_PLUGIN_CLASSES(registerOptionView) {
   SafeCategoryBuilder("QGBundleCollectionOptionViewAccessibility", "QGBundleCollectionOptionView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("QGBundleCollectionOptionView", "bundleCollection", {"@", nullptr});
-        m.validateClassHasInstanceMethod("VQWallpaperBundleCollection", "wallpaperType", {"Q", nullptr});
+        m.validateClassHasInstanceMethod("QGBundleCollectionOptionView", "bundleCollection", {"object", nullptr});
+        m.validateClassHasInstanceMethod("VQWallpaperBundleCollection", "wallpaperType", {"uint64", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         switch (wallpaperType(c.self())) {
           case 0: return localized("still.wallpapers");
           case 1:
@@ -35,7 +35,7 @@ AX_PLUGIN_CLASSES(registerOptionView) {
           default: return c.super();
         }
       })
-      .method("accessibilityUserInputLabels", "@", [](Call& c) -> Value {
+      .method("accessibilityUserInputLabels", "object()", [](Call& c) -> Value {
         switch (wallpaperType(c.self())) {
           case 0: return makeArray({localized("still.wallpapers.short")});
           case 2: return makeArray({localized("dynamic.wallpapers.short")});

@@ -4,7 +4,7 @@
 // moment) to a description key, and the key is localized. Main thread.
 #include "accessibility/Backdropper/Backdropper.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/log/Log.h"

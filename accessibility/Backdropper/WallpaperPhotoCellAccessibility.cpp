@@ -18,17 +18,17 @@ AX_PLUGIN_CLASSES(registerPhotoCell) {
   SafeCategoryBuilder("WallpaperPhotoCellAccessibility", "WallpaperPhotoCell")
       .validations([](ValidationManager& m) {
         m.validateClass("WallpaperGridViewController");
-        m.validateClassHasInstanceMethod("WallpaperGridViewController", "_bundleCollection", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kCollection, "wallpaperType", {"Q", nullptr});
-        m.validateClassHasInstanceMethod(kCollection, "wallpaperBundleAtIndex:", {"@", "q", nullptr});
-        m.validateClassHasInstanceMethod(kCollection, "numberOfItems", {"q", nullptr});
-        m.validateClassHasInstanceMethod("VQWallpaperBundle", "name", {"@", nullptr});
-        m.validateClassHasInstanceMethod("VQWallpaperBundle", "_defaultAppearanceWallpapers", {"@", nullptr});
-        m.validateClassHasInstanceMethod("VQDynamicWallpaper", "_dynamicDictionary", {"@", nullptr});
+        m.validateClassHasInstanceMethod("WallpaperGridViewController", "_bundleCollection", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kCollection, "wallpaperType", {"uint64", nullptr});
+        m.validateClassHasInstanceMethod(kCollection, "wallpaperBundleAtIndex:", {"object", "int64", nullptr});
+        m.validateClassHasInstanceMethod(kCollection, "numberOfItems", {"int64", nullptr});
+        m.validateClassHasInstanceMethod("VQWallpaperBundle", "name", {"object", nullptr});
+        m.validateClassHasInstanceMethod("VQWallpaperBundle", "_defaultAppearanceWallpapers", {"object", nullptr});
+        m.validateClassHasInstanceMethod("VQDynamicWallpaper", "_dynamicDictionary", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value cell = c.self();
         const Value collectionViewClass = AXSafeClassFromString("VLCollectionView");
         const Value collectionView =

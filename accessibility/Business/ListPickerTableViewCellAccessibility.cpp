@@ -16,16 +16,16 @@ constexpr const char* kRow = "Business.ListPickerTableViewCell";
 AX_PLUGIN_CLASSES(registerListPickerTableViewCell) {
   SafeCategoryBuilder("ListPickerTableViewCellAccessibility", kRow)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kRow, "titleLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kRow, "subtitleLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kRow, "accessibilitySelected", {"B", nullptr});
-        m.validateClassHasInstanceMethod(kRow, "iconImageView", {"@", nullptr});
+        m.validateClassHasInstanceMethod(kRow, "titleLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kRow, "subtitleLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kRow, "accessibilitySelected", {"bool", nullptr});
+        m.validateClassHasInstanceMethod(kRow, "iconImageView", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return c.self().send("_accessibilityStringForLabelKeyValues:", "titleLabel, subtitleLabel");
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         uint64_t traits = c.super().unsignedValue();
         const Value content = c.self().safeVLViewForKey("contentView");
         // Without a content view nothing says the row is dimmed.

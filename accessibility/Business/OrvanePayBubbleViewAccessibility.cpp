@@ -13,8 +13,8 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerOrvanePayBubbleView) {
   SafeCategoryBuilder("OrvanePayBubbleViewAccessibility", "Business.OrvanePayBubbleView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value inherited = c.super();
         if (inherited.isNil()) return {};
         // Appended as it is: the table's text carries its own spacing.
@@ -27,7 +27,7 @@ AX_PLUGIN_CLASSES(registerOrvanePayBubbleView) {
         }
         return Value(plainText(inherited) + word);
       })
-      .method("accessibilityTraits", "Q",
+      .method("accessibilityTraits", "uint64()",
               [](Call& c) -> Value { return c.super().unsignedValue() | vl::VLAccessibilityTraitButton; });
 }
 

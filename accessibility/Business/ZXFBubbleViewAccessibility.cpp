@@ -15,13 +15,13 @@ AX_PLUGIN_CLASSES(registerBubbleView) {
   SafeCategoryBuilder("ZXFBubbleViewAccessibility", kBubble)
       .validations([](ValidationManager& m) {
         for (const char* member : {"titleLabel", "subtitleLabel", "image"})
-          m.validateClassHasInstanceMethod(kBubble, member, {"@", nullptr});
+          m.validateClassHasInstanceMethod(kBubble, member, {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return c.self().send("_accessibilityStringForLabelKeyValues:", "titleLabel, subtitleLabel, image");
       })
-      .method("accessibilityTraits", "Q",
+      .method("accessibilityTraits", "uint64()",
               [](Call& c) -> Value { return c.super().unsignedValue() | vl::VLAccessibilityTraitButton; });
 }
 

@@ -2,7 +2,7 @@
 // conflicts note and the view-in-calendar button, in this order. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 namespace {
@@ -16,9 +16,9 @@ AX_PLUGIN_CLASSES(registerDateTableViewCell) {
       .validations([](ValidationManager& m) {
         for (const char* member : {"dateLabel", "conflictsLabel", "showMoreButton", "viewInCalendarButton",
                                    "timeslotContainerView"})
-          m.validateClassHasInstanceMethod(kCell, member, {"@", nullptr});
+          m.validateClassHasInstanceMethod(kCell, member, {"object", nullptr});
       })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         const Value& self = c.self();
         std::vector<Value> elements;
         // Missing parts are left out.

@@ -13,11 +13,11 @@ constexpr const char* kHeader = "Business.ZXFDefaultSectionHeader";
 AX_PLUGIN_CLASSES(registerDefaultSectionHeader) {
   SafeCategoryBuilder("ZXFDefaultSectionHeaderAccessibility", kHeader)
       .validations(
-          [](ValidationManager& m) { m.validateClassHasInstanceMethod(kHeader, "headerLabel", {"@", nullptr}); })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@",
+          [](ValidationManager& m) { m.validateClassHasInstanceMethod(kHeader, "headerLabel", {"object", nullptr}); })
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value { return c.self().send("_accessibilityStringForLabelKeyValues:", "headerLabel"); })
-      .method("accessibilityTraits", "Q",
+      .method("accessibilityTraits", "uint64()",
               [](Call& c) -> Value { return c.super().unsignedValue() | vl::VLAccessibilityTraitHeader; });
 }
 

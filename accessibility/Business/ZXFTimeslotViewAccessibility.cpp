@@ -12,10 +12,10 @@ constexpr const char* kSlot = "Business.ZXFTimeslotView";
 
 AX_PLUGIN_CLASSES(registerTimeslotView) {
   SafeCategoryBuilder("ZXFTimeslotViewAccessibility", kSlot)
-      .validations([](ValidationManager& m) { m.validateClassHasInstanceMethod(kSlot, "timeLabel", {"@", nullptr}); })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
-      .method("accessibilityLabel", "@",
+      .validations([](ValidationManager& m) { m.validateClassHasInstanceMethod(kSlot, "timeLabel", {"object", nullptr}); })
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value { return c.self().send("_accessibilityStringForLabelKeyValues:", "timeLabel"); });
 }
 

@@ -13,8 +13,8 @@ constexpr const char* kContainer = "Business.ZXFTimeslotsContainerView";
 AX_PLUGIN_CLASSES(registerTimeslotsContainerView) {
   SafeCategoryBuilder("ZXFTimeslotsContainerViewAccessibility", kContainer)
       .validations(
-          [](ValidationManager& m) { m.validateClassHasInstanceMethod(kContainer, "timeslotViews", {"@", nullptr}); })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+          [](ValidationManager& m) { m.validateClassHasInstanceMethod(kContainer, "timeslotViews", {"object", nullptr}); })
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         return __VLAccessibilityCastAsClass("QNArray", c.self().safeValueForKey("timeslotViews"));
       });
 }

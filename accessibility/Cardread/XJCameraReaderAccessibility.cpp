@@ -4,7 +4,7 @@
 // Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -94,21 +94,21 @@ void checkAlignment(const Value& reader, const Value& target) {
 AX_PLUGIN_CLASSES(registerCameraReader) {
   SafeCategoryBuilder("XJCameraReaderAccessibility", "XJCameraReader")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("ZQLayer", "superlayer", {"@", nullptr});
-        m.validateClassHasInstanceMethod("XJCameraReader", "sessionManager", {"@", nullptr});
-        m.validateClassHasInstanceMethod("XJDefaultCaptureSessionManager", "previewLayer", {"@", nullptr});
-        m.validateClassHasInstanceMethod("XJCameraReader", "alignmentLayer", {"@", nullptr});
-        m.validateClassHasInstanceMethod("XJAlignmentLayer", "outlineLayer", {"@", nullptr});
-        m.validateClassHasInstanceMethod("XJCameraReader", "sendDidFindTarget:frameTime:", {"v", "@", "{?=qiIq}", nullptr});
-        m.validateClassHasInstanceMethod("XJCameraReader", "sendDidRecognizeNewObjects:", {"v", "@", nullptr});
-        m.validateClassHasInstanceMethod("XJCameraReader", "startSession", {"v", nullptr});
+        m.validateClassHasInstanceMethod("ZQLayer", "superlayer", {"object", nullptr});
+        m.validateClassHasInstanceMethod("XJCameraReader", "sessionManager", {"object", nullptr});
+        m.validateClassHasInstanceMethod("XJDefaultCaptureSessionManager", "previewLayer", {"object", nullptr});
+        m.validateClassHasInstanceMethod("XJCameraReader", "alignmentLayer", {"object", nullptr});
+        m.validateClassHasInstanceMethod("XJAlignmentLayer", "outlineLayer", {"object", nullptr});
+        m.validateClassHasInstanceMethod("XJCameraReader", "sendDidFindTarget:frameTime:", {"void", "object", "struct(int64, int32, uint32, int64)", nullptr});
+        m.validateClassHasInstanceMethod("XJCameraReader", "sendDidRecognizeNewObjects:", {"void", "object", nullptr});
+        m.validateClassHasInstanceMethod("XJCameraReader", "startSession", {"void", nullptr});
       })
-      .method("loadView", "v", [](Call& c) -> Value {
+      .method("loadView", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value camera = c.self().send("_accessibilityCameraView");
         if (camera.isNil()) return {};
@@ -121,13 +121,13 @@ AX_PLUGIN_CLASSES(registerCameraReader) {
         camera.send("_setAccessibilityServesAsFirstElement:", true);
         return {};
       })
-      .method("_accessibilityCameraView", "@", [](Call& c) -> Value { return cameraView(c.self()); })
-      .method("startSession", "v", [](Call& c) -> Value {
+      .method("_accessibilityCameraView", "object()", [](Call& c) -> Value { return cameraView(c.self()); })
+      .method("startSession", "void()", [](Call& c) -> Value {
         c.super();
         _accessibilitySetRetainedValue(c.self(), make("QNMutableDictionary"), kAnnouncedKey);
         return {};
       })
-      .method("sendDidRecognizeNewObjects:", "v@", [](Call& c) -> Value {
+      .method("sendDidRecognizeNewObjects:", "void(object)", [](Call& c) -> Value {
         const Value fields = c.arg(0);
         const Value number = fields.safeValueForKey("code");
         const Value holder = fields.safeValueForKey("cardholderName");
@@ -137,7 +137,7 @@ AX_PLUGIN_CLASSES(registerCameraReader) {
         announceFields(number, holder, expiry, memory);
         return {};
       })
-      .method("sendDidFindTarget:frameTime:", "v@{?=qiIq}", [](Call& c) -> Value {
+      .method("sendDidFindTarget:frameTime:", "void(object, struct(int64, int32, uint32, int64))", [](Call& c) -> Value {
         c.super();
         checkAlignment(c.self(), c.arg(0));
         return {};

@@ -14,17 +14,17 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerRowView) {
   SafeCategoryBuilder("JKChargecardRowViewAccessibility", "JKChargecardRowView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("JKChargecardRowView", "name", {"@", nullptr});
-        m.validateClassHasInstanceMethod("JKChargecardRowView", "glyphImage", {"@", nullptr});
-        m.validateClassHasInstanceVariable("JKChargecardRowView", "_percentCharge", "Q");
-        m.validateClassHasInstanceVariable("JKChargecardRowView", "_charging", "B");
+        m.validateClassHasInstanceMethod("JKChargecardRowView", "name", {"object", nullptr});
+        m.validateClassHasInstanceMethod("JKChargecardRowView", "glyphImage", {"object", nullptr});
+        m.validateClassHasInstanceVariable("JKChargecardRowView", "_percentCharge", "uint64");
+        m.validateClassHasInstanceVariable("JKChargecardRowView", "_charging", "bool");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return __VLAXStringForVariables(
             {c.self().safeValueForKey("name"), c.self().safeValueForKey("glyphImage").send("accessibilityLabel")});
       })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         const float fraction = static_cast<float>(c.self().safeUnsignedIntegerForKey("_percentCharge")) / 100.0f;
         const Value format = accessibilityLocalizedString(
             Value(c.self().safeBoolForKey("_charging") ? "device.charge.value.charging" : "device.charge.value"));

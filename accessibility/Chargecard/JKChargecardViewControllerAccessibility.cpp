@@ -29,10 +29,10 @@ AX_PLUGIN_CLASSES(registerViewController) {
   SafeCategoryBuilder("JKChargecardViewControllerAccessibility", "JKChargecardViewController")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("JKChargecardViewController", "_updateRowView: withDevice: animated:",
-                                         {"v", "@", "@", "B", nullptr});
-        m.validateClassHasInstanceMethod("JKChargecardRowView", "glyphImage", {"@", nullptr});
+                                         {"void", "object", "object", "bool", nullptr});
+        m.validateClassHasInstanceMethod("JKChargecardRowView", "glyphImage", {"object", nullptr});
       })
-      .method("_updateRowView:withDevice:animated:", "v@@B", [](Call& c) -> Value {
+      .method("_updateRowView:withDevice:animated:", "void(object, object, bool)", [](Call& c) -> Value {
         c.super();
         c.arg(0).safeValueForKey("glyphImage").send("setAccessibilityLabel:", earbudPartLabel(c.arg(1)));
         return {};

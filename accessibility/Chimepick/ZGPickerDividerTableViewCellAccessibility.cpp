@@ -10,7 +10,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerPickerDividerCell) {
   SafeCategoryBuilder("ZGPickerDividerTableViewCellAccessibility", "ZGPickerDividerTableViewCell")
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitSpacer; });
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitSpacer; });
 }
 
 }  // namespace

@@ -25,12 +25,12 @@ void hostChecks(ValidationManager& m) {
   m.validateClassHasInstanceVariable("OvessaMoviesRottenTomatoesRatingView", "_percentageLabel", "VLLabel");
   m.validateClassHasInstanceVariable("OvessaMoviesDetailView", "_watchTrailerButton", "VLButton");
   m.validateClassHasInstanceVariable("OvessaMoviesDetailView", "_reviewsButton", "OvessaUIChevronButton");
-  m.validateClassHasInstanceMethod("OvessaMoviesChevronButton", "primaryString", {"@", nullptr});
-  m.validateClassHasInstanceMethod("OvessaMoviesChevronButton", "secondaryString", {"@", nullptr});
-  m.validateClassHasInstanceMethod("OvessaMoviesChevronButton", "showtimeListView", {"@", nullptr});
-  m.validateClassHasInstanceMethod("OvessaMoviesShowtimeListView", "showtimes", {"@", nullptr});
-  m.validateClassHasInstanceMethod("FJMovieShowtime", "showtime", {"@", nullptr});
-  m.validateClassHasInstanceMethod("FJCalendar", "date", {"@", nullptr});
+  m.validateClassHasInstanceMethod("OvessaMoviesChevronButton", "primaryString", {"object", nullptr});
+  m.validateClassHasInstanceMethod("OvessaMoviesChevronButton", "secondaryString", {"object", nullptr});
+  m.validateClassHasInstanceMethod("OvessaMoviesChevronButton", "showtimeListView", {"object", nullptr});
+  m.validateClassHasInstanceMethod("OvessaMoviesShowtimeListView", "showtimes", {"object", nullptr});
+  m.validateClassHasInstanceMethod("FJMovieShowtime", "showtime", {"object", nullptr});
+  m.validateClassHasInstanceMethod("FJCalendar", "date", {"object", nullptr});
 }
 
 AX_PLUGIN_CLASSES(registerGlue) {

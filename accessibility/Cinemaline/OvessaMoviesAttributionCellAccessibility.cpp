@@ -16,14 +16,14 @@ AX_PLUGIN_CLASSES(registerAttributionCell) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("OvessaMoviesAttributionCell", "_titleLabel", "VLLabel");
       })
-      .method("isBuyTicketsCell", "B",
+      .method("isBuyTicketsCell", "bool()",
               [](Call& c) -> Value {
                 const Value title = cinemaline::labelOf(c.self().safeValueForKey("_titleLabel"));
                 const Value buyTickets = cinemaline::localized("BUY_TICKETS_TITLE");
                 return !title.isNil() && !buyTickets.isNil() && plainText(title) == plainText(buyTickets);
               })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return c.self().send("isBuyTicketsCell").boolValue() ? cinemaline::localized("buy.tickets.fandango") : c.super();
       });
 }

@@ -5,7 +5,7 @@
 
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
@@ -74,24 +74,24 @@ Value buttonValue(const Value& button) {
 AX_PLUGIN_CLASSES(registerChevronButton) {
   SafeCategoryBuilder("OvessaMoviesChevronButtonAccessibility", "OvessaMoviesChevronButton")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("OvessaMoviesChevronButton", "primaryString", {"@", nullptr});
-        m.validateClassHasInstanceMethod("OvessaMoviesChevronButton", "secondaryString", {"@", nullptr});
-        m.validateClassHasInstanceMethod("OvessaMoviesChevronButton", "accessoryString", {"@", nullptr});
-        m.validateClassHasInstanceMethod("OvessaMoviesChevronButton", "showtimeListView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("OvessaMoviesShowtimeListView", "showtimes", {"@", nullptr});
-        m.validateClassHasInstanceMethod("FJMovieShowtime", "showtime", {"@", nullptr});
-        m.validateClassHasInstanceMethod("FJCalendar", "date", {"@", nullptr});
+        m.validateClassHasInstanceMethod("OvessaMoviesChevronButton", "primaryString", {"object", nullptr});
+        m.validateClassHasInstanceMethod("OvessaMoviesChevronButton", "secondaryString", {"object", nullptr});
+        m.validateClassHasInstanceMethod("OvessaMoviesChevronButton", "accessoryString", {"object", nullptr});
+        m.validateClassHasInstanceMethod("OvessaMoviesChevronButton", "showtimeListView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("OvessaMoviesShowtimeListView", "showtimes", {"object", nullptr});
+        m.validateClassHasInstanceMethod("FJMovieShowtime", "showtime", {"object", nullptr});
+        m.validateClassHasInstanceMethod("FJCalendar", "date", {"object", nullptr});
       })
-      .method("_accessibilityProxyChevronButton", "@", [](Call& c) -> Value { return proxyButton(c.self()); })
-      .method("isAccessibilityElement", "B",
+      .method("_accessibilityProxyChevronButton", "object()", [](Call& c) -> Value { return proxyButton(c.self()); })
+      .method("isAccessibilityElement", "bool()",
               [](Call& c) -> Value {
                 const Value& self = c.self();
                 return !plainText(self.safeValueForKey("primaryString")).empty() ||
                        !self.safeValueForKey("showtimeListView").isNil() ||
                        !self.send("_accessibilityProxyChevronButton").isNil();
               })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value { return buttonLabel(c.self()); })
-      .method("accessibilityValue", "@", [](Call& c) -> Value { return buttonValue(c.self()); });
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value { return buttonLabel(c.self()); })
+      .method("accessibilityValue", "object()", [](Call& c) -> Value { return buttonValue(c.self()); });
 }
 
 }  // namespace

@@ -16,25 +16,25 @@ bool dimmed(const Value& cell) { return cell.send("chevronButtonIsDimmed").boolV
 AX_PLUGIN_CLASSES(registerChevronCell) {
   SafeCategoryBuilder("OvessaMoviesChevronCellAccessibility", "OvessaMoviesChevronCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("OvessaMoviesChevronCell", "chevronButton", {"@", nullptr});
+        m.validateClassHasInstanceMethod("OvessaMoviesChevronCell", "chevronButton", {"object", nullptr});
       })
-      .method("chevronButtonIsDimmed", "B",
+      .method("chevronButtonIsDimmed", "bool()",
               [](Call& c) -> Value {
                 return c.self().safeValueForKey("chevronButton").safeBoolForKey("userInteractionEnabled");
               })
-      .method("isAccessibilityElement", "B",
+      .method("isAccessibilityElement", "bool()",
               [](Call& c) -> Value { return dimmed(c.self()) ? c.super() : Value(true); })
-      .method("accessibilityLabel", "@",
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value {
                 return dimmed(c.self()) ? c.super()
                                         : c.self().safeValueForKey("chevronButton").send("accessibilityLabel");
               })
-      .method("accessibilityValue", "@",
+      .method("accessibilityValue", "object()",
               [](Call& c) -> Value {
                 return dimmed(c.self()) ? c.super()
                                         : c.self().safeValueForKey("chevronButton").send("accessibilityValue");
               })
-      .method("accessibilityHint", "@", [](Call& c) -> Value {
+      .method("accessibilityHint", "object()", [](Call& c) -> Value {
         return dimmed(c.self()) ? c.super() : cinemaline::localized("chevron.cell.hint");
       });
 }

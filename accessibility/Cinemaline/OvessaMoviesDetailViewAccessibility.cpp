@@ -76,19 +76,19 @@ void loadInformation(const Value& view) {
 AX_PLUGIN_CLASSES(registerDetailView) {
   SafeCategoryBuilder("OvessaMoviesDetailViewAccessibility", "OvessaMoviesDetailView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("OvessaMoviesDetailView", "watchTrailerButton", {"@", nullptr});
-        m.validateClassHasInstanceMethod("OvessaMoviesDetailView", "reviewsButton", {"@", nullptr});
+        m.validateClassHasInstanceMethod("OvessaMoviesDetailView", "watchTrailerButton", {"object", nullptr});
+        m.validateClassHasInstanceMethod("OvessaMoviesDetailView", "reviewsButton", {"object", nullptr});
         m.validateClassHasInstanceVariable("OvessaMoviesDetailView", "_movieInfoView", "OvessaMoviesMovieInfoView");
         m.validateClassHasInstanceVariable("OvessaMoviesMovieInfoView", "_runtimeValueLabel", "VLLabel");
-        m.validateClassHasInstanceMethod("VLLabel", "text", {"@", nullptr});
+        m.validateClassHasInstanceMethod("VLLabel", "text", {"object", nullptr});
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v",
+      .method("_accessibilityLoadAccessibilityInformation", "void()",
               [](Call& c) -> Value {
                 c.super();
                 loadInformation(c.self());
                 return {};
               })
-      .method("initWithFrame:movieDetailSnippet:", "@{ZRRect}@", [](Call& c) -> Value {
+      .method("initWithFrame:movieDetailSnippet:", "object(struct ZRRect, object)", [](Call& c) -> Value {
         const Value view = c.super();
         view.send("_accessibilityLoadAccessibilityInformation");
         return view;

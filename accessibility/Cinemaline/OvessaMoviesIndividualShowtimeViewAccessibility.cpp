@@ -19,32 +19,32 @@ const char kHighlightedKey = 0;
 AX_PLUGIN_CLASSES(registerIndividualShowtimeView) {
   SafeCategoryBuilder("OvessaMoviesIndividualShowtimeViewAccessibility", "OvessaMoviesIndividualShowtimeView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("OvessaMoviesIndividualShowtimeView", "setSelected:", {"v", "B", nullptr});
-        m.validateClassHasInstanceMethod("OvessaMoviesIndividualShowtimeView", "setHighlighted:", {"v", "B", nullptr});
+        m.validateClassHasInstanceMethod("OvessaMoviesIndividualShowtimeView", "setSelected:", {"void", "bool", nullptr});
+        m.validateClassHasInstanceMethod("OvessaMoviesIndividualShowtimeView", "setHighlighted:", {"void", "bool", nullptr});
         m.validateClassHasInstanceVariable("OvessaMoviesIndividualShowtimeView", "_timeLabel", "VLLabel");
         m.validateClassHasInstanceVariable("OvessaMoviesIndividualShowtimeView", "_showtimeTypeLabel", "VLLabel");
       })
-      .method("accessibilityIsShowtimeSelected", "B",
+      .method("accessibilityIsShowtimeSelected", "bool()",
               [](Call& c) -> Value { return __VLAccessibilityGetAssociatedBool(c.self(), &kSelectedKey); })
-      .method("setAccessibilityShowtimeSelected:", "vB",
+      .method("setAccessibilityShowtimeSelected:", "void(bool)",
               [](Call& c) -> Value {
                 __VLAccessibilitySetAssociatedBool(c.self(), &kSelectedKey, c.arg(0).boolValue());
                 return {};
               })
-      .method("accessibilityIsShowtimeHighlighted", "B",
+      .method("accessibilityIsShowtimeHighlighted", "bool()",
               [](Call& c) -> Value { return __VLAccessibilityGetAssociatedBool(c.self(), &kHighlightedKey); })
-      .method("setAccessibilityShowtimeHighlighted:", "vB",
+      .method("setAccessibilityShowtimeHighlighted:", "void(bool)",
               [](Call& c) -> Value {
                 __VLAccessibilitySetAssociatedBool(c.self(), &kHighlightedKey, c.arg(0).boolValue());
                 return {};
               })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value {
                 return __VLAXStringForVariables({cinemaline::labelOf(c.self().safeValueForKey("_timeLabel")),
                                                  cinemaline::labelOf(c.self().safeValueForKey("_showtimeTypeLabel"))});
               })
-      .method("accessibilityTraits", "Q",
+      .method("accessibilityTraits", "uint64()",
               [](Call& c) -> Value {
                 const Value& self = c.self();
                 if (self.send("accessibilityIsShowtimeSelected").boolValue() ||
@@ -52,13 +52,13 @@ AX_PLUGIN_CLASSES(registerIndividualShowtimeView) {
                   return vl::VLAccessibilityTraitSelected;
                 return c.super();
               })
-      .method("setSelected:", "vB",
+      .method("setSelected:", "void(bool)",
               [](Call& c) -> Value {
                 c.super();
                 c.self().send("setAccessibilityShowtimeSelected:", c.arg(0).boolValue());
                 return {};
               })
-      .method("setHighlighted:", "vB", [](Call& c) -> Value {
+      .method("setHighlighted:", "void(bool)", [](Call& c) -> Value {
         c.super();
         c.self().send("setAccessibilityShowtimeHighlighted:", c.arg(0).boolValue());
         return {};

@@ -15,9 +15,9 @@ AX_PLUGIN_CLASSES(registerCreditsView) {
         m.validateClassHasInstanceVariable("OvessaMoviesMovieCreditsView", "_directorLabel", "VLLabel");
         m.validateClassHasInstanceVariable("OvessaMoviesMovieCreditsView", "_starringLabel", "VLLabel");
         m.validateClassHasInstanceMethod("OvessaMoviesMovieCreditsView", "initWithFrame: movieDetailSnippet:",
-                                         {"@", "{ZRRect}", "@", nullptr});
+                                         {"object", "struct ZRRect", "object", nullptr});
       })
-      .method("initWithFrame:movieDetailSnippet:", "@{ZRRect}@", [](Call& c) -> Value {
+      .method("initWithFrame:movieDetailSnippet:", "object(struct ZRRect, object)", [](Call& c) -> Value {
         const Value view = c.super();
         view.safeValueForKey("_directorLabel").send("setAccessibilityTraits:", vl::VLAccessibilityTraitHeader);
         view.safeValueForKey("_starringLabel").send("setAccessibilityTraits:", vl::VLAccessibilityTraitHeader);

@@ -32,8 +32,8 @@ Value rowLabel(const Value& cell) {
 
 AX_PLUGIN_CLASSES(registerMovieListCellView) {
   SafeCategoryBuilder("OvessaMoviesMovieListCellViewAccessibility", "OvessaMoviesMovieListCellView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value { return rowLabel(c.self()); });
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value { return rowLabel(c.self()); });
 }
 
 }  // namespace

@@ -34,11 +34,11 @@ std::optional<long long> scanInteger(const std::string& text) {
 AX_PLUGIN_CLASSES(registerRatingView) {
   SafeCategoryBuilder("OvessaMoviesRottenTomatoesRatingViewAccessibility", "OvessaMoviesRottenTomatoesRatingView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("OvessaMoviesRottenTomatoesRatingView", "_isFresh", {"B", nullptr});
+        m.validateClassHasInstanceMethod("OvessaMoviesRottenTomatoesRatingView", "_isFresh", {"bool", nullptr});
         m.validateClassHasInstanceVariable("OvessaMoviesRottenTomatoesRatingView", "_percentageLabel", "VLLabel");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value text = cinemaline::labelOf(c.self().safeValueForKey("_percentageLabel"));
         const std::optional<long long> n = scanInteger(plainText(text));
         if (!n) return text;

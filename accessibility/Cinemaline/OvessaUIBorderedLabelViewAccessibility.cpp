@@ -12,8 +12,8 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerBorderedLabelView) {
   SafeCategoryBuilder("OvessaUIBorderedLabelViewAccessibility", "OvessaUIBorderedLabelView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value rating = cinemaline::labelOf(c.self().safeValueForKey("_ratingLabel"));
         if (plainText(rating).empty()) return {};
         return cinemaline::localizedFormat("movie.rating", {rating});

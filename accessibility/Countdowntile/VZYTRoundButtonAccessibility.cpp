@@ -11,11 +11,11 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerRoundButton) {
   SafeCategoryBuilder("VZYTRoundButtonAccessibility", "VZYTRoundButton")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("VZYTRoundButton", "title", {"@", nullptr});
+        m.validateClassHasInstanceMethod("VZYTRoundButton", "title", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value { return c.self().safeStringForKey("title"); })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; });
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value { return c.self().safeStringForKey("title"); })
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; });
 }
 
 }  // namespace

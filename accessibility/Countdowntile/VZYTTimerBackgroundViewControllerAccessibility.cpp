@@ -2,7 +2,7 @@
 // title as label and the shown time as a spoken duration.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Quickdeck.h"
@@ -15,11 +15,11 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerTimerBackgroundViewController) {
   SafeCategoryBuilder("VZYTTimerBackgroundViewControllerAccessibility", "VZYTTimerBackgroundViewController")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("VZYTTimerBackgroundViewController", "viewDidLoad", {"v", nullptr});
+        m.validateClassHasInstanceMethod("VZYTTimerBackgroundViewController", "viewDidLoad", {"void", nullptr});
         for (const char* member : {"headerView", "titleLabel", "timeLabel"})
-          m.validateClassHasInstanceMethod("VZYTTimerBackgroundViewController", member, {"@", nullptr});
+          m.validateClassHasInstanceMethod("VZYTTimerBackgroundViewController", member, {"object", nullptr});
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value header = c.self().safeValueForKey("headerView");
         const Value title = c.self().safeValueForKey("titleLabel");
@@ -36,12 +36,12 @@ AX_PLUGIN_CLASSES(registerTimerBackgroundViewController) {
                       return vl::AXLocalizeDurationTime(time.send("accessibilityLabel"));
                     }));
         header.send("_setAccessibilityFrameBlock:", makeBlock([title, time](const Args&) -> Value {
-                      return ZRRectUnion(title.send("accessibilityFrame").rectValue(),
+                      return unionRect(title.send("accessibilityFrame").rectValue(),
                                          time.send("accessibilityFrame").rectValue());
                     }));
         return {};
       })
-      .method("viewDidLoad", "v", [](Call& c) -> Value {
+      .method("viewDidLoad", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};

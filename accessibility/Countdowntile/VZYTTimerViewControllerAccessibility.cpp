@@ -3,7 +3,7 @@
 // while the timer is idle and the title once it runs.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 extern "C" ax::Value accessibilityLocalizedString(const ax::Value& key);
@@ -17,15 +17,15 @@ constexpr uint64_t kTimerRunning = 2;
 AX_PLUGIN_CLASSES(registerTimerViewController) {
   SafeCategoryBuilder("VZYTTimerViewControllerAccessibility", "VZYTTimerViewController")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("VZYTTimerViewController", "viewDidLoad", {"v", nullptr});
-        m.validateClassHasInstanceMethod("VZYTTimerViewController", "sliderView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("VZYTTimerViewController", "delegate", {"@", nullptr});
-        m.validateClassHasInstanceMethod("VZYTCountdowntile", "timerBackgroundViewController", {"@", nullptr});
+        m.validateClassHasInstanceMethod("VZYTTimerViewController", "viewDidLoad", {"void", nullptr});
+        m.validateClassHasInstanceMethod("VZYTTimerViewController", "sliderView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("VZYTTimerViewController", "delegate", {"object", nullptr});
+        m.validateClassHasInstanceMethod("VZYTCountdowntile", "timerBackgroundViewController", {"object", nullptr});
         for (const char* member : {"timer", "timeLabel", "titleLabel"})
-          m.validateClassHasInstanceMethod("VZYTTimerBackgroundViewController", member, {"@", nullptr});
-        m.validateClassHasInstanceMethod("VZYTTimer", "state", {"Q", nullptr});
+          m.validateClassHasInstanceMethod("VZYTTimerBackgroundViewController", member, {"object", nullptr});
+        m.validateClassHasInstanceMethod("VZYTTimer", "state", {"uint64", nullptr});
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().safeValueForKey("sliderView").send(
             "_setAccessibilityValueBlock:", makeBlock([weak = WeakRef(c.selfObject())](const Args&) -> Value {
@@ -37,13 +37,13 @@ AX_PLUGIN_CLASSES(registerTimerViewController) {
             }));
         return {};
       })
-      .method("viewDidLoad", "v", [](Call& c) -> Value {
+      .method("viewDidLoad", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_accessibilityQuickdeckButtonIdentifier", "@", [](Call&) -> Value { return "com.orvane.tickwell"; })
-      .method("_accessibilityQuickdeckButtonLabel", "@",
+      .method("_accessibilityQuickdeckButtonIdentifier", "object()", [](Call&) -> Value { return "com.orvane.tickwell"; })
+      .method("_accessibilityQuickdeckButtonLabel", "object()",
               [](Call&) -> Value { return accessibilityLocalizedString(Value("timer.button.label")); });
 }
 

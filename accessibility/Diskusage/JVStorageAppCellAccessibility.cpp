@@ -14,8 +14,8 @@ AX_PLUGIN_CLASSES(registerStorageAppCell) {
         m.validateClassHasInstanceVariable("JVStorageAppCell", "_sizeLabel", "VLLabel");
         m.validateClassHasInstanceVariable("JVStorageAppCell", "_infoLabel", "VLLabel");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return c.self().send("_accessibilityStringForLabelKeyValues:", "_titleLabel, _sizeLabel, _infoLabel");
       });
 }

@@ -16,11 +16,11 @@ AX_PLUGIN_CLASSES(registerStorageAppHeaderCell) {
         m.validateClassHasInstanceVariable("JVStorageAppHeaderCell", "_vendorLabel", "VLLabel");
         m.validateClassHasInstanceVariable("JVStorageAppHeaderCell", "_infoLabel", "VLLabel");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return c.self().send("_accessibilityStringForLabelKeyValues:", "_titleLabel, _infoLabel, _vendorLabel");
       })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitNone; });
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitNone; });
 }
 
 }  // namespace

@@ -14,9 +14,9 @@ AX_PLUGIN_CLASSES(registerStorageItemCell) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("JVStorageItemCell", "_titleLabel", "VLLabel");
         m.validateClassHasInstanceVariable("JVStorageItemCell", "_infoLabel", "VLLabel");
-        m.validateClassHasInstanceVariable("JVStorageItemCell", "_size", "q");
+        m.validateClassHasInstanceVariable("JVStorageItemCell", "_size", "int64");
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return __VLAXStringForVariables({c.self().safeValueForKey("_titleLabel"), c.self().safeValueForKey("_infoLabel"),
                                          AXFormatByteSize(c.self().safeIntegerForKey("_size"))});
       });

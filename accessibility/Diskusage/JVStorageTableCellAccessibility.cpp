@@ -15,9 +15,9 @@ AX_PLUGIN_CLASSES(registerStorageTableCell) {
         m.validateClassHasInstanceVariable("JVStorageTableCell", "_titleLabel", "VLLabel");
         m.validateClassHasInstanceVariable("JVStorageTableCell", "_infoLabel", "VLLabel");
         m.validateClassHasInstanceVariable("JVStorageTableCell", "_sizeLabel", "VLLabel");
-        m.validateClassHasInstanceMethod("JVStorageTableCell", "infoHidden", {"B", nullptr});
+        m.validateClassHasInstanceMethod("JVStorageTableCell", "infoHidden", {"bool", nullptr});
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value text = c.self().send("_accessibilityStringForLabelKeyValues:", "_titleLabel, _sizeLabel");
         if (!c.self().safeBoolForKey("infoHidden")) return text;
         return __VLAXStringForVariables({text, c.self().safeVLViewForKey("_infoLabel").send("accessibilityLabel")});

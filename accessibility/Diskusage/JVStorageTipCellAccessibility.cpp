@@ -4,7 +4,7 @@
 #include "accessibility/Diskusage/Diskusage.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Panes.h"
 #include "platform/viewloom/Viewloom.h"
@@ -27,37 +27,37 @@ AX_PLUGIN_CLASSES(registerStorageTipCell) {
         m.validateClassHasInstanceVariable("JVStorageTipCell", "_enableButton", "VLButton");
         m.validateClassHasInstanceVariable("JVStorageTipCell", "_spinner", "VLActivityIndicatorView");
         m.validateClassHasInstanceVariable("JVStorageTipCell", "_checkIconView", "VLImageView");
-        m.validateClassHasInstanceVariable("JVStorageTipCell", "_percent", "f");
+        m.validateClassHasInstanceVariable("JVStorageTipCell", "_percent", "float");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return c.self().send("_accessibilityStringForLabelKeyValues:", "_titleLabel, _progressLabel");
       })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         if (subviewIsVisible(c.self(), "_enableButton")) return localized("tip.cell.not.enabled");
         if (subviewIsVisible(c.self(), "_checkIconView")) return localized("tip.cell.enabled");
         return c.super();
       })
-      .method("accessibilityHint", "@", [](Call& c) -> Value {
+      .method("accessibilityHint", "object()", [](Call& c) -> Value {
         if (subviewIsVisible(c.self(), "_enableButton")) return localized("tip.cell.not.enabled.hint");
         if (subviewIsVisible(c.self(), "_checkIconView")) return localized("tip.cell.enabled.hint");
         return c.super();
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         uint64_t traits = c.super().unsignedValue();
         if (subviewIsVisible(c.self(), "_enableButton")) traits |= vl::VLAccessibilityTraitButton;
         return traits;
       })
-      .method("accessibilityActivationPoint", enc::kPoint, [](Call& c) -> Value {
+      .method("accessibilityActivationPoint", "struct ZRPoint()", [](Call& c) -> Value {
         return c.self().safeValueForKey("_enableButton").send("accessibilityActivationPoint").pointValue();
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         // The done mark is an element of its own only for the testing agent.
         c.self().safeValueForKey("_checkIconView").send("setIsAccessibilityElement:", vl::_AXSAutomationEnabled());
         return {};
       })
-      .method("_accessibilityUserTestingChildren", "@", [](Call& c) -> Value {
+      .method("_accessibilityUserTestingChildren", "object()", [](Call& c) -> Value {
         std::vector<Value> children;
         for (const char* key : {"_titleLabel", "_progressLabel", "_enableButton", "_spinner", "_checkIconView"}) {
           const Value view = c.self().safeValueForKey(key);

@@ -14,10 +14,10 @@ AX_PLUGIN_CLASSES(registerStorageTipInfoCell) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("JVStorageTipInfoCell", "_infoLabel", "VLLabel");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value { return c.self().safeValueForKey("_infoLabel").send("accessibilityLabel"); })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitNone; });
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitNone; });
 }
 
 }  // namespace

@@ -11,10 +11,10 @@ using namespace ax;
 const ProcessValue sOnce;
 
 void hostChecks(ValidationManager& m) {
-  m.validateClassHasInstanceMethod("FJAnswerSnippet", "answers", {"@", nullptr});
-  m.validateClassHasInstanceMethod("FJAnswerObject", "title", {"@", nullptr});
-  m.validateClassHasInstanceMethod("FJAnswerObject", "lines", {"@", nullptr});
-  m.validateClassHasInstanceMethod("FJAnswerObjectLine", "text", {"@", nullptr});
+  m.validateClassHasInstanceMethod("FJAnswerSnippet", "answers", {"object", nullptr});
+  m.validateClassHasInstanceMethod("FJAnswerObject", "title", {"object", nullptr});
+  m.validateClassHasInstanceMethod("FJAnswerObject", "lines", {"object", nullptr});
+  m.validateClassHasInstanceMethod("FJAnswerObjectLine", "text", {"object", nullptr});
   m.validateClassHasInstanceVariable("WADetailedSnippetViewController", "_answerViews", "QNMutableArray");
   m.validateClass("WATextHeaderView");
   m.validateClass("WAImageView");

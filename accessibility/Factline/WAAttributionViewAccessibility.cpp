@@ -15,11 +15,11 @@ AX_PLUGIN_CLASSES(registerAttribution) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("WAAttributionView", "_attributionButton", "VLButton");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()",
               [](Call&) -> Value { return accessibilityLocalizedString(Value("attribution.label")); })
-      .method("accessibilityHint", "@", [](Call&) -> Value { return accessibilityLocalizedString(Value("wolfram.hint")); })
-      .method("accessibilityActivationPoint", "{ZRPoint}", [](Call& c) -> Value {
+      .method("accessibilityHint", "object()", [](Call&) -> Value { return accessibilityLocalizedString(Value("wolfram.hint")); })
+      .method("accessibilityActivationPoint", "struct ZRPoint()", [](Call& c) -> Value {
         const Value button = c.self().safeValueForKey("_attributionButton");
         return button.isNil() ? ZRPoint{} : button.send("accessibilityActivationPoint").pointValue();
       });

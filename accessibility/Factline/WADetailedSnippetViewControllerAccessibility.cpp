@@ -3,7 +3,7 @@
 // Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Viewloom.h"
@@ -39,9 +39,9 @@ void label(const Value& view, const Value& text) {
 
 AX_PLUGIN_CLASSES(registerDetailedSnippet) {
   SafeCategoryBuilder("WADetailedSnippetViewControllerAccessibility", "WADetailedSnippetViewController")
-      .method("_accessibilityLabelForAnswerAtIndex:", "@q",
+      .method("_accessibilityLabelForAnswerAtIndex:", "object(int64)",
               [](Call& c) -> Value { return answerItem(c.self(), c.arg(0).integerValue()); })
-      .method("loadView", "v",
+      .method("loadView", "void()",
               [](Call& c) -> Value {
                 c.super();
                 int64_t index = 0;
@@ -49,7 +49,7 @@ AX_PLUGIN_CLASSES(registerDetailedSnippet) {
                   label(view, c.self().send("_accessibilityLabelForAnswerAtIndex:", index++));
                 return {};
               })
-      .method("collectionView:cellForItemAtIndexPath:", "@@@", [](Call& c) -> Value {
+      .method("collectionView:cellForItemAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
         const Value cell = c.super();
         if (cell.isNil()) return cell;
         const Value text = c.self().send("_accessibilityLabelForAnswerAtIndex:", c.arg(1).send("row").integerValue());

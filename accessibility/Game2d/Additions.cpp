@@ -7,7 +7,7 @@
 // Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
 #include "platform/viewloom/Viewloom.h"
@@ -20,14 +20,14 @@ const char sChildElementsKey = 0;
 
 AX_PLUGIN_CLASSES(registerAdditions) {
   PlainCategory("QNArray")
-      .method("accessibilityElementCount", "q",
+      .method("accessibilityElementCount", "int64()",
               [](Call& c) -> Value { return static_cast<int64_t>(arrayItems(c.self()).size()); })
-      .method("accessibilityElementAtIndex:", "@q", [](Call& c) -> Value {
+      .method("accessibilityElementAtIndex:", "object(int64)", [](Call& c) -> Value {
         const auto items = arrayItems(c.self());
         const int64_t i = c.arg(0).integerValue();
         return i >= 0 && static_cast<size_t>(i) < items.size() ? items[static_cast<size_t>(i)] : Value();
       })
-      .method("indexOfAccessibilityElement:", "q@", [](Call& c) -> Value {
+      .method("indexOfAccessibilityElement:", "int64(object)", [](Call& c) -> Value {
         const auto items = arrayItems(c.self());
         for (size_t i = 0; i < items.size(); ++i)
           if (items[i].isEqual(c.arg(0))) return static_cast<int64_t>(i);
@@ -35,7 +35,7 @@ AX_PLUGIN_CLASSES(registerAdditions) {
       });
 
   PlainCategory("QNObject")
-      .method("accessibilityGame2dChildElements", "@", [](Call& c) -> Value {
+      .method("accessibilityGame2dChildElements", "object()", [](Call& c) -> Value {
         Value children = __VLAccessibilityGetAssociatedObject(c.self(), &sChildElementsKey);
         if (children.isNil()) {
           children = c.self().send("accessibilityMakeGame2dChildElementsIfNeeded");
@@ -43,11 +43,11 @@ AX_PLUGIN_CLASSES(registerAdditions) {
         }
         return children;
       })
-      .method("setAccessibilityGame2dChildElements:", "v@", [](Call& c) -> Value {
+      .method("setAccessibilityGame2dChildElements:", "void(object)", [](Call& c) -> Value {
         __VLAccessibilitySetAssociatedObject(c.self(), &sChildElementsKey, c.arg(0));
         return {};
       })
-      .method("accessibilityMakeGame2dChildElementsIfNeeded", "@", [](Call&) -> Value { return {}; });
+      .method("accessibilityMakeGame2dChildElementsIfNeeded", "object()", [](Call&) -> Value { return {}; });
 }
 
 }  // namespace

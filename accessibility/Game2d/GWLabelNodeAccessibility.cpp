@@ -11,13 +11,13 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerLabelNode) {
   SafeCategoryBuilder("GWLabelNodeAccessibility", "GWLabelNode")
-      .validations([](ValidationManager& m) { m.validateClassHasInstanceMethod("GWLabelNode", "text", {"@", nullptr}); })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value {
+      .validations([](ValidationManager& m) { m.validateClassHasInstanceMethod("GWLabelNode", "text", {"object", nullptr}); })
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value {
         const Value self = c.self();
         return !self.safeStringForKey("text").isEmptyString() && self.safeDoubleForKey("alpha") > 0.0 &&
                !self.safeBoolForKey("isHidden");
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         // The node category answers above the host, so super is its label.
         const Value inherited = c.super();
         if (!inherited.isNil()) return inherited;

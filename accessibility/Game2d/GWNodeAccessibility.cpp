@@ -4,7 +4,7 @@
 // the presenting view. Nothing is cached. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
@@ -39,28 +39,28 @@ ZRRect nodeFrame(const Value& self) {
     x1 = std::max(x1, inView.x);
     y1 = std::max(y1, inView.y);
   }
-  return vl::VLAccessibilityConvertFrameToScreenCoordinates(ZRRectMake(x0, y0, x1 - x0, y1 - y0), view);
+  return vl::VLAccessibilityConvertFrameToScreenCoordinates(makeRect(x0, y0, x1 - x0, y1 - y0), view);
 }
 
 AX_PLUGIN_CLASSES(registerNode) {
   SafeCategoryBuilder("GWNodeAccessibility", "GWNode")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("GWNode", "alpha", {"d", nullptr});
-        m.validateClassHasInstanceMethod("GWNode", "isHidden", {"B", nullptr});
-        m.validateClassHasInstanceMethod("GWNode", "children", {"@", nullptr});
-        m.validateClassHasInstanceMethod("GWNode", "frame", {"{ZRRect}", nullptr});
-        m.validateClassHasInstanceMethod("GWNode", "scene", {"@", nullptr});
-        m.validateClassHasInstanceMethod("GWNode", "parent", {"@", nullptr});
-        m.validateClassHasInstanceMethod("GWNode", "name", {"@", nullptr});
-        m.validateClassHasInstanceMethod("GWNode", "alpha", {"d", nullptr});
-        m.validateClassHasInstanceMethod("GWNode", "isHidden", {"B", nullptr});
+        m.validateClassHasInstanceMethod("GWNode", "alpha", {"double", nullptr});
+        m.validateClassHasInstanceMethod("GWNode", "isHidden", {"bool", nullptr});
+        m.validateClassHasInstanceMethod("GWNode", "children", {"object", nullptr});
+        m.validateClassHasInstanceMethod("GWNode", "frame", {"struct ZRRect", nullptr});
+        m.validateClassHasInstanceMethod("GWNode", "scene", {"object", nullptr});
+        m.validateClassHasInstanceMethod("GWNode", "parent", {"object", nullptr});
+        m.validateClassHasInstanceMethod("GWNode", "name", {"object", nullptr});
+        m.validateClassHasInstanceMethod("GWNode", "alpha", {"double", nullptr});
+        m.validateClassHasInstanceMethod("GWNode", "isHidden", {"bool", nullptr});
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value userLabel = c.self().send("accessibilityUserDefinedLabel");
         if (!plainText(userLabel).empty()) return userLabel;
         return c.self().safeValueForKey("name");
       })
-      .method("_accessibilityGame2dChildrenNodes", "@", [](Call& c) -> Value {
+      .method("_accessibilityGame2dChildrenNodes", "object()", [](Call& c) -> Value {
         Value reversed;
         AXPerformSafeBlock([&] {
           std::vector<Value> children = arrayItems(c.self().safeArrayForKey("children"));
@@ -69,34 +69,34 @@ AX_PLUGIN_CLASSES(registerNode) {
         });
         return reversed;
       })
-      .method("accessibilityElementCount", "q", [](Call& c) -> Value {
+      .method("accessibilityElementCount", "int64()", [](Call& c) -> Value {
         const Value host = c.super();
         if (host.integerValue() != vl::QNNotFound) return host;
         return static_cast<int64_t>(reversedChildren(c.self()).size());
       })
-      .method("accessibilityElementAtIndex:", "@q", [](Call& c) -> Value {
+      .method("accessibilityElementAtIndex:", "object(int64)", [](Call& c) -> Value {
         const Value host = c.super();
         if (!host.isNil()) return host;
         return c.self().send("_accessibilityGame2dChildrenNodes").send("accessibilityElementAtIndex:", c.arg(0));
       })
-      .method("indexOfAccessibilityElement:", "q@", [](Call& c) -> Value {
+      .method("indexOfAccessibilityElement:", "int64(object)", [](Call& c) -> Value {
         const Value host = c.super();
         if (host.integerValue() != vl::QNNotFound) return host;
         const Value children = c.self().send("_accessibilityGame2dChildrenNodes");
         if (children.isNil()) return vl::QNNotFound;
         return children.send("indexOfAccessibilityElement:", c.arg(0));
       })
-      .method("accessibilityElementsHidden", "B", [](Call& c) -> Value {
+      .method("accessibilityElementsHidden", "bool()", [](Call& c) -> Value {
         if (c.self().safeDoubleForKey("alpha") == 0.0) return true;
         return c.self().safeBoolForKey("isHidden");
       })
-      .method("accessibilityContainer", "@", [](Call& c) -> Value {
+      .method("accessibilityContainer", "object()", [](Call& c) -> Value {
         const Value host = c.super();
         if (!host.isNil()) return host;
         if (Value parent = c.self().safeValueForKey("parent"); !parent.isNil()) return parent;
         return c.self().safeValueForKey("scene");
       })
-      .method("accessibilityFrame", "{ZRRect}", [](Call& c) -> Value {
+      .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value {
         const ZRRect host = c.super().rectValue();
         if (!host.isEmpty()) return host;
         return nodeFrame(c.self());

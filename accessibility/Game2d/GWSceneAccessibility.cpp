@@ -23,7 +23,7 @@ ZRRect sceneFrame(const Value& self) {
   const ZRPoint p1 = scene.send("convertPointToView:", ZRPoint{-w * anchor.x, -h * anchor.y}).pointValue();
   const ZRPoint p2 = scene.send("convertPointToView:", ZRPoint{w - w * anchor.x, h - h * anchor.y}).pointValue();
   return vl::VLAccessibilityConvertFrameToScreenCoordinates(
-      ZRRectMake(p1.x, p2.y, std::fabs(p2.x - p1.x), std::fabs(p1.y - p2.y)), view);
+      makeRect(p1.x, p2.y, std::fabs(p2.x - p1.x), std::fabs(p1.y - p2.y)), view);
 }
 
 Value postingLayoutChange(Call& c) {
@@ -35,23 +35,23 @@ Value postingLayoutChange(Call& c) {
 AX_PLUGIN_CLASSES(registerScene) {
   SafeCategoryBuilder("GWSceneAccessibility", "GWScene")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("GWScene", "view", {"@", nullptr});
-        m.validateClassHasInstanceMethod("GWScene", "didMoveToView:", {"v", "@", nullptr});
-        m.validateClassHasInstanceMethod("GWScene", "didChangeSize:", {"v", "{ZRSize}", nullptr});
+        m.validateClassHasInstanceMethod("GWScene", "view", {"object", nullptr});
+        m.validateClassHasInstanceMethod("GWScene", "didMoveToView:", {"void", "object", nullptr});
+        m.validateClassHasInstanceMethod("GWScene", "didChangeSize:", {"void", "struct ZRSize", nullptr});
       })
-      .method("accessibilityFrame", "{ZRRect}", [](Call& c) -> Value {
+      .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value {
         const ZRRect host = c.super().rectValue();
         if (!host.isEmpty()) return host;
         return sceneFrame(c.self());
       })
-      .method("accessibilityContainer", "@", [](Call& c) -> Value {
+      .method("accessibilityContainer", "object()", [](Call& c) -> Value {
         const Value host = c.super();
         if (!host.isNil()) return host;
         return c.self().safeValueForKey("view");
       })
-      .method("didMoveToView:", "v@", postingLayoutChange)
-      .method("didChangeSize:", "v{ZRSize}", postingLayoutChange)
-      .method("willMoveFromView:", "v@", postingLayoutChange);
+      .method("didMoveToView:", "void(object)", postingLayoutChange)
+      .method("didChangeSize:", "void(struct ZRSize)", postingLayoutChange)
+      .method("willMoveFromView:", "void(object)", postingLayoutChange);
 }
 
 }  // namespace

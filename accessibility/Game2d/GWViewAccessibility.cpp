@@ -2,7 +2,7 @@
 // the scene's container. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 
@@ -12,9 +12,9 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerView) {
   SafeCategoryBuilder("GWViewAccessibility", "GWView")
-      .validations([](ValidationManager& m) { m.validateClassHasInstanceMethod("GWView", "scene", {"@", nullptr}); })
-      .method("_accessibilityGame2dScene", "@", [](Call& c) -> Value { return c.self().safeValueForKey("scene"); })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .validations([](ValidationManager& m) { m.validateClassHasInstanceMethod("GWView", "scene", {"object", nullptr}); })
+      .method("_accessibilityGame2dScene", "object()", [](Call& c) -> Value { return c.self().safeValueForKey("scene"); })
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         const Value scene = c.self().send("_accessibilityGame2dScene");
         if (!scene.isNil() && scene.send("accessibilityContainer").isNil())
           scene.send("setAccessibilityContainer:", c.self());

@@ -6,7 +6,7 @@
 #include "accessibility/common/Localizer.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Viewloom.h"

@@ -4,7 +4,7 @@
 #include "accessibility/Inklayer/Inklayer.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
@@ -45,13 +45,13 @@ Value annotationOf(Call& c) { return c.self().safeValueForKey("annotation"); }
 Value textBoxValue(const Value& annotation) {
   const Value attributes = annotation.safeDictionaryForKey("typingAttributes");
   Value fontPart;
-  const Value font = __VLAccessibilityCastAsClass("VLFont", attributes.safeValueForKey(vl::VLFontAttributeName));
+  const Value font = __VLAccessibilityCastAsClass("VLFont", attributes.safeValueForKey(vl::kTextFontAttribute));
   if (!font.isNil())
     fontPart = __VLAXStringForVariables(
         {font.safeValueForKey("fontName"),
          localizedFormat("stroke.fontsize.value", {Value(font.safeZRFloatForKey("pointSize"))})});
   const Value color =
-      __VLAccessibilityCastAsClass("VLColor", attributes.safeValueForKey(vl::VLForegroundColorAttributeName));
+      __VLAccessibilityCastAsClass("VLColor", attributes.safeValueForKey(vl::kTextColorAttribute));
   return __VLAXStringForVariables(
       {annotation.safeValueForKey("annotationText"), fontPart, color.safeValueForKey("accessibilityLabel")});
 }
@@ -59,17 +59,17 @@ Value textBoxValue(const Value& annotation) {
 AX_PLUGIN_CLASSES(registerAnnotationLayer) {
   SafeCategoryBuilder("RYAnnotationLayerAccessibility", "RYAnnotationLayer")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("RYAnnotationLayer", "annotation", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYAnnotationLayer", "updateContents", {"v", nullptr});
+        m.validateClassHasInstanceMethod("RYAnnotationLayer", "annotation", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYAnnotationLayer", "updateContents", {"void", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value annotation = annotationOf(c);
         if (isHostKind(annotation, "RYHighlightAnnotation"))
           if (const char* key = highlightStyleKey(annotation.safeUnsignedIntegerForKey("style"))) return localized(key);
         return annotation.safeValueForKey("displayName");
       })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         const Value annotation = annotationOf(c);
         Value value = c.super();
         if (isHostKind(annotation, "RYLoupeAnnotation"))
@@ -88,11 +88,11 @@ AX_PLUGIN_CLASSES(registerAnnotationLayer) {
           value = Value(vl::AXColorStringForColor(annotation.safeValueForKey("color"), 0));
         return value;
       })
-      .method("accessibilityHint", "@", [](Call& c) -> Value {
+      .method("accessibilityHint", "object()", [](Call& c) -> Value {
         if (isHostKind(annotationOf(c), "RYHighlightAnnotation")) return c.super();
         return localized("reposition.hint");
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         const Value annotation = annotationOf(c);
         uint64_t traits = c.super().unsignedValue();
         if (isHostKind(annotation, "RYTextBoxAnnotation")) {
@@ -102,7 +102,7 @@ AX_PLUGIN_CLASSES(registerAnnotationLayer) {
         if (isHostKind(annotation, "RYLoupeAnnotation")) traits |= vl::kAXSupportsZoomTrait;
         return traits;
       })
-      .method("accessibilityCustomActions", "@", [](Call& c) -> Value {
+      .method("accessibilityCustomActions", "object()", [](Call& c) -> Value {
         if (!isHostKind(annotationOf(c), "RYStrokedAnnotation")) return makeArray();
         auto action = [&](const char* key, const char* selector) {
           return make("VLAccessibilityCustomAction", "initWithName:target:selector:",
@@ -111,15 +111,15 @@ AX_PLUGIN_CLASSES(registerAnnotationLayer) {
         return makeArray({action("annotation.action.expand", "_accessibilityExpandAnnotation"),
                           action("annotation.action.shrink", "_accessibilityShrinkAnnotation")});
       })
-      .method("accessibilityZoomInAtPoint:", "B{ZRPoint}", [](Call& c) -> Value {
+      .method("accessibilityZoomInAtPoint:", "bool(struct ZRPoint)", [](Call& c) -> Value {
         c.self().send("_accessibilityZoomIn:", true);
         return true;
       })
-      .method("accessibilityZoomOutAtPoint:", "B{ZRPoint}", [](Call& c) -> Value {
+      .method("accessibilityZoomOutAtPoint:", "bool(struct ZRPoint)", [](Call& c) -> Value {
         c.self().send("_accessibilityZoomIn:", false);
         return true;
       })
-      .method("_accessibilityZoomIn:", "vB", [](Call& c) -> Value {
+      .method("_accessibilityZoomIn:", "void(bool)", [](Call& c) -> Value {
         const Value loupe = __VLAccessibilitySafeClass("RYLoupeAnnotation", annotationOf(c));
         if (loupe.isNil()) return {};
         const double step = c.arg(0).boolValue() ? 1.0 : -1.0;
@@ -130,24 +130,24 @@ AX_PLUGIN_CLASSES(registerAnnotationLayer) {
         inklayer::announce(zoomText(magnification));
         return {};
       })
-      .method("_accessibilityExpandAnnotation", "B", [](Call& c) -> Value {
+      .method("_accessibilityExpandAnnotation", "bool()", [](Call& c) -> Value {
         const Value annotation = annotationOf(c);
         if (!isHostKind(annotation, "RYStrokedAnnotation")) return false;
         c.self().send("_accessibilityMakeAnnotation:larger:", annotation, true);
         return true;
       })
-      .method("_accessibilityShrinkAnnotation", "B", [](Call& c) -> Value {
+      .method("_accessibilityShrinkAnnotation", "bool()", [](Call& c) -> Value {
         const Value annotation = annotationOf(c);
         if (!isHostKind(annotation, "RYStrokedAnnotation")) return false;
         c.self().send("_accessibilityMakeAnnotation:larger:", annotation, false);
         return true;
       })
-      .method("_accessibilityMakeAnnotation:larger:", "v@B", [](Call& c) -> Value {
+      .method("_accessibilityMakeAnnotation:larger:", "void(object, bool)", [](Call& c) -> Value {
         const Value annotation = c.arg(0);
         const ZRRect rect = annotation.safeZRRectForKey("rectangle");
         const double dx = rect.size.width / kResizeFraction;
         const double dy = rect.size.height / kResizeFraction;
-        const ZRRect resized = c.arg(1).boolValue() ? ZRRectInset(rect, -dx, -dy) : ZRRectInset(rect, dx, dy);
+        const ZRRect resized = c.arg(1).boolValue() ? insetRect(rect, -dx, -dy) : insetRect(rect, dx, dy);
         AXPerformSafeBlock([&] { annotation.send("setRectangle:", resized); });
         c.self().safeValueForKey("updateContents");
         return {};

@@ -3,7 +3,7 @@
 #include "accessibility/Inklayer/Inklayer.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Viewloom.h"
@@ -18,13 +18,13 @@ AX_PLUGIN_CLASSES(registerCandidatePicker) {
   SafeCategoryBuilder("RYCandidatePickerView_LumaroAccessibility", "RYCandidatePickerView_Lumaro")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("RYCandidatePickerView_Lumaro", "_createButtonsWithBlurStyle:",
-                                         {"v", "q", nullptr});
+                                         {"void", "int64", nullptr});
         m.validateClassHasInstanceMethod("RYCandidatePickerView_Lumaro", "_selectBackground: animated:",
-                                         {"v", "@", "B", nullptr});
-        m.validateClassHasInstanceMethod("RYCandidatePickerView_Lumaro", "annotations", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYCandidatePickerView_Lumaro", "buttons", {"@", nullptr});
+                                         {"void", "object", "bool", nullptr});
+        m.validateClassHasInstanceMethod("RYCandidatePickerView_Lumaro", "annotations", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYCandidatePickerView_Lumaro", "buttons", {"object", nullptr});
       })
-      .method("_createButtonsWithBlurStyle:", "vq", [](Call& c) -> Value {
+      .method("_createButtonsWithBlurStyle:", "void(int64)", [](Call& c) -> Value {
         c.super();
         const std::vector<Value> annotations =
             arrayItems(__VLAccessibilityCastAsClass("QNArray", c.self().safeValueForKey("annotations")));
@@ -37,7 +37,7 @@ AX_PLUGIN_CLASSES(registerCandidatePicker) {
         }
         return {};
       })
-      .method("_selectBackground:animated:", "v@B", [](Call& c) -> Value {
+      .method("_selectBackground:animated:", "void(object, bool)", [](Call& c) -> Value {
         c.super();
         c.arg(0).send("setAccessibilityTraits:", vl::VLAccessibilityTraitButton);
         return {};

@@ -12,10 +12,10 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerColorPaletteButton) {
   SafeCategoryBuilder("RYColorPaletteButtonAccessibility", "RYColorPaletteButton")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("RYColorPaletteButton", "color", {"@", nullptr});
+        m.validateClassHasInstanceMethod("RYColorPaletteButton", "color", {"object", nullptr});
       })
-      .method("accessibilityLabel", "@", [](Call&) -> Value { return inklayer::localized("color.picker.label"); })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call&) -> Value { return inklayer::localized("color.picker.label"); })
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         return c.self().safeValueForKey("color").safeValueForKey("accessibilityLabel");
       });
 }

@@ -3,7 +3,7 @@
 #include "accessibility/Inklayer/Inklayer.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Viewloom.h"
@@ -16,17 +16,17 @@ AX_PLUGIN_CLASSES(registerColorPaletteView) {
   SafeCategoryBuilder("RYColorPaletteViewAccessibility", "RYColorPaletteView")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("RYColorPaletteView", "collectionView: cellForItemAtIndexPath:",
-                                         {"@", "@", "@", nullptr});
-        m.validateClassHasInstanceMethod("RYColorPaletteView", "collectionView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYColorPaletteView", "colors", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYColorPaletteView", "color", {"@", nullptr});
+                                         {"object", "object", "object", nullptr});
+        m.validateClassHasInstanceMethod("RYColorPaletteView", "collectionView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYColorPaletteView", "colors", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYColorPaletteView", "color", {"object", nullptr});
       })
-      .method("collectionView:cellForItemAtIndexPath:", "@@@", [](Call& c) -> Value {
+      .method("collectionView:cellForItemAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
         Value cell = c.super();
         c.self().send("_axLoadCellAccessibility:atIndexPath:", cell, c.arg(1));
         return cell;
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value collection = __VLAccessibilityCastAsClass("VLCollectionView", c.self().safeValueForKey("collectionView"));
         for (const Value& indexPath : arrayItems(collection.safeValueForKey("indexPathsForVisibleItems"))) {
@@ -36,7 +36,7 @@ AX_PLUGIN_CLASSES(registerColorPaletteView) {
         }
         return {};
       })
-      .method("_axLoadCellAccessibility:atIndexPath:", "v@@", [](Call& c) -> Value {
+      .method("_axLoadCellAccessibility:atIndexPath:", "void(object, object)", [](Call& c) -> Value {
         const Value cell = c.arg(0);
         cell.send("setIsAccessibilityElement:", true);
         const std::vector<Value> colors =

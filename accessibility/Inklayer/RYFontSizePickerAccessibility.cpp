@@ -15,24 +15,24 @@ Value sliderOf(Call& c) { return c.self().safeValueForKey("slider"); }
 AX_PLUGIN_CLASSES(registerFontSizePicker) {
   SafeCategoryBuilder("RYFontSizePickerAccessibility", "RYFontSizePicker")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("RYFontSizePicker", "slider", {"@", nullptr});
-        m.validateClassHasInstanceVariable("RYFontSizePicker", "_value", "d");
+        m.validateClassHasInstanceMethod("RYFontSizePicker", "slider", {"object", nullptr});
+        m.validateClassHasInstanceVariable("RYFontSizePicker", "_value", "double");
       })
-      .method("isAccessibilityElement", "B",
+      .method("isAccessibilityElement", "bool()",
               [](Call& c) -> Value { return c.super().boolValue() || !sliderOf(c).isNil(); })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return sliderOf(c).isNil() ? c.super() : inklayer::localized("text.size");
       })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         if (sliderOf(c).isNil()) return c.super();
         return inklayer::localizedFormat("stroke.fontsize.value", {Value(c.self().safeDoubleForKey("_value"))});
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         const uint64_t traits = c.super().unsignedValue();
         return sliderOf(c).isNil() ? traits : traits | vl::VLAccessibilityTraitAdjustable;
       })
-      .method("accessibilityIncrement", "v", [](Call& c) -> Value { return sliderOf(c).send("accessibilityIncrement"); })
-      .method("accessibilityDecrement", "v", [](Call& c) -> Value { return sliderOf(c).send("accessibilityDecrement"); });
+      .method("accessibilityIncrement", "void()", [](Call& c) -> Value { return sliderOf(c).send("accessibilityIncrement"); })
+      .method("accessibilityDecrement", "void()", [](Call& c) -> Value { return sliderOf(c).send("accessibilityDecrement"); });
 }
 
 }  // namespace

@@ -42,26 +42,26 @@ AX_PLUGIN_CLASSES(registerHighlightColorEditor) {
         m.validateClass("RYHighlightAnnotation");
         m.validateClass("RYAnnotationTheme");
         m.validateClassIsKindOfClass("RYHighlightColorEditorController", "RYAnnotationPopoverViewController");
-        m.validateClassHasInstanceMethod("RYAnnotationPopoverViewController", "annotation", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYAnnotationPopoverViewController", "annotationTheme", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYHighlightAnnotation", "color", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYHighlightAnnotation", "style", {"Q", nullptr});
-        m.validateClassHasInstanceMethod("RYAnnotationTheme", "pageTheme", {"i", nullptr});
+        m.validateClassHasInstanceMethod("RYAnnotationPopoverViewController", "annotation", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYAnnotationPopoverViewController", "annotationTheme", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYHighlightAnnotation", "color", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYHighlightAnnotation", "style", {"uint64", nullptr});
+        m.validateClassHasInstanceMethod("RYAnnotationTheme", "pageTheme", {"int32", nullptr});
         m.validateClassHasInstanceMethod("RYHighlightColorEditorController", "presentFromRect: view:",
-                                         {"v", "{ZRRect}", "@", nullptr});
+                                         {"void", "struct ZRRect", "object", nullptr});
         m.validateClassHasInstanceMethod("RYHighlightColorEditorController", "p_setStyle: forAnnotation:",
-                                         {"v", "q", "@", nullptr});
-        m.validateClassHasInstanceMethod("RYHighlightColorEditorController", "p_updateAppearance", {"v", nullptr});
+                                         {"void", "int64", "object", nullptr});
+        m.validateClassHasInstanceMethod("RYHighlightColorEditorController", "p_updateAppearance", {"void", nullptr});
         m.validateClassHasInstanceMethod("RYHighlightColorEditorController", "p_colorForTag: pageTheme:",
-                                         {"@", "q", "i", nullptr});
-        m.validateClassHasInstanceMethod("RYAnnotationPopoverViewController", "didHide", {"v", nullptr});
+                                         {"object", "int64", "int32", nullptr});
+        m.validateClassHasInstanceMethod("RYAnnotationPopoverViewController", "didHide", {"void", nullptr});
       })
-      .method("presentFromRect:view:", "v{ZRRect}@", [](Call& c) -> Value {
+      .method("presentFromRect:view:", "void(struct ZRRect, object)", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value editor = c.self();
         const Value annotation = editor.safeValueForKey("annotation");
@@ -73,7 +73,7 @@ AX_PLUGIN_CLASSES(registerHighlightColorEditor) {
         });
         return {};
       })
-      .method("didHide", "v", [](Call& c) -> Value {
+      .method("didHide", "void()", [](Call& c) -> Value {
         c.super();
         const Value presenter = _accessibilityValueForKey(c.self(), "AXCalloutBarDelegate");
         if (!isHostKind(presenter, "XKPDFContentViewController")) return {};

@@ -18,15 +18,15 @@ AX_PLUGIN_CLASSES(registerInkSignatureView) {
   category
       .validations([](ValidationManager& m) {
         m.validateClassConformsToProtocol("RYInkSignatureView", "JXCanvasViewDelegate");
-        m.validateClassHasInstanceMethod("RYInkSignatureView", "canvasViewDrawingDidChange:", {"v", "@", nullptr});
+        m.validateClassHasInstanceMethod("RYInkSignatureView", "canvasViewDrawingDidChange:", {"void", "object", nullptr});
       })
-      .method("canvasViewDidStartNewStroke:", "v@", [](Call& c) -> Value {
+      .method("canvasViewDidStartNewStroke:", "void(object)", [](Call& c) -> Value {
         // An optional delegate method that the pad may not implement.
         AXPerformSafeBlock([&] { c.super(); });
         inklayer::announce(inklayer::localized("signature.drawing.began"));
         return {};
       })
-      .method("canvasViewDrawingDidChange:", "v@", [](Call& c) -> Value {
+      .method("canvasViewDrawingDidChange:", "void(object)", [](Call& c) -> Value {
         c.super();
         inklayer::restartDirectTouchCountdown(c.self());
         return {};

@@ -11,9 +11,9 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerLegacyDoodleController) {
   SafeCategoryBuilder("RYLegacyDoodleControllerAccessibility", "RYLegacyDoodleController")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("RYLegacyDoodleController", "inputViewWillStartDrawing:", {"v", "@", nullptr});
+        m.validateClassHasInstanceMethod("RYLegacyDoodleController", "inputViewWillStartDrawing:", {"void", "object", nullptr});
       })
-      .method("inputViewWillStartDrawing:", "v@", [](Call& c) -> Value {
+      .method("inputViewWillStartDrawing:", "void(object)", [](Call& c) -> Value {
         c.super();
         inklayer::announce(inklayer::localized("sketch.drawing.began"));
         return {};

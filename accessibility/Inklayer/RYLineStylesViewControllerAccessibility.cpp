@@ -3,7 +3,7 @@
 #include "accessibility/Inklayer/Inklayer.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Viewloom.h"
@@ -18,11 +18,11 @@ AX_PLUGIN_CLASSES(registerLineStylesViewController) {
   SafeCategoryBuilder("RYLineStylesViewControllerAccessibility", "RYLineStylesViewController")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("RYLineStylesViewController", "tableView: cellForRowAtIndexPath:",
-                                         {"@", "@", "@", nullptr});
-        m.validateClassHasInstanceMethod("RYLineStylesViewController", "currentLineWidthTag", {"q", nullptr});
-        m.validateClassHasInstanceMethod("RYLineStylesViewController", "lineWidthTags", {"@", nullptr});
+                                         {"object", "object", "object", nullptr});
+        m.validateClassHasInstanceMethod("RYLineStylesViewController", "currentLineWidthTag", {"int64", nullptr});
+        m.validateClassHasInstanceMethod("RYLineStylesViewController", "lineWidthTags", {"object", nullptr});
       })
-      .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call& c) -> Value {
+      .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
         Value cell = c.super();
         cell.send("setIsAccessibilityElement:", true);
         const std::vector<Value> tags =

@@ -4,7 +4,7 @@
 #include "accessibility/Inklayer/Inklayer.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -56,19 +56,19 @@ std::vector<Value> layerSnapshot(const Value& overlay) {
 AX_PLUGIN_CLASSES(registerOverlayView) {
   SafeCategoryBuilder("RYOverlayViewAccessibility", "RYOverlayView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("RYOverlayView", "pageController", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYPageController", "pageIndex", {"Q", nullptr});
-        m.validateClassHasInstanceMethod("RYPageController", "inkPageOverlayController", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYInkPageOverlayController", "inkOverlayView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYInkOverlayView", "canvasView", {"@", nullptr});
+        m.validateClassHasInstanceMethod("RYOverlayView", "pageController", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYPageController", "pageIndex", {"uint64", nullptr});
+        m.validateClassHasInstanceMethod("RYPageController", "inkPageOverlayController", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYInkPageOverlayController", "inkOverlayView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYInkOverlayView", "canvasView", {"object", nullptr});
         m.validateClassIsKindOfClass("RYInkOverlayView_Lumaro", "RYInkOverlayView");
-        m.validateClassHasInstanceMethod("RYPageController", "controller", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYController", "toolController", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYController", "annotationEditingEnabled", {"B", nullptr});
-        m.validateClassHasInstanceMethod("RYController", "currentPageIndex", {"Q", nullptr});
-        m.validateClassHasInstanceMethod("RYToolController", "toolMode", {"Q", nullptr});
+        m.validateClassHasInstanceMethod("RYPageController", "controller", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYController", "toolController", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYController", "annotationEditingEnabled", {"bool", nullptr});
+        m.validateClassHasInstanceMethod("RYController", "currentPageIndex", {"uint64", nullptr});
+        m.validateClassHasInstanceMethod("RYToolController", "toolMode", {"uint64", nullptr});
       })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         if (Value elements = c.super(); elements.isKindOfClass("QNArray")) return elements;
         std::vector<Value> elements;
         if (Value drawing = c.self().send("_accessibilityCreateOverlayViewElement"); !drawing.isNil())
@@ -79,7 +79,7 @@ AX_PLUGIN_CLASSES(registerOverlayView) {
         if (isHostKind(canvas, "JXCanvasView")) elements.push_back(canvas);
         return makeArray(std::move(elements));
       })
-      .method("_axShouldExposeDrawingElement", "B", [](Call& c) -> Value {
+      .method("_axShouldExposeDrawingElement", "bool()", [](Call& c) -> Value {
         const Value page = c.self().safeValueForKey("pageController");
         const Value controller = page.safeValueForKey("controller");
         if (page.safeUnsignedIntegerForKey("pageIndex") == controller.safeUnsignedIntegerForKey("currentPageIndex") &&
@@ -87,7 +87,7 @@ AX_PLUGIN_CLASSES(registerOverlayView) {
           return true;
         return controller.safeBoolForKey("annotationEditingEnabled");
       })
-      .method("_accessibilityCreateOverlayViewElement", "@", [](Call& c) -> Value {
+      .method("_accessibilityCreateOverlayViewElement", "object()", [](Call& c) -> Value {
         if (!c.self().send("_axShouldExposeDrawingElement").boolValue()) return {};
         Value element = __VLAccessibilityGetAssociatedObject(c.self(), &kDrawingElement);
         if (element.isNil()) {

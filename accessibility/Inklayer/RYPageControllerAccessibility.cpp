@@ -14,11 +14,11 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerPageController) {
   SafeCategoryBuilder("RYPageControllerAccessibility", "RYPageController")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("RYPageController", "_popoverPresentingViewController", {"@", nullptr});
+        m.validateClassHasInstanceMethod("RYPageController", "_popoverPresentingViewController", {"object", nullptr});
         m.validateClassHasInstanceMethod("RYPageController", "openPopoverForHighlightAnnotation:",
-                                         {"v", "@", nullptr});
+                                         {"void", "object", nullptr});
       })
-      .method("openPopoverForHighlightAnnotation:", "v@", [](Call& c) -> Value {
+      .method("openPopoverForHighlightAnnotation:", "void(object)", [](Call& c) -> Value {
         c.super();
         const Value presenter = c.self().safeValueForKey("_popoverPresentingViewController");
         if (!inklayer::isHostKind(presenter, "XKPDFContentViewController")) return {};

@@ -15,10 +15,10 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerSegmentedCtrl) {
   SafeCategoryBuilder("RYSegmentedCtrlAccessibility", "RYSegmentedCtrl")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("RYSegmentedCtrl", "setTag: forSegment:", {"v", "q", "Q", nullptr});
-        m.validateClassHasInstanceMethod("RYSegmentedCtrl", "segmentAtIndex:", {"@", "Q", nullptr});
+        m.validateClassHasInstanceMethod("RYSegmentedCtrl", "setTag: forSegment:", {"void", "int64", "uint64", nullptr});
+        m.validateClassHasInstanceMethod("RYSegmentedCtrl", "segmentAtIndex:", {"object", "uint64", nullptr});
       })
-      .method("setTag:forSegment:", "vqQ", [](Call& c) -> Value {
+      .method("setTag:forSegment:", "void(int64, uint64)", [](Call& c) -> Value {
         c.super();
         Value segment;
         AXPerformSafeBlock([&] { segment = c.self().send("segmentAtIndex:", c.arg(1)); });

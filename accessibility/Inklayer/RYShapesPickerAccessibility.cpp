@@ -2,7 +2,7 @@
 #include "accessibility/Inklayer/Inklayer.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 namespace {
@@ -22,16 +22,16 @@ const char* shapeKey(int64_t tag) {
 AX_PLUGIN_CLASSES(registerShapesPicker) {
   SafeCategoryBuilder("RYShapesPickerAccessibility", "RYShapesPicker")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("RYShapesPicker", "setShapes:", {"v", "@", nullptr});
+        m.validateClassHasInstanceMethod("RYShapesPicker", "setShapes:", {"void", "object", nullptr});
         m.validateClassIsKindOfClass("RYShapesPicker", "RYModernToolbarPicker");
-        m.validateClassHasInstanceMethod("RYModernToolbarPicker", "stackview", {"@", nullptr});
+        m.validateClassHasInstanceMethod("RYModernToolbarPicker", "stackview", {"object", nullptr});
       })
-      .method("setShapes:", "v@", [](Call& c) -> Value {
+      .method("setShapes:", "void(object)", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         for (const Value& button : arrayItems(c.self().safeVLViewForKey("stackview").safeValueForKey("subviews")))
           if (const char* key = shapeKey(button.safeIntegerForKey("tag")))

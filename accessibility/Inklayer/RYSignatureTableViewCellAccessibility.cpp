@@ -30,12 +30,12 @@ Value ownLabel(const Value& cell) {
 AX_PLUGIN_CLASSES(registerSignatureCell) {
   SafeCategoryBuilder("RYSignatureTableViewCellAccessibility", kHostClass)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("RYSignatureTableViewCell", "signature", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYSignature", "creationDate", {"@", nullptr});
+        m.validateClassHasInstanceMethod("RYSignatureTableViewCell", "signature", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYSignature", "creationDate", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call&) -> Value { return inklayer::localized("signature.label"); })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call&) -> Value { return inklayer::localized("signature.label"); })
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         if (Value label = ownLabel(c.self()); !label.isNil()) return label;
         const Value date =
             __VLAccessibilityCastAsClass("QNDate", c.self().safeValueForKey("signature").safeValueForKey("creationDate"));

@@ -14,15 +14,15 @@ AX_PLUGIN_CLASSES(registerSignatureView) {
   SafeCategoryBuilder category("RYSignatureViewAccessibility", "RYSignatureView");
   category
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("RYSignatureView", "touchesBegan: withEvent:", {"v", "@", "@", nullptr});
-        m.validateClassHasInstanceMethod("RYSignatureView", "touchesMoved: withEvent:", {"v", "@", "@", nullptr});
+        m.validateClassHasInstanceMethod("RYSignatureView", "touchesBegan: withEvent:", {"void", "object", "object", nullptr});
+        m.validateClassHasInstanceMethod("RYSignatureView", "touchesMoved: withEvent:", {"void", "object", "object", nullptr});
       })
-      .method("touchesBegan:withEvent:", "v@@", [](Call& c) -> Value {
+      .method("touchesBegan:withEvent:", "void(object, object)", [](Call& c) -> Value {
         c.super();
         inklayer::announce(inklayer::localized("signature.drawing.began"));
         return {};
       })
-      .method("touchesMoved:withEvent:", "v@@", [](Call& c) -> Value {
+      .method("touchesMoved:withEvent:", "void(object, object)", [](Call& c) -> Value {
         c.super();
         inklayer::restartDirectTouchCountdown(c.self());
         return {};

@@ -11,9 +11,9 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerSmoothPathView) {
   SafeCategoryBuilder("RYSmoothPathViewAccessibility", "RYSmoothPathView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("RYSmoothPathView", "terminateStroke", {"v", nullptr});
+        m.validateClassHasInstanceMethod("RYSmoothPathView", "terminateStroke", {"void", nullptr});
       })
-      .method("terminateStroke", "v", [](Call& c) -> Value {
+      .method("terminateStroke", "void()", [](Call& c) -> Value {
         c.super();
         inklayer::announce(inklayer::localized("sketch.drawing.ended"));
         return {};

@@ -5,7 +5,7 @@
 #include "accessibility/Inklayer/Inklayer.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
@@ -21,15 +21,15 @@ AX_PLUGIN_CLASSES(registerTextAttributesViewController) {
       .validations([](ValidationManager& m) {
         m.validateClass("RYSegmentedCtrl");
         m.validateClassHasInstanceMethod("RYTextAttributesViewController", "tableView: cellForRowAtIndexPath:",
-                                         {"@", "@", "@", nullptr});
-        m.validateClassHasInstanceMethod("RYTextAttributesViewController", "createRowAlignmentCell", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYSegmentedCtrl", "segmentAtIndex:", {"@", "Q", nullptr});
-        m.validateClassHasInstanceMethod("RYSegmentedCtrl", "tagForSegment:", {"q", "Q", nullptr});
-        m.validateClassHasInstanceMethod("RYTextAttributesViewController", "presetFontController", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYTextAttributesViewController", "currentFontFamilyName", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYFontListController", "fonts", {"@", nullptr});
+                                         {"object", "object", "object", nullptr});
+        m.validateClassHasInstanceMethod("RYTextAttributesViewController", "createRowAlignmentCell", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYSegmentedCtrl", "segmentAtIndex:", {"object", "uint64", nullptr});
+        m.validateClassHasInstanceMethod("RYSegmentedCtrl", "tagForSegment:", {"int64", "uint64", nullptr});
+        m.validateClassHasInstanceMethod("RYTextAttributesViewController", "presetFontController", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYTextAttributesViewController", "currentFontFamilyName", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYFontListController", "fonts", {"object", nullptr});
       })
-      .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call& c) -> Value {
+      .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
         Value cell = c.super();
         const std::vector<Value> fonts = arrayItems(
             __VLAccessibilityCastAsClass("QNArray", c.self().safeValueForKeyPath("presetFontController.fonts")));
@@ -43,18 +43,18 @@ AX_PLUGIN_CLASSES(registerTextAttributesViewController) {
                   vl::VLAccessibilityTraitButton | (selected ? vl::VLAccessibilityTraitSelected : 0));
         return cell;
       })
-      .method("createRowAlignmentCell", "@", [](Call& c) -> Value {
+      .method("createRowAlignmentCell", "object()", [](Call& c) -> Value {
         Value cell = c.super();
         c.self().send("_axAddAlignmentLabels:", __VLAccessibilityCastAsClass("VLTableViewCell", cell));
         return cell;
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_axAddAlignmentLabels:",
                       __VLAccessibilityCastAsClass("VLTableViewCell", c.self().safeValueForKey("alignmentTableCell")));
         return {};
       })
-      .method("_axAddAlignmentLabels:", "v@", [](Call& c) -> Value {
+      .method("_axAddAlignmentLabels:", "void(object)", [](Call& c) -> Value {
         if (AXSafeClassFromString("RYSegmentedCtrl").isNil()) return {};
         const Value content = c.arg(0).safeValueForKey("contentView");
         const Value control = content.send("_accessibilityFindSubviewDescendant:", makeBlock([](const Args& a) -> Value {

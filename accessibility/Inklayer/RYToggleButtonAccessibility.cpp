@@ -56,7 +56,7 @@ constexpr AttributeImage kAttributeImages[] = {
 AX_PLUGIN_CLASSES(registerToggleButton) {
   SafeCategoryBuilder("RYToggleButtonAccessibility", "RYToggleButton")
       .validations([](ValidationManager& m) { m.validateClassIsKindOfClass("RYToggleButton", "VLButton"); })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         Value image;
         AXPerformSafeBlock([&] { image = c.self().send("imageForState:", kNormalState); });
         const std::string identifier = plainText(image.safeValueForKey("accessibilityIdentifier"));
@@ -67,9 +67,9 @@ AX_PLUGIN_CLASSES(registerToggleButton) {
                                 : localized(row.first);
         return c.super();
       })
-      .method("accessibilityValue", "@",
+      .method("accessibilityValue", "object()",
               [](Call& c) -> Value { return Value(c.self().safeBoolForKey("isSelected") ? "1" : "0"); })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitToggle; });
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitToggle; });
 }
 
 }  // namespace

@@ -14,22 +14,22 @@ using inklayer::localized;
 AX_PLUGIN_CLASSES(registerToolbarView) {
   SafeCategoryBuilder("RYToolbarViewAccessibility", "RYToolbarView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("RYToolbarView", "initWithFrame:", {"@", "{ZRRect}", nullptr});
+        m.validateClassHasInstanceMethod("RYToolbarView", "initWithFrame:", {"object", "struct ZRRect", nullptr});
         m.validateClassHasInstanceVariable("RYToolbarView", "_toolbar", "VLToolbar");
         m.validateClassHasInstanceVariable("RYToolbarView", "_undoButton", "VLBarButtonItem");
         m.validateClassHasInstanceVariable("RYToolbarView", "_redoButton", "VLBarButtonItem");
         m.validateClassHasInstanceVariable("RYToolbarView", "_shapesPickerButton", "VLBarButtonItem");
         m.validateClassHasInstanceVariable("RYToolbarView", "_attributesPickerButton", "RYAttributesPickerButton");
       })
-      .method("shouldGroupAccessibilityChildren", "B", [](Call&) -> Value { return true; })
-      .method("_accessibilityOnlyComparesByXAxis", "B", [](Call&) -> Value { return true; })
-      .method("_accessibilityUseAccessibilityFrameForHittest", "B", [](Call&) -> Value { return true; })
-      .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+      .method("shouldGroupAccessibilityChildren", "bool()", [](Call&) -> Value { return true; })
+      .method("_accessibilityOnlyComparesByXAxis", "bool()", [](Call&) -> Value { return true; })
+      .method("_accessibilityUseAccessibilityFrameForHittest", "bool()", [](Call&) -> Value { return true; })
+      .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
         Value view = c.super();
         view.send("_accessibilityLoadAccessibilityInformation");
         return view;
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value self = c.self();
         const Value toolbar = self.safeValueForKey("_toolbar");

@@ -13,16 +13,16 @@ using inklayer::localized;
 AX_PLUGIN_CLASSES(registerToolbarViewController) {
   SafeCategoryBuilder("RYToolbarViewController_LumaroAccessibility", "RYToolbarViewController_Lumaro")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("RYToolbarViewController_Lumaro", "undoButton", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYToolbarViewController_Lumaro", "redoButton", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYToolbarViewController_Lumaro", "_buildBasicItems", {"v", nullptr});
+        m.validateClassHasInstanceMethod("RYToolbarViewController_Lumaro", "undoButton", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYToolbarViewController_Lumaro", "redoButton", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYToolbarViewController_Lumaro", "_buildBasicItems", {"void", nullptr});
       })
-      .method("_buildBasicItems", "v", [](Call& c) -> Value {
+      .method("_buildBasicItems", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().safeValueForKey("undoButton").send("setAccessibilityLabel:", localized("undo.button"));
         c.self().safeValueForKey("redoButton").send("setAccessibilityLabel:", localized("redo.button"));

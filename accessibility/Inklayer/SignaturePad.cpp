@@ -26,11 +26,11 @@ void scheduleStop(const Value& pad) {
 void restartDirectTouchCountdown(const ax::Value& pad) { scheduleStop(pad); }
 
 void addSignaturePadMethods(ax::SafeCategoryBuilder& category, const void* timerKey) {
-  category.method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call&) -> Value { return localized("signature.label"); })
-      .method("accessibilityHint", "@", [](Call&) -> Value { return localized("signature.hint"); })
-      .method("accessibilityActivationPoint", "{ZRPoint}", [](Call&) -> Value { return ZRPoint{-1.0, -1.0}; })
-      .method("accessibilityActivate", "B", [](Call& c) -> Value {
+  category.method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call&) -> Value { return localized("signature.label"); })
+      .method("accessibilityHint", "object()", [](Call&) -> Value { return localized("signature.hint"); })
+      .method("accessibilityActivationPoint", "struct ZRPoint()", [](Call&) -> Value { return ZRPoint{-1.0, -1.0}; })
+      .method("accessibilityActivate", "bool()", [](Call& c) -> Value {
         const Value pad = c.self();
         if (pad.send("_axDirectTouchTimer").isNil())
           pad.send("_setAXDirectTouchTimer:", Value(AXDispatchTimer::initWithTargetSerialQueue(MainQueue::shared())));
@@ -39,15 +39,15 @@ void addSignaturePadMethods(ax::SafeCategoryBuilder& category, const void* timer
         scheduleStop(pad);
         return true;
       })
-      .method("_axStopDirectTouch", "v", [](Call& c) -> Value {
+      .method("_axStopDirectTouch", "void()", [](Call& c) -> Value {
         c.self().send("setAccessibilityTraits:", vl::VLAccessibilityTraitNone);
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification, c.self());
         announce(localized("signature.drawing.ended"));
         return {};
       })
-      .method("_axDirectTouchTimer", "@",
+      .method("_axDirectTouchTimer", "object()",
               [timerKey](Call& c) -> Value { return __VLAccessibilityGetAssociatedObject(c.self(), timerKey); })
-      .method("_setAXDirectTouchTimer:", "v@", [timerKey](Call& c) -> Value {
+      .method("_setAXDirectTouchTimer:", "void(object)", [timerKey](Call& c) -> Value {
         __VLAccessibilitySetAssociatedObject(c.self(), timerKey, c.arg(0));
         return {};
       });

@@ -6,7 +6,7 @@
 #include "accessibility/Inklayer/ToolTags.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
@@ -25,10 +25,10 @@ bool isCustomViewOf(const Value& barButtonItem, const Value& button) {
 AX_PLUGIN_CLASSES(registerButton) {
   SafeCategoryBuilder("VLButtonAccessibility__Inklayer__Viewloom", "VLButton")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("RYToolbarViewController_Lumaro", "lineStyleButton", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYToolbarViewController_Lumaro", "textStyleButton", {"@", nullptr});
+        m.validateClassHasInstanceMethod("RYToolbarViewController_Lumaro", "lineStyleButton", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYToolbarViewController_Lumaro", "textStyleButton", {"object", nullptr});
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value button = c.self();
         Value label = c.super();
         const int64_t buttonTag = button.safeIntegerForKey("tag");

@@ -27,7 +27,7 @@ AX_PLUGIN_CLASSES(registerPaletteColors) {
   SafeCategoryBuilder category("VLColorAccessibility__Inklayer__Viewloom", "VLColor");
   for (const PaletteColor& color : kPaletteColors) {
     const char* key = color.key;
-    category.classMethod(color.constructor, "@", [key](Call& c) -> Value {
+    category.classMethod(color.constructor, "object()", [key](Call& c) -> Value {
       Value made;
       AXPerformSafeBlock([&] { made = c.super(); });
       made.send("setAccessibilityLabel:", inklayer::localized(key));

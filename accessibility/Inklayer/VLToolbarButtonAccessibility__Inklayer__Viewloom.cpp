@@ -26,7 +26,7 @@ const char* toolKey(int64_t tag) {
 
 AX_PLUGIN_CLASSES(registerToolbarButton) {
   SafeCategoryBuilder("VLToolbarButtonAccessibility__Inklayer__Viewloom", "VLToolbarButton")
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         if (const char* key = toolKey(anyTarget(c.self()).safeIntegerForKey("tag"))) return localized(key);
         return c.super();
       });

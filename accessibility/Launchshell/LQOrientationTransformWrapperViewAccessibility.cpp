@@ -10,7 +10,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerOrientationTransformWrapperView) {
   SafeCategoryBuilder("LQOrientationTransformWrapperViewAccessibility", "LQOrientationTransformWrapperView")
-      .method("_accessibilityIsUserInteractionEnabled", "B", [](Call&) -> Value { return false; });
+      .method("_accessibilityIsUserInteractionEnabled", "bool()", [](Call&) -> Value { return false; });
 }
 
 }  // namespace

@@ -12,19 +12,19 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerActionPlatterViewController) {
   SafeCategoryBuilder("LQUIActionPlatterViewControllerAccessibility", "LQUIActionPlatterViewController")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("LQUIActionPlatterViewController", "loadView", {"v", nullptr});
+        m.validateClassHasInstanceMethod("LQUIActionPlatterViewController", "loadView", {"void", nullptr});
         m.validateClassHasInstanceVariable("LQUIActionPlatterViewController", "_keylinesContainerView", "VLView");
       })
-      .method("_axHideKeylinesContainerView", "v", [](Call& c) -> Value {
+      .method("_axHideKeylinesContainerView", "void()", [](Call& c) -> Value {
         c.self().safeValueForKey("_keylinesContainerView").send("setAccessibilityElementsHidden:", true);
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_axHideKeylinesContainerView");
         return {};
       })
-      .method("loadView", "v", [](Call& c) -> Value {
+      .method("loadView", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_axHideKeylinesContainerView");
         return {};

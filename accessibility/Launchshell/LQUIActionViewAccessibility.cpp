@@ -17,15 +17,15 @@ AX_PLUGIN_CLASSES(registerActionView) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("LQUIActionView", "_titleLabel", "LQUIActionViewLabel");
         m.validateClassHasInstanceVariable("LQUIActionView", "_subtitleLabel", "LQUIActionViewLabel");
-        m.validateClassHasInstanceMethod("LQUIActionViewLabel", "text", {"@", nullptr});
+        m.validateClassHasInstanceMethod("LQUIActionViewLabel", "text", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return __VLAXStringForVariables({c.self().safeValueForKey("_titleLabel").safeValueForKey("text"),
                                          c.self().safeValueForKey("_subtitleLabel").safeValueForKey("text")});
       })
-      .method("accessibilityPerformEscape", "B", [](Call&) -> Value {
+      .method("accessibilityPerformEscape", "bool()", [](Call&) -> Value {
         QNNotificationCenter::defaultCenter().postNotificationName("AXDismissShortcutMenu", Value());
         return true;
       });

@@ -11,9 +11,9 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerAXPrivate) {
   PlainCategory("QNObject")
-      .method("_accessibilityContentLanguage", "@", [](Call&) -> Value { return {}; })
-      .method("reloadStrings", "v", [](Call&) -> Value { return {}; })
-      .method("_accessibilityReloadMediaStrings", "v", [](Call& c) -> Value {
+      .method("_accessibilityContentLanguage", "object()", [](Call&) -> Value { return {}; })
+      .method("reloadStrings", "void()", [](Call&) -> Value { return {}; })
+      .method("_accessibilityReloadMediaStrings", "void()", [](Call& c) -> Value {
         c.self().send("reloadStrings");
         return {};
       });

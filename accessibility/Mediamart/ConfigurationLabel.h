@@ -20,7 +20,7 @@ using Parts = std::function<std::vector<Value>(const Value& configuration, const
 inline ax::SafeCategoryBuilder configurationLabelCategory(std::string_view category, std::string_view hostClass,
                                                           Parts parts) {
   ax::SafeCategoryBuilder builder(category, hostClass);
-  builder.method("accessibilityLabel", "@", [parts = std::move(parts)](ax::Call& c) -> Value {
+  builder.method("accessibilityLabel", "object()", [parts = std::move(parts)](ax::Call& c) -> Value {
     return ax::__VLAXStringForVariables(parts(c.self(), axstore::configurationStrings(c.self())));
   });
   return builder;

@@ -48,58 +48,58 @@ void checkHost(ValidationManager& m) {
                           "VKSubtitledButton",
                           "VKNavigationButton"})
     m.validateClass(cls);
-  m.validateClassHasClassMethod("VKStoreController", "sharedInstance", {"@", nullptr});
-  m.validateClassHasClassMethod("VKClientController", "sharedController", {"@", nullptr});
-  m.validateClassHasInstanceMethod("ZWNDownload", "title", {"@", nullptr});
-  m.validateClassHasInstanceMethod("ZWNDownload", "artistName", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VKTouchCaptureView", "passThroughViews", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VKTableHeaderView", "subtitle", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VKTableHeaderView", "title", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VKStoreController", "storeContentLanguage", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VKStorePageViewController", "reloadForSectionsWithGroup:", {"B", "@", nullptr});
-  m.validateClassHasInstanceMethod("VKItemOfferButton", "_reloadButton", {"v", nullptr});
-  m.validateClassHasInstanceMethod("VKArrayCellConfiguration", "_accessibilityStringsArrayPointer", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VKCellConfigurationCache", "configurationForRow:", {"@", "Q", nullptr});
-  m.validateClassHasInstanceMethod("VKTermsAndConditionsView", "_termsAndConditionsControl", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VKItemOfferButton", "itemOfferButtonStyle", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VKTextContentView", "placeholder", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VKDeferredVLSegmentedControl", "_commitDeferredInterfaceUpdates", {"v", nullptr});
+  m.validateClassHasClassMethod("VKStoreController", "sharedInstance", {"object", nullptr});
+  m.validateClassHasClassMethod("VKClientController", "sharedController", {"object", nullptr});
+  m.validateClassHasInstanceMethod("ZWNDownload", "title", {"object", nullptr});
+  m.validateClassHasInstanceMethod("ZWNDownload", "artistName", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VKTouchCaptureView", "passThroughViews", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VKTableHeaderView", "subtitle", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VKTableHeaderView", "title", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VKStoreController", "storeContentLanguage", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VKStorePageViewController", "reloadForSectionsWithGroup:", {"bool", "object", nullptr});
+  m.validateClassHasInstanceMethod("VKItemOfferButton", "_reloadButton", {"void", nullptr});
+  m.validateClassHasInstanceMethod("VKArrayCellConfiguration", "_accessibilityStringsArrayPointer", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VKCellConfigurationCache", "configurationForRow:", {"object", "uint64", nullptr});
+  m.validateClassHasInstanceMethod("VKTermsAndConditionsView", "_termsAndConditionsControl", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VKItemOfferButton", "itemOfferButtonStyle", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VKTextContentView", "placeholder", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VKDeferredVLSegmentedControl", "_commitDeferredInterfaceUpdates", {"void", nullptr});
   m.validateClassHasInstanceMethod("VKStorePageViewController",
-                                   "_handleViewControllerBecameReady:", {"v", "@", nullptr});
-  m.validateClassHasInstanceMethod("VLScrollView", "setTopExtensionViewColor:", {"v", "@", nullptr});
-  m.validateClassHasInstanceMethod("VKComposeTextFieldConfiguration", "label", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VKItem", "reviewStatistics", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VKItemReviewStatistics", "numberOfUserRatings", {"q", nullptr});
-  m.validateClassHasInstanceMethod("VKItemReviewStatistics", "averageUserRating", {"f", nullptr});
-  m.validateClassHasInstanceMethod("VKItem", "contentRating", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VKItemContentRating", "isExplicitContent", {"B", nullptr});
-  m.validateClassHasInstanceMethod("VLTableView", "_accessibilityVLScrollViewScrollStatus", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VLTableView", "_accessibilityHeaderElement", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VKClientController", "rootViewController", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VKTabBarController", "overlayBackgroundViewController", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VKSubtitledButton", "currentSubtitle", {"@", nullptr});
-  m.validateClassHasInstanceMethod("RWDownload", "status", {"@", nullptr});
-  m.validateClassHasInstanceMethod("RWDownloadStatus", "isFailed", {"B", nullptr});
-  m.validateClassHasInstanceMethod("RWDownloadStatus", "isPaused", {"B", nullptr});
-  m.validateClassHasInstanceMethod("VKTableCell", "showHighlight", {"B", nullptr});
+                                   "_handleViewControllerBecameReady:", {"void", "object", nullptr});
+  m.validateClassHasInstanceMethod("VLScrollView", "setTopExtensionViewColor:", {"void", "object", nullptr});
+  m.validateClassHasInstanceMethod("VKComposeTextFieldConfiguration", "label", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VKItem", "reviewStatistics", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VKItemReviewStatistics", "numberOfUserRatings", {"int64", nullptr});
+  m.validateClassHasInstanceMethod("VKItemReviewStatistics", "averageUserRating", {"float", nullptr});
+  m.validateClassHasInstanceMethod("VKItem", "contentRating", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VKItemContentRating", "isExplicitContent", {"bool", nullptr});
+  m.validateClassHasInstanceMethod("VLTableView", "_accessibilityVLScrollViewScrollStatus", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VLTableView", "_accessibilityHeaderElement", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VKClientController", "rootViewController", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VKTabBarController", "overlayBackgroundViewController", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VKSubtitledButton", "currentSubtitle", {"object", nullptr});
+  m.validateClassHasInstanceMethod("RWDownload", "status", {"object", nullptr});
+  m.validateClassHasInstanceMethod("RWDownloadStatus", "isFailed", {"bool", nullptr});
+  m.validateClassHasInstanceMethod("RWDownloadStatus", "isPaused", {"bool", nullptr});
+  m.validateClassHasInstanceMethod("VKTableCell", "showHighlight", {"bool", nullptr});
   m.validateClassHasInstanceMethod("VKStorePageViewController",
-                                   "_setActiveChildViewController:shouldTearDown:", {"v", "@", "B", nullptr});
-  m.validateClassHasInstanceMethod("VKScriptNotificationObserver", "init", {"@", nullptr});
+                                   "_setActiveChildViewController:shouldTearDown:", {"void", "object", "bool", nullptr});
+  m.validateClassHasInstanceMethod("VKScriptNotificationObserver", "init", {"object", nullptr});
   for (const char* action :
        {"_accessibilityPerformScrollUp", "_accessibilityPerformScrollDown", "_accessibilityPerformScrollLeft",
         "_accessibilityPerformScrollRight", "_accessibilityPerformEscape"})
-    m.validateClassHasInstanceMethod("VKScriptNotificationObserver", action, {"v", nullptr});
+    m.validateClassHasInstanceMethod("VKScriptNotificationObserver", action, {"void", nullptr});
   m.validateClassHasInstanceVariable("VKStorePageViewController", "_segmentedControl", "VKSegmentedControl");
-  m.validateClassHasInstanceVariable("VKItemCellConfiguration", "_representedObject", "@");
-  m.validateClassHasInstanceVariable("VKCellConfiguration", "_representedObject", "@");
+  m.validateClassHasInstanceVariable("VKItemCellConfiguration", "_representedObject", "object");
+  m.validateClassHasInstanceVariable("VKCellConfiguration", "_representedObject", "object");
   m.validateClassHasInstanceVariable("VKTableCell", "_configurationView", "VKTableCellContentView");
   m.validateClassHasInstanceVariable("VKTableCellContentView", "_configuration", "VKCellConfiguration");
   m.validateClassHasInstanceVariable("VKCellConfigurationCache", "_configurations", "QNMutableArray");
   m.validateClassHasInstanceVariable("VKLinkControl", "_label", "VLLabel");
-  m.validateClassHasInstanceVariable("VKReviewsButton", "_userRating", "f");
+  m.validateClassHasInstanceVariable("VKReviewsButton", "_userRating", "float");
   m.validateClassHasInstanceVariable("VKStorePageViewController", "_activeChildViewController", "VKViewController");
   m.validateClassHasInstanceVariable("VKOverlayBackgroundViewController", "_viewControllers", "QNMutableArray");
-  m.validateClassHasInstanceVariable("VKOverlayBackgroundViewController", "_selectedViewControllerIndex", "q");
+  m.validateClassHasInstanceVariable("VKOverlayBackgroundViewController", "_selectedViewControllerIndex", "int64");
 }
 
 void mainPass() {
@@ -144,7 +144,7 @@ void mainPass() {
 void webPass() {
   plugin::performValidations(
       {plugin::validationHandler([](ValidationManager& m) {
-         m.validateClassHasInstanceMethod("VKWebViewController", "_removePlaceholderBackgroundView", {"v", nullptr});
+         m.validateClassHasInstanceMethod("VKWebViewController", "_removePlaceholderBackgroundView", {"void", nullptr});
          m.validateClass("VKWebView");
        }),
        plugin::preValidationHandler("Mediamart Web Framework AX Bundle", "Mediamart - Web"),
@@ -171,7 +171,7 @@ AX_PLUGIN_CLASSES(registerGlue) {
                            }});
   // Hands the web pass to the main queue, also when the notification
   // arrives on another thread.
-  ClassBuilder(kGlue).classMethod("_netloomInitialized", "v", [](Call&) -> Value {
+  ClassBuilder(kGlue).classMethod("_netloomInitialized", "void()", [](Call&) -> Value {
     AXPerformBlockAsynchronouslyOnMainThread(webPass);
     return {};
   });

@@ -1,6 +1,6 @@
 #include "accessibility/Mediamart/StoreStrings.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 
 namespace axstore {

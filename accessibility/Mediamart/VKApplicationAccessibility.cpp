@@ -9,7 +9,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerApplication) {
   SafeCategoryBuilder("VKApplicationAccessibility", "VKApplication")
-      .method("_accessibilityContentLanguage", "@", [](Call&) -> Value {
+      .method("_accessibilityContentLanguage", "object()", [](Call&) -> Value {
         return AXSafeClassFromString("VKStoreController")
             .safeValueForKey("sharedInstance")
             .safeValueForKey("storeContentLanguage");

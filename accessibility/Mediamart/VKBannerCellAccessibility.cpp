@@ -1,7 +1,7 @@
 // Only a banner's two buttons are elements, each read as the banner's
 // featured text.
 #include "accessibility/common/Registration.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 namespace {
@@ -9,7 +9,7 @@ namespace {
 using namespace ax;
 
 AX_PLUGIN_CLASSES(registerBannerCell) {
-  SafeCategoryBuilder("VKBannerCellAccessibility", "VKBannerCell").method("_reloadButtons", "v", [](Call& c) -> Value {
+  SafeCategoryBuilder("VKBannerCellAccessibility", "VKBannerCell").method("_reloadButtons", "void()", [](Call& c) -> Value {
     Value result = c.super();
     for (const Value& subview : arrayItems(c.self().safeValueForKey("subviews")))
       subview.send("setIsAccessibilityElement:", false);

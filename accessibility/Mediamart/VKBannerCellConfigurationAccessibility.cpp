@@ -15,12 +15,12 @@ bool endsWith(const std::string& text, std::string_view suffix) {
 
 AX_PLUGIN_CLASSES(registerBannerCellConfiguration) {
   SafeCategoryBuilder("VKBannerCellConfigurationAccessibility", "VKBannerCellConfiguration")
-      .method("accessibilityTableViewCellText", "@",
+      .method("accessibilityTableViewCellText", "object()",
               [](Call&) -> Value {
                 return mediamart::localized(endsWith(mainBundleIdentifier().stringOr(), "Wareport") ? "featured.app"
                                                                                                     : "featured.album");
               })
-      .method("accessibilityLanguage", "@", [](Call&) -> Value { return mediamart::storeLanguageByKey(); });
+      .method("accessibilityLanguage", "object()", [](Call&) -> Value { return mediamart::storeLanguageByKey(); });
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // configurations of the class of the first, so rows off screen keep their
 // text lines.
 #include "accessibility/common/Registration.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 namespace {
@@ -16,8 +16,8 @@ constexpr uint64_t kGrowth = 5;
 
 AX_PLUGIN_CLASSES(registerCellConfigurationCache) {
   SafeCategoryBuilder("VKCellConfigurationCacheAccessibility", "VKCellConfigurationCache")
-      .method("setCellReuseSource:", "v@", [](Call&) -> Value { return {}; })
-      .method("configurationForRow:", "@Q", [](Call& c) -> Value {
+      .method("setCellReuseSource:", "void(object)", [](Call&) -> Value { return {}; })
+      .method("configurationForRow:", "object(uint64)", [](Call& c) -> Value {
         const Value configurations = c.self().safeValueForKey("_configurations");
         const auto array = configurations.as<Array>();
         const uint64_t row = c.arg(0).unsignedValue();

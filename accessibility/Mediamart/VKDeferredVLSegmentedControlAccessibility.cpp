@@ -9,7 +9,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerDeferredSegmentedControl) {
   SafeCategoryBuilder("VKDeferredVLSegmentedControlAccessibility", "VKDeferredVLSegmentedControl")
-      .method("_commitDeferredInterfaceUpdates", "v", [](Call& c) -> Value {
+      .method("_commitDeferredInterfaceUpdates", "void()", [](Call& c) -> Value {
         Value result = c.super();
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification, Value());
         return result;

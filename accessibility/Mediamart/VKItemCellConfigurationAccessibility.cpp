@@ -12,7 +12,7 @@ constexpr int64_t kVideoIcon = 2;
 
 AX_PLUGIN_CLASSES(registerItemCellConfiguration) {
   SafeCategoryBuilder("VKItemCellConfigurationAccessibility", "VKItemCellConfiguration")
-      .method("_accessibilityVideoIconString", "@", [](Call& c) -> Value {
+      .method("_accessibilityVideoIconString", "object()", [](Call& c) -> Value {
         switch (c.self().safeIntegerForKey("mediaIconType")) {
           case kVideoIcon: return mediamart::localized("video");
           case kRingtoneIcon: return mediamart::localized("ringtone");

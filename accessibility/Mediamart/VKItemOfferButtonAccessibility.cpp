@@ -15,14 +15,14 @@ constexpr const char* kStyleGrayBluePlus = "VKItemOfferButtonStyleGrayBluePlus";
 
 AX_PLUGIN_CLASSES(registerItemOfferButton) {
   SafeCategoryBuilder("VKItemOfferButtonAccessibility", "VKItemOfferButton")
-      .method("_reloadButton", "v",
+      .method("_reloadButton", "void()",
               [](Call& c) -> Value {
                 Value result = c.super();
                 vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification, Value());
                 return result;
               })
-      .method("accessibilityHint", "@", [](Call&) -> Value { return mediamart::localized("press.buy"); })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityHint", "object()", [](Call&) -> Value { return mediamart::localized("press.buy"); })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value label = c.super();
         if (c.self().safeValueForKey("itemOfferButtonStyle").isEqual(Value(kStyleGrayBluePlus)))
           return __VLAXStringForVariables({label, mediamart::localized("SondrelPlus")});

@@ -58,7 +58,7 @@ bool isOlderBooksApp() {
 
 AX_PLUGIN_CLASSES(registerLeafstackOverrideWebView) {
   SafeCategoryBuilder("VKLeafstackOverrideWebViewAccessibility", "VKWebView")
-      .method("_accessibilityIsScrollAncestor", "B", [](Call& c) -> Value {
+      .method("_accessibilityIsScrollAncestor", "bool()", [](Call& c) -> Value {
         if (!isOlderBooksApp()) return c.super();
         if (!__VLAccessibilitySafeClass("DQWebViewController", c.self().safeValueForKey("delegate")).isNil())
           return true;

@@ -15,12 +15,12 @@ ZRRect intersection(const ZRRect& a, const ZRRect& b) {
   const ZRFloat right = std::min(a.maxX(), b.maxX());
   const ZRFloat bottom = std::min(a.maxY(), b.maxY());
   if (right <= x || bottom <= y) return {};
-  return ZRRectMake(x, y, right - x, bottom - y);
+  return makeRect(x, y, right - x, bottom - y);
 }
 
 AX_PLUGIN_CLASSES(registerMaskedView) {
   SafeCategoryBuilder("VKMaskedViewAccessibility", "VKMaskedView")
-      .method("accessibilityElementsHidden", "B", [](Call& c) -> Value {
+      .method("accessibilityElementsHidden", "bool()", [](Call& c) -> Value {
         const ZRRect frame = c.self().send("accessibilityFrame").rectValue();
         const ZRRect screen =
             AXSafeClassFromString("VLScreen").safeValueForKey("mainScreen").safeZRRectForKey("bounds");

@@ -10,7 +10,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerNavigationButton) {
   SafeCategoryBuilder("VKNavigationButtonAccessibility", "VKNavigationButton")
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         if (mediamart::isEmptyText(c.self().safeValueForKey("currentTitle"))) {
           const std::string identification = c.self().safeValueForKey("accessibilityIdentification").stringOr();
           if (identification == "1") return mediamart::localized("share.button");

@@ -15,7 +15,7 @@ AX_PLUGIN_CLASSES(registerVKReviewCellConfiguration) {
       [](const Value& config, const std::vector<Value>& s) -> std::vector<Value> {
         return {entry(s, 1), mediamart::ratingStars(config, false), entry(s, 2), entry(s, 0)};
       })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitNone; });
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitNone; });
 }
 
 }  // namespace

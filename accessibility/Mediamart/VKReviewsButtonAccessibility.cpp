@@ -10,7 +10,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerReviewsButton) {
   SafeCategoryBuilder("VKReviewsButtonAccessibility", "VKReviewsButton")
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value label = c.super();
         if (c.self().safeIntegerForKey("_userRatingCount") < 1) return label;
         return __VLAXStringForVariables({label, starStringForStarCount(c.self().safeFloatForKey("_userRating"))});

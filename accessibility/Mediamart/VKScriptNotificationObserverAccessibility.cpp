@@ -40,19 +40,19 @@ void performWebAction(const Value& observer, const Value& notification) {
 
 AX_PLUGIN_CLASSES(registerScriptNotificationObserver) {
   SafeCategoryBuilder("VKScriptNotificationObserverAccessibility", "VKScriptNotificationObserver")
-      .method("init", "@",
+      .method("init", "object()",
               [](Call& c) -> Value {
                 Value self = c.super();
                 QNNotificationCenter::defaultCenter().addObserver(
                     self, "_axActionOccurredForWeb:", kAXActionForWebNotification, Value());
                 return self;
               })
-      .method("dealloc", "v",
+      .method("dealloc", "void()",
               [](Call& c) -> Value {
                 QNNotificationCenter::defaultCenter().removeObserver(c.self());
                 return c.super();
               })
-      .method("_axActionOccurredForWeb:", "v@", [](Call& c) -> Value {
+      .method("_axActionOccurredForWeb:", "void(object)", [](Call& c) -> Value {
         // The block keeps the observer and the notification until it runs.
         AXPerformBlockOnMainThreadAfterDelay(
             0.0, [observer = c.self(), notification = c.arg(0)] { performWebAction(observer, notification); });

@@ -13,13 +13,13 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerStorePageViewController) {
   SafeCategoryBuilder("VKStorePageViewControllerAccessibility", "VKStorePageViewController")
-      .method("_handleViewControllerBecameReady:", "v@",
+      .method("_handleViewControllerBecameReady:", "void(object)",
               [](Call& c) -> Value {
                 Value result = c.super();
                 vl::VLAccessibilityPostNotification(vl::VLAccessibilityScreenChangedNotification, Value());
                 return result;
               })
-      .method("reloadForSectionsWithGroup:", "B@",
+      .method("reloadForSectionsWithGroup:", "bool(object)",
               [](Call& c) -> Value {
                 const Value result = c.super();
                 c.self()
@@ -27,7 +27,7 @@ AX_PLUGIN_CLASSES(registerStorePageViewController) {
                     .send("setAccessibilityLanguage:", mediamart::storeLanguageByKey());
                 return result;
               })
-      .method("_setActiveChildViewController:shouldTearDown:", "v@B", [](Call& c) -> Value {
+      .method("_setActiveChildViewController:shouldTearDown:", "void(object, bool)", [](Call& c) -> Value {
         const Value previous = c.self().safeValueForKey("_activeChildViewController");
         const bool wasPlaceholder = !__VLAccessibilitySafeClass("VKPlaceholderViewController", previous).isNil();
         Value result = c.super();

@@ -10,7 +10,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerStructuredPageViewController) {
   SafeCategoryBuilder("VKStructuredPageViewControllerAccessibility", "VKStructuredPageViewController")
-      .method("_accessibilityClearTable:", "v@", [](Call& c) -> Value {
+      .method("_accessibilityClearTable:", "void(object)", [](Call& c) -> Value {
         _accessibilityRemoveValueForKey(c.self(), kVLAccessibilityStorageKeyChildren);
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification, Value());
         return {};

@@ -9,7 +9,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerSubtitledButton) {
   SafeCategoryBuilder("VKSubtitledButtonAccessibility", "VKSubtitledButton")
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return __VLAXStringForVariables({c.super(), c.self().safeValueForKey("currentSubtitle")});
       });
 }

@@ -22,26 +22,26 @@ std::string objectText(const Value& v) {
 
 AX_PLUGIN_CLASSES(registerTableCell) {
   SafeCategoryBuilder("VKTableCellAccessibility", "VKTableCell")
-      .method("accessibilityTableViewCellText", "@",
+      .method("accessibilityTableViewCellText", "object()",
               [](Call& c) -> Value { return configurationView(c).send("accessibilityLabel"); })
-      .method("accessibilityHint", "@", [](Call& c) -> Value { return configurationView(c).send("accessibilityHint"); })
-      .method("accessibilityValue", "@",
+      .method("accessibilityHint", "object()", [](Call& c) -> Value { return configurationView(c).send("accessibilityHint"); })
+      .method("accessibilityValue", "object()",
               [](Call& c) -> Value { return configurationView(c).send("accessibilityValue"); })
-      .method("accessibilityTraits", "Q",
+      .method("accessibilityTraits", "uint64()",
               [](Call& c) -> Value {
                 const uint64_t own = configurationView(c).send("accessibilityTraits").unsignedValue();
                 uint64_t traits = own == vl::VLAccessibilityTraitNone ? own : own | c.super().unsignedValue();
                 if (c.self().safeBoolForKey("showHighlight")) traits |= vl::VLAccessibilityTraitSelected;
                 return traits;
               })
-      .method("description", "@",
+      .method("description", "object()",
               [](Call& c) -> Value {
                 char address[32];
                 std::snprintf(address, sizeof address, "%p", static_cast<const void*>(c.selfObject().get()));
                 return "<" + c.self().valueClass()->name() + " " + address + "> : " + objectText(configurationView(c)) +
                        " -- :" + objectText(c.self().send("accessibilityTableViewCellText")) + ":";
               })
-      .method("accessibilityLanguage", "@", [](Call&) -> Value { return mediamart::storeLanguage(); });
+      .method("accessibilityLanguage", "object()", [](Call&) -> Value { return mediamart::storeLanguage(); });
 }
 
 }  // namespace

@@ -14,19 +14,19 @@ Value configuration(const Call& c) { return c.self().safeValueForKey("_configura
 
 AX_PLUGIN_CLASSES(registerTableCellContentView) {
   SafeCategoryBuilder builder("VKTableCellContentViewAccessibility", "VKTableCellContentView");
-  builder.method("isAccessibilityElement", "B", [](Call&) -> Value { return false; });
+  builder.method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; });
   for (const char* attribute : {"accessibilityLabel", "accessibilityValue", "accessibilityHint"})
-    builder.method(attribute, "@", [attribute](Call& c) -> Value { return configuration(c).send(attribute); });
-  builder.method("accessibilityTraits", "Q",
+    builder.method(attribute, "object()", [attribute](Call& c) -> Value { return configuration(c).send(attribute); });
+  builder.method("accessibilityTraits", "uint64()",
                  [](Call& c) -> Value { return configuration(c).send("accessibilityTraits").unsignedValue(); });
-  builder.method("description", "@", [](Call& c) -> Value {
+  builder.method("description", "object()", [](Call& c) -> Value {
     char address[32];
     std::snprintf(address, sizeof address, "%p", static_cast<const void*>(c.selfObject().get()));
     const Value config = configuration(c);
     return std::string("<VKTableCellContentView ") + address +
            "> : " + (config.isNil() ? std::string("(null)") : config.send("description").stringOr());
   });
-  builder.method("accessibilityLanguage", "@", [](Call&) -> Value { return mediamart::storeLanguageByKey(); });
+  builder.method("accessibilityLanguage", "object()", [](Call&) -> Value { return mediamart::storeLanguageByKey(); });
 }
 
 }  // namespace

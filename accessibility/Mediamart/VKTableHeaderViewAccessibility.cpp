@@ -10,8 +10,8 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerTableHeaderView) {
   SafeCategoryBuilder("VKTableHeaderViewAccessibility", "VKTableHeaderView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         std::string label;
         for (const char* key : {"title", "subtitle"}) {
           const std::string part = plainText(c.self().safeValueForKey(key));

@@ -10,7 +10,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerTableView) {
   SafeCategoryBuilder("VKTableViewAccessibility", "VKTableView")
-      .method("_accessibilityScrollStatus", "@", [](Call& c) -> Value {
+      .method("_accessibilityScrollStatus", "object()", [](Call& c) -> Value {
         const Value header = c.self().safeValueForKey("_accessibilityHeaderElement");
         if (!__VLAccessibilitySafeClass("VKWebView", header).isNil() ||
             !__VLAccessibilitySafeClass("QZApplicationPageView", header).isNil())

@@ -9,7 +9,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerTermsAndConditionsView) {
   SafeCategoryBuilder("VKTermsAndConditionsViewAccessibility", "VKTermsAndConditionsView")
-      .method("_termsAndConditionsControl", "@", [](Call& c) -> Value {
+      .method("_termsAndConditionsControl", "object()", [](Call& c) -> Value {
         Value control = c.super();
         const Value label = control.safeValueForKey("_label");
         if (!label.isNil())

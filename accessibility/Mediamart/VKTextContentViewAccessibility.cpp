@@ -27,32 +27,32 @@ Value placeholderValue(const Value& view, bool always) {
 AX_PLUGIN_CLASSES(registerTextContentView) {
   SafeCategoryBuilder("VKTextContentViewAccessibility", "VKTextContentView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("VKTextContentView", "layoutSubviews", {"v", nullptr});
+        m.validateClassHasInstanceMethod("VKTextContentView", "layoutSubviews", {"void", nullptr});
         m.validateClassHasInstanceVariable("VKTextContentView", "_placeholderLabel", "VLLabel");
-        m.validateClassHasInstanceMethod("VKTextContentView", "placeholder", {"@", nullptr});
+        m.validateClassHasInstanceMethod("VKTextContentView", "placeholder", {"object", nullptr});
       })
-      .method("layoutSubviews", "v",
+      .method("layoutSubviews", "void()",
               [](Call& c) -> Value {
                 Value result = c.super();
                 c.self().send("_accessibilityLoadAccessibilityInformation");
                 return result;
               })
-      .method("_accessibilityLoadAccessibilityInformation", "v",
+      .method("_accessibilityLoadAccessibilityInformation", "void()",
               [](Call& c) -> Value {
                 Value result = c.super();
                 c.self().safeValueForKey("_placeholderLabel").send("setIsAccessibilityElement:", false);
                 return result;
               })
-      .method("accessibilityValue", "@",
+      .method("accessibilityValue", "object()",
               [](Call& c) -> Value {
                 c.self().send("_accessibilityLoadAccessibilityInformation");
                 const Value value = c.super();
                 if (!plainText(value).empty()) return value;
                 return placeholderValue(c.self(), false);
               })
-      .method("accessibilityPlaceholderValue", "@",
+      .method("accessibilityPlaceholderValue", "object()",
               [](Call& c) -> Value { return c.self().send("_accessibilityPlaceholderValue:", true); })
-      .method("_accessibilityPlaceholderValue:", "@B",
+      .method("_accessibilityPlaceholderValue:", "object(bool)",
               [](Call& c) -> Value { return placeholderValue(c.self(), c.arg(0).boolValue()); });
 }
 

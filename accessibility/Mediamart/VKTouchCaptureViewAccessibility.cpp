@@ -4,7 +4,7 @@
 
 #include "accessibility/Mediamart/Mediamart.h"
 #include "accessibility/common/Registration.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Viewloom.h"
@@ -54,16 +54,16 @@ Value hitTest(Call& c) {
 
 AX_PLUGIN_CLASSES(registerTouchCaptureView) {
   SafeCategoryBuilder("VKTouchCaptureViewAccessibility", "VKTouchCaptureView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; })
-      .method("accessibilityLabel", "@",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; })
+      .method("accessibilityLabel", "object()",
               [](Call&) -> Value { return vl::accessibilityViewloomLocalizedString("popover.view.dimiss.region"); })
-      .method("accessibilityContainerType", "q",
+      .method("accessibilityContainerType", "int64()",
               [](Call&) -> Value { return vl::VLAccessibilityContainerTypeSemanticGroup; })
-      .method("accessibilityActivate", "B", dismiss)
-      .method("accessibilityPerformEscape", "B", dismiss)
-      .method("_accessibilityAllowsSiblingsWhenOvergrown", "B",
+      .method("accessibilityActivate", "bool()", dismiss)
+      .method("accessibilityPerformEscape", "bool()", dismiss)
+      .method("_accessibilityAllowsSiblingsWhenOvergrown", "bool()",
               [](Call& c) -> Value { return !hasDescendantOfClass(c.self(), "VKMaskedView"); })
-      .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@", hitTest);
+      .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)", hitTest);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "accessibility/common/Registration.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 namespace {
@@ -23,7 +23,7 @@ Value subviewWithTag(const Value& view, int64_t tag) {
 
 AX_PLUGIN_CLASSES(registerScrollView) {
   SafeCategoryBuilder("VKVLScrollViewAccessibility", "VLScrollView")
-      .method("setTopExtensionViewColor:", "v@", [](Call& c) -> Value {
+      .method("setTopExtensionViewColor:", "void(object)", [](Call& c) -> Value {
         Value result = c.super();
         subviewWithTag(c.self(), kTopExtensionViewTag).send("setAccessibilityViewIsModal:", false);
         return result;

@@ -9,7 +9,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerWebDocumentView) {
   SafeCategoryBuilder("VKVLWebDocumentViewAccessibility", "VLWebDocumentView")
-      .method("accessibilityScrollRightPage", "B", [](Call& c) -> Value {
+      .method("accessibilityScrollRightPage", "bool()", [](Call& c) -> Value {
         const Value scroller = c.self().safeValueForKey("_scroller");
         if (!scroller.isNil() && scroller.safeValueForKey("_accessibilityContentSize").sizeValue().width !=
                                      scroller.safeZRRectForKey("visibleBounds").size.width)

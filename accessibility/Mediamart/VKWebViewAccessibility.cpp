@@ -4,7 +4,7 @@
 #include "accessibility/Mediamart/Mediamart.h"
 #include "accessibility/Mediamart/WebActions.h"
 #include "accessibility/common/Registration.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/NotificationCenter.h"
 #include "platform/axruntime/SafeCategory.h"
 
@@ -19,25 +19,25 @@ void postWebAction(Value userInfo) {
 
 AX_PLUGIN_CLASSES(registerWebView) {
   SafeCategoryBuilder("VKWebViewAccessibility", "VKWebView")
-      .method("accessibilityScroll:", "Bq",
+      .method("accessibilityScroll:", "bool(int64)",
               [](Call& c) -> Value {
                 postWebAction(makeDictionary(
                     {{kWebActionKey, kWebActionScroll}, {kWebActionDirection, c.arg(0).integerValue()}}));
                 return false;
               })
-      .method("accessibilityPerformEscape", "B",
+      .method("accessibilityPerformEscape", "bool()",
               [](Call&) -> Value {
                 postWebAction(makeDictionary({{kWebActionKey, kWebActionEscape}}));
                 return false;
               })
-      .method("accessibilityScrollRightPage", "B",
+      .method("accessibilityScrollRightPage", "bool()",
               [](Call& c) -> Value { return pageThroughPopups() ? Value(true) : c.super(); })
-      .method("_accessibilityVKWebViewIsScrollAncestor", "B",
+      .method("_accessibilityVKWebViewIsScrollAncestor", "bool()",
               [](Call& c) -> Value {
                 if (popupStack().count > 1) return true;
                 return hostAnswer(c.self(), "VKWebView", "_accessibilityIsScrollAncestor").boolValue();
               })
-      .method("_accessibilityIsScrollAncestor", "B",
+      .method("_accessibilityIsScrollAncestor", "bool()",
               [](Call& c) -> Value { return c.self().send("_accessibilityVKWebViewIsScrollAncestor"); });
 }
 

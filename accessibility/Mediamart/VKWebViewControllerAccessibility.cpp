@@ -10,13 +10,13 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerWebViewController) {
   SafeCategoryBuilder("VKWebViewControllerAccessibility", "VKWebViewController")
-      .method("_removePlaceholderBackgroundView", "v",
+      .method("_removePlaceholderBackgroundView", "void()",
               [](Call& c) -> Value {
                 Value result = c.super();
                 vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification, Value());
                 return result;
               })
-      .method("accessibilityContainerType", "q",
+      .method("accessibilityContainerType", "int64()",
               [](Call&) -> Value { return vl::VLAccessibilityContainerTypeSemanticGroup; });
 }
 

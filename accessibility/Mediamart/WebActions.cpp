@@ -1,7 +1,7 @@
 #include "accessibility/Mediamart/WebActions.h"
 
 #include "accessibility/Mediamart/Mediamart.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Viewloom.h"

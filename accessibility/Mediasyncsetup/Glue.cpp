@@ -16,7 +16,7 @@ AX_PLUGIN_CLASSES(registerGlue) {
                                    {plugin::validationHandler([](ValidationManager& m) {
                                       m.validateClassIsKindOfClass("SyncFooterView", "VLView");
                                       m.validateClassHasInstanceMethod("SyncFooterView", "updateProgress: dataSource:",
-                                                                       {"B", "@", "@", nullptr});
+                                                                       {"bool", "object", "object", nullptr});
                                     }),
                                     plugin::preValidationHandler("Tidesync AX Bundle", "Tidesync"),
                                     {},

@@ -4,7 +4,7 @@
 // hit test reaches subviews that stick out of its bounds. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -42,7 +42,7 @@ std::optional<VisibleSubviews> visibleSubviews(const Value& footer) {
 
 AX_PLUGIN_CLASSES(registerSyncFooterView) {
   SafeCategoryBuilder("SyncFooterViewAccessibility", "SyncFooterView")
-      .method("updateProgress:dataSource:", "B@@", [](Call& c) -> Value {
+      .method("updateProgress:dataSource:", "bool(object, object)", [](Call& c) -> Value {
         const auto before = visibleSubviews(c.self());
         const Value result = c.super();
         const auto after = visibleSubviews(c.self());
@@ -51,18 +51,18 @@ AX_PLUGIN_CLASSES(registerSyncFooterView) {
           vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification, Value());
         return result;
       })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         const Value view = __VLAccessibilityCastAsClass("VLView", c.self());
         return view.isNil() ? Value() : view.send("subviews");
       })
-      .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@", [](Call& c) -> Value {
+      .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)", [](Call& c) -> Value {
         const bool wasHitTesting = _accessibilityBoolValueForKey(c.self(), kIsHitTestingSyncFooterView);
         _accessibilitySetBoolValue(c.self(), true, kIsHitTestingSyncFooterView);
         const Value hit = c.super();
         _accessibilitySetBoolValue(c.self(), wasHitTesting, kIsHitTestingSyncFooterView);
         return hit;
       })
-      .method("pointInside:withEvent:", "B{ZRPoint}@", [](Call& c) -> Value {
+      .method("pointInside:withEvent:", "bool(struct ZRPoint, object)", [](Call& c) -> Value {
         const Value view = __VLAccessibilityCastAsClass("VLView", c.self());
         if (!view.isNil() && _accessibilityBoolValueForKey(c.self(), kIsHitTestingSyncFooterView)) {
           for (const Value& sub : arrayItems(view.send("subviews"))) {

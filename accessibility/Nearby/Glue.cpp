@@ -27,9 +27,9 @@ AX_PLUGIN_CLASSES(registerGlue) {
                                    {plugin::validationHandler([](ValidationManager& m) {
                                       m.validateClassHasInstanceMethod("JYListSnippetView",
                                                                        "tableView: cellForRowAtIndexPath:",
-                                                                       {"@", "@", "@", nullptr});
-                                      m.validateClassHasInstanceMethod("FJLocalSearchMapItem", "detailType", {"@", nullptr});
-                                      m.validateClassHasInstanceMethod("FJLocalSearchMapItem", "detail", {"@", nullptr});
+                                                                       {"object", "object", "object", nullptr});
+                                      m.validateClassHasInstanceMethod("FJLocalSearchMapItem", "detailType", {"object", nullptr});
+                                      m.validateClassHasInstanceMethod("FJLocalSearchMapItem", "detail", {"object", nullptr});
                                       m.validateClassHasInstanceVariable("JYResultView", "_mapItem", "FJLocalSearchMapItem");
                                     }),
                                     preValidation("RoutelineUI", "RoutelineUI Accessibility Bundle"),

@@ -10,7 +10,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerListSnippetView) {
   SafeCategoryBuilder("JYListSnippetViewAccessibility", "JYListSnippetView")
-      .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call& c) -> Value {
+      .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
         Value cell = c.super();
         if (cell.isNil()) return cell;
         if (cell.safeStringForKey("reuseIdentifier").stringOr() == "YelpAttribution") {

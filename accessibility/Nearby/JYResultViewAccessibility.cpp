@@ -17,8 +17,8 @@ AX_PLUGIN_CLASSES(registerResultView) {
         m.validateClassHasInstanceVariable("JYResultView", "_detailLine2Label", "ZNTransitInfoLabelView");
         m.validateClassHasInstanceVariable("JYResultView", "_placeDataMapItem", "ZNMapItem");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value& self = c.self();
         return __VLAXStringForVariables({self.safeValueForKey("_nameLabel"), self.safeValueForKey("_detailLine1aLabel"),
                                          self.safeValueForKey("_detailLine1bLabel"),

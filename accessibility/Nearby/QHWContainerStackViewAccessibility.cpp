@@ -2,7 +2,7 @@
 // labelled by its first label.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Viewloom.h"
@@ -21,14 +21,14 @@ AX_PLUGIN_CLASSES(registerContainerStackView) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("QHWContainerStackView", "_arrangedSubviews", "QNMutableArray");
       })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value { return arrangedSubviews(c.self()).size() == 2; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value { return arrangedSubviews(c.self()).size() == 2; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value labelClass = AXSafeClassFromString("VLLabel");
         for (const Value& view : arrangedSubviews(c.self()))
           if (!labelClass.isNil() && view.isKindOfClass("VLLabel")) return view.send("accessibilityLabel");
         return c.super();
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return c.super().unsignedValue() | vl::VLAccessibilityTraitButton;
       });
 }

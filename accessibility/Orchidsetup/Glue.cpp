@@ -20,7 +20,7 @@ AX_PLUGIN_CLASSES(registerGlue) {
                    {plugin::validationHandler([](ValidationManager& m) {
                       m.validateClassIsKindOfClass("StridonSettingsController", "VLViewController");
                       m.validateClassHasInstanceMethod("StridonSettingsController", "showPowerSongPicker:",
-                                                       {"v", "@", nullptr});
+                                                       {"void", "object", nullptr});
                     }),
                     // The process name first, then the target name.
                     [](ValidationManager& m) {

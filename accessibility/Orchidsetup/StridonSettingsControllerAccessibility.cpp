@@ -17,8 +17,8 @@ Value thenScreenChanged(Call& c) {
 
 AX_PLUGIN_CLASSES(registerSettingsController) {
   SafeCategoryBuilder("StridonSettingsControllerAccessibility", "StridonSettingsController")
-      .method("dismissModalViewControllerAnimated:", "vB", thenScreenChanged)
-      .method("showPowerSongPicker:", "v@", thenScreenChanged);
+      .method("dismissModalViewControllerAnimated:", "void(bool)", thenScreenChanged)
+      .method("showPowerSongPicker:", "void(object)", thenScreenChanged);
 }
 
 }  // namespace

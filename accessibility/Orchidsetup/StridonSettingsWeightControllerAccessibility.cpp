@@ -13,9 +13,9 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerSettingsWeightController) {
   SafeCategoryBuilder("StridonSettingsWeightControllerAccessibility", "StridonSettingsWeightController")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("StridonSettingsWeightController", "_layoutViews", {"v", nullptr});
+        m.validateClassHasInstanceMethod("StridonSettingsWeightController", "_layoutViews", {"void", nullptr});
       })
-      .method("_layoutViews", "v", [](Call& c) -> Value {
+      .method("_layoutViews", "void()", [](Call& c) -> Value {
         c.super();
         const Value table = c.self().safeValueForKey("view");
         if (table.isNil()) return {};

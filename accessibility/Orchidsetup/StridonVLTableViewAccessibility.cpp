@@ -3,7 +3,7 @@
 // thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
 
@@ -23,10 +23,10 @@ Value storedViews(const Value& table, std::string_view key) {
 
 AX_PLUGIN_CLASSES(registerTableView) {
   SafeCategoryBuilder("StridonVLTableViewAccessibility", "VLTableView")
-      .method("_accessibilitySupplementaryHeaderViews", "@", [](Call& c) -> Value {
+      .method("_accessibilitySupplementaryHeaderViews", "object()", [](Call& c) -> Value {
         return isMarked(c.self()) ? storedViews(c.self(), "_axHeader") : c.super();
       })
-      .method("_accessibilitySupplementaryFooterViews", "@", [](Call& c) -> Value {
+      .method("_accessibilitySupplementaryFooterViews", "object()", [](Call& c) -> Value {
         return isMarked(c.self()) ? storedViews(c.self(), "_axFooter") : c.super();
       });
 }

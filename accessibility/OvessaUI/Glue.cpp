@@ -13,11 +13,11 @@ const plugin::CachedBundle sBundle;
 
 void hostChecks(ValidationManager& m) {
   m.validateClassIsKindOfClass("OvessaUIContentButton", "VLButton");
-  m.validateClassHasInstanceMethod("OvessaUIReusableHeaderView", "titleText", {"@", nullptr});
-  m.validateClassHasInstanceMethod("OvessaUIReusableHeaderView", "snippetViewController", {"@", nullptr});
-  m.validateClassHasInstanceMethod("OvessaUIOvessaStatusView", "setMode:", {"v", "q", nullptr});
-  m.validateClassHasInstanceMethod("OvessaUISnippetViewController", "headerPunchOut", {"@", nullptr});
-  m.validateClassHasInstanceMethod("OvessaUIReusableSubtitledHeaderView", "subtitleText", {"@", nullptr});
+  m.validateClassHasInstanceMethod("OvessaUIReusableHeaderView", "titleText", {"object", nullptr});
+  m.validateClassHasInstanceMethod("OvessaUIReusableHeaderView", "snippetViewController", {"object", nullptr});
+  m.validateClassHasInstanceMethod("OvessaUIOvessaStatusView", "setMode:", {"void", "int64", nullptr});
+  m.validateClassHasInstanceMethod("OvessaUISnippetViewController", "headerPunchOut", {"object", nullptr});
+  m.validateClassHasInstanceMethod("OvessaUIReusableSubtitledHeaderView", "subtitleText", {"object", nullptr});
   m.validateClassHasInstanceVariable("OvessaUIReviewItemCell", "_commentLabel", "VLLabel");
   m.validateClassHasInstanceVariable("OvessaUIReviewItemCell", "_authorLabel", "VLLabel");
   m.validateClassHasInstanceVariable("OvessaUIReviewItemCell", "_ratingView", "VLView");

@@ -36,34 +36,34 @@ Value objectProperty(const Value& object, const char* name) {
 
 AX_PLUGIN_CLASSES(registerLabels) {
   SafeCategoryBuilder("OvessaUIContentButtonAccessibility", "OvessaUIContentButton")
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value {
         const Value userDefined = c.self().send("isAccessibilityUserDefinedElement");
         if (!userDefined.isNil()) return userDefined.boolValue();
         return !plainText(c.self().safeValueForKey("titleLabel").safeValueForKey("text")).empty();
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value label = explicitLabel(c);
         if (!label.isNil()) return label;
         return labelOf(c.self().safeValueForKey("titleLabel"));
       });
 
   SafeCategoryBuilder("OvessaUIReusableHeaderViewAccessibility", "OvessaUIReusableHeaderView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value { return c.self().safeValueForKey("titleText"); })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value { return c.self().safeValueForKey("titleText"); })
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         const Value punchOut = c.self().safeValueForKey("snippetViewController").safeValueForKey("headerPunchOut");
         return vl::VLAccessibilityTraitHeader | (punchOut.isNil() ? 0 : vl::VLAccessibilityTraitButton);
       });
 
   SafeCategoryBuilder("OvessaUIHelpButtonAccessibility", "OvessaUIHelpButton")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
-      .method("accessibilityLabel", "@",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
+      .method("accessibilityLabel", "object()",
               [](Call&) -> Value { return accessibilityLocalizedString(Value("assistant.help.label")); });
 
   SafeCategoryBuilder("OvessaUIReviewItemCellAccessibility", "OvessaUIReviewItemCell")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         std::string text;
         for (const char* key : {"_ratingView", "_authorLabel", "_commentLabel"}) {
           const std::string part = plainText(labelOf(c.self().safeValueForKey(key)));
@@ -75,38 +75,38 @@ AX_PLUGIN_CLASSES(registerLabels) {
       });
 
   SafeCategoryBuilder("OvessaUIReusableSubtitledHeaderViewAccessibility", "OvessaUIReusableSubtitledHeaderView")
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return __VLAXStringForVariables({c.super(), c.self().safeValueForKey("subtitleText")});
       });
 
   SafeCategoryBuilder("OvessaUIAudioRoutePickerButtonAccessibility", "OvessaUIAudioRoutePickerButton")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()",
               [](Call&) -> Value { return accessibilityLocalizedString(Value("assistant.audio.route.label")); });
 
   SafeCategoryBuilder("OvessaUISashViewAccessibility", "OvessaUISashView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("OvessaUISashView", "sashItem", {"@", nullptr});
-        m.validateClassHasInstanceMethod("OvessaUISashItem", "title", {"@", nullptr});
-        m.validateClassHasInstanceMethod("OvessaUISashItem", "isHidden", {"B", nullptr});
+        m.validateClassHasInstanceMethod("OvessaUISashView", "sashItem", {"object", nullptr});
+        m.validateClassHasInstanceMethod("OvessaUISashItem", "title", {"object", nullptr});
+        m.validateClassHasInstanceMethod("OvessaUISashItem", "isHidden", {"bool", nullptr});
       })
-      .method("accessibilityLabel", "@",
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value { return c.self().safeValueForKey("sashItem").safeStringForKey("title"); })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitHeader; })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitHeader; })
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value {
         return !c.self().safeValueForKey("sashItem").safeBoolForKey("isHidden");
       });
 
   SafeCategoryBuilder("OvessaUISnippetControllerCellAccessibility", "OvessaUISnippetControllerCell")
-      .method("_accessibilityShouldBeScannedIfAncestorCanScroll", "B", [](Call&) -> Value { return true; });
+      .method("_accessibilityShouldBeScannedIfAncestorCanScroll", "bool()", [](Call&) -> Value { return true; });
 
   SafeCategoryBuilder("OvessaUIZellObjectControllerCellAccessibility", "OvessaUIZellObjectControllerCell")
-      .method("accessibilityIdentifier", "@", [](Call& c) -> Value {
+      .method("accessibilityIdentifier", "object()", [](Call& c) -> Value {
         const Value object = c.self().safeValueForKey("zellViewController").safeValueForKey("zellObject");
         const Value identifier = objectProperty(object, "dialogIdentifier");
         return identifier.isNil() ? objectProperty(object, "$group") : identifier;
       })
-      .method("accessibilityRespondsToUserInteraction", "B", [](Call&) -> Value { return true; });
+      .method("accessibilityRespondsToUserInteraction", "bool()", [](Call&) -> Value { return true; });
 }
 
 }  // namespace

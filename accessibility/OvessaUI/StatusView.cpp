@@ -46,14 +46,14 @@ AX_PLUGIN_CLASSES(registerStatusView) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("OvessaUIOvessaStatusView",
                                          "initWithFrame: screen: textInputEnabled: configuration:",
-                                         {"@", "{ZRRect}", "@", "B", "@", nullptr});
-        m.validateClassHasInstanceMethod("OvessaUIOvessaStatusView", "delegate", {"@", nullptr});
+                                         {"object", "struct ZRRect", "object", "bool", "object", nullptr});
+        m.validateClassHasInstanceMethod("OvessaUIOvessaStatusView", "delegate", {"object", nullptr});
         m.validateClassHasInstanceVariable("OvessaUIOvessaStatusView", "_touchInputView", "VLView");
-        m.validateClassHasInstanceMethod("JZUIOvessaView", "delegate", {"@", nullptr});
-        m.validateClassHasInstanceMethod("JZUIOvessaViewController", "_session", {"@", nullptr});
-        m.validateClassHasInstanceMethod("JZUIOvessaSession", "cancelSpeechRequest", {"v", nullptr});
+        m.validateClassHasInstanceMethod("JZUIOvessaView", "delegate", {"object", nullptr});
+        m.validateClassHasInstanceMethod("JZUIOvessaViewController", "_session", {"object", nullptr});
+        m.validateClassHasInstanceMethod("JZUIOvessaSession", "cancelSpeechRequest", {"void", nullptr});
       })
-      .method("initWithFrame:screen:textInputEnabled:configuration:", "@{ZRRect}@B@",
+      .method("initWithFrame:screen:textInputEnabled:configuration:", "object(struct ZRRect, object, bool, object)",
               [](Call& c) -> Value {
                 const Value view = c.super();
                 if (view.isNil()) return view;
@@ -61,32 +61,32 @@ AX_PLUGIN_CLASSES(registerStatusView) {
                 vl::VLAccessibilityPostNotification(vl::VLAccessibilityMoveToElementNotification, view);
                 return view;
               })
-      .method("setMode:", "vq",
+      .method("setMode:", "void(int64)",
               [](Call& c) -> Value {
                 c.super();
                 applyMode(c.self(), c.arg(0).integerValue());
                 vl::_AXIgnoreNextNotification(vl::VLAccessibilityLayoutChangedNotification);
                 return {};
               })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityFrame", "{ZRRect}", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value {
         const Value touch = c.self().safeValueForKey("_touchInputView");
         return touch.isNil() ? ZRRect{} : touch.send("accessibilityFrame").rectValue();
       })
-      .method("_defaultFocusRegionFrame", "{ZRRect}", [](Call& c) -> Value {
+      .method("_defaultFocusRegionFrame", "struct ZRRect()", [](Call& c) -> Value {
         return c.self().safeValueForKey("_touchInputView").safeZRRectForKey("_defaultFocusRegionFrame");
       })
-      .method("_accessibilityInTopLevelTabLoop", "B", [](Call&) -> Value { return true; })
-      .method("_accessibilityMediaAnalysisOptions", "I", [](Call& c) -> Value {
+      .method("_accessibilityInTopLevelTabLoop", "bool()", [](Call&) -> Value { return true; })
+      .method("_accessibilityMediaAnalysisOptions", "uint32()", [](Call& c) -> Value {
         const auto options = static_cast<uint32_t>(c.super().unsignedValue());
         return static_cast<uint64_t>(options & ~kMediaAnalysisBit);
       })
-      .method("accessibilityPerformMagicTap", "B", [](Call& c) -> Value {
+      .method("accessibilityPerformMagicTap", "bool()", [](Call& c) -> Value {
         const Value delegate = c.self().safeValueForKey("delegate");
         if (!delegate.isNil()) AXPerformSafeBlock([&] { delegate.send("ovessaStatusViewWasTapped:", c.self()); });
         return true;
       })
-      .method("accessibilityElementDidLoseFocus", "v", [](Call& c) -> Value {
+      .method("accessibilityElementDidLoseFocus", "void()", [](Call& c) -> Value {
         if (!vl::_AXSReadwellTouchEnabled()) return {};
         AXPerformSafeBlock([&] {
           vl::VLAccessibilityPostNotification(kStopNotification, Value());
@@ -98,7 +98,7 @@ AX_PLUGIN_CLASSES(registerStatusView) {
         });
         return {};
       })
-      .method("dealloc", "v", [](Call& c) -> Value {
+      .method("dealloc", "void()", [](Call& c) -> Value {
         vl::VLAccessibilityPostNotification(kStopNotification, Value());
         vl::VLAccessibilityPostNotification(kGoneNotification, Value());
         return c.super();

@@ -6,7 +6,7 @@
 
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/Storage.h"
 #include "platform/viewloom/Viewloom.h"
@@ -54,14 +54,14 @@ AX_PLUGIN_CLASSES(registerNodeElementBase) {
       .ivar("_didDetermineLastNodeStatus", enc::kBool)
       .ivar("_isGatheringLeafDescendents", enc::kBool)
       .ivar("_isLastNodeInPage", enc::kBool)
-      .method("initWithAccessibilityContainer:withPage:", "@@@",
+      .method("initWithAccessibilityContainer:withPage:", "object(object, object)",
               [](Call& c) -> Value {
                 Value self = c.self().send("initWithAccessibilityContainer:", c.arg(0));
                 self.send("setPage:", c.arg(1));
                 return self;
               })
-      .method("pdfView", "@", findPDFView)
-      .method("pdfViewRequiresPageTurning", "B",
+      .method("pdfView", "object()", findPDFView)
+      .method("pdfViewRequiresPageTurning", "bool()",
               [](Call& c) -> Value {
                 Value view = c.self().send("pdfView");
                 if (view.isNil()) return false;
@@ -69,10 +69,10 @@ AX_PLUGIN_CLASSES(registerNodeElementBase) {
                 const int64_t mode = view.safeIntegerForKey("displayMode");
                 return mode == 0 || mode == 2;
               })
-      .method("_accessibilityIncludeDuringContentReading", "B",
+      .method("_accessibilityIncludeDuringContentReading", "bool()",
               [](Call& c) -> Value { return c.self().send("pdfViewRequiresPageTurning"); })
-      .method("isLastNodeInPage", "B", isLastNodeInPage)
-      .method("axConvertBoundsFromPageToScreenCoordinates:", "{ZRRect}{ZRRect}", [](Call& c) -> Value {
+      .method("isLastNodeInPage", "bool()", isLastNodeInPage)
+      .method("axConvertBoundsFromPageToScreenCoordinates:", "struct ZRRect(struct ZRRect)", [](Call& c) -> Value {
         ZRRect rect = c.arg(0).rectValue();
         AXPerformSafeBlock([&] {
           Value view = c.self().send("pdfView");
@@ -86,14 +86,14 @@ AX_PLUGIN_CLASSES(registerNodeElementBase) {
       });
 
   ClassBuilder("VLZRPDFListContainerAccessibilityElement", "AXPDFNodeElement")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; })
-      .method("accessibilityContainerType", "q", [](Call&) -> Value { return vl::VLAccessibilityContainerTypeList; })
-      .method("accessibilityFrame", enc::kRect, [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; })
+      .method("accessibilityContainerType", "int64()", [](Call&) -> Value { return vl::VLAccessibilityContainerTypeList; })
+      .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value {
         const auto children = arrayItems(c.self().send("accessibilityElements"));
         if (children.empty()) return pagerly::ZRRectNull();
         ZRRect frame = children.front().send("accessibilityFrame").rectValue();
         for (size_t i = 1; i < children.size(); ++i)
-          frame = ZRRectUnion(frame, children[i].send("accessibilityFrame").rectValue());
+          frame = unionRect(frame, children[i].send("accessibilityFrame").rectValue());
         return frame;
       });
 }

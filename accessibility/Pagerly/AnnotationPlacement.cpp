@@ -6,7 +6,7 @@
 
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 
 #include <cmath>
@@ -121,14 +121,14 @@ void addAnnotation(const Value& annotation, const Value& root) {
 
 AX_PLUGIN_CLASSES(registerAnnotationPlacement) {
   ClassBuilder("VLZRPDFNodeAccessibilityElement", "AXPDFNodeElement")
-      .classMethod("buildPDFAnnotationNodes:", "v@",
+      .classMethod("buildPDFAnnotationNodes:", "void(object)",
                    [](Call& c) -> Value {
                      const Value root = c.arg(0);
                      for (const Value& annotation : arrayItems(root.send("page").safeArrayForKey("annotations")))
                        addAnnotation(annotation, root);
                      return {};
                    })
-      .classMethod("_addPDFAnnotation:toPDFAccessibilityNode:", "v@@",
+      .classMethod("_addPDFAnnotation:toPDFAccessibilityNode:", "void(object, object)",
                    [](Call& c) -> Value {
                      addAnnotation(c.arg(0), c.arg(1));
                      return {};
@@ -136,7 +136,7 @@ AX_PLUGIN_CLASSES(registerAnnotationPlacement) {
       // The search as a dictionary: "distance" (the best so far, given and
       // answered), "parent" and "sibling" (nil when nothing scored better).
       .classMethod("_findClosestLineNodeForBounds:withRootNode:withDistanceBetterThan:parentFound:siblingFound:",
-                   "@{ZRRect}@d@@", [](Call& c) -> Value {
+                   "object(struct ZRRect, object, double, object, object)", [](Call& c) -> Value {
                      Closest best;
                      best.distance = c.arg(2).doubleValue();
                      findClosestLine(c.arg(0).rectValue(), c.arg(1), best);

@@ -7,7 +7,7 @@
 
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/NotificationCenter.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Viewloom.h"
@@ -224,7 +224,7 @@ AX_PLUGIN_CLASSES(registerAnnotationElement) {
   ClassBuilder("PDFAnnotationAccessibilityElement", "AXPDFNodeElement")
       .property("annotation", "PDFAnnotation")
       .ivar("_cachedAXElements", "QNMutableArray")
-      .method("initWithPage:annotation:withParent:", "@@@@",
+      .method("initWithPage:annotation:withParent:", "object(object, object, object)",
               [](Call& c) -> Value {
                 Value self = c.self().send("initWithAccessibilityContainer:withPage:", c.arg(2), c.arg(0));
                 self.send("setAnnotation:", c.arg(1));
@@ -235,24 +235,24 @@ AX_PLUGIN_CLASSES(registerAnnotationElement) {
                 }
                 return self;
               })
-      .method("_axAnnotationHit:", "v@", [](Call& c) -> Value { return listChanged(c, kPDFViewAnnotationHitNotification); })
-      .method("_axRemovedFromSuperview:", "v@",
+      .method("_axAnnotationHit:", "void(object)", [](Call& c) -> Value { return listChanged(c, kPDFViewAnnotationHitNotification); })
+      .method("_axRemovedFromSuperview:", "void(object)",
               [](Call& c) -> Value { return listChanged(c, AXPDFRemoveFromSuperviewNotification); })
-      .method("isAccessibilityElement", "B",
+      .method("isAccessibilityElement", "bool()",
               [](Call& c) -> Value {
                 const Value a = annotationOf(c.self());
                 return annotationSubtype(a) != kPDFAnnotationSubtypeLink && !isListChoiceWidget(a);
               })
-      .method("accessibilityFrame", enc::kRect,
+      .method("accessibilityFrame", "struct ZRRect()",
               [](Call& c) -> Value {
                 return c.self().send("axConvertBoundsFromPageToScreenCoordinates:",
                                      annotationOf(c.self()).safeZRRectForKey("bounds"));
               })
-      .method("accessibilityTraits", "Q", traits)
-      .method("accessibilityLabel", "@", label)
-      .method("accessibilityValue", "@", value)
-      .method("accessibilityElements", "@", children)
-      .method("description", "@", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", traits)
+      .method("accessibilityLabel", "object()", label)
+      .method("accessibilityValue", "object()", value)
+      .method("accessibilityElements", "object()", children)
+      .method("description", "object()", [](Call& c) -> Value {
         const Value self = c.self();
         const ZRRect f = self.send("accessibilityFrame").rectValue();
         char frame[128];

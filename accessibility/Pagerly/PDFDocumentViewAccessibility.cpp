@@ -5,7 +5,7 @@
 
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/NotificationCenter.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
@@ -44,17 +44,17 @@ AX_PLUGIN_CLASSES(registerDocumentView) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("PDFDocumentView", "_private", "PDFDocumentViewPrivate");
         m.validateClassHasInstanceVariable("PDFDocumentViewPrivate", "pdfView", "PDFView");
-        m.validateClassHasInstanceMethod("PDFView", "extensionViewZoomScale", {"d", nullptr});
-        m.validateClassHasInstanceMethod("PDFView", "extensionViewBoundsInDocument", {"{ZRRect}", nullptr});
-        m.validateClassHasInstanceMethod("PDFView", "renderingProperties", {"@", nullptr});
-        m.validateClassHasInstanceMethod("PDFRenderingProperties", "isUsingPDFExtensionView", {"B", nullptr});
-        m.validateClassHasInstanceMethod("PDFDocumentView", "updateVisibility", {"v", nullptr});
-        m.validateClassHasInstanceMethod("PDFDocumentView", "layoutDocumentView", {"v", nullptr});
+        m.validateClassHasInstanceMethod("PDFView", "extensionViewZoomScale", {"double", nullptr});
+        m.validateClassHasInstanceMethod("PDFView", "extensionViewBoundsInDocument", {"struct ZRRect", nullptr});
+        m.validateClassHasInstanceMethod("PDFView", "renderingProperties", {"object", nullptr});
+        m.validateClassHasInstanceMethod("PDFRenderingProperties", "isUsingPDFExtensionView", {"bool", nullptr});
+        m.validateClassHasInstanceMethod("PDFDocumentView", "updateVisibility", {"void", nullptr});
+        m.validateClassHasInstanceMethod("PDFDocumentView", "layoutDocumentView", {"void", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; })
-      .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@", hitTest)
-      .method("updateVisibility", "v", postVisibilityUpdated)
-      .method("layoutDocumentView", "v", postVisibilityUpdated);
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; })
+      .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)", hitTest)
+      .method("updateVisibility", "void()", postVisibilityUpdated)
+      .method("layoutDocumentView", "void()", postVisibilityUpdated);
 }
 
 }  // namespace

@@ -36,10 +36,10 @@ Value thumbnailAncestor(const Value& view) {
 AX_PLUGIN_CLASSES(registerIconsView) {
   SafeCategoryBuilder("PDFIconsViewAccessibility", "PDFIconsView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("PDFIconsView", "_updateScrubberForPageIndex:", {"v", "i", nullptr});
+        m.validateClassHasInstanceMethod("PDFIconsView", "_updateScrubberForPageIndex:", {"void", "int32", nullptr});
         m.validateClass("PDFThumbnailView");
       })
-      .method("_updateScrubberForPageIndex:", "vi", [](Call& c) -> Value {
+      .method("_updateScrubberForPageIndex:", "void(int32)", [](Call& c) -> Value {
         c.super();
         const auto timer = announcementTimer(c.self());
         const Value thumbnail = thumbnailAncestor(c.self());

@@ -8,7 +8,7 @@
 
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/NotificationCenter.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
@@ -86,17 +86,17 @@ namespace {
 AX_PLUGIN_CLASSES(registerPageView) {
   SafeCategoryBuilder("PDFPageViewAccessibility", "PDFPageView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("PDFView", "convertPoint: toPage:", {"{ZRPoint}", "{ZRPoint}", "@", nullptr});
-        m.validateClassHasInstanceMethod("PDFView", "convertRect: fromPage:", {"{ZRRect}", "{ZRRect}", "@", nullptr});
-        m.validateClassHasInstanceMethod("PDFPageView", "setNeedsTilesUpdate", {"v", nullptr});
-        m.validateClassHasInstanceMethod("PDFPageView", "page", {"@", nullptr});
-        m.validateClassHasInstanceMethod("PDFPage", "view", {"@", nullptr});
-        m.validateClassHasInstanceMethod("PDFAnnotation", "control", {"@", nullptr});
-        m.validateClassHasInstanceMethod("PDFPageView", "removeControlForAnnotation:", {"v", "@", nullptr});
+        m.validateClassHasInstanceMethod("PDFView", "convertPoint: toPage:", {"struct ZRPoint", "struct ZRPoint", "object", nullptr});
+        m.validateClassHasInstanceMethod("PDFView", "convertRect: fromPage:", {"struct ZRRect", "struct ZRRect", "object", nullptr});
+        m.validateClassHasInstanceMethod("PDFPageView", "setNeedsTilesUpdate", {"void", nullptr});
+        m.validateClassHasInstanceMethod("PDFPageView", "page", {"object", nullptr});
+        m.validateClassHasInstanceMethod("PDFPage", "view", {"object", nullptr});
+        m.validateClassHasInstanceMethod("PDFAnnotation", "control", {"object", nullptr});
+        m.validateClassHasInstanceMethod("PDFPageView", "removeControlForAnnotation:", {"void", "object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; })
-      .method("accessibilityElements", "@", [](Call& c) -> Value { return elementTree(c.self()); })
-      .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; })
+      .method("accessibilityElements", "object()", [](Call& c) -> Value { return elementTree(c.self()); })
+      .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)",
               [](Call& c) -> Value {
                 if (!pagerly::isUsingPDFExtensionView(pdfViewOf(c.self()))) return c.super();
                 const ZRPoint p = c.arg(0).pointValue();
@@ -104,12 +104,12 @@ AX_PLUGIN_CLASSES(registerPageView) {
                   if (pagerly::rectContainsPoint(leaf.send("accessibilityFrame").rectValue(), p)) return leaf;
                 return {};
               })
-      .method("_accessibilityIsFrameOutOfBounds", "B",
+      .method("_accessibilityIsFrameOutOfBounds", "bool()",
               [](Call& c) -> Value {
                 if (pagerly::isUsingPDFExtensionView(pdfViewOf(c.self()))) return false;
                 return c.super();
               })
-      .method("_lineSelectionForSelection:", "@@",
+      .method("_lineSelectionForSelection:", "object(object)",
               [](Call& c) -> Value {
                 const pagerly::TaggedRange wanted = pagerly::ZRPDFSelectionGetTextRange(c.arg(0));
                 for (const Value& line : arrayItems(lineSelections(c.self()))) {
@@ -118,7 +118,7 @@ AX_PLUGIN_CLASSES(registerPageView) {
                 }
                 return {};
               })
-      .method("removeControlForAnnotation:", "v@", [](Call& c) -> Value {
+      .method("removeControlForAnnotation:", "void(object)", [](Call& c) -> Value {
         c.super();
         QNNotificationCenter::defaultCenter().postNotificationName(AXPDFRemoveFromSuperviewNotification, Value());
         return {};

@@ -5,7 +5,7 @@
 
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 
@@ -16,7 +16,7 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerRemoteView) {
   SafeCategoryBuilder("PDFRemoteViewAccessibility", "_VLRemoteView")
       .validations([](ValidationManager& m) { m.validateClass("PDFExtensionTopView"); })
-      .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@", [](Call& c) -> Value {
+      .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)", [](Call& c) -> Value {
         const Value remote = __VLAccessibilityCastAsClass("VLView", c.self());
         const Value superview = remote.safeValueForKey("superview");
         const bool topViewClassExists = !AXSafeClassFromString("PDFExtensionTopView").isNil();

@@ -9,7 +9,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerTextInputView) {
   SafeCategoryBuilder("PDFTextInputViewAccessibility", "PDFKeyweaveView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; });
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; });
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Viewloom.h"
@@ -58,8 +58,8 @@ AX_PLUGIN_CLASSES(registerThumbnailView) {
         m.validateClassIsKindOfClass("PDFPageIconLayer", "ZQLayer");
         m.validateClassHasInstanceVariable("PDFIconsView", "_icons", "QNMutableArray");
       })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value { return !pdfViewOf(c.self()).isNil(); })
-      .method("accessibilityTraits", "Q",
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value { return !pdfViewOf(c.self()).isNil(); })
+      .method("accessibilityTraits", "uint64()",
               [](Call& c) -> Value {
                 uint64_t traits = c.super().unsignedValue();
                 const Value pdfView = pdfViewOf(c.self());
@@ -69,36 +69,36 @@ AX_PLUGIN_CLASSES(registerThumbnailView) {
                   traits |= vl::VLAccessibilityTraitAdjustable;
                 return traits;
               })
-      .method("accessibilityValue", "@",
+      .method("accessibilityValue", "object()",
               [](Call& c) -> Value {
                 const Value value = c.super();
                 if (!value.isNil()) return value;
                 const Value pdfView = pdfViewOf(c.self());
                 return pageDescription(pdfView, pdfView.safeValueForKey("currentPage"));
               })
-      .method("accessibilityIncrement", "v",
+      .method("accessibilityIncrement", "void()",
               [](Call& c) -> Value {
                 movePage(c.self(), true);
                 return {};
               })
-      .method("accessibilityDecrement", "v",
+      .method("accessibilityDecrement", "void()",
               [](Call& c) -> Value {
                 movePage(c.self(), false);
                 return {};
               })
-      .method("accessibilityActivationPoint", enc::kPoint,
+      .method("accessibilityActivationPoint", "struct ZRPoint()",
               [](Call& c) -> Value {
                 const Value icon = __VLAccessibilitySafeClass("ZQLayer", iconsViewOf(c.self()).safeValueForKey("_activeIcon"));
                 if (icon.isNil()) return c.super();
                 const ZRRect f = icon.send("accessibilityFrame").rectValue();
                 return ZRPoint{f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2};
               })
-      .method("accessibilityFrame", enc::kRect,
+      .method("accessibilityFrame", "struct ZRRect()",
               [](Call& c) -> Value {
                 const Value icons = __VLAccessibilityCastAsClass("VLView", iconsViewOf(c.self()));
                 return icons.isNil() ? c.super() : icons.send("accessibilityFrame");
               })
-      .method("_accessibilityUserTestingChildren", "@", [](Call& c) -> Value {
+      .method("_accessibilityUserTestingChildren", "object()", [](Call& c) -> Value {
         std::vector<Value> children = arrayItems(superOr(c, Value()));
         const Value iconsView = iconsViewOf(c.self());
         if (!iconsView.isNil())

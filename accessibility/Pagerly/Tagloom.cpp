@@ -1,6 +1,6 @@
 #include "accessibility/Pagerly/Tagloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 
 #include <limits>
 

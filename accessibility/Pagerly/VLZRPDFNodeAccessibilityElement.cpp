@@ -8,7 +8,7 @@
 
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/NotificationCenter.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/Storage.h"
@@ -150,7 +150,7 @@ std::vector<Value> paragraphLinks(const Value& e) {
       link.send("setRange:", QNRange{static_cast<uint64_t>(std::max<int64_t>(location, 0)),
                                      static_cast<uint64_t>(std::max<int64_t>(length, 0))});
       const Value r = entry.safeDictionaryForKey("Rect");
-      const ZRRect pageRect = ZRRectMake(r.safeFloatForKey("X"), r.safeFloatForKey("Y"), r.safeFloatForKey("Width"),
+      const ZRRect pageRect = makeRect(r.safeFloatForKey("X"), r.safeFloatForKey("Y"), r.safeFloatForKey("Width"),
                                          r.safeFloatForKey("Height"));
       const ZRRect frame = e.send("axConvertBoundsFromPageToScreenCoordinates:", pageRect).rectValue();
       link.send("_setAccessibilityFrameBlock:", makeBlock([frame](const Args&) -> Value { return frame; }));
@@ -434,7 +434,7 @@ AX_PLUGIN_CLASSES(registerNodeElement) {
       .ivar("_cachedAXPDFTableCellNodes", "QNMutableArray")
       .ivar("_cachedAXFigureChildrenNodesOfTableCellNode", "QNMutableArray")
       .ivar("_cachedAXCaptionChildrenNodesOfFigureNode", "QNMutableArray")
-      .method("initWithAccessibilityContainer:pdfNodeRef:withPage:", "@@@@",
+      .method("initWithAccessibilityContainer:pdfNodeRef:withPage:", "object(object, object, object)",
               [](Call& c) -> Value {
                 Value self = c.self().send("initWithAccessibilityContainer:withPage:", c.arg(0), c.arg(2));
                 obj(self).setIvar("_nodeRef", c.arg(1));
@@ -443,31 +443,31 @@ AX_PLUGIN_CLASSES(registerNodeElement) {
                                                                    AXPDFVisibiltyUpdatedNotification, Value());
                 return self;
               })
-      .method("nodeRef", "@", [](Call& c) -> Value { return obj(c.self()).ivar("_nodeRef"); })
-      .method("altText", "@", [](Call& c) -> Value { return obj(c.self()).ivar("_altText"); })
-      .method("_axHandleUpdateVisibility:", "v@",
+      .method("nodeRef", "object()", [](Call& c) -> Value { return obj(c.self()).ivar("_nodeRef"); })
+      .method("altText", "object()", [](Call& c) -> Value { return obj(c.self()).ivar("_altText"); })
+      .method("_axHandleUpdateVisibility:", "void(object)",
               [](Call& c) -> Value {
                 if (c.arg(0).safeStringForKey("name").stringOr() == AXPDFVisibiltyUpdatedNotification)
                   obj(c.self()).setIvar("_cachedAXPDFOtherLinks", Value());
                 return {};
               })
-      .method("accessibilityElements", "@", buildChildren)
-      .method("accessibilityFrame", enc::kRect,
+      .method("accessibilityElements", "object()", buildChildren)
+      .method("accessibilityFrame", "struct ZRRect()",
               [](Call& c) -> Value {
                 return c.self().send("axConvertBoundsFromPageToScreenCoordinates:",
                                      ZRPDFTaggedNodeGetBounds(nodeOf(c.self())));
               })
-      .method("accessibilityFrameForScrolling", enc::kRect,
-              [](Call& c) -> Value { return ZRRectInset(c.self().send("accessibilityFrame").rectValue(), 0, -80); })
-      .method("isAccessibilityElement", "B", isElement)
-      .method("accessibilityLabel", "@", label)
-      .method("accessibilityTraits", "Q", traits)
-      .method("accessibilityLanguage", "@",
+      .method("accessibilityFrameForScrolling", "struct ZRRect()",
+              [](Call& c) -> Value { return insetRect(c.self().send("accessibilityFrame").rectValue(), 0, -80); })
+      .method("isAccessibilityElement", "bool()", isElement)
+      .method("accessibilityLabel", "object()", label)
+      .method("accessibilityTraits", "uint64()", traits)
+      .method("accessibilityLanguage", "object()",
               [](Call& c) -> Value {
                 const Value language = ZRPDFTaggedNodeGetLanguageText(nodeOf(c.self()));
                 return language.isNil() ? superOr(c, Value()) : language;
               })
-      .method("accessibilityContainerType", "q",
+      .method("accessibilityContainerType", "int64()",
               [](Call& c) -> Value {
                 switch (nodeType(c.self())) {
                   case 400: return vl::VLAccessibilityContainerTypeDataTable;
@@ -476,21 +476,21 @@ AX_PLUGIN_CLASSES(registerNodeElement) {
                   default: return superOr(c, int64_t{0});
                 }
               })
-      .method("accessibilityIdentification", "@",
+      .method("accessibilityIdentification", "object()",
               [](Call& c) -> Value {
                 const auto& table = identifications();
                 const auto it = table.find(nodeType(c.self()));
                 return it == table.end() ? "AX_Tagged_Node_Paragraph" : it->second;
               })
-      .method("_accessibilityHeadingLevel", "@",
+      .method("_accessibilityHeadingLevel", "object()",
               [](Call& c) -> Value {
                 const int64_t type = nodeType(c.self());
                 if (type == 201) return superOr(c, Value());
                 if (type >= 202 && type <= 207) return type - 201;
                 return {};
               })
-      .method("_accessibilityLinks", "@", [](Call& c) -> Value { return accessibilityLinks(c.self()); })
-      .method("accessibilityCustomRotors", "@",
+      .method("_accessibilityLinks", "object()", [](Call& c) -> Value { return accessibilityLinks(c.self()); })
+      .method("accessibilityCustomRotors", "object()",
               [](Call& c) -> Value {
                 const Value self = c.self();
                 if (arrayItems(accessibilityLinks(self)).empty()) return {};
@@ -510,17 +510,17 @@ AX_PLUGIN_CLASSES(registerNodeElement) {
                 }
                 return makeArray({rotor});
               })
-      .method("accessibilityRowCount", "q",
+      .method("accessibilityRowCount", "int64()",
               [](Call& c) -> Value {
                 return nodeType(c.self()) == 400 ? ZRPDFTaggedNodeGetTableRowCount(nodeOf(c.self())) : int64_t{0};
               })
-      .method("accessibilityColumnCount", "q",
+      .method("accessibilityColumnCount", "int64()",
               [](Call& c) -> Value {
                 return nodeType(c.self()) == 400 ? ZRPDFTaggedNodeGetTableColumnCount(nodeOf(c.self())) : int64_t{0};
               })
-      .method("accessibilityRowRange", enc::kRange, [](Call& c) -> Value { return spanRange(c.self(), true); })
-      .method("accessibilityColumnRange", enc::kRange, [](Call& c) -> Value { return spanRange(c.self(), false); })
-      .method("accessibilityHeaderElementsForRow:", "@Q",
+      .method("accessibilityRowRange", "struct QNRange()", [](Call& c) -> Value { return spanRange(c.self(), true); })
+      .method("accessibilityColumnRange", "struct QNRange()", [](Call& c) -> Value { return spanRange(c.self(), false); })
+      .method("accessibilityHeaderElementsForRow:", "object(uint64)",
               [](Call& c) -> Value {
                 const uint64_t row = c.arg(0).unsignedValue();
                 std::vector<Value> out;
@@ -530,7 +530,7 @@ AX_PLUGIN_CLASSES(registerNodeElement) {
                 }
                 return makeArray(out);
               })
-      .method("accessibilityHeaderElementsForColumn:", "@Q",
+      .method("accessibilityHeaderElementsForColumn:", "object(uint64)",
               [](Call& c) -> Value {
                 const uint64_t column = c.arg(0).unsignedValue();
                 std::vector<Value> out;
@@ -539,7 +539,7 @@ AX_PLUGIN_CLASSES(registerNodeElement) {
                     out.push_back(cell);
                 return makeArray(out);
               })
-      .method("accessibilityDataTableCellElementForRow:column:", "@QQ",
+      .method("accessibilityDataTableCellElementForRow:column:", "object(uint64, uint64)",
               [](Call& c) -> Value {
                 const Value table = enclosingTable(c.self());
                 if (table.isNil()) return {};
@@ -558,11 +558,11 @@ AX_PLUGIN_CLASSES(registerNodeElement) {
                 });
                 return found;
               })
-      .classMethod("_containsOnlyTextChildren:", "B@",
+      .classMethod("_containsOnlyTextChildren:", "bool(object)",
                    [](Call& c) -> Value { return containsOnlyTextChildren(c.arg(0)); })
-      .classMethod("_isValidTextFieldElement:", "B@",
+      .classMethod("_isValidTextFieldElement:", "bool(object)",
                    [](Call& c) -> Value { return isValidTextFieldElement(c.arg(0)); })
-      .method("_attributedAccessibilityLabelForNode:", "@@",
+      .method("_attributedAccessibilityLabelForNode:", "object(object)",
               [](Call& c) -> Value { return nodeString(c.self(), c.arg(0)); });
 }
 

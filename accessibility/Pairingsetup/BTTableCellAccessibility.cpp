@@ -16,7 +16,7 @@ AX_PLUGIN_CLASSES(registerTableCell) {
         m.validateClassHasInstanceVariable("BTTableCell", "_spinner", "VLActivityIndicatorView");
         m.validateClassIsKindOfClass("BTTableCell", "VLTableViewCell");
       })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         const Value spinner =
             __VLAccessibilityCastAsClass("VLActivityIndicatorView", c.self().safeValueForKey("_spinner"));
         if (spinner.safeBoolForKey("isAnimating")) return pairingsetup::localized("connecting");

@@ -11,10 +11,10 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerSharingCell) {
   SafeCategoryBuilder("BTTableSharingCellAccessibility", "BTTableSharingCell")
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return (c.super().unsignedValue() | vl::VLAccessibilityTraitButton) & ~vl::VLAccessibilityTraitNotEnabled;
       })
-      .method("accessibilityHint", "@",
+      .method("accessibilityHint", "object()",
               [](Call&) -> Value { return pairingsetup::localized("bluetooth.sharing.item.hint"); });
 }
 

@@ -4,7 +4,7 @@
 #include "accessibility/Pairingsetup/Pairingsetup.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Quickdeck.h"
@@ -32,9 +32,9 @@ AX_PLUGIN_CLASSES(registerDevicesController) {
   SafeCategoryBuilder("ZPDDevicesControllerAccessibility", "ZPDDevicesController")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("ZPDDevicesController", "setBluetoothEnabled:specifier:",
-                                         {"v", "@", "@", nullptr});
+                                         {"void", "object", "object", nullptr});
       })
-      .method("setBluetoothEnabled:specifier:", "v@@", [](Call& c) -> Value {
+      .method("setBluetoothEnabled:specifier:", "void(object, object)", [](Call& c) -> Value {
         const bool current =
             AXSafeClassFromString("BluetoothManager").safeValueForKey("sharedInstance").safeBoolForKey("enabled");
         const bool wanted = c.arg(0).boolValue();

@@ -6,7 +6,7 @@
 #include "accessibility/Pairingsetup/Pairingsetup.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
@@ -56,45 +56,45 @@ Value afterHostThen(Call& c, const char* selector) {
 AX_PLUGIN_CLASSES(registerFitTestController) {
   SafeCategoryBuilder("ZPDFitTestControllerAccessibility", kController)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kController, "startFitTest", {"v", nullptr});
-        m.validateClassHasInstanceMethod(kController, "inEarStatusChanged:", {"v", "@", nullptr});
-        m.validateClassHasInstanceMethod(kController, "sealValueChanged:", {"v", "@", nullptr});
+        m.validateClassHasInstanceMethod(kController, "startFitTest", {"void", nullptr});
+        m.validateClassHasInstanceMethod(kController, "inEarStatusChanged:", {"void", "object", nullptr});
+        m.validateClassHasInstanceMethod(kController, "sealValueChanged:", {"void", "object", nullptr});
         m.validateClassHasInstanceVariable(kController, "_playButton", "QYTrayButton");
-        m.validateClassHasInstanceVariable(kController, "_testActive", "B");
-        m.validateClassHasInstanceVariable(kController, "_budsInEar", "B");
+        m.validateClassHasInstanceVariable(kController, "_testActive", "bool");
+        m.validateClassHasInstanceVariable(kController, "_budsInEar", "bool");
         m.validateClassIsKindOfClass("QYTrayButton", "VLButton");
-        m.validateClassHasInstanceMethod("QYWelcomeController", "headerView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("QYHeaderView", "headerLabel", {"@", nullptr});
+        m.validateClassHasInstanceMethod("QYWelcomeController", "headerView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("QYHeaderView", "headerLabel", {"object", nullptr});
         m.validateClassIsKindOfClass("QYTemplateLabel", "VLLabel");
         m.validateClassHasInstanceVariable(kController, "_leftBudResultLabel", "VLLabel");
         m.validateClassHasInstanceVariable(kController, "_rightBudResultLabel", "VLLabel");
         m.validateClassHasInstanceVariable(kController, "_fitTestController", "QYWelcomeController");
         m.validateClassIsKindOfClass("QYWelcomeController", "VLViewController");
-        m.validateClassHasInstanceMethod("QYWelcomeController", "contentView", {"@", nullptr});
+        m.validateClassHasInstanceMethod("QYWelcomeController", "contentView", {"object", nullptr});
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         setFitTestBlocks(c.self());
         return {};
       })
-      .method("viewWillAppear", "v", [](Call& c) -> Value { return afterHostThen(c, "_accessibilityLoadAccessibilityInformation"); })
-      .method("startFitTest", "v", [](Call& c) -> Value { return afterHostThen(c, "updateFocus"); })
-      .method("inEarStatusChanged:", "v@", [](Call& c) -> Value { return afterHostThen(c, "updateFocus"); })
-      .method("sealValueChanged:", "v@", [](Call& c) -> Value { return afterHostThen(c, "focusHeader"); })
-      .method("updateFocus", "v", [](Call& c) -> Value {
+      .method("viewWillAppear", "void()", [](Call& c) -> Value { return afterHostThen(c, "_accessibilityLoadAccessibilityInformation"); })
+      .method("startFitTest", "void()", [](Call& c) -> Value { return afterHostThen(c, "updateFocus"); })
+      .method("inEarStatusChanged:", "void(object)", [](Call& c) -> Value { return afterHostThen(c, "updateFocus"); })
+      .method("sealValueChanged:", "void(object)", [](Call& c) -> Value { return afterHostThen(c, "focusHeader"); })
+      .method("updateFocus", "void()", [](Call& c) -> Value {
         if (c.self().safeBoolForKey("_testActive") || !c.self().safeBoolForKey("_budsInEar"))
           c.self().send("focusHeader");
         else
           c.self().send("focusPlayButton");
         return {};
       })
-      .method("focusPlayButton", "v", [](Call& c) -> Value {
+      .method("focusPlayButton", "void()", [](Call& c) -> Value {
         vl::VLAccessibilityPostNotification(
             vl::VLAccessibilityScreenChangedNotification,
             __VLAccessibilityCastAsClass("VLButton", c.self().safeValueForKey("_playButton")));
         return {};
       })
-      .method("focusHeader", "v", [](Call& c) -> Value {
+      .method("focusHeader", "void()", [](Call& c) -> Value {
         const Value header = __VLAccessibilityCastAsClass(
             "VLLabel", c.self().safeValueForKeyPath("_fitTestController.headerView.headerLabel"));
         if (header.send("accessibilityElementIsFocused").boolValue())

@@ -17,9 +17,9 @@ AX_PLUGIN_CLASSES(registerPairingRequest) {
   SafeCategoryBuilder("ZPDSPPairingRequestAccessibility", "ZPDSPPairingRequest")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("ZPDSPPairingRequest", "_alert", "VLAlertController");
-        m.validateClassHasInstanceMethod("ZPDSPPairingRequest", "show", {"v", nullptr});
+        m.validateClassHasInstanceMethod("ZPDSPPairingRequest", "show", {"void", nullptr});
       })
-      .method("show", "v", [](Call& c) -> Value {
+      .method("show", "void()", [](Call& c) -> Value {
         c.super();
         const Value alert = __VLAccessibilityCastAsClass("VLAlertController", c.self().safeValueForKey("_alert"));
         AXPerformBlockOnMainThreadAfterDelay(kAnnouncementDelaySeconds, [alert] {

@@ -16,9 +16,9 @@ const ProcessValue sFailover;
 void slabworksPass() {
   ValidationManager::sharedInstance().performValidations(
       plugin::validationHandler([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("XWTitledSummaryPlatterView", "secondaryText", {"@", nullptr});
+        m.validateClassHasInstanceMethod("XWTitledSummaryPlatterView", "secondaryText", {"object", nullptr});
         m.validateClassIsKindOfClass("XWTitledSummaryPlatterView", "XWTitledPlatterView");
-        m.validateClassHasInstanceMethod("XWTitledPlatterView", "title", {"@", nullptr});
+        m.validateClassHasInstanceMethod("XWTitledPlatterView", "title", {"object", nullptr});
       }),
       plugin::preValidationHandler("Passalong/Slabworks Framework", "Passalong/Slabworks Framework", false), {});
 }
@@ -31,8 +31,8 @@ AX_PLUGIN_CLASSES(registerGlue) {
          plugin::initializeFailover(sFailover, "AXPassalongGlue", [] {
            plugin::performValidations(
                {plugin::validationHandler([](ValidationManager& m) {
-                  m.validateClassHasInstanceMethod("QJPersonCollectionViewCell", "person", {"@", nullptr});
-                  m.validateClassHasInstanceMethod("QJBeamtossNode", "realName", {"@", nullptr});
+                  m.validateClassHasInstanceMethod("QJPersonCollectionViewCell", "person", {"object", nullptr});
+                  m.validateClassHasInstanceMethod("QJBeamtossNode", "realName", {"object", nullptr});
                   m.validateClassHasInstanceVariable("QJPersonCollectionViewCell", "_nameLabel", "VLLabel");
                 }),
                 plugin::preValidationHandler("Passalong Framework", "Passalong Framework", false),

@@ -15,10 +15,10 @@ Value visible(Call& c) { return c.self().send("_accessibilityViewIsVisible"); }
 
 AX_PLUGIN_CLASSES(registerActiveIconView) {
   SafeCategoryBuilder("QJBeamtossActiveIconViewAccessibility", "QJBeamtossActiveIconView")
-      .method("isAccessibilityElement", "B", visible)
-      .method("accessibilityLabel", "@", [](Call&) -> Value { return localized("placeholder.view.label"); })
-      .method("accessibilityHint", "@", [](Call&) -> Value { return localized("placeholder.view.hint"); })
-      .method("accessibilityValue", "@", [](Call&) -> Value { return localized("placeholder.view.value"); });
+      .method("isAccessibilityElement", "bool()", visible)
+      .method("accessibilityLabel", "object()", [](Call&) -> Value { return localized("placeholder.view.label"); })
+      .method("accessibilityHint", "object()", [](Call&) -> Value { return localized("placeholder.view.hint"); })
+      .method("accessibilityValue", "object()", [](Call&) -> Value { return localized("placeholder.view.value"); });
 }
 
 }  // namespace

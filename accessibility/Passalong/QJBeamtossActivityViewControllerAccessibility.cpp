@@ -5,7 +5,7 @@
 // until it runs.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/MainQueue.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
@@ -33,22 +33,22 @@ AX_PLUGIN_CLASSES(registerActivityViewController) {
         m.validateClassHasInstanceVariable(kController, "_beamtossActiveIconView", "QJBeamtossActiveIconView");
         m.validateClassHasInstanceVariable(kController, "_noWifiTextView", "VLTextView");
         m.validateClassHasInstanceVariable(kController, "_instructionsTextView", "VLTextView");
-        m.validateClassHasInstanceMethod(kController, "viewWillAppear:", {"v", "B", nullptr});
-        m.validateClassHasInstanceMethod(kController, "updateContentAreaAnimated:", {"v", "B", nullptr});
-        m.validateClassHasInstanceMethod(kController, "setSharedItemsAvailable:", {"v", "B", nullptr});
+        m.validateClassHasInstanceMethod(kController, "viewWillAppear:", {"void", "bool", nullptr});
+        m.validateClassHasInstanceMethod(kController, "updateContentAreaAnimated:", {"void", "bool", nullptr});
+        m.validateClassHasInstanceMethod(kController, "setSharedItemsAvailable:", {"void", "bool", nullptr});
       })
-      .method("viewWillAppear:", "vB", [](Call& c) -> Value {
+      .method("viewWillAppear:", "void(bool)", [](Call& c) -> Value {
         c.self().send("_axSetDidPostScreenChangeAfterAppearance:", false);
         c.super();
         annotate(c.self());
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         annotate(c.self());
         return {};
       })
-      .method("updateContentAreaAnimated:", "vB", [](Call& c) -> Value {
+      .method("updateContentAreaAnimated:", "void(bool)", [](Call& c) -> Value {
         c.super();
         const Value controller = c.self();
         if (c.arg(0).boolValue()) {
@@ -60,18 +60,18 @@ AX_PLUGIN_CLASSES(registerActivityViewController) {
         }
         return {};
       })
-      .method("setSharedItemsAvailable:", "vB", [](Call& c) -> Value {
+      .method("setSharedItemsAvailable:", "void(bool)", [](Call& c) -> Value {
         c.super();
         annotate(c.self());
         return {};
       })
-      .method("_axDidPostScreenChangeAfterAppearance", "B",
+      .method("_axDidPostScreenChangeAfterAppearance", "bool()",
               [](Call& c) -> Value { return __VLAccessibilityGetAssociatedBool(c.self(), &kDidPostScreenChange); })
-      .method("_axSetDidPostScreenChangeAfterAppearance:", "vB", [](Call& c) -> Value {
+      .method("_axSetDidPostScreenChangeAfterAppearance:", "void(bool)", [](Call& c) -> Value {
         __VLAccessibilitySetAssociatedBool(c.self(), &kDidPostScreenChange, c.arg(0).boolValue());
         return {};
       })
-      .method("_axAnnotateCollectionViewCellIfNeeded", "v", [](Call& c) -> Value {
+      .method("_axAnnotateCollectionViewCellIfNeeded", "void()", [](Call& c) -> Value {
         const Value controller = c.self();
         const Value cellClass = AXSafeClassFromString("VLCollectionViewCell");
         const Value cell =

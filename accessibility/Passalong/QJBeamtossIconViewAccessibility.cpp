@@ -15,9 +15,9 @@ Value visible(Call& c) { return c.self().send("_accessibilityViewIsVisible"); }
 
 AX_PLUGIN_CLASSES(registerIconView) {
   SafeCategoryBuilder("QJBeamtossIconViewAccessibility", "QJBeamtossIconView")
-      .method("isAccessibilityElement", "B", visible)
-      .method("accessibilityLabel", "@", [](Call&) -> Value { return localized("tap.to.turn.on.button"); })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; });
+      .method("isAccessibilityElement", "bool()", visible)
+      .method("accessibilityLabel", "object()", [](Call&) -> Value { return localized("tap.to.turn.on.button"); })
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; });
 }
 
 }  // namespace

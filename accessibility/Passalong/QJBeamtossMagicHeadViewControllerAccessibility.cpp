@@ -3,7 +3,7 @@
 // the host has shown it. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Viewloom.h"
@@ -23,25 +23,25 @@ AX_PLUGIN_CLASSES(registerMagicHeadViewController) {
   SafeCategoryBuilder("QJBeamtossMagicHeadViewControllerAccessibility", kController)
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass(kController, "VLViewController");
-        m.validateClassHasInstanceMethod(kController, "nameLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kController, "nameLabel2", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kController, "secondLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kController, "resetSecondLabel", {"v", nullptr});
+        m.validateClassHasInstanceMethod(kController, "nameLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kController, "nameLabel2", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kController, "secondLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kController, "resetSecondLabel", {"void", nullptr});
         m.validateClassHasInstanceMethod(kController, "setSecondLabelText:withTextColor:animated:completion:",
-                                         {"v", "@", "@", "B", "@?", nullptr});
+                                         {"void", "object", "object", "bool", "block", nullptr});
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         for (const char* key : {"nameLabel", "nameLabel2", "secondLabel"})
           c.self().safeValueForKey(key).send("setIsAccessibilityElement:", false);
         return {};
       })
-      .method("loadView", "v", [](Call& c) -> Value {
+      .method("loadView", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("setSecondLabelText:withTextColor:animated:completion:", "v@@B@?", [](Call& c) -> Value {
+      .method("setSecondLabelText:withTextColor:animated:completion:", "void(object, object, bool, block)", [](Call& c) -> Value {
         const Value text = c.arg(0);
         const Value completion = c.arg(3);
         const Value wrapped = makeBlock([text, completion](const Args& args) -> Value {
@@ -53,7 +53,7 @@ AX_PLUGIN_CLASSES(registerMagicHeadViewController) {
         wheelOf(c.self()).send("_axSetStatusText:", text);
         return {};
       })
-      .method("resetSecondLabel", "v", [](Call& c) -> Value {
+      .method("resetSecondLabel", "void()", [](Call& c) -> Value {
         c.super();
         wheelOf(c.self()).send("_axSetStatusText:", Value());
         return {};

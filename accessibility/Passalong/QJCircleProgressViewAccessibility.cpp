@@ -18,16 +18,16 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerCircleProgressView) {
   SafeCategoryBuilder("QJCircleProgressViewAccessibility", "QJCircleProgressView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("QJCircleProgressView", "progress", {"d", nullptr});
+        m.validateClassHasInstanceMethod("QJCircleProgressView", "progress", {"double", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()",
               [](Call&) -> Value { return passalong::localized("download.progress.indicator"); })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         return AXFormatFloatWithPercentage(c.self().safeFloatForKey("progress"), 0);
       })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitUpdatesFrequently; })
-      .method("accessibilityPath", "@", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitUpdatesFrequently; })
+      .method("accessibilityPath", "object()", [](Call& c) -> Value {
         const ZRRect bounds = c.self().send("bounds").rectValue();
         const ZRPoint centre{bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2};
         const Value path = AXSafeClassFromString("VLBezierPath")

@@ -1,6 +1,7 @@
 // The pointing wheel as one element: the pointed-at head's name and status as
 // value, a hint to share with it or to find one, a circular path, and
-// announcements of the head, throttled to one every 4.0 s unless a new head
+// announcements of the head, throttled to one every 4.0 s of monotonic time
+// (absolute time: a wall clock set back holds nothing up) unless a new head
 // was selected. Main thread; the last announcement time is one value for
 // the whole process.
 #include "accessibility/Passalong/Passalong.h"
@@ -42,7 +43,7 @@ Value displayName(const Value& wheel) {
 }
 
 void announceHead(const Value& wheel, bool force) {
-  const double now = platform::clock::calendarSeconds();
+  const double now = static_cast<double>(platform::clock::absoluteNs()) / 1e9;
   if (!force && now - sLastHeadAnnouncement.get().doubleValue() <= kAnnouncementSeconds) return;
   vl::VLAccessibilityPostNotification(vl::VLAccessibilityAnnouncementNotification, displayName(wheel));
   sLastHeadAnnouncement.set(now);
@@ -51,26 +52,26 @@ void announceHead(const Value& wheel, bool force) {
 AX_PLUGIN_CLASSES(registerWheelView) {
   SafeCategoryBuilder("QJMagicHeadWheelViewAccessibility", kWheel)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kWheel, "selectedHead", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kWheel, "centerOfContentBounds", {"{ZRPoint}", nullptr});
-        m.validateClassHasInstanceMethod(kWheel, "radius", {"d", nullptr});
-        m.validateClassHasInstanceMethod(kWheel, "updateSelectedHead:", {"B", "@", nullptr});
-        m.validateClassHasInstanceMethod(kWheel, "pulseSelectedHead", {"v", nullptr});
+        m.validateClassHasInstanceMethod(kWheel, "selectedHead", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kWheel, "centerOfContentBounds", {"struct ZRPoint", nullptr});
+        m.validateClassHasInstanceMethod(kWheel, "radius", {"double", nullptr});
+        m.validateClassHasInstanceMethod(kWheel, "updateSelectedHead:", {"bool", "object", nullptr});
+        m.validateClassHasInstanceMethod(kWheel, "pulseSelectedHead", {"void", nullptr});
         m.validateClass("QJMagicHead");
-        m.validateClassHasInstanceMethod("QJMagicHead", "node", {"@", nullptr});
+        m.validateClassHasInstanceMethod("QJMagicHead", "node", {"object", nullptr});
         m.validateClass("QJBeamtossNode");
-        m.validateClassHasInstanceMethod("QJBeamtossNode", "displayNameForLocale:", {"@", "@", nullptr});
+        m.validateClassHasInstanceMethod("QJBeamtossNode", "displayNameForLocale:", {"object", "object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return c.super().unsignedValue() | vl::VLAccessibilityTraitUpdatesFrequently;
       })
-      .method("accessibilityLabel", "@", [](Call&) -> Value { return localized("placeholder.view.label"); })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call&) -> Value { return localized("placeholder.view.label"); })
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         if (!headShowing(c.self())) return {};
         return __VLAXStringForVariables({displayName(c.self()), c.self().send("_axStatusText")});
       })
-      .method("accessibilityHint", "@", [](Call& c) -> Value {
+      .method("accessibilityHint", "object()", [](Call& c) -> Value {
         if (!headShowing(c.self()))
           return localized(vl::AXDeviceIsPad() ? "magic.head.find.hint.tavlo" : "magic.head.find.hint.halvin");
         const Value node = __VLAccessibilitySafeClass(
@@ -80,26 +81,26 @@ AX_PLUGIN_CLASSES(registerWheelView) {
         if (!format.isString()) return format;
         return localizedStringWithFormat(*format.string(), {displayName(c.self())});
       })
-      .method("accessibilityPath", "@", [](Call& c) -> Value {
+      .method("accessibilityPath", "object()", [](Call& c) -> Value {
         const ZRRect frame = c.self().send("accessibilityFrame").rectValue();
         const ZRPoint centre{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
         return AXSafeClassFromString("VLBezierPath")
             .send("bezierPathWithArcCenter:radius:startAngle:endAngle:clockwise:", centre,
                   c.self().safeDoubleForKey("radius") - kPathInset, 0.0, 2 * std::numbers::pi, true);
       })
-      .method("updateSelectedHead:", "B@", [](Call& c) -> Value {
+      .method("updateSelectedHead:", "bool(object)", [](Call& c) -> Value {
         const Value result = c.super();
         if (result.boolValue()) announceHead(c.self(), true);
         return result;
       })
-      .method("pulseSelectedHead", "v", [](Call& c) -> Value {
+      .method("pulseSelectedHead", "void()", [](Call& c) -> Value {
         c.super();
         announceHead(c.self(), false);
         return {};
       })
-      .method("_axStatusText", "@",
+      .method("_axStatusText", "object()",
               [](Call& c) -> Value { return __VLAccessibilityGetAssociatedObject(c.self(), &kStatusText); })
-      .method("_axSetStatusText:", "v@", [](Call& c) -> Value {
+      .method("_axSetStatusText:", "void(object)", [](Call& c) -> Value {
         __VLAccessibilitySetAssociatedObject(c.self(), &kStatusText, c.arg(0));
         return {};
       });

@@ -18,24 +18,24 @@ AX_PLUGIN_CLASSES(registerPersonCell) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable(kCell, "_secondLabel", "VLLabel");
         m.validateClassHasInstanceVariable(kCell, "_nameLabel", "VLLabel");
-        m.validateClassHasInstanceMethod(kCell, "cellState", {"q", nullptr});
-        m.validateClassHasInstanceMethod(kCell, "circleProgressView", {"@", nullptr});
+        m.validateClassHasInstanceMethod(kCell, "cellState", {"int64", nullptr});
+        m.validateClassHasInstanceMethod(kCell, "circleProgressView", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value { return c.self().send("_accessibilityViewIsVisible"); })
-      .method("_accessibilityRoleDescription", "@", [](Call&) -> Value { return localized("person.beamtoss.label"); })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value { return c.self().send("_accessibilityViewIsVisible"); })
+      .method("_accessibilityRoleDescription", "object()", [](Call&) -> Value { return localized("person.beamtoss.label"); })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value name = c.self().safeValueForKey("_nameLabel");
         const Value second = c.self().safeValueForKey("_secondLabel");
         const bool secondVisible = !second.isNil() && second.send("_accessibilityViewIsVisible").boolValue();
         return __VLAXStringForVariables({name.send("accessibilityLabel"),
                                          secondVisible ? second.send("accessibilityLabel") : Value()});
       })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         if (c.self().safeIntegerForKey("cellState") == 3)
           return c.self().safeValueForKey("circleProgressView").send("accessibilityValue");
         return c.super();
       })
-      .method("accessibilityHint", "@", [](Call&) -> Value { return localized("person.beamtoss.hint"); });
+      .method("accessibilityHint", "object()", [](Call&) -> Value { return localized("person.beamtoss.hint"); });
 }
 
 }  // namespace

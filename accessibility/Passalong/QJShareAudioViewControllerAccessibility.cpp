@@ -14,12 +14,12 @@ AX_PLUGIN_CLASSES(registerShareAudioViewController) {
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("QJShareAudioViewController", "VLViewController");
       })
-      .method("viewWillAppear:", "vB", [](Call& c) -> Value {
+      .method("viewWillAppear:", "void(bool)", [](Call& c) -> Value {
         c.super();
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification, c.self());
         return {};
       })
-      .method("accessibilityViewIsModal", "B", [](Call&) -> Value { return true; });
+      .method("accessibilityViewIsModal", "bool()", [](Call&) -> Value { return true; });
 }
 
 }  // namespace

@@ -27,46 +27,46 @@ const char kHasInvalidAmountKey = 0;
 AX_PLUGIN_CLASSES(registerAmountStepperView) {
   SafeCategoryBuilder("JXPeerPaymentMessagesAmountStepperViewAccessibility", kStepper)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kStepper, "_decrementAmount", {"v", nullptr});
-        m.validateClassHasInstanceMethod(kStepper, "_incrementAmount", {"v", nullptr});
+        m.validateClassHasInstanceMethod(kStepper, "_decrementAmount", {"void", nullptr});
+        m.validateClassHasInstanceMethod(kStepper, "_incrementAmount", {"void", nullptr});
         m.validateClassHasInstanceVariable(kStepper, "_amountLabel", "VLLabel");
-        m.validateClassHasInstanceMethod(kStepper, "keypadVisible", {"B", nullptr});
-        m.validateClassHasInstanceMethod(kStepper, "handleNumberPadAction:", {"v", "Q", nullptr});
-        m.validateClassHasInstanceMethod(kStepper, "_shakeAmountLabel", {"v", nullptr});
+        m.validateClassHasInstanceMethod(kStepper, "keypadVisible", {"bool", nullptr});
+        m.validateClassHasInstanceMethod(kStepper, "handleNumberPadAction:", {"void", "uint64", nullptr});
+        m.validateClassHasInstanceMethod(kStepper, "_shakeAmountLabel", {"void", nullptr});
       })
-      .method("_axSpeakAmountTimer", "@",
+      .method("_axSpeakAmountTimer", "object()",
               [](Call& c) -> Value { return __VLAccessibilityGetAssociatedObject(c.self(), &kSpeakAmountTimerKey); })
-      .method("_axSetSpeakAmountTimer:", "v@", [](Call& c) -> Value {
+      .method("_axSetSpeakAmountTimer:", "void(object)", [](Call& c) -> Value {
         __VLAccessibilitySetAssociatedObject(c.self(), &kSpeakAmountTimerKey, c.arg(0));
         return {};
       })
-      .method("_axHasInvalidAmount", "B",
+      .method("_axHasInvalidAmount", "bool()",
               [](Call& c) -> Value { return __VLAccessibilityGetAssociatedBool(c.self(), &kHasInvalidAmountKey); })
-      .method("_axSetHasInvalidAmount:", "vB", [](Call& c) -> Value {
+      .method("_axSetHasInvalidAmount:", "void(bool)", [](Call& c) -> Value {
         __VLAccessibilitySetAssociatedBool(c.self(), &kHasInvalidAmountKey, c.arg(0).boolValue());
         return {};
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call&) -> Value { return paychat::localized("amount.text"); })
-      .method("accessibilityValue", "@",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call&) -> Value { return paychat::localized("amount.text"); })
+      .method("accessibilityValue", "object()",
               [](Call& c) -> Value { return c.self().safeValueForKey("_amountLabel").send("accessibilityLabel"); })
-      .method("accessibilityHint", "@", [](Call& c) -> Value {
+      .method("accessibilityHint", "object()", [](Call& c) -> Value {
         const Value visible = c.self().safeValueForKey("keypadVisible");
         if (visible.isNil()) return {};
         return paychat::localized(visible.boolValue() ? "dismiss.keypad.hint" : "show.keypad.hint");
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return c.super().unsignedValue() | vl::VLAccessibilityTraitAdjustable;
       })
-      .method("accessibilityIncrement", "v", [](Call& c) -> Value {
+      .method("accessibilityIncrement", "void()", [](Call& c) -> Value {
         AXPerformSafeBlock([&] { c.self().send("_incrementAmount"); });
         return {};
       })
-      .method("accessibilityDecrement", "v", [](Call& c) -> Value {
+      .method("accessibilityDecrement", "void()", [](Call& c) -> Value {
         AXPerformSafeBlock([&] { c.self().send("_decrementAmount"); });
         return {};
       })
-      .method("handleNumberPadAction:", "vQ", [](Call& c) -> Value {
+      .method("handleNumberPadAction:", "void(uint64)", [](Call& c) -> Value {
         const Value self = c.self();
         self.send("_axSetHasInvalidAmount:", false);
         c.super();  // a rejected entry shakes the label, which sets the flag again
@@ -84,12 +84,12 @@ AX_PLUGIN_CLASSES(registerAmountStepperView) {
         });
         return {};
       })
-      .method("_shakeAmountLabel", "v", [](Call& c) -> Value {
+      .method("_shakeAmountLabel", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_axSetHasInvalidAmount:", true);
         return {};
       })
-      .method("dealloc", "v", [](Call& c) -> Value {
+      .method("dealloc", "void()", [](Call& c) -> Value {
         c.self().send("_axSetSpeakAmountTimer:", Value());
         return c.super();
       });

@@ -17,7 +17,7 @@ AX_PLUGIN_CLASSES(registerContentView) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable(kContentView, "_imageView", "VLImageView");
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value logo = c.self().safeValueForKey("_imageView");
         logo.send("setIsAccessibilityElement:", true);

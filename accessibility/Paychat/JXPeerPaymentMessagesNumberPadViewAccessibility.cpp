@@ -17,11 +17,11 @@ constexpr const char* kPad = "JXPeerPaymentMessagesNumberPadView";
 AX_PLUGIN_CLASSES(registerNumberPadView) {
   SafeCategoryBuilder("JXPeerPaymentMessagesNumberPadViewAccessibility", kPad)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kPad, "actionHandler", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kPad, "enabled", {"B", nullptr});
-        m.validateClassHasInstanceMethod(kPad, "_handleActionButton:", {"v", "@", nullptr});
+        m.validateClassHasInstanceMethod(kPad, "actionHandler", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kPad, "enabled", {"bool", nullptr});
+        m.validateClassHasInstanceMethod(kPad, "_handleActionButton:", {"void", "object", nullptr});
       })
-      .method("_handleActionButton:", "v@", [](Call& c) -> Value {
+      .method("_handleActionButton:", "void(object)", [](Call& c) -> Value {
         c.super();
         const Value& button = c.arg(0);
         if (c.self().safeValueForKey("actionHandler").isNil() || !c.self().safeBoolForKey("enabled") ||

@@ -18,19 +18,19 @@ constexpr int64_t kActionDelete = 12;
 AX_PLUGIN_CLASSES(registerNumberPadActionButton) {
   SafeCategoryBuilder("JXPeerPaymentNumberPadActionButtonAccessibility", kButton)
       .validations(
-          [](ValidationManager& m) { m.validateClassHasInstanceMethod(kButton, "action", {"Q", nullptr}); })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+          [](ValidationManager& m) { m.validateClassHasInstanceMethod(kButton, "action", {"uint64", nullptr}); })
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return c.super().unsignedValue() | vl::VLAccessibilityTraitButton | vl::VLAccessibilityTraitKeyboardKey |
                vl::VLAccessibilityTraitPlaysSound;
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         switch (c.self().safeIntegerForKey("action")) {
           case kActionDecimal: return paychat::localized("decimal.button");
           case kActionDelete: return paychat::localized("delete.button");
           default: return c.super();
         }
       })
-      .method("_accessibilityKeyboardKeyAllowsTouchTyping", "B", [](Call&) -> Value { return true; });
+      .method("_accessibilityKeyboardKeyAllowsTouchTyping", "bool()", [](Call&) -> Value { return true; });
 }
 
 }  // namespace

@@ -46,58 +46,58 @@ AX_PLUGIN_CLASSES(registerBrowserViewController) {
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass(kBrowser, "VLViewController");
         for (const char* member : {"canvasView", "currentHandwritingItem", "handwritingScrollView"})
-          m.validateClassHasInstanceMethod(kBrowser, member, {"@", nullptr});
+          m.validateClassHasInstanceMethod(kBrowser, member, {"object", nullptr});
         for (const char* member : {"_clear:", "_undo:", "_scrollPageToLeft:", "_scrollPageToRight:",
                                    "_inkViewTouchesEndedNotification:", "scrollViewDidScroll:",
                                    "scrollViewDidEndScrollingAnimation:"})
-          m.validateClassHasInstanceMethod(kBrowser, member, {"v", "@", nullptr});
+          m.validateClassHasInstanceMethod(kBrowser, member, {"void", "object", nullptr});
       })
-      .method("_axLastContentOffsetX", "d", [](Call& c) -> Value {
+      .method("_axLastContentOffsetX", "double()", [](Call& c) -> Value {
         return __VLAccessibilityGetAssociatedZRFloat(c.self(), &kLastContentOffsetXKey);
       })
-      .method("_axSetLastContentOffsetX:", "vd", [](Call& c) -> Value {
+      .method("_axSetLastContentOffsetX:", "void(double)", [](Call& c) -> Value {
         __VLAccessibilitySetAssociatedZRFloat(c.self(), &kLastContentOffsetXKey, c.arg(0).doubleValue());
         return {};
       })
-      .method("_axShouldAnnounceScroll", "B", [](Call& c) -> Value {
+      .method("_axShouldAnnounceScroll", "bool()", [](Call& c) -> Value {
         return __VLAccessibilityGetAssociatedBool(c.self(), &kShouldAnnounceScrollKey);
       })
-      .method("_axSetShouldAnnounceScroll:", "vB", [](Call& c) -> Value {
+      .method("_axSetShouldAnnounceScroll:", "void(bool)", [](Call& c) -> Value {
         __VLAccessibilitySetAssociatedBool(c.self(), &kShouldAnnounceScrollKey, c.arg(0).boolValue());
         return {};
       })
-      .method("viewDidLoad", "v", after([](const Value& self) { self.send("_accessibilityLoadAccessibilityInformation"); }))
-      .method("_accessibilityLoadAccessibilityInformation", "v", after([](const Value& self) {
+      .method("viewDidLoad", "void()", after([](const Value& self) { self.send("_accessibilityLoadAccessibilityInformation"); }))
+      .method("_accessibilityLoadAccessibilityInformation", "void()", after([](const Value& self) {
                 self.safeValueForKey("view").send("setAccessibilityViewIsModal:", vl::AXDeviceIsPhoneIdiom());
                 __VLAccessibilityCastAsClass("VLScrollView", self.safeValueForKey("handwritingScrollView"))
                     .send("_accessibilitySetVisibleContentInset:", VLEdgeInsets{});
               }))
-      .method("setCurrentHandwritingItem:", "v@", after([](const Value& self) {
+      .method("setCurrentHandwritingItem:", "void(object)", after([](const Value& self) {
                 focusCanvas(self);
                 stopAnnouncingScroll(self);
               }))
-      .method("_clear:", "v@", after(focusCanvas))
-      .method("_undo:", "v@", after(stopAnnouncingScroll))
-      .method("_inkViewTouchesEndedNotification:", "v@", after(focusCanvas))
+      .method("_clear:", "void(object)", after(focusCanvas))
+      .method("_undo:", "void(object)", after(stopAnnouncingScroll))
+      .method("_inkViewTouchesEndedNotification:", "void(object)", after(focusCanvas))
       // The offset is taken before the host starts the page scroll.
-      .method("_scrollPageToLeft:", "v@", [](Call& c) -> Value {
+      .method("_scrollPageToLeft:", "void(object)", [](Call& c) -> Value {
         storePageScrollOffset(c.self());
         return c.super();
       })
-      .method("_scrollPageToRight:", "v@", [](Call& c) -> Value {
+      .method("_scrollPageToRight:", "void(object)", [](Call& c) -> Value {
         storePageScrollOffset(c.self());
         return c.super();
       })
-      .method("scrollViewDidScroll:", "v@",
+      .method("scrollViewDidScroll:", "void(object)",
               after([](const Value& self) { self.send("_axAnnounceHandwritingViewScroll"); }))
-      .method("scrollViewDidEndScrollingAnimation:", "v@",
+      .method("scrollViewDidEndScrollingAnimation:", "void(object)",
               after([](const Value& self) { self.send("_axSetShouldAnnounceScroll:", true); }))
-      .method("_axUpdateAndFocusCanvas", "v", [](Call& c) -> Value {
+      .method("_axUpdateAndFocusCanvas", "void()", [](Call& c) -> Value {
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification,
                                             c.self().safeValueForKey("canvasView"));
         return {};
       })
-      .method("_axAnnounceHandwritingViewScroll", "v", [](Call& c) -> Value {
+      .method("_axAnnounceHandwritingViewScroll", "void()", [](Call& c) -> Value {
         const ZRFloat x = handwritingOffsetX(c.self());
         const ZRFloat last = c.self().send("_axLastContentOffsetX").doubleValue();
         if (x == last || !c.self().send("_axShouldAnnounceScroll").boolValue()) return {};

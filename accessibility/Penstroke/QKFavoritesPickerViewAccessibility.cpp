@@ -14,9 +14,9 @@ constexpr const char* kPicker = "QKFavoritesPickerView";
 AX_PLUGIN_CLASSES(registerFavoritesPickerView) {
   SafeCategoryBuilder("QKFavoritesPickerViewAccessibility", kPicker)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kPicker, "setEditing: animated:", {"v", "B", "B", nullptr});
+        m.validateClassHasInstanceMethod(kPicker, "setEditing: animated:", {"void", "bool", "bool", nullptr});
       })
-      .method("setEditing:animated:", "vBB", [](Call& c) -> Value {
+      .method("setEditing:animated:", "void(bool, bool)", [](Call& c) -> Value {
         c.super();
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification, Value());
         return {};

@@ -11,10 +11,10 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerXRBaseGameCell) {
   SafeCategoryBuilder("XRBaseGameCellAccessibility", "XRBaseGameCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("XRBaseGameCell", "nameLabel", {"@", nullptr});
+        m.validateClassHasInstanceMethod("XRBaseGameCell", "nameLabel", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value { return playhub::labelOf(c.self(), "nameLabel"); });
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value { return playhub::labelOf(c.self(), "nameLabel"); });
 }
 
 }  // namespace

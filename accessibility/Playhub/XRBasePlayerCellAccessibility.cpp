@@ -11,10 +11,10 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerXRBasePlayerCell) {
   SafeCategoryBuilder("XRBasePlayerCellAccessibility", "XRBasePlayerCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("XRBasePlayerCell", "nameLabel", {"@", nullptr});
+        m.validateClassHasInstanceMethod("XRBasePlayerCell", "nameLabel", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value { return playhub::labelOf(c.self(), "nameLabel"); });
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value { return playhub::labelOf(c.self(), "nameLabel"); });
 }
 
 }  // namespace

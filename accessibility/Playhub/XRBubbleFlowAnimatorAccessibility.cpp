@@ -14,9 +14,9 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerAnimator) {
   SafeCategoryBuilder("XRBubbleFlowAnimatorAccessibility", "XRBubbleFlowAnimator")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("XRBubbleFlowAnimator", "_finishTransitionWithInfo:", {"v", "@", nullptr});
+        m.validateClassHasInstanceMethod("XRBubbleFlowAnimator", "_finishTransitionWithInfo:", {"void", "object", nullptr});
       })
-      .method("_finishTransitionWithInfo:", "v@", [](Call& c) -> Value {
+      .method("_finishTransitionWithInfo:", "void(object)", [](Call& c) -> Value {
         c.super();
         if (c.arg(0).safeBoolForKey("animated"))
           AXPerformBlockOnMainThreadAfterDelay(1.5, [] {

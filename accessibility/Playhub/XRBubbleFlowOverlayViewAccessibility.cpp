@@ -10,7 +10,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerOverlay) {
   SafeCategoryBuilder("XRBubbleFlowOverlayViewAccessibility", "XRBubbleFlowOverlayView")
-      .method("_accessibilityAllowsSiblingsWhenOvergrown", "B", [](Call&) -> Value { return true; });
+      .method("_accessibilityAllowsSiblingsWhenOvergrown", "bool()", [](Call&) -> Value { return true; });
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // view read after the cell while it shows. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 
@@ -28,19 +28,19 @@ EditActions editActions(const Value& cell) {
 AX_PLUGIN_CLASSES(registerCollectionViewCell) {
   SafeCategoryBuilder("XRCollectionViewCellAccessibility", "XRCollectionViewCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("XRCollectionViewCell", "editActionsView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("XREditAction", "name", {"@", nullptr});
-        m.validateClassHasInstanceMethod("XREditAction", "selector", {":", nullptr});
+        m.validateClassHasInstanceMethod("XRCollectionViewCell", "editActionsView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("XREditAction", "name", {"object", nullptr});
+        m.validateClassHasInstanceMethod("XREditAction", "selector", {"selector", nullptr});
         m.validateClassHasInstanceMethod("VLApplication", "_xrSendAction:viaResponder:withObject:",
-                                         {"B", ":", "@", "@", nullptr});
+                                         {"bool", "selector", "object", "object", nullptr});
       })
-      .method("accessibilityCustomActions", "@", [](Call& c) -> Value {
+      .method("accessibilityCustomActions", "object()", [](Call& c) -> Value {
         std::vector<Value> names;
         for (const Value& action : editActions(c.self()).actions)
           if (Value name = action.safeValueForKey("name"); !name.isNil()) names.push_back(name);
         return makeArray(std::move(names));
       })
-      .method("accessibilityPerformCustomAction:", "Bq", [](Call& c) -> Value {
+      .method("accessibilityPerformCustomAction:", "bool(int64)", [](Call& c) -> Value {
         const EditActions found = editActions(c.self());
         const int64_t index = c.arg(0).integerValue();
         if (index < 0 || static_cast<uint64_t>(index) >= found.actions.size()) return false;
@@ -55,7 +55,7 @@ AX_PLUGIN_CLASSES(registerCollectionViewCell) {
         });
         return true;
       })
-      .method("_accessibilitySupplementaryFooterViews", "@", [](Call& c) -> Value {
+      .method("_accessibilitySupplementaryFooterViews", "object()", [](Call& c) -> Value {
         const Value view = c.self().safeValueForKey("editActionsView");
         if (!view.safeBoolForKey("_accessibilityViewIsVisible")) return {};
         return makeArray({view});

@@ -12,10 +12,10 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerComposeHeaderField) {
   SafeCategoryBuilder("XRComposeHeaderFieldAccessibility", "XRComposeHeaderField")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("XRComposeHeaderField", "nameLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod("XRComposeHeaderField", "valueLabel", {"@", nullptr});
+        m.validateClassHasInstanceMethod("XRComposeHeaderField", "nameLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod("XRComposeHeaderField", "valueLabel", {"object", nullptr});
       })
-      .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+      .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
         const Value field = c.super();
         field.safeValueForKey("nameLabel").send("setAccessibilityIdentifier:", "ComposeHeaderFieldNameLabel");
         field.safeValueForKey("valueLabel").send("setAccessibilityIdentifier:", "ComposeHeaderFieldValueLabel");

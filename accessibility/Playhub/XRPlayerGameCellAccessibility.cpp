@@ -12,10 +12,10 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerPlayerGameCell) {
   SafeCategoryBuilder("XRPlayerGameCellAccessibility", "XRPlayerGameCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("XRPlayerGameCell", "statsLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod("XRPlayerGameCell", "dateLabel", {"@", nullptr});
+        m.validateClassHasInstanceMethod("XRPlayerGameCell", "statsLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod("XRPlayerGameCell", "dateLabel", {"object", nullptr});
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return __VLAXStringForVariables(
             {c.super(), playhub::labelOf(c.self(), "statsLabel"), playhub::labelOf(c.self(), "dateLabel")});
       });

@@ -15,13 +15,13 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerPurchasableGameCell) {
   SafeCategoryBuilder("XRPurchasableGameCellAccessibility", "XRPurchasableGameCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("XRPurchasableGameCell", "developerLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod("XRPurchasableGameCell", "priceLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod("XRBaseGameCell", "nameLabel", {"@", nullptr});
+        m.validateClassHasInstanceMethod("XRPurchasableGameCell", "developerLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod("XRPurchasableGameCell", "priceLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod("XRBaseGameCell", "nameLabel", {"object", nullptr});
         m.validateClassIsKindOfClass("XRPurchasableGameCell", "XRBaseGameCell");
-        m.validateClassHasInstanceMethod("XRPurchasableGameCell", "ratingStarsView", {"@", nullptr});
+        m.validateClassHasInstanceMethod("XRPurchasableGameCell", "ratingStarsView", {"object", nullptr});
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         std::vector<Value> parts{playhub::labelOf(c.self(), "nameLabel")};
         for (const char* key : {"developerLabel", "ratingStarsView", "priceLabel"}) {
           const Value view = c.self().safeValueForKey(key);

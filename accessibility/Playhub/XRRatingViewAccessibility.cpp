@@ -12,8 +12,8 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerRatingView) {
   SafeCategoryBuilder("XRRatingViewAccessibility", "XRRatingView")
-      .validations([](ValidationManager& m) { m.validateClassHasInstanceVariable("XRRatingView", "_value", "d"); })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .validations([](ValidationManager& m) { m.validateClassHasInstanceVariable("XRRatingView", "_value", "double"); })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const float stars = c.self().safeFloatForKey("_value") * 5.0f;
         return VLAXStarRatingStringForRating(static_cast<double>(stars));
       });

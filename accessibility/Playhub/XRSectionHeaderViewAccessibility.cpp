@@ -13,9 +13,9 @@ AX_PLUGIN_CLASSES(registerSectionHeader) {
   SafeCategoryBuilder("XRSectionHeaderViewAccessibility", "XRSectionHeaderView")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("XRSectionHeaderView", "_leftLabel", "XRLabel");
-        m.validateClassHasInstanceMethod("XRSectionHeaderView", "initWithFrame:", {"@", "{ZRRect}", nullptr});
+        m.validateClassHasInstanceMethod("XRSectionHeaderView", "initWithFrame:", {"object", "struct ZRRect", nullptr});
       })
-      .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+      .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
         const Value header = c.super();
         header.safeValueForKey("_leftLabel").send("setAccessibilityTraits:", vl::VLAccessibilityTraitHeader);
         return header;

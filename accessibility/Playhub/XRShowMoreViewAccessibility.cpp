@@ -11,10 +11,10 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerXRShowMoreView) {
   SafeCategoryBuilder("XRShowMoreViewAccessibility", "XRShowMoreView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("XRShowMoreView", "label", {"@", nullptr});
+        m.validateClassHasInstanceMethod("XRShowMoreView", "label", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value { return playhub::labelOf(c.self(), "label"); });
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value { return playhub::labelOf(c.self(), "label"); });
 }
 
 }  // namespace

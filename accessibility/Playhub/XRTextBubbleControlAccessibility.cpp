@@ -10,9 +10,9 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerTextBubble) {
   SafeCategoryBuilder("XRTextBubbleControlAccessibility", "XRTextBubbleControl")
-      .validations([](ValidationManager& m) { m.validateClassHasInstanceMethod("XRTextBubbleControl", "text", {"@", nullptr}); })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value { return c.self().safeValueForKey("text"); });
+      .validations([](ValidationManager& m) { m.validateClassHasInstanceMethod("XRTextBubbleControl", "text", {"object", nullptr}); })
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value { return c.self().safeValueForKey("text"); });
 }
 
 }  // namespace

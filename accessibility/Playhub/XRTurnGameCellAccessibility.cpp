@@ -11,12 +11,12 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerXRTurnGameCell) {
   SafeCategoryBuilder("XRTurnGameCellAccessibility", "XRTurnGameCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("XRTurnGameCell", "activeMatchesLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod("XRTurnGameCell", "localPlayerTurnsLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod("XRBaseGameCell", "nameLabel", {"@", nullptr});
+        m.validateClassHasInstanceMethod("XRTurnGameCell", "activeMatchesLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod("XRTurnGameCell", "localPlayerTurnsLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod("XRBaseGameCell", "nameLabel", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value { return playhub::joinedLabels(c.self(), {"activeMatchesLabel", "nameLabel", "localPlayerTurnsLabel"}); });
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value { return playhub::joinedLabels(c.self(), {"activeMatchesLabel", "nameLabel", "localPlayerTurnsLabel"}); });
 }
 
 }  // namespace

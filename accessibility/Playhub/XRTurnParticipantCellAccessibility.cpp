@@ -11,12 +11,12 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerXRTurnParticipantCell) {
   SafeCategoryBuilder("XRTurnParticipantCellAccessibility", "XRTurnParticipantCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("XRTurnParticipantCell", "topLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod("XRTurnParticipantCell", "bottomLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod("XRBasePlayerCell", "nameLabel", {"@", nullptr});
+        m.validateClassHasInstanceMethod("XRTurnParticipantCell", "topLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod("XRTurnParticipantCell", "bottomLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod("XRBasePlayerCell", "nameLabel", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value { return playhub::joinedLabels(c.self(), {"topLabel", "nameLabel", "bottomLabel"}); });
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value { return playhub::joinedLabels(c.self(), {"topLabel", "nameLabel", "bottomLabel"}); });
 }
 
 }  // namespace

@@ -17,19 +17,19 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerValueBubble) {
   SafeCategoryBuilder("XRValueWithCaptionBubbleControlAccessibility", "XRValueWithCaptionBubbleControl")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("XRValueWithCaptionBubbleControl", "captionText", {"@", nullptr});
-        m.validateClassHasInstanceMethod("XRValueWithCaptionBubbleControl", "valueText", {"@", nullptr});
+        m.validateClassHasInstanceMethod("XRValueWithCaptionBubbleControl", "captionText", {"object", nullptr});
+        m.validateClassHasInstanceMethod("XRValueWithCaptionBubbleControl", "valueText", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value {
         return c.self().safeBoolForKey("_accessibilityViewIsVisible") &&
                !plainText(c.self().send("accessibilityLabel")).empty();
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return __VLAXStringForVariables({c.self().safeValueForKey("captionText"), c.self().safeValueForKey("valueText")});
       })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
       // A full circle around the middle of the frame, as wide as the frame's larger side.
-      .method("accessibilityPath", "@", [](Call& c) -> Value {
+      .method("accessibilityPath", "object()", [](Call& c) -> Value {
         const ZRRect frame = c.self().send("accessibilityFrame").rectValue();
         const ZRPoint center{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
         const double radius = std::max(frame.size.width, frame.size.height) / 2;

@@ -17,8 +17,8 @@ Value settingModal(Call& c, bool modal) {
 
 AX_PLUGIN_CLASSES(registerPseudoModal) {
   SafeCategoryBuilder("_XRBubbleFlowPseudoModalViewControllerAccessibility", "_XRBubbleFlowPseudoModalViewController")
-      .method("viewWillAppear:", "vB", [](Call& c) -> Value { return settingModal(c, true); })
-      .method("viewWillDisappear:", "vB", [](Call& c) -> Value { return settingModal(c, false); });
+      .method("viewWillAppear:", "void(bool)", [](Call& c) -> Value { return settingModal(c, true); })
+      .method("viewWillDisappear:", "void(bool)", [](Call& c) -> Value { return settingModal(c, false); });
 }
 
 }  // namespace

@@ -61,11 +61,11 @@ void registerLoaders() {
 void hostChecks(ValidationManager& m) {
   m.validateClass("FailureBarView");
   m.validateClass("PINView");
-  m.validateClassHasInstanceMethod("DevicePINPane", "setPINPolicyString: visible:", {"v", "@", "B", nullptr});
-  m.validateClassHasInstanceMethod("DevicePINPane", "slideToNewPasscodeField: withKeyboard:", {"v", "B", "B", nullptr});
-  m.validateClassHasInstanceMethod("FailureBarView", "setFailureCount:", {"v", "q", nullptr});
-  m.validateClassHasInstanceMethod("KZBadgedTableCell", "badgeWithInteger:", {"v", "q", nullptr});
-  m.validateClassHasInstanceMethod("KZSpecifier", "values", {"@", nullptr});
+  m.validateClassHasInstanceMethod("DevicePINPane", "setPINPolicyString: visible:", {"void", "object", "bool", nullptr});
+  m.validateClassHasInstanceMethod("DevicePINPane", "slideToNewPasscodeField: withKeyboard:", {"void", "bool", "bool", nullptr});
+  m.validateClassHasInstanceMethod("FailureBarView", "setFailureCount:", {"void", "int64", nullptr});
+  m.validateClassHasInstanceMethod("KZBadgedTableCell", "badgeWithInteger:", {"void", "int64", nullptr});
+  m.validateClassHasInstanceMethod("KZSpecifier", "values", {"object", nullptr});
   m.validateClassHasInstanceVariable("PINView", "_titleLabel", "VLLabel");
   m.validateClassHasInstanceVariable("FailureBarView", "_titleLabel", "VLLabel");
   m.validateClassHasInstanceVariable("DevicePINPane", "_pinView", "VLView<PINEntryView>");

@@ -10,7 +10,7 @@ namespace {
 using namespace ax;
 
 AX_PLUGIN_CLASSES(registerApplicationCategory) {
-  PlainCategory("VLApplication").method("accessibilityLabel", "@", [](Call&) -> Value {
+  PlainCategory("VLApplication").method("accessibilityLabel", "object()", [](Call&) -> Value {
     return preferences::localized("app.name");
   });
 }

@@ -17,7 +17,7 @@ AX_PLUGIN_CLASSES(registerAppController) {
       .validations([](ValidationManager& m) {
         m.validateClassConformsToProtocol("PreferencesAppController", "VLApplicationDelegate");
       })
-      .method("applicationDidBecomeActive:", "v@", [](Call& c) -> Value {
+      .method("applicationDidBecomeActive:", "void(object)", [](Call& c) -> Value {
         AXPerformSafeBlock([&] { c.super(); });
         const Value app = AXSafeClassFromString("VLApplication").send("sharedApplication");
         _accessibilitySetRetainedValue(app, makeDate(platform::clock::calendarSeconds()),

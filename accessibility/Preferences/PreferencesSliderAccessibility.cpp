@@ -32,7 +32,7 @@ Value tableCellOf(const Value& slider) {
 
 AX_PLUGIN_CLASSES(registerSlider) {
   SafeCategoryBuilder("PreferencesSliderAccessibility", "VLSlider")
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         static constexpr std::pair<std::string_view, const char*> kLabels[] = {
             {"sound-volume", "sound.volume.control"},
             {"brightness", "brightness.control"},

@@ -14,7 +14,7 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerTextField) {
   SafeCategoryBuilder("PreferencesVLTextFieldAccessibility", "VLTextField")
       .validations([](ValidationManager&) {})
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         Value value = c.super();
         if (value.isNil()) return value;
         if (c.self().safeStringForKey("accessibilityIdentifier").stringOr() !=

@@ -15,17 +15,17 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerCurvesView) {
   SafeCategoryBuilder("DQUICurvesViewAccessibility", "DQUICurvesView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceVariable("DQUICurvesView", "_progress", "f");
+        m.validateClassHasInstanceVariable("DQUICurvesView", "_progress", "float");
       })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value {
         if (c.self().safeBoolForKey("isHidden")) return false;
         Value set;
         if (explicitAccessibilityAttribute(c.self(), Attribute::IsElement, &set)) return set.boolValue();
         return true;
       })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitImage; })
-      .method("accessibilityLabel", "@", [](Call&) -> Value { return printgate::localized("fingerprint.image"); })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitImage; })
+      .method("accessibilityLabel", "object()", [](Call&) -> Value { return printgate::localized("fingerprint.image"); })
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         return printgate::localizedFormat("fingerprint.status",
                                           AXFormatFloatWithPercentage(c.self().safeFloatForKey("_progress"), 0));
       });

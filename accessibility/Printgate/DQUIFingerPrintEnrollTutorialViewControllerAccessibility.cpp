@@ -17,11 +17,11 @@ constexpr const char* kController = "DQUIFingerPrintEnrollTutorialViewController
 AX_PLUGIN_CLASSES(registerTutorialViewController) {
   SafeCategoryBuilder("DQUIFingerPrintEnrollTutorialViewControllerAccessibility", kController)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kController, "setEnrollViewState:", {"v", "Q", nullptr});
-        m.validateClassHasInstanceMethod(kController, "enrollTutorialImageView", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kController, "continueButton", {"@", nullptr});
+        m.validateClassHasInstanceMethod(kController, "setEnrollViewState:", {"void", "uint64", nullptr});
+        m.validateClassHasInstanceMethod(kController, "enrollTutorialImageView", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kController, "continueButton", {"object", nullptr});
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value image = c.self().safeValueForKey("enrollTutorialImageView");
         image.send("setIsAccessibilityElement:", true);
@@ -29,7 +29,7 @@ AX_PLUGIN_CLASSES(registerTutorialViewController) {
                                                                            : "enroll.tutor.image.label.left.hand"));
         return {};
       })
-      .method("setEnrollViewState:", "vQ", [](Call& c) -> Value {
+      .method("setEnrollViewState:", "void(uint64)", [](Call& c) -> Value {
         c.super();
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityScreenChangedNotification, Value());
         if (c.arg(0).unsignedValue() == 1)

@@ -14,9 +14,9 @@ AX_PLUGIN_CLASSES(registerEnrollmentPhaseViewController) {
                       "DQUIFingerPrintEnrollmentPhaseViewController")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("DQUIFingerPrintEnrollmentPhaseViewController", "setHeaderTitle:",
-                                         {"v", "@", nullptr});
+                                         {"void", "object", nullptr});
       })
-      .method("setHeaderTitle:", "v@", [](Call& c) -> Value {
+      .method("setHeaderTitle:", "void(object)", [](Call& c) -> Value {
         c.super();
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification,
                                             vl::kAXAnnouncementTypeStopSpeech);

@@ -20,21 +20,21 @@ Value screenChangedAfterSuper(Call& c) {
 AX_PLUGIN_CLASSES(registerFingerprintEnrollViewController) {
   SafeCategoryBuilder("DQUIFingerprintEnrollViewControllerAccessibility", kController)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kController, "_startTutorial:", {"v", "B", nullptr});
-        m.validateClassHasInstanceMethod(kController, "transitionToEnrollView:", {"v", "B", nullptr});
-        m.validateClassHasInstanceMethod(kController, "_finishEnrollmentPhaseTwo", {"v", nullptr});
+        m.validateClassHasInstanceMethod(kController, "_startTutorial:", {"void", "bool", nullptr});
+        m.validateClassHasInstanceMethod(kController, "transitionToEnrollView:", {"void", "bool", nullptr});
+        m.validateClassHasInstanceMethod(kController, "_finishEnrollmentPhaseTwo", {"void", nullptr});
         m.validateClassHasInstanceVariable(kController, "_farrowFirstEnrollView", "DQUICurvesView");
-        m.validateClassHasInstanceVariable(kController, "_enrollmentPhaseTwo", "B");
+        m.validateClassHasInstanceVariable(kController, "_enrollmentPhaseTwo", "bool");
       })
-      .method("_startTutorial:", "vB", [](Call& c) -> Value {
+      .method("_startTutorial:", "void(bool)", [](Call& c) -> Value {
         c.super();
         c.self()
             .safeValueForKey("_farrowFirstEnrollView")
             .send("setIsAccessibilityElement:", !c.self().safeBoolForKey("_enrollmentPhaseTwo"));
         return {};
       })
-      .method("_finishEnrollmentPhaseTwo", "v", screenChangedAfterSuper)
-      .method("transitionToEnrollView:", "vB", screenChangedAfterSuper);
+      .method("_finishEnrollmentPhaseTwo", "void()", screenChangedAfterSuper)
+      .method("transitionToEnrollView:", "void(bool)", screenChangedAfterSuper);
 }
 
 }  // namespace

@@ -13,19 +13,19 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerCoachingDeviceView) {
   SafeCategoryBuilder("DQUITamblorCoachingDeviceViewAccessibility", "DQUITamblorCoachingDeviceView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("DQUITamblorCoachingDeviceView", "deviceView", {"@", nullptr});
+        m.validateClassHasInstanceMethod("DQUITamblorCoachingDeviceView", "deviceView", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return c.super().unsignedValue() | vl::VLAccessibilityTraitImage;
       })
-      .method("accessibilityLabel", "@",
+      .method("accessibilityLabel", "object()",
               [](Call&) -> Value { return printgate::localized("coaching.device.view.label"); })
-      .method("accessibilityFrame", "{ZRRect}", [](Call& c) -> Value {
+      .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value {
         const Value device = c.self().safeValueForKey("deviceView");
         return device.isNil() ? c.super() : device.send("accessibilityFrame");
       })
-      .method("_accessibilityOverridesInvalidFrames", "B", [](Call&) -> Value { return true; });
+      .method("_accessibilityOverridesInvalidFrames", "bool()", [](Call&) -> Value { return true; });
 }
 
 }  // namespace

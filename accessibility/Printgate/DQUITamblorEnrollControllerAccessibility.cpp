@@ -16,15 +16,15 @@ constexpr const char* kController = "DQUITamblorEnrollController";
 AX_PLUGIN_CLASSES(registerEnrollController) {
   SafeCategoryBuilder("DQUITamblorEnrollControllerAccessibility", kController)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("DQUITamblorInstructionView", "instructionLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kController, "coachingController", {"@", nullptr});
-        m.validateClassHasInstanceMethod("DQUITamblorCoachingController", "instructionView", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kController, "enrollViewController", {"@", nullptr});
+        m.validateClassHasInstanceMethod("DQUITamblorInstructionView", "instructionLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kController, "coachingController", {"object", nullptr});
+        m.validateClassHasInstanceMethod("DQUITamblorCoachingController", "instructionView", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kController, "enrollViewController", {"object", nullptr});
         m.validateClassHasInstanceVariable("DQUITamblorEnrollViewController", "_instructionView",
                                            "DQUITamblorInstructionView");
-        m.validateClassHasInstanceMethod(kController, "setCoachingHidden:animated:", {"v", "B", "B", nullptr});
+        m.validateClassHasInstanceMethod(kController, "setCoachingHidden:animated:", {"void", "bool", "bool", nullptr});
       })
-      .method("setCoachingHidden:animated:", "vBB", [](Call& c) -> Value {
+      .method("setCoachingHidden:animated:", "void(bool, bool)", [](Call& c) -> Value {
         c.super();
         const bool hidden = c.arg(0).boolValue();
         __VLAccessibilityCastAsClass("VLView", c.self().safeValueForKeyPath("enrollViewController.view"))

@@ -24,22 +24,22 @@ AX_PLUGIN_CLASSES(registerEnrollView) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable(kView, "_tutorialMovieView", "DQUITamblorMovieLoopView");
         m.validateClassHasInstanceVariable(kView, "_repositionPhoneLabel", "VLLabel");
-        m.validateClassHasInstanceMethod(kView, "state", {"i", nullptr});
-        m.validateClassHasInstanceMethod(kView, "_updateRaiseLowerGuidanceLabelIfNeededForPitch:", {"v", "d", nullptr});
+        m.validateClassHasInstanceMethod(kView, "state", {"int32", nullptr});
+        m.validateClassHasInstanceMethod(kView, "_updateRaiseLowerGuidanceLabelIfNeededForPitch:", {"void", "double", nullptr});
       })
-      .method("init", "@", [](Call& c) -> Value {
+      .method("init", "object()", [](Call& c) -> Value {
         Value view = c.super();
         view.send("_accessibilityLoadAccessibilityInformation");
         return view;
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value movie = c.self().safeValueForKey("_tutorialMovieView");
         movie.send("setIsAccessibilityElement:", true);
         movie.send("setAccessibilityLabel:", localized("tamblor.tutorial.movie.description"));
         return {};
       })
-      .method("_updateRaiseLowerGuidanceLabelIfNeededForPitch:", "vd", [](Call& c) -> Value {
+      .method("_updateRaiseLowerGuidanceLabelIfNeededForPitch:", "void(double)", [](Call& c) -> Value {
         c.super();
         const Value view = c.self();
         if (view.safeIntForKey("_state") != 4) {

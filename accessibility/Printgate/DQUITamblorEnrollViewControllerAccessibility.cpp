@@ -32,19 +32,19 @@ AX_PLUGIN_CLASSES(registerEnrollViewController) {
       .validations([](ValidationManager& m) {
         m.validateClass("DQUITamblorPillContainerView");
         m.validateClassHasInstanceVariable(kController, "_instructionView", "DQUITamblorInstructionView");
-        m.validateClassHasInstanceMethod("DQUITamblorInstructionView", "instructionLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod("DQUITamblorInstructionView", "detailLabel", {"@", nullptr});
-        m.validateClassHasInstanceVariable(kController, "_state", "i");
-        m.validateClassHasInstanceVariable(kController, "_substate", "i");
+        m.validateClassHasInstanceMethod("DQUITamblorInstructionView", "instructionLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod("DQUITamblorInstructionView", "detailLabel", {"object", nullptr});
+        m.validateClassHasInstanceVariable(kController, "_state", "int32");
+        m.validateClassHasInstanceVariable(kController, "_substate", "int32");
         m.validateClassHasInstanceVariable(kController, "_enrollView", "DQUITamblorEnrollView");
         m.validateClassHasInstanceVariable("DQUITamblorEnrollView", "_pillContainer", "DQUITamblorPillContainerView");
         m.validateClassIsKindOfClass(kController, "VLViewController");
-        m.validateClassHasInstanceMethod(kController, "finalizeInstructionAnimation", {"v", nullptr});
+        m.validateClassHasInstanceMethod(kController, "finalizeInstructionAnimation", {"void", nullptr});
         m.validateClassHasInstanceMethod(kController, "_setState:animated:completion:",
-                                         {"v", "i", "B", "@?", nullptr});
-        m.validateClassHasInstanceMethod(kController, "_setSubstate:animated:", {"v", "i", "B", nullptr});
+                                         {"void", "int32", "bool", "block", nullptr});
+        m.validateClassHasInstanceMethod(kController, "_setSubstate:animated:", {"void", "int32", "bool", nullptr});
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self()
             .safeValueForKeyPath("_instructionView.instructionLabel")
@@ -54,12 +54,12 @@ AX_PLUGIN_CLASSES(registerEnrollViewController) {
             .send("_accessibilitySetTamblorEnrollViewController:", c.self());
         return {};
       })
-      .method("viewDidLoad", "v", [](Call& c) -> Value {
+      .method("viewDidLoad", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_setState:animated:completion:", "viB@?", [](Call& c) -> Value {
+      .method("_setState:animated:completion:", "void(int32, bool, block)", [](Call& c) -> Value {
         const int32_t old = c.self().safeIntForKey("_state");
         c.super();
         const int64_t state = c.arg(0).integerValue();
@@ -75,7 +75,7 @@ AX_PLUGIN_CLASSES(registerEnrollViewController) {
         }
         return {};
       })
-      .method("_setSubstate:animated:", "viB", [](Call& c) -> Value {
+      .method("_setSubstate:animated:", "void(int32, bool)", [](Call& c) -> Value {
         const int32_t old = c.self().safeIntForKey("_substate");
         c.super();
         const int64_t substate = c.arg(0).integerValue();
@@ -92,7 +92,7 @@ AX_PLUGIN_CLASSES(registerEnrollViewController) {
                                                 Value::selector("_axProvidePositioningInstruction"), Value(), false);
         return {};
       })
-      .method("_axProvidePositioningInstruction", "v", [](Call& c) -> Value {
+      .method("_axProvidePositioningInstruction", "void()", [](Call& c) -> Value {
         if (isPositioningProblem(c.self().safeIntForKey("_substate")))
           vl::VLAccessibilitySpeak(localized("tamblor.positioning.help"));
         return {};

@@ -6,7 +6,7 @@
 #include "accessibility/Printgate/Printgate.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -101,21 +101,21 @@ AX_PLUGIN_CLASSES(registerPillContainerView) {
         m.validateClass("DQUITamblorPillView");
         m.validateClass("DQUITamblorEnrollController");
         m.validateClassHasInstanceVariable(ring, "_pillViews", "QNMutableArray");
-        m.validateClassHasInstanceVariable(ring, "_numberOfVisiblePillViews", "q");
-        m.validateClassHasInstanceVariable("DQUITamblorEnrollViewController", "_state", "i");
-        m.validateClassHasInstanceVariable("DQUITamblorEnrollViewController", "_substate", "i");
-        m.validateClassHasInstanceMethod(ring, "state", {"i", nullptr});
-        m.validateClassHasInstanceMethod("DQUITamblorPillView", "state", {"Q", nullptr});
-        m.validateClassHasInstanceMethod(ring, "_indexForPillAtAngle:", {"q", "d", nullptr});
-        m.validateClassHasInstanceMethod(ring, "fillPillsAroundAngle:", {"B", "d", nullptr});
-        m.validateClassHasInstanceMethod(ring, "animateToState:completion:", {"v", "i", "@?", nullptr});
-        m.validateClassHasInstanceMethod("VLView", "didMoveToWindow", {"v", nullptr});
+        m.validateClassHasInstanceVariable(ring, "_numberOfVisiblePillViews", "int64");
+        m.validateClassHasInstanceVariable("DQUITamblorEnrollViewController", "_state", "int32");
+        m.validateClassHasInstanceVariable("DQUITamblorEnrollViewController", "_substate", "int32");
+        m.validateClassHasInstanceMethod(ring, "state", {"int32", nullptr});
+        m.validateClassHasInstanceMethod("DQUITamblorPillView", "state", {"uint64", nullptr});
+        m.validateClassHasInstanceMethod(ring, "_indexForPillAtAngle:", {"int64", "double", nullptr});
+        m.validateClassHasInstanceMethod(ring, "fillPillsAroundAngle:", {"bool", "double", nullptr});
+        m.validateClassHasInstanceMethod(ring, "animateToState:completion:", {"void", "int32", "block", nullptr});
+        m.validateClassHasInstanceMethod("VLView", "didMoveToWindow", {"void", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value {
         const int32_t state = ringState(c.self());
         return state >= 5 && state <= 8;
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         switch (ringState(c.self())) {
           case 5:
           case 6: return localized("tamblor.scan.first");
@@ -124,13 +124,13 @@ AX_PLUGIN_CLASSES(registerPillContainerView) {
           default: return c.super();
         }
       })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         const int32_t state = ringState(c.self());
         if (state == 6 || state == 8) return localized("tamblor.scan.completed");
         const std::vector<Value> unfilled = arrayItems(c.self().send("_accessibilityUnfilledDirections"));
         return unfilled.empty() ? Value() : lookText(unfilled.front());
       })
-      .method("_accessibilityScrollStatus", "@", [](Call& c) -> Value {
+      .method("_accessibilityScrollStatus", "object()", [](Call& c) -> Value {
         const std::vector<Value> unfilled = arrayItems(c.self().send("_accessibilityUnfilledDirections"));
         if (unfilled.empty()) return c.super();
         std::vector<Value> parts{localized("tamblor.direction.incomplete")};
@@ -139,13 +139,13 @@ AX_PLUGIN_CLASSES(registerPillContainerView) {
         parts.push_back(c.super());
         return __VLAXStringForVariables(parts);
       })
-      .method("fillPillsAroundAngle:", "Bd", [](Call& c) -> Value {
+      .method("fillPillsAroundAngle:", "bool(double)", [](Call& c) -> Value {
         const Value result = c.super();
         if (result.boolValue() && vl::VLAccessibilityIsReadwellRunning())
           c.self().send("_axSpeakProgressAroundAngle:", c.arg(0));
         return result;
       })
-      .method("animateToState:completion:", "vi@?", [](Call& c) -> Value {
+      .method("animateToState:completion:", "void(int32, block)", [](Call& c) -> Value {
         c.super();
         if (!vl::VLAccessibilityIsReadwellRunning()) return {};
         const Value ring = c.self();
@@ -163,7 +163,7 @@ AX_PLUGIN_CLASSES(registerPillContainerView) {
         }
         return {};
       })
-      .method("didMoveToWindow", "v", [](Call& c) -> Value {
+      .method("didMoveToWindow", "void()", [](Call& c) -> Value {
         c.super();
         if (!inWindow(c.self())) {
           stopNudgeTimer(c.self());
@@ -171,7 +171,7 @@ AX_PLUGIN_CLASSES(registerPillContainerView) {
         }
         return {};
       })
-      .method("_accessibilitySetTamblorEnrollViewController:", "v@", [](Call& c) -> Value {
+      .method("_accessibilitySetTamblorEnrollViewController:", "void(object)", [](Call& c) -> Value {
         const Value controller = __VLAccessibilitySafeClass("DQUITamblorEnrollViewController", c.arg(0));
         if (controller.isNil()) return {};
         Value shell = make("AXTamblorWeakObjectShell");
@@ -179,16 +179,16 @@ AX_PLUGIN_CLASSES(registerPillContainerView) {
         __VLAccessibilitySetAssociatedObject(c.self(), &kControllerShell, shell);
         return {};
       })
-      .method("_axTamblorEnrollControllerShell", "@",
+      .method("_axTamblorEnrollControllerShell", "object()",
               [](Call& c) -> Value { return __VLAccessibilityGetAssociatedObject(c.self(), &kControllerShell); })
-      .method("_axAnglesToCheck", "@", [](Call&) -> Value {
+      .method("_axAnglesToCheck", "object()", [](Call&) -> Value {
         std::vector<Value> angles;
         for (const Direction& d : kDirections) angles.emplace_back(d.angle);
         return makeArray(std::move(angles));
       })
       // The section (0 to 7) of the ring that the angle falls in; -1 when the
       // host's lookup fails.
-      .method("_axSectionForAngle:", "qd", [](Call& c) -> Value {
+      .method("_axSectionForAngle:", "int64(double)", [](Call& c) -> Value {
         int64_t section = -1;
         const Value ring = c.self();
         const double angle = c.arg(0).doubleValue();
@@ -200,12 +200,12 @@ AX_PLUGIN_CLASSES(registerPillContainerView) {
         });
         return section;
       })
-      .method("_axDirectionForSection:", "@q", [](Call& c) -> Value {
+      .method("_axDirectionForSection:", "object(int64)", [](Call& c) -> Value {
         const int64_t section = c.arg(0).integerValue();
         if (section < 0 || section >= 8) return {};
         return kDirections[section].angle;
       })
-      .method("_accessibilityUnfilledDirections", "@", [](Call& c) -> Value {
+      .method("_accessibilityUnfilledDirections", "object()", [](Call& c) -> Value {
         const Value ring = c.self();
         Value unfilled = __VLAccessibilityGetAssociatedObject(ring, &kUnfilledDirections);
         if (!unfilled.isNil()) return unfilled;
@@ -226,7 +226,7 @@ AX_PLUGIN_CLASSES(registerPillContainerView) {
         __VLAccessibilitySetAssociatedObject(ring, &kUnfilledDirections, unfilled);
         return unfilled;
       })
-      .method("_axSpeakProgressAroundAngle:", "vd", [](Call& c) -> Value {
+      .method("_axSpeakProgressAroundAngle:", "void(double)", [](Call& c) -> Value {
         const Value ring = c.self();
         double angle = c.arg(0).doubleValue() + kEighthTurn;
         if (angle < 0) angle += kFullTurn;
@@ -254,7 +254,7 @@ AX_PLUGIN_CLASSES(registerPillContainerView) {
         startNudgeTimer(ring);  // no nudge follows progress in less than 4.0 s
         return {};
       })
-      .method("_axProvideNudge", "v", [](Call& c) -> Value {
+      .method("_axProvideNudge", "void()", [](Call& c) -> Value {
         const Value ring = c.self();
         const Value controller =
             __VLAccessibilityGetAssociatedObject(ring, &kControllerShell).safeValueForKey("weakObjectReference");

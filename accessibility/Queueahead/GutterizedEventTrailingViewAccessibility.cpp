@@ -16,8 +16,8 @@ AX_PLUGIN_CLASSES(registerGutterizedEventTrailingView) {
         m.validateClass("Queueahead.VibrantLabel");
         m.validateClassIsKindOfClass("Queueahead.GutterizedEventTrailingView", "VLView");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return accessibilityLabelFromSortedLabelsInsideView(__VLAccessibilityCastAsClass("VLView", c.self()));
       });
 }

@@ -12,9 +12,9 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerLargeEventView) {
   SafeCategoryBuilder("LargeEventViewAccessibility", "Queueahead.LargeEventView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("Queueahead.LargeEventView", "layoutSubviews", {"v", nullptr});
+        m.validateClassHasInstanceMethod("Queueahead.LargeEventView", "layoutSubviews", {"void", nullptr});
       })
-      .method("layoutSubviews", "v", [](Call& c) -> Value {
+      .method("layoutSubviews", "void()", [](Call& c) -> Value {
         c.super();
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification, Value());
         return {};

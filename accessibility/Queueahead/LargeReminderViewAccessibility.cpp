@@ -13,13 +13,13 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerLargeReminderView) {
   SafeCategoryBuilder("LargeReminderViewAccessibility", "Queueahead.LargeReminderView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return __VLAXStringForVariables(
             {accessibilityLocalizedString(Value("reminder.title")),
              accessibilityLabelFromSortedLabelsInsideView(__VLAccessibilityCastAsClass("VLView", c.self()))});
       })
-      .method("accessibilityHint", "@", [](Call&) -> Value { return accessibilityLocalizedString(Value("reminder.hint")); });
+      .method("accessibilityHint", "object()", [](Call&) -> Value { return accessibilityLocalizedString(Value("reminder.hint")); });
 }
 
 }  // namespace

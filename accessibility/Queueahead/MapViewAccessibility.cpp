@@ -10,8 +10,8 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerMapView) {
   SafeCategoryBuilder("MapViewAccessibility", "Queueahead.MapView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityHint", "@", [](Call&) -> Value { return accessibilityLocalizedString(Value("mapview.hint")); });
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityHint", "object()", [](Call&) -> Value { return accessibilityLocalizedString(Value("mapview.hint")); });
 }
 
 }  // namespace

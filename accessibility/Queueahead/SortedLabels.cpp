@@ -1,6 +1,6 @@
 #include "accessibility/Queueahead/Queueahead.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/Strings.h"
 

@@ -12,12 +12,12 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerAirplaneViewController) {
   SafeCategoryBuilder("YTUIConnectivityAirplaneViewControllerAccessibility", "YTUIConnectivityAirplaneViewController")
       .validations([](ValidationManager& m) {
-        m.validateClassHasProperty("YTUIConnectivityAirplaneViewController", "title", "@");
-        m.validateClassHasInstanceMethod("YTUIConnectivityAirplaneViewController", "buttonTapped:", {"v", "@", nullptr});
+        m.validateClassHasProperty("YTUIConnectivityAirplaneViewController", "title", "object");
+        m.validateClassHasInstanceMethod("YTUIConnectivityAirplaneViewController", "buttonTapped:", {"void", "object", nullptr});
         m.validateClassHasInstanceMethod("YTUIConnectivityAirplaneViewController", "_isAirplaneModeEnabled",
-                                         {"B", nullptr});
+                                         {"bool", nullptr});
       })
-      .method("buttonTapped:", "v@", [](Call& c) -> Value {
+      .method("buttonTapped:", "void(object)", [](Call& c) -> Value {
         const bool enabled = c.self().safeBoolForKey("_isAirplaneModeEnabled");
         if (!enabled && radiotile::assistiveDevicesUseBluetooth()) {
           radiotile::confirmTap(c.self(), c.arg(0), "YTUIConnectivityAirplaneViewController",

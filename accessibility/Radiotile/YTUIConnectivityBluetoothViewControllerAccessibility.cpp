@@ -17,12 +17,12 @@ AX_PLUGIN_CLASSES(registerBluetoothViewController) {
                       "YTUIConnectivityBluetoothViewController")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("YTUIConnectivityBluetoothViewController", "buttonTapped:",
-                                         {"v", "@", nullptr});
-        m.validateClassHasInstanceMethod("YTUIConnectivityBluetoothViewController", "_currentState", {"i", nullptr});
+                                         {"void", "object", nullptr});
+        m.validateClassHasInstanceMethod("YTUIConnectivityBluetoothViewController", "_currentState", {"int32", nullptr});
         m.validateClassHasInstanceMethod("YTUIConnectivityBluetoothViewController", "_stateWithOverridesApplied:",
-                                         {"i", "i", nullptr});
+                                         {"int32", "int32", nullptr});
       })
-      .method("buttonTapped:", "v@", [](Call& c) -> Value {
+      .method("buttonTapped:", "void(object)", [](Call& c) -> Value {
         int32_t state = 0;
         AXPerformSafeBlock([&] {
           state = static_cast<int32_t>(

@@ -31,7 +31,7 @@ AX_PLUGIN_CLASSES(registerConnectivityButtonViewController) {
                                 "YTUIConnectivityBeamtossViewController", "YTUIConnectivityAirplaneViewController"})
           m.validateClassIsKindOfClass(cls, kButtonController);
       })
-      .method("_accessibilityQuickdeckButtonLabel", "@", [](Call& c) -> Value {
+      .method("_accessibilityQuickdeckButtonLabel", "object()", [](Call& c) -> Value {
         Value subtitle = c.self().safeStringForKey("subtitle");
         if (AXSafeClassFromString(kButtonController)) {
           for (const char* key : {"QUICK_DECK_STATUS_GENERIC_ON", "QUICK_DECK_STATUS_GENERIC_OFF"}) {
@@ -41,7 +41,7 @@ AX_PLUGIN_CLASSES(registerConnectivityButtonViewController) {
         }
         return __VLAXStringForVariables({c.self().safeStringForKey("title"), subtitle});
       })
-      .method("_accessibilityQuickdeckButtonIdentifier", "@", [](Call& c) -> Value {
+      .method("_accessibilityQuickdeckButtonIdentifier", "object()", [](Call& c) -> Value {
         static const std::pair<const char*, const char*> kIdentifiers[] = {
             {"YTUIConnectivityCellularDataViewController", "cellular-data-button"},
             {"YTUIConnectivityAirplaneViewController", "airplane-mode-button"},
@@ -54,7 +54,7 @@ AX_PLUGIN_CLASSES(registerConnectivityButtonViewController) {
           if (c.self().isKindOfClass(cls)) return identifier;
         return {};
       })
-      .method("_accessibilityQuickdeckButtonWillExpand", "B", [](Call& c) -> Value {
+      .method("_accessibilityQuickdeckButtonWillExpand", "bool()", [](Call& c) -> Value {
         return c.self().isKindOfClass("YTUIConnectivityWifiViewController") ||
                c.self().isKindOfClass("YTUIConnectivityBluetoothViewController") ||
                c.self().isKindOfClass("YTUIConnectivityBeamtossViewController");

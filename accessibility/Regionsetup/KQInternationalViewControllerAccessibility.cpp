@@ -4,7 +4,7 @@
 #include "accessibility/Regionsetup/Regionsetup.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 
@@ -16,12 +16,12 @@ AX_PLUGIN_CLASSES(registerInternationalViewController) {
   SafeCategoryBuilder("KQInternationalViewControllerAccessibility", "KQInternationalViewController")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("KQInternationalViewController", "updateCell: forPreferredLanguageAtIndex:",
-                                         {"v", "@", "Q", nullptr});
-        m.validateClassHasInstanceMethod("KQInternationalViewController", "updatedOrvaneLanguages", {"@", nullptr});
+                                         {"void", "object", "uint64", nullptr});
+        m.validateClassHasInstanceMethod("KQInternationalViewController", "updatedOrvaneLanguages", {"object", nullptr});
         m.validateClassHasInstanceMethod("KQInternationalViewController", "tableView: cellForRowAtIndexPath:",
-                                         {"@", "@", "@", nullptr});
+                                         {"object", "object", "object", nullptr});
       })
-      .method("updateCell:forPreferredLanguageAtIndex:", "v@Q", [](Call& c) -> Value {
+      .method("updateCell:forPreferredLanguageAtIndex:", "void(object, uint64)", [](Call& c) -> Value {
         c.super();
         Value languages = __VLAccessibilityCastAsClass("QNArray", c.self().safeValueForKey("updatedOrvaneLanguages"));
         if (languages.isNil()) languages = AXSafeClassFromString("QNLocale").send("preferredLanguages");
@@ -30,7 +30,7 @@ AX_PLUGIN_CLASSES(registerInternationalViewController) {
         if (index < items.size()) regionsetup::tagLanguageCell(c.arg(0), items[index]);
         return {};
       })
-      .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call& c) -> Value {
+      .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
         const Value cell = c.super();
         const Value indexPath = c.arg(1);
         Value code;

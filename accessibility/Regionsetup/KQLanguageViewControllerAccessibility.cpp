@@ -15,9 +15,9 @@ AX_PLUGIN_CLASSES(registerLanguageViewController) {
   SafeCategoryBuilder("KQLanguageViewControllerAccessibility", "KQLanguageViewController")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("KQLanguageViewController", "tableView: cellForRowAtIndexPath:",
-                                         {"@", "@", "@", nullptr});
+                                         {"object", "object", "object", nullptr});
       })
-      .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call& c) -> Value {
+      .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
         const Value cell = c.super();
         const Value label = cell.safeValueForKey("textLabel");
         const auto text = label.safeValueForKey("attributedText").as<AXAttributedString>();

@@ -2,7 +2,7 @@
 // speech tokens, so each is read as what it is. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
 
@@ -12,7 +12,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerRegionFormatSampleView) {
   SafeCategoryBuilder("RegionFormatSampleViewAccessibility", "RegionFormatSampleView")
-      .method("setTextForRegionExample:", "v@", [](Call& c) -> Value {
+      .method("setTextForRegionExample:", "void(object)", [](Call& c) -> Value {
         c.super();
         // Example labels: 0 the region (left alone), 1 date, 2 time, 3 phone number.
         const std::vector<Value> labels = arrayItems(c.self().safeArrayForKey("_accessibilityLabels"));

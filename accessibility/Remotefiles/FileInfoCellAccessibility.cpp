@@ -19,14 +19,14 @@ constexpr std::string_view kPathSeparator = "\xE2\x96\xB8";
 AX_PLUGIN_CLASSES(registerFileInfoCell) {
   SafeCategoryBuilder("FileInfoCellAccessibility", kCell)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kCell, "nameLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kCell, "valueLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kCell, "initWithNameAndValue: value: maxLines:", {"@", "@", "@", "q", nullptr});
+        m.validateClassHasInstanceMethod(kCell, "nameLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kCell, "valueLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kCell, "initWithNameAndValue: value: maxLines:", {"object", "object", "object", "int64", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value { return c.self().safeValueForKey("nameLabel").send("accessibilityLabel"); })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         const Value text =
             __VLAccessibilityCastAsClass("VLLabel", c.self().safeValueForKey("valueLabel")).safeStringForKey("text");
         if (!text.string()) return {};
@@ -38,13 +38,13 @@ AX_PLUGIN_CLASSES(registerFileInfoCell) {
           value.replace(at, kPathSeparator.size(), spoken);
         return value;
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().safeValueForKey("nameLabel").send("setIsAccessibilityElement:", false);
         c.self().safeValueForKey("valueLabel").send("setIsAccessibilityElement:", false);
         return {};
       })
-      .method("initWithNameAndValue:value:maxLines:", "@@@q", [](Call& c) -> Value {
+      .method("initWithNameAndValue:value:maxLines:", "object(object, object, int64)", [](Call& c) -> Value {
         const Value cell = c.super();
         cell.send("_accessibilityLoadAccessibilityInformation");
         return cell;

@@ -38,11 +38,11 @@ AX_PLUGIN_CLASSES(registerNavController) {
         m.validateClass("_VLDocumentListController");
         m.validateClassHasInstanceVariable("_VLDocumentListController", "_containerViewController",
                                            "_VLDocumentPickerContainerViewController");
-        m.validateClassHasInstanceMethod("_VLDocumentPickerContainerViewController", "sortView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("_VLDocumentPickerSortOrderView", "listModeToggle", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kNavController, "getTopDocumentListController", {"@", nullptr});
+        m.validateClassHasInstanceMethod("_VLDocumentPickerContainerViewController", "sortView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("_VLDocumentPickerSortOrderView", "listModeToggle", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kNavController, "getTopDocumentListController", {"object", nullptr});
       })
-      .method("configureToolbar:", "v@", [](Call& c) -> Value {
+      .method("configureToolbar:", "void(object)", [](Call& c) -> Value {
         c.super();
         c.arg(0)
             .safeValueForKey("_containerViewController")
@@ -51,24 +51,24 @@ AX_PLUGIN_CLASSES(registerNavController) {
             .send("setAccessibilityLabel:", remotefiles::localized("listmode.label"));
         return {};
       })
-      .method("togglePickerMode:", "v@", [](Call& c) -> Value {
+      .method("togglePickerMode:", "void(object)", [](Call& c) -> Value {
         c.super();
         layoutChanged();
         return {};
       })
-      .method("searchBarTextDidBeginEditing:", "v@", [](Call& c) -> Value {
+      .method("searchBarTextDidBeginEditing:", "void(object)", [](Call& c) -> Value {
         AXPerformSafeBlock([&] { c.super(); });
         layoutChanged();
         _accessibilitySetRetainedValue(documentListView(c.self()), true, _AXTableOrCollectionViewHideElementsKey);
         return {};
       })
-      .method("searchBarTextDidEndEditing:", "v@", [](Call& c) -> Value {
+      .method("searchBarTextDidEndEditing:", "void(object)", [](Call& c) -> Value {
         AXPerformSafeBlock([&] { c.super(); });
         layoutChanged();
         _accessibilitySetRetainedValue(documentListView(c.self()), Value(), _AXTableOrCollectionViewHideElementsKey);
         return {};
       })
-      .method("searchBar:textDidChange:", "v@@", [](Call& c) -> Value {
+      .method("searchBar:textDidChange:", "void(object, object)", [](Call& c) -> Value {
         AXPerformSafeBlock([&] { c.super(); });
         layoutChanged();
         return {};

@@ -13,10 +13,10 @@ constexpr const char* kController = "PreviewDetailsViewController";
 AX_PLUGIN_CLASSES(registerPreviewDetailsViewController) {
   SafeCategoryBuilder("PreviewDetailsViewControllerAccessibility", kController)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kController, "setupViewsAndConstraints", {"v", nullptr});
+        m.validateClassHasInstanceMethod(kController, "setupViewsAndConstraints", {"void", nullptr});
         m.validateClassHasInstanceVariable(kController, "_filenameTextField", "VLTextField");
       })
-      .method("setupViewsAndConstraints", "v", [](Call& c) -> Value { return c.super(); });
+      .method("setupViewsAndConstraints", "void()", [](Call& c) -> Value { return c.super(); });
 }
 
 }  // namespace

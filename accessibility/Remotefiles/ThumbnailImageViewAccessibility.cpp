@@ -21,25 +21,25 @@ constexpr int64_t kPhotoDescriptionOptions = 6;
 AX_PLUGIN_CLASSES(registerThumbnailImageView) {
   SafeCategoryBuilder("ThumbnailImageViewAccessibility", kThumbnail)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kThumbnail, "item", {"@", nullptr});
+        m.validateClassHasInstanceMethod(kThumbnail, "item", {"object", nullptr});
         m.validateClass("ZLItem");
-        m.validateClassHasInstanceMethod("ZLItem", "thumbnail", {"@", nullptr});
-        m.validateClassHasInstanceMethod("ZLItem", "isDownloaded", {"B", nullptr});
+        m.validateClassHasInstanceMethod("ZLItem", "thumbnail", {"object", nullptr});
+        m.validateClassHasInstanceMethod("ZLItem", "isDownloaded", {"bool", nullptr});
       })
-      .method("_axIsDownloaded", "B",
+      .method("_axIsDownloaded", "bool()",
               [](Call& c) -> Value { return c.self().safeValueForKey("item").safeBoolForKey("isDownloaded"); })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call&) -> Value { return remotefiles::localized("thumbnailview.label"); })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call&) -> Value { return remotefiles::localized("thumbnailview.label"); })
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         if (c.self().send("_axIsDownloaded").boolValue()) return {};
         return remotefiles::localized("thumbnailview.downloading");
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         uint64_t traits = c.super().unsignedValue() | vl::VLAccessibilityTraitImage;
         if (!c.self().send("_axIsDownloaded").boolValue()) traits |= vl::VLAccessibilityTraitUpdatesFrequently;
         return traits;
       })
-      .method("setItem:", "v@", [](Call& c) -> Value {
+      .method("setItem:", "void(object)", [](Call& c) -> Value {
         c.super();
         const Value image = __VLAccessibilityCastAsClass("VLImage", c.arg(0).safeValueForKey("thumbnail"));
         Value hint;

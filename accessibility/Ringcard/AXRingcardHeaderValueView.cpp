@@ -11,12 +11,12 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerHeaderValueView) {
   ClassBuilder("AXRingcardHeaderValueView", "VLAccessibilityAggregateElement")
-      .property("headerView", "@")
-      .property("valueView", "@")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@",
+      .property("headerView", "object")
+      .property("valueView", "object")
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value { return c.self().send("headerView").send("accessibilityLabel"); })
-      .method("accessibilityValue", "@",
+      .method("accessibilityValue", "object()",
               [](Call& c) -> Value { return c.self().send("valueView").send("accessibilityLabel"); });
 }
 

@@ -4,7 +4,7 @@
 // labels first exist, and kept for the controller's life. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -61,28 +61,28 @@ AX_PLUGIN_CLASSES(registerActivityTodayWidgetViewController) {
       .validations([](ValidationManager& m) {
         constexpr const char* kHost = "WZActivityTodayWidgetViewController";
         m.validateClassIsKindOfClass(kHost, "VLViewController");
-        m.validateClassHasInstanceMethod(kHost, "loadView", {"v", nullptr});
+        m.validateClassHasInstanceMethod(kHost, "loadView", {"void", nullptr});
         for (const char* member : {"ringView", "moveTitleLabel", "moveValueLabel", "exerciseTitleLabel", "exerciseValueLabel",
                                    "standTitleLabel", "standValueLabel"})
-          m.validateClassHasInstanceMethod(kHost, member, {"@", nullptr});
-        m.validateClassHasInstanceMethod(kHost, "setDeviceLocked:", {"v", "B", nullptr});
-        m.validateClassHasInstanceMethod(kHost, "isDeviceLocked", {"B", nullptr});
+          m.validateClassHasInstanceMethod(kHost, member, {"object", nullptr});
+        m.validateClassHasInstanceMethod(kHost, "setDeviceLocked:", {"void", "bool", nullptr});
+        m.validateClassHasInstanceMethod(kHost, "isDeviceLocked", {"bool", nullptr});
       })
-      .method("_axUpdateViewAccessibilityElements", "v", [](Call& c) -> Value {
+      .method("_axUpdateViewAccessibilityElements", "void()", [](Call& c) -> Value {
         updateElements(c.self());
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_axUpdateViewAccessibilityElements");
         return {};
       })
-      .method("loadView", "v", [](Call& c) -> Value {
+      .method("loadView", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("setDeviceLocked:", "vB", [](Call& c) -> Value {
+      .method("setDeviceLocked:", "void(bool)", [](Call& c) -> Value {
         c.super();
         c.self().send("_axUpdateViewAccessibilityElements");
         return {};
@@ -91,9 +91,9 @@ AX_PLUGIN_CLASSES(registerActivityTodayWidgetViewController) {
   for (const Ring& ring : kRings) {
     const void* key = ring.storageKey;
     category
-        .method(std::string("_ax") + ring.name + "HeaderValueView", "@",
+        .method(std::string("_ax") + ring.name + "HeaderValueView", "object()",
                 [key](Call& c) -> Value { return __VLAccessibilityGetAssociatedObject(c.self(), key); })
-        .method(std::string("_axSet") + ring.name + "HeaderValueView:", "v@", [key](Call& c) -> Value {
+        .method(std::string("_axSet") + ring.name + "HeaderValueView:", "void(object)", [key](Call& c) -> Value {
           __VLAccessibilitySetAssociatedObject(c.self(), key, c.arg(0));
           return {};
         });

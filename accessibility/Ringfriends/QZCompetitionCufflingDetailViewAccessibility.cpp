@@ -10,7 +10,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerCufflingDetailView) {
   SafeCategoryBuilder("QZCompetitionCufflingDetailViewAccessibility", "QZCompetitionCufflingDetailView")
-      .method("_accessibilityHitTestShouldFallbackToNearestChild", "B", [](Call&) -> Value { return true; });
+      .method("_accessibilityHitTestShouldFallbackToNearestChild", "bool()", [](Call&) -> Value { return true; });
 }
 
 }  // namespace

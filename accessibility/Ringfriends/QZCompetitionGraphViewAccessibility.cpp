@@ -6,7 +6,7 @@
 #include "accessibility/common/Registration.h"
 
 #include "platform/axruntime/Calendar.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -51,9 +51,9 @@ void annotateGraph(const Value& self) {
                  localizedStringWithFormat(format.stringOr(), {opponent, AXFormatInteger(static_cast<int64_t>(dayScore(theirs, day))),
                                                                AXFormatInteger(static_cast<int64_t>(dayScore(mine, day)))}));
     // The day's column of the graph, in the graph's own coordinates.
-    element.send("setBounds:", ZRRectMake(bounds.origin.x + static_cast<double>(day) * width, 0, width, h));
+    element.send("setBounds:", makeRect(bounds.origin.x + static_cast<double>(day) * width, 0, width, h));
     elements.push_back(element);
-    date = calendar.send("dateByAddingUnit:value:toDate:options:", QNCalendarUnitDay, int64_t{1}, date, uint64_t{0});
+    date = calendar.send("dateByAddingUnit:value:toDate:options:", kCalendarUnitDay, int64_t{1}, date, uint64_t{0});
   }
   self.send("setAccessibilityElements:", makeArray(std::move(elements)));
 }
@@ -63,20 +63,20 @@ AX_PLUGIN_CLASSES(registerGraphView) {
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("QZCompetitionGraphView", "VLView");
         m.validateClassHasInstanceVariable("QZCompetitionGraphView", "_competition", "QZCompetition");
-        m.validateClassHasInstanceMethod("QZCompetitionGraphView", "drawRect:", {"v", "{ZRRect}", nullptr});
+        m.validateClassHasInstanceMethod("QZCompetitionGraphView", "drawRect:", {"void", "struct ZRRect", nullptr});
         for (const char* member : {"startDate", "durationDateComponents", "scores", "opponentScores"})
-          m.validateClassHasInstanceMethod("QZCompetition", member, {"@", nullptr});
+          m.validateClassHasInstanceMethod("QZCompetition", member, {"object", nullptr});
       })
-      .method("_axAnnotateGraphElements", "v", [](Call& c) -> Value {
+      .method("_axAnnotateGraphElements", "void()", [](Call& c) -> Value {
         annotateGraph(c.self());
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_axAnnotateGraphElements");
         return {};
       })
-      .method("drawRect:", "v{ZRRect}", [](Call& c) -> Value {
+      .method("drawRect:", "void(struct ZRRect)", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};

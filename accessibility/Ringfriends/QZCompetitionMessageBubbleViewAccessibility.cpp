@@ -15,16 +15,16 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerMessageBubbleView) {
   SafeCategoryBuilder("QZCompetitionMessageBubbleViewAccessibility", "QZCompetitionMessageBubbleView")
       .validations([](ValidationManager& m) { m.validateClassIsKindOfClass("QZCompetitionMessageBubbleView", "VLView"); })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call&) -> Value { return ringfriends::localized("message.bubble"); })
-      .method("accessibilityTraits", "Q",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call&) -> Value { return ringfriends::localized("message.bubble"); })
+      .method("accessibilityTraits", "uint64()",
               [](Call& c) -> Value { return c.super().unsignedValue() | vl::VLAccessibilityTraitButton; })
-      .method("accessibilityFrame", enc::kRect, [](Call& c) -> Value {
+      .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value {
         const Value view = __VLAccessibilityCastAsClass("VLView", c.self());
         if (view.isNil()) return c.super();
         return VLAXFrameForElements(view.send("subviews"));
       })
-      .method("_accessibilityOverridesInvalidFrames", "B", [](Call&) -> Value { return true; });
+      .method("_accessibilityOverridesInvalidFrames", "bool()", [](Call&) -> Value { return true; });
 }
 
 }  // namespace

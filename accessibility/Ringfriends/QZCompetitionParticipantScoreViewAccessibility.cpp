@@ -23,19 +23,19 @@ AX_PLUGIN_CLASSES(registerParticipantScoreView) {
         m.validateClassHasInstanceVariable("QZCompetitionParticipantScoreView", "_secondaryScoreLabel", "VLLabel");
         m.validateClassHasInstanceVariable("QZCompetitionParticipantScoreView", "_configuration",
                                            "QZCompetitionScoreViewConfiguration");
-        m.validateClassHasInstanceMethod("QZCompetitionScoreViewConfiguration", "primaryScoreSource", {"q", nullptr});
+        m.validateClassHasInstanceMethod("QZCompetitionScoreViewConfiguration", "primaryScoreSource", {"int64", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value name = c.self().send("_accessibilityStringForLabelKeyValues:", "_nameLabel");
         if (name.isNil()) return {};
         return Value(plainText(name)).send("localizedLowercaseString");
       })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         return __VLAXStringForVariables({c.self().send("_accessibilityPointsLabel"),
                                          c.self().safeValueForKey("_secondaryScoreLabel").send("accessibilityLabel")});
       })
-      .method("_accessibilityPointsLabel", "@", [](Call& c) -> Value {
+      .method("_accessibilityPointsLabel", "object()", [](Call& c) -> Value {
         const Value primary = __VLAccessibilityCastAsClass("VLLabel", c.self().safeValueForKey("_primaryScoreLabel"));
         const int64_t score = AXIntegerValueFromString(primary.send("text"));
         const Value configuration = c.self().safeValueForKey("_configuration");

@@ -16,7 +16,7 @@ AX_PLUGIN_CLASSES(registerScoreView) {
                                            "QZCompetitionParticipantScoreView");
         m.validateClassHasInstanceVariable("QZCompetitionScoreView", "_myScoreView", "QZCompetitionParticipantScoreView");
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value opponent = c.self().safeValueForKey("_opponentScoreView");
         const Value mine = c.self().safeValueForKey("_myScoreView");
         return __VLAXStringForVariables({opponent.send("accessibilityLabel"), opponent.send("accessibilityValue"),

@@ -6,7 +6,7 @@
 #include "accessibility/common/Localizer.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Strings.h"
 
 namespace {
@@ -28,17 +28,17 @@ void hostChecks(ValidationManager& m) {
   m.validateClassHasInstanceVariable("KDSportsPeriodicScoreboardView", "_secondTeamNameLabel", "VLLabel");
   m.validateClassHasInstanceVariable("KDSportsPeriodicScoreboardView", "_lineScoreViews", "QNMutableArray");
   m.validateClassHasInstanceVariable("KDSportsMatchupLineScoreView", "_periodNameLabel", "VLLabel");
-  m.validateClassHasInstanceMethod("KDSportsTeamAthleteView", "entity", {"@", nullptr});
-  m.validateClassHasInstanceMethod("FJSportsAthlete", "position", {"@", nullptr});
-  m.validateClassHasInstanceMethod("FJSportsAthlete", "injured", {"@", nullptr});
-  m.validateClassHasInstanceMethod("FJSportsTeam", "wins", {"@", nullptr});
-  m.validateClassHasInstanceMethod("FJSportsTeam", "losses", {"@", nullptr});
-  m.validateClassHasInstanceMethod("KDSportsListView", "domainObjectViews", {"@", nullptr});
-  m.validateClassHasInstanceMethod("KDSportsMatchupScheduleView", "league", {"@", nullptr});
-  m.validateClassHasInstanceMethod("FJSportsLeague", "sport", {"@", nullptr});
-  m.validateClassHasInstanceMethod("KDSportsScoreboardView", "matchup", {"@", nullptr});
-  m.validateClassHasInstanceMethod("FJSportsMatchup", "homeEntity", {"@", nullptr});
-  m.validateClassHasInstanceMethod("FJSportsEntity", "league", {"@", nullptr});
+  m.validateClassHasInstanceMethod("KDSportsTeamAthleteView", "entity", {"object", nullptr});
+  m.validateClassHasInstanceMethod("FJSportsAthlete", "position", {"object", nullptr});
+  m.validateClassHasInstanceMethod("FJSportsAthlete", "injured", {"object", nullptr});
+  m.validateClassHasInstanceMethod("FJSportsTeam", "wins", {"object", nullptr});
+  m.validateClassHasInstanceMethod("FJSportsTeam", "losses", {"object", nullptr});
+  m.validateClassHasInstanceMethod("KDSportsListView", "domainObjectViews", {"object", nullptr});
+  m.validateClassHasInstanceMethod("KDSportsMatchupScheduleView", "league", {"object", nullptr});
+  m.validateClassHasInstanceMethod("FJSportsLeague", "sport", {"object", nullptr});
+  m.validateClassHasInstanceMethod("KDSportsScoreboardView", "matchup", {"object", nullptr});
+  m.validateClassHasInstanceMethod("FJSportsMatchup", "homeEntity", {"object", nullptr});
+  m.validateClassHasInstanceMethod("FJSportsEntity", "league", {"object", nullptr});
 }
 
 AX_PLUGIN_CLASSES(registerGlue) {

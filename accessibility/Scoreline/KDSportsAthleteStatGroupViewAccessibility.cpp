@@ -9,7 +9,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerAthleteStatGroupView) {
   SafeCategoryBuilder("KDSportsAthleteStatGroupViewAccessibility", "KDSportsAthleteStatGroupView")
-      .method("shouldGroupAccessibilityChildren", "B", [](Call&) -> Value { return true; });
+      .method("shouldGroupAccessibilityChildren", "bool()", [](Call&) -> Value { return true; });
 }
 
 }  // namespace

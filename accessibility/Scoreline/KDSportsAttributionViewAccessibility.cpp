@@ -13,19 +13,19 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerAttributionView) {
   SafeCategoryBuilder("KDSportsAttributionViewAccessibility", "KDSportsAttributionView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("KDSportsAttributionView", "setAttributionPunchOut:", {"v", "@", nullptr});
-        m.validateClassHasInstanceMethod("KDSportsAttributionView", "setLeagueAppPunchOut:", {"v", "@", nullptr});
+        m.validateClassHasInstanceMethod("KDSportsAttributionView", "setAttributionPunchOut:", {"void", "object", nullptr});
+        m.validateClassHasInstanceMethod("KDSportsAttributionView", "setLeagueAppPunchOut:", {"void", "object", nullptr});
         m.validateClassHasInstanceVariable("KDSportsAttributionView", "_attributionButton", "VLButton");
         m.validateClassHasInstanceVariable("KDSportsAttributionView", "_leagueAppButton", "VLButton");
       })
-      .method("setAttributionPunchOut:", "v@", [](Call& c) -> Value {
+      .method("setAttributionPunchOut:", "void(object)", [](Call& c) -> Value {
         c.super();
         const Value button = c.self().safeValueForKey("_attributionButton");
         button.send("setAccessibilityLabel:", scoreline::localized("scores.source"));
         button.send("setAccessibilityHint:", scoreline::localized("scores.source.hint"));
         return {};
       })
-      .method("setLeagueAppPunchOut:", "v@", [](Call& c) -> Value {
+      .method("setLeagueAppPunchOut:", "void(object)", [](Call& c) -> Value {
         c.super();
         const Value button = c.self().safeValueForKey("_leagueAppButton");
         button.send("setAccessibilityLabel:", c.arg(0).safeValueForKey("appDisplayName"));

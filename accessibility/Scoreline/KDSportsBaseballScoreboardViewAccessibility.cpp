@@ -4,7 +4,7 @@
 
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
 
@@ -20,9 +20,9 @@ AX_PLUGIN_CLASSES(registerBaseballScoreboardView) {
                                            "KDSportsMatchupLineScoreView");
         m.validateClassHasInstanceVariable("KDSportsBaseballScoreboardView", "_errorsLineScoreView",
                                            "KDSportsMatchupLineScoreView");
-        m.validateClassHasInstanceMethod("KDSportsBaseballScoreboardView", "matchup", {"@", nullptr});
+        m.validateClassHasInstanceMethod("KDSportsBaseballScoreboardView", "matchup", {"object", nullptr});
       })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         const Value& self = c.self();
         Value elements = AXGuaranteedMutableArray(c.super());
         const Value hits = self.safeValueForKey("_hitsLineScoreView");

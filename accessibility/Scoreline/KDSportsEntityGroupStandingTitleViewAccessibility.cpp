@@ -12,9 +12,9 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerGroupStandingTitleView) {
   SafeCategoryBuilder("KDSportsEntityGroupStandingTitleViewAccessibility", "KDSportsEntityGroupStandingTitleView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitHeader; })
-      .method("accessibilityLabel", "@",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitHeader; })
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value { return scoreline::labelOf(c.self().safeValueForKey("_nameLabel")); });
 }
 

@@ -4,7 +4,7 @@
 
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
 
@@ -21,15 +21,15 @@ AX_PLUGIN_CLASSES(registerStandingsListView) {
         m.validateClassHasInstanceMethod(
             "KDSportsEntityStandingsListView",
             "configureDomainObjectView: withDomainObject: beforeDomainObject: afterDomainObject: league: index:",
-            {"v", "@", "@", "@", "@", "@", "Q", nullptr});
+            {"void", "object", "object", "object", "object", "object", "uint64", nullptr});
       })
-      .method("configureDomainObjectView:withDomainObject:beforeDomainObject:afterDomainObject:league:index:", "v@@@@@Q",
+      .method("configureDomainObjectView:withDomainObject:beforeDomainObject:afterDomainObject:league:index:", "void(object, object, object, object, object, uint64)",
               [](Call& c) -> Value {
                 c.super();
                 _accessibilityRemoveValueForKey(c.self(), scoreline::kStandingsElementsKey);
                 return {};
               })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         const Value& self = c.self();
         const Value cached = _accessibilityValueForKey(self, scoreline::kStandingsElementsKey);
         if (!cached.isNil()) return cached;

@@ -11,8 +11,8 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerListView) {
   SafeCategoryBuilder("KDSportsListViewAccessibility", "KDSportsListView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value joined = scoreline::joinedLabelsOf(c.self().safeValueForKey("domainObjectViews"));
         return joined.isNil() ? Value("") : joined;
       });

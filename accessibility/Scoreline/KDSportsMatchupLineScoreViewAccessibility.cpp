@@ -27,7 +27,7 @@ Value ordinalFormatter() {
   Value formatter = sOrdinalFormatter.get();
   if (formatter.isNil()) {
     formatter = make("QNNumberFormatter");
-    formatter.send("setNumberStyle:", QNNumberFormatterOrdinalStyle);
+    formatter.send("setNumberStyle:", kNumberStyleOrdinal);
     sOrdinalFormatter.set(formatter);
   }
   return formatter;
@@ -62,25 +62,25 @@ Value periodName(const Value& view, const Value& period, const Value& value) {
 AX_PLUGIN_CLASSES(registerLineScoreView) {
   SafeCategoryBuilder("KDSportsMatchupLineScoreViewAccessibility", "KDSportsMatchupLineScoreView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("KDSportsMatchupLineScoreView", "periodNameLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod("KDSportsMatchupLineScoreView", "firstScoreLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod("KDSportsMatchupLineScoreView", "secondScoreLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod("FJSportsMatchup", "homeEntity", {"@", nullptr});
-        m.validateClassHasInstanceMethod("FJSportsMatchup", "awayEntity", {"@", nullptr});
-        m.validateClassHasInstanceMethod("FJSportsEntity", "name", {"@", nullptr});
-        m.validateClassHasInstanceMethod("FJSportsEntity", "league", {"@", nullptr});
-        m.validateClassHasInstanceMethod("FJSportsLeague", "sport", {"@", nullptr});
+        m.validateClassHasInstanceMethod("KDSportsMatchupLineScoreView", "periodNameLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod("KDSportsMatchupLineScoreView", "firstScoreLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod("KDSportsMatchupLineScoreView", "secondScoreLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod("FJSportsMatchup", "homeEntity", {"object", nullptr});
+        m.validateClassHasInstanceMethod("FJSportsMatchup", "awayEntity", {"object", nullptr});
+        m.validateClassHasInstanceMethod("FJSportsEntity", "name", {"object", nullptr});
+        m.validateClassHasInstanceMethod("FJSportsEntity", "league", {"object", nullptr});
+        m.validateClassHasInstanceMethod("FJSportsLeague", "sport", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("_axSportType", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("_axSportType", "object()", [](Call& c) -> Value {
         const Value matchup = _accessibilityValueForKey(c.self(), scoreline::kMatchupKey);
         const Value sport =
             matchup.safeValueForKey("awayEntity").safeValueForKey("league").safeValueForKey("sport");
         return __VLAccessibilityCastAsClass("QNString", sport);
       })
-      .method("_axPeriodNameForPeriod:withValue:", "@@@",
+      .method("_axPeriodNameForPeriod:withValue:", "object(object, object)",
               [](Call& c) -> Value { return periodName(c.self(), c.arg(0), c.arg(1)); })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value& self = c.self();
         const Value period =
             self.send("_axPeriodNameForPeriod:withValue:", _accessibilityValueForKey(self, scoreline::kPeriodTypeKey),

@@ -17,8 +17,8 @@ AX_PLUGIN_CLASSES(registerScheduleTeamView) {
         m.validateClassHasInstanceVariable("KDSportsMatchupScheduleTeamView", "_nameLabel", "VLLabel");
         m.validateClassHasInstanceVariable("KDSportsMatchupScheduleTeamView", "_recordLabel", "VLLabel");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return __VLAXStringForVariables(
             {scoreline::labelOf(c.self().safeValueForKey("_nameLabel")),
              scoreline::labelOf(c.self().safeValueForKey("_recordLabel"))});

@@ -11,8 +11,8 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerMatchupView) {
   SafeCategoryBuilder("KDSportsMatchupViewAccessibility", "KDSportsMatchupView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; })
-      .method("accessibilityLabel", "@",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; })
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value { return scoreline::labelOf(c.self().safeValueForKey("_scoreboardView")); });
 }
 

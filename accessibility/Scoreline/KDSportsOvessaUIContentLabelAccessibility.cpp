@@ -16,7 +16,7 @@ AX_PLUGIN_CLASSES(registerContentLabel) {
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("KDSportsBaseballScoreboardView", "KDSportsPeriodicScoreboardView");
       })
-      .method("accessibilityFrame", "{ZRRect}", [](Call& c) -> Value {
+      .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value {
         ZRRect frame = c.super().rectValue();
         if (_accessibilityValueForKey(c.self(), scoreline::kVenueLabelKey).boolValue()) {
           frame.origin.y += 10.0;

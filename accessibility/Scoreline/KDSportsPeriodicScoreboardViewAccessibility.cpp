@@ -5,7 +5,7 @@
 
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -29,17 +29,17 @@ AX_PLUGIN_CLASSES(registerPeriodicScoreboardView) {
         m.validateClassHasInstanceVariable("KDSportsPeriodicScoreboardView", "_lineScoreViews", "QNMutableArray");
         m.validateClassHasInstanceVariable("KDSportsPeriodicScoreboardView", "_totalLineScoreView",
                                            "KDSportsMatchupLineScoreView");
-        m.validateClassHasInstanceMethod("KDSportsScoreboardView", "matchup", {"@", nullptr});
-        m.validateClassHasInstanceMethod("FJSportsMatchup", "homeEntity", {"@", nullptr});
-        m.validateClassHasInstanceMethod("FJSportsMatchup", "homeScore", {"@", nullptr});
-        m.validateClassHasInstanceMethod("FJSportsMatchup", "awayEntity", {"@", nullptr});
-        m.validateClassHasInstanceMethod("FJSportsMatchup", "awayScore", {"@", nullptr});
-        m.validateClassHasInstanceMethod("FJSportsEntity", "name", {"@", nullptr});
+        m.validateClassHasInstanceMethod("KDSportsScoreboardView", "matchup", {"object", nullptr});
+        m.validateClassHasInstanceMethod("FJSportsMatchup", "homeEntity", {"object", nullptr});
+        m.validateClassHasInstanceMethod("FJSportsMatchup", "homeScore", {"object", nullptr});
+        m.validateClassHasInstanceMethod("FJSportsMatchup", "awayEntity", {"object", nullptr});
+        m.validateClassHasInstanceMethod("FJSportsMatchup", "awayScore", {"object", nullptr});
+        m.validateClassHasInstanceMethod("FJSportsEntity", "name", {"object", nullptr});
         m.validateClassHasInstanceMethod("KDSportsPeriodicScoreboardView", "didChangeMatchupFromMatchup:",
-                                         {"v", "@", nullptr});
+                                         {"void", "object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; })
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         const Value& self = c.self();
         const Value cached = _accessibilityValueForKey(self, scoreline::kScoreboardElementsKey);
         if (!cached.isNil()) return cached;
@@ -70,7 +70,7 @@ AX_PLUGIN_CLASSES(registerPeriodicScoreboardView) {
         _accessibilitySetRetainedValue(self, list, scoreline::kScoreboardElementsKey);
         return list;
       })
-      .method("didChangeMatchupFromMatchup:", "v@", [](Call& c) -> Value {
+      .method("didChangeMatchupFromMatchup:", "void(object)", [](Call& c) -> Value {
         c.super();
         _accessibilityRemoveValueForKey(c.self(), scoreline::kScoreboardElementsKey);
         return {};

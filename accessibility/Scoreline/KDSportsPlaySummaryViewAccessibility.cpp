@@ -17,11 +17,11 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerPlaySummaryView) {
   SafeCategoryBuilder("KDSportsPlaySummaryViewAccessibility", "KDSportsPlaySummaryView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("KDSportsPlaySummaryView", "goalTime", {"@", nullptr});
-        m.validateClassHasInstanceMethod("KDSportsPlaySummaryView", "goalScorer", {"@", nullptr});
+        m.validateClassHasInstanceMethod("KDSportsPlaySummaryView", "goalTime", {"object", nullptr});
+        m.validateClassHasInstanceMethod("KDSportsPlaySummaryView", "goalScorer", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value time = __VLAccessibilityCastAsClass("QNString", c.self().safeValueForKey("goalTime"));
         const Value scorer = __VLAccessibilityCastAsClass("QNString", c.self().safeValueForKey("goalScorer"));
         if (time.isNil() || scorer.isNil()) return c.super();

@@ -15,16 +15,16 @@ AX_PLUGIN_CLASSES(registerSoccerScoreboardView) {
   SafeCategoryBuilder("KDSportsSoccerScoreboardViewAccessibility", "KDSportsSoccerScoreboardView")
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("KDSportsSoccerScoreboardView", "KDSportsScoreboardView");
-        m.validateClassHasInstanceMethod("KDSportsSoccerScoreboardView", "setMatchup:", {"v", "@", nullptr});
+        m.validateClassHasInstanceMethod("KDSportsSoccerScoreboardView", "setMatchup:", {"void", "object", nullptr});
         m.validateClassHasInstanceVariable("KDSportsScoreboardView", "_headerLabel", "OvessaUIContentLabel");
         m.validateClassHasInstanceVariable("KDSportsScoreboardView", "_subtitleLabel", "OvessaUIContentLabel");
-        m.validateClassHasInstanceMethod("FJSportsMatchup", "homeEntity", {"@", nullptr});
-        m.validateClassHasInstanceMethod("FJSportsMatchup", "homeScore", {"@", nullptr});
-        m.validateClassHasInstanceMethod("FJSportsMatchup", "awayEntity", {"@", nullptr});
-        m.validateClassHasInstanceMethod("FJSportsMatchup", "awayScore", {"@", nullptr});
-        m.validateClassHasInstanceMethod("FJSportsEntity", "name", {"@", nullptr});
+        m.validateClassHasInstanceMethod("FJSportsMatchup", "homeEntity", {"object", nullptr});
+        m.validateClassHasInstanceMethod("FJSportsMatchup", "homeScore", {"object", nullptr});
+        m.validateClassHasInstanceMethod("FJSportsMatchup", "awayEntity", {"object", nullptr});
+        m.validateClassHasInstanceMethod("FJSportsMatchup", "awayScore", {"object", nullptr});
+        m.validateClassHasInstanceMethod("FJSportsEntity", "name", {"object", nullptr});
       })
-      .method("setMatchup:", "v@", [](Call& c) -> Value {
+      .method("setMatchup:", "void(object)", [](Call& c) -> Value {
         c.super();
         const Value& matchup = c.arg(0);
         const Value subtitle = c.self().safeValueForKey("_subtitleLabel");

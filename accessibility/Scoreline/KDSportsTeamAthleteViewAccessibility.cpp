@@ -42,8 +42,8 @@ Value athleteLabel(const Value& card) {
 
 AX_PLUGIN_CLASSES(registerTeamAthleteView) {
   SafeCategoryBuilder("KDSportsTeamAthleteViewAccessibility", "KDSportsTeamAthleteView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value { return athleteLabel(c.self()); });
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value { return athleteLabel(c.self()); });
 }
 
 }  // namespace

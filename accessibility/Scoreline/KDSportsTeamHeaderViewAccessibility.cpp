@@ -12,8 +12,8 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerTeamHeaderView) {
   SafeCategoryBuilder("KDSportsTeamHeaderViewAccessibility", "KDSportsTeamHeaderView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return __VLAXStringForVariables({scoreline::labelOf(c.self().safeValueForKey("_headerLabel")),
                                          scoreline::labelOf(c.self().safeValueForKey("_subtitleLabel"))});
       });

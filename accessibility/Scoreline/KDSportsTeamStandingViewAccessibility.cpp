@@ -13,12 +13,12 @@ AX_PLUGIN_CLASSES(registerTeamStandingView) {
   SafeCategoryBuilder("KDSportsTeamStandingViewAccessibility", "KDSportsTeamStandingView")
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("KDSportsTeamStandingView", "KDSportsEntityView");
-        m.validateClassHasInstanceMethod("KDSportsEntityView", "entity", {"@", nullptr});
-        m.validateClassHasInstanceMethod("FJSportsEntity", "name", {"@", nullptr});
+        m.validateClassHasInstanceMethod("KDSportsEntityView", "entity", {"object", nullptr});
+        m.validateClassHasInstanceMethod("FJSportsEntity", "name", {"object", nullptr});
         m.validateClassHasInstanceVariable("KDSportsStandingColumnView", "_snippetColumnHeaders", "QNArray");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value { return scoreline::standingRowLabel(c.self(), scoreline::RowKind::Team); });
 }
 

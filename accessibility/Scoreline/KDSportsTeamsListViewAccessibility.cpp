@@ -11,8 +11,8 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerTeamsListView) {
   SafeCategoryBuilder("KDSportsTeamsListViewAccessibility", "KDSportsTeamsListView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value views = c.self().safeValueForKey("domainObjectViews");
         const Value joined = views.isKindOfClass("QNArray") ? scoreline::joinedLabelsOf(views) : Value();
         return joined.isNil() ? Value("") : joined;

@@ -2,7 +2,7 @@
 
 #include "accessibility/Scoreline/Scoreline.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Storage.h"
 #include "platform/axruntime/Strings.h"
 

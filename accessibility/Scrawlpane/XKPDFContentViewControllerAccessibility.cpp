@@ -4,7 +4,7 @@
 // ahead of the highlighted annotation's layer. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -34,26 +34,26 @@ AX_PLUGIN_CLASSES(registerContentViewController) {
         m.validateClass("RYAnnotationLayer");
         m.validateClassIsKindOfClass("XKPDFContentViewController", "XKContentViewController");
         m.validateClassIsKindOfClass("RYHighlightColorEditorController", "RYAnnotationPopoverViewController");
-        m.validateClassHasInstanceMethod("XKPDFContentViewController", "pdfView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("XKContentViewController", "annotationController", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYController", "pageControllers", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYController", "currentPageIndex", {"Q", nullptr});
-        m.validateClassHasInstanceMethod("RYPageController", "overlayView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYOverlayView", "pageController", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYPageController", "highlightColorEditorController", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYHighlightColorEditorController", "calloutBar", {"@", nullptr});
-        m.validateClassHasInstanceMethod("RYAnnotationLayer", "annotation", {"@", nullptr});
-        m.validateClassHasInstanceMethod("VLViewController", "view", {"@", nullptr});
+        m.validateClassHasInstanceMethod("XKPDFContentViewController", "pdfView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("XKContentViewController", "annotationController", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYController", "pageControllers", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYController", "currentPageIndex", {"uint64", nullptr});
+        m.validateClassHasInstanceMethod("RYPageController", "overlayView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYOverlayView", "pageController", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYPageController", "highlightColorEditorController", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYHighlightColorEditorController", "calloutBar", {"object", nullptr});
+        m.validateClassHasInstanceMethod("RYAnnotationLayer", "annotation", {"object", nullptr});
+        m.validateClassHasInstanceMethod("VLViewController", "view", {"object", nullptr});
         m.validateClassHasInstanceVariable("RYAnnotationPopoverViewController", "mAnnotation", "RYAnnotation");
         m.validateClassHasInstanceMethod("XKPDFContentViewController", "loadContentWithCompletionBlock:",
-                                         {"v", "@?", nullptr});
+                                         {"void", "block", nullptr});
       })
-      .method("loadContentWithCompletionBlock:", "v@?", [](Call& c) -> Value {
+      .method("loadContentWithCompletionBlock:", "void(block)", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value overlay = c.self().send("_axRYOverlayView");
         if (!isHostKind(overlay, "RYOverlayView")) return {};
@@ -63,7 +63,7 @@ AX_PLUGIN_CLASSES(registerContentViewController) {
                       editor, false);
         return {};
       })
-      .method("_axRYOverlayView", "@", [](Call& c) -> Value {
+      .method("_axRYOverlayView", "object()", [](Call& c) -> Value {
         const Value controller = c.self().safeValueForKey("annotationController");
         const std::vector<Value> pages =
             arrayItems(__VLAccessibilityCastAsClass("QNArray", controller.safeValueForKey("pageControllers")));
@@ -71,7 +71,7 @@ AX_PLUGIN_CLASSES(registerContentViewController) {
         if (index >= pages.size()) return {};
         return pages[index].safeValueForKey("overlayView");
       })
-      .method("_axHighlightPopoverPresentedForAnnotation:withHighlightController:pullFocus:", "v@@B",
+      .method("_axHighlightPopoverPresentedForAnnotation:withHighlightController:pullFocus:", "void(object, object, bool)",
               [](Call& c) -> Value {
                 const Value annotation = c.arg(0);
                 const Value editor = c.arg(1);
@@ -97,7 +97,7 @@ AX_PLUGIN_CLASSES(registerContentViewController) {
                   vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification, calloutBar);
                 return {};
               })
-      .method("_axHighlightPopoverDismissed", "v", [](Call& c) -> Value {
+      .method("_axHighlightPopoverDismissed", "void()", [](Call& c) -> Value {
         const Value overlay = c.self().send("_axRYOverlayView");
         _accessibilitySetRetainedValue(overlay, Value(), kRetainedElementsKey);
         // The list set on presentation holds the callout bar and hides later

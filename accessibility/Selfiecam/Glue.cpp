@@ -13,19 +13,19 @@ using namespace ax;
 const ProcessValue sFailover;
 
 void checkHost(ValidationManager& m) {
-  m.validateClassHasInstanceMethod("YNShelfTile", "isSelected", {"B", nullptr});
-  m.validateClassHasInstanceMethod("YNEffectsController", "takePicture:", {"v", "@", nullptr});
-  m.validateClassHasInstanceMethod("CamCaptureDeviceInput", "device", {"@", nullptr});
-  m.validateClassHasInstanceMethod("CamCaptureDevice", "position", {"q", nullptr});
-  m.validateClassHasInstanceMethod("YNFilter", "localizedName", {"@", nullptr});
+  m.validateClassHasInstanceMethod("YNShelfTile", "isSelected", {"bool", nullptr});
+  m.validateClassHasInstanceMethod("YNEffectsController", "takePicture:", {"void", "object", nullptr});
+  m.validateClassHasInstanceMethod("CamCaptureDeviceInput", "device", {"object", nullptr});
+  m.validateClassHasInstanceMethod("CamCaptureDevice", "position", {"int64", nullptr});
+  m.validateClassHasInstanceMethod("YNFilter", "localizedName", {"object", nullptr});
   m.validateClassHasInstanceVariable("YNEffectsController", "_cameraController", "YVCaptureController");
   m.validateClassHasInstanceVariable("SelfiecamApplication", "_selfiecamController", "YNController");
-  m.validateClassHasInstanceMethod("YVCaptureController", "_captureEngine", {"@", nullptr});
+  m.validateClassHasInstanceMethod("YVCaptureController", "_captureEngine", {"object", nullptr});
   m.validateClass("YNController");
   m.validateClassHasInstanceVariable("YNController", "_effectsController", "YNEffectsController");
   m.validateClassHasInstanceVariable("YNEffectsController", "_effectsView", "YNEffectsView");
-  m.validateClassHasInstanceMethod("YNEffectsView", "currentEffect", {"@", nullptr});
-  m.validateClassHasInstanceMethod("YNEffectsController", "_currentDevicePosition", {"q", nullptr});
+  m.validateClassHasInstanceMethod("YNEffectsView", "currentEffect", {"object", nullptr});
+  m.validateClassHasInstanceMethod("YNEffectsController", "_currentDevicePosition", {"int64", nullptr});
 }
 
 AX_PLUGIN_CLASSES(registerGlue) {

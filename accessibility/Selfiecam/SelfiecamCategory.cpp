@@ -9,7 +9,7 @@ namespace {
 using namespace ax;
 
 AX_PLUGIN_CLASSES(registerSelfiecamCategory) {
-  PlainCategory("VLApplication").method("accessibilityStartStopToggle", "B", [](Call& c) -> Value {
+  PlainCategory("VLApplication").method("accessibilityStartStopToggle", "bool()", [](Call& c) -> Value {
     const Value effects = c.self().safeValueForKey("_selfiecamController").safeValueForKey("_effectsController");
     if (effects.respondsToSelector("takePicture:")) effects.send("takePicture:", Value());
     return true;  // handled, also without a controller

@@ -10,11 +10,11 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerContainerView) {
   SafeCategoryBuilder("YNContainerViewAccessibility", "YNContainerView")
-      .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@", [](Call& c) -> Value {
+      .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)", [](Call& c) -> Value {
         const Value hit = c.super();
         return hit.isEqual(c.self()) ? Value() : hit;
       })
-      .method("_accessibilityAllowsSiblingsWhenOvergrown", "B", [](Call&) -> Value { return true; });
+      .method("_accessibilityAllowsSiblingsWhenOvergrown", "bool()", [](Call&) -> Value { return true; });
 }
 
 }  // namespace

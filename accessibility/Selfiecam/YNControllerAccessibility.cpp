@@ -4,7 +4,7 @@
 #include "accessibility/Selfiecam/Selfiecam.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Viewloom.h"
@@ -32,35 +32,35 @@ void layoutChanged() { vl::VLAccessibilityPostNotification(vl::VLAccessibilityLa
 AX_PLUGIN_CLASSES(registerController) {
   SafeCategoryBuilder("YNControllerAccessibility", kController)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kController, "_reloadTiles", {"v", nullptr});
-        m.validateClassHasInstanceMethod(kController, "_addTilesForPhotos: animated:", {"@", "@", "B", nullptr});
-        m.validateClassHasInstanceMethod(kController, "setCurrentMode: animated:", {"v", "i", "B", nullptr});
-        m.validateClassHasInstanceMethod(kController, "toggleCamera:", {"v", "@", nullptr});
+        m.validateClassHasInstanceMethod(kController, "_reloadTiles", {"void", nullptr});
+        m.validateClassHasInstanceMethod(kController, "_addTilesForPhotos: animated:", {"object", "object", "bool", nullptr});
+        m.validateClassHasInstanceMethod(kController, "setCurrentMode: animated:", {"void", "int32", "bool", nullptr});
+        m.validateClassHasInstanceMethod(kController, "toggleCamera:", {"void", "object", nullptr});
         m.validateClassHasInstanceVariable(kController, "_effectsController", "YNEffectsController");
-        m.validateClassHasInstanceMethod(kController, "_flipButton", {"@", nullptr});
+        m.validateClassHasInstanceMethod(kController, "_flipButton", {"object", nullptr});
       })
-      .method("_addTilesForPhotos:animated:", "@@B", [](Call& c) -> Value {
+      .method("_addTilesForPhotos:animated:", "object(object, bool)", [](Call& c) -> Value {
         const Value tiles = c.super();
         layoutChanged();
         return tiles;
       })
-      .method("_reloadTiles", "v", [](Call& c) -> Value {
+      .method("_reloadTiles", "void()", [](Call& c) -> Value {
         c.super();
         layoutChanged();
         return {};
       })
-      .method("setCurrentMode:animated:", "viB", [](Call& c) -> Value {
+      .method("setCurrentMode:animated:", "void(int32, bool)", [](Call& c) -> Value {
         c.super();
         layoutChanged();
         return {};
       })
-      .method("toggleCamera:", "v@", [](Call& c) -> Value {
+      .method("toggleCamera:", "void(object)", [](Call& c) -> Value {
         c.super();
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityScreenChangedNotification,
                                             c.self().safeValueForKey("_flipButton"));
         return {};
       })
-      .method("_reviewModeFooter", "@", [](Call& c) -> Value {
+      .method("_reviewModeFooter", "object()", [](Call& c) -> Value {
         const Value footer = c.super();
         const Value toolbar = __VLAccessibilityCastAsClass("VLToolbar", footer);
         for (const Value& item : arrayItems(toolbar.safeValueForKey("items")))

@@ -4,7 +4,7 @@
 #include "accessibility/Selfiecam/Selfiecam.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Viewloom.h"
@@ -31,16 +31,16 @@ int32_t mode(const Value& view) { return view.safeIntForKey("_currentMode"); }
 AX_PLUGIN_CLASSES(registerEffectsView) {
   SafeCategoryBuilder("YNEffectsViewAccessibility", kEffectsView)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceVariable(kEffectsView, "_currentMode", "q");
-        m.validateClassHasInstanceMethod(kEffectsView, "delegate", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kEffectsView, "_setUpEffectLayers", {"v", nullptr});
-        m.validateClassHasInstanceMethod(kEffectsView, "toggleEffectsMode:", {"v", "@", nullptr});
+        m.validateClassHasInstanceVariable(kEffectsView, "_currentMode", "int64");
+        m.validateClassHasInstanceMethod(kEffectsView, "delegate", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kEffectsView, "_setUpEffectLayers", {"void", nullptr});
+        m.validateClassHasInstanceMethod(kEffectsView, "toggleEffectsMode:", {"void", "object", nullptr});
         m.validateClassHasInstanceVariable(kEffectsView, "_nineUpLayers", "QNArray");
         m.validateClassHasInstanceVariable(kEffectsView, "_filters", "QNArray");
-        m.validateClassHasInstanceMethod("YNEffectsController", "_currentDevicePosition", {"q", nullptr});
+        m.validateClassHasInstanceMethod("YNEffectsController", "_currentDevicePosition", {"int64", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value { return mode(c.self()) == kModeLive; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value { return mode(c.self()) == kModeLive; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value delegate = c.self().safeValueForKey("delegate");
         if (!delegate.isKindOfClass("YNEffectsController")) return {};
         switch (delegate.safeIntegerForKey("_currentDevicePosition")) {
@@ -49,7 +49,7 @@ AX_PLUGIN_CLASSES(registerEffectsView) {
           default: return {};
         }
       })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         if (mode(c.self()) == kModeLive) return {};
         const Value layers = c.self().safeArrayForKey("_nineUpLayers");
         const int64_t orientation = AXSafeClassFromString("VLApplication")
@@ -63,18 +63,18 @@ AX_PLUGIN_CLASSES(registerEffectsView) {
         });
         return makeArray(std::move(items));
       })
-      .method("_accessibilityShouldHitTestLayers", "B", [](Call& c) -> Value { return mode(c.self()) == kModeGrid; })
-      .method("toggleEffectsMode:", "v@", [](Call& c) -> Value {
+      .method("_accessibilityShouldHitTestLayers", "bool()", [](Call& c) -> Value { return mode(c.self()) == kModeGrid; })
+      .method("toggleEffectsMode:", "void(object)", [](Call& c) -> Value {
         c.super();
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityScreenChangedNotification, Value());
         return {};
       })
-      .method("_setUpEffectLayers", "v", [](Call& c) -> Value {
+      .method("_setUpEffectLayers", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const std::vector<Value> layers = arrayItems(c.self().safeArrayForKey("_nineUpLayers"));
         const std::vector<Value> filters = arrayItems(c.self().safeArrayForKey("_filters"));
@@ -86,7 +86,7 @@ AX_PLUGIN_CLASSES(registerEffectsView) {
         }
         return {};
       })
-      .method("dealloc", "v", [](Call& c) -> Value {
+      .method("dealloc", "void()", [](Call& c) -> Value {
         for (const Value& layer : arrayItems(c.self().safeArrayForKey("_nineUpLayers")))
           layer.send("setAccessibilityContainer:", Value());
         return c.super();

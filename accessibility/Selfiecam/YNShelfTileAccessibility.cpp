@@ -3,7 +3,7 @@
 #include "accessibility/Selfiecam/Selfiecam.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Viewloom.h"
@@ -14,8 +14,8 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerShelfTile) {
   SafeCategoryBuilder("YNShelfTileAccessibility", "YNShelfTile")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Class* tileClass = c.self().valueClass();
         int64_t position = 0;
         for (const Value& view : arrayItems(c.self().safeValueForKeyPath("superview.subviews"))) {
@@ -29,7 +29,7 @@ AX_PLUGIN_CLASSES(registerShelfTile) {
         }
         return {};  // not on a shelf: no position to read
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return vl::VLAccessibilityTraitImage |
                (c.self().safeBoolForKey("isSelected") ? vl::VLAccessibilityTraitSelected : 0);
       });

@@ -12,10 +12,10 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerNHWClassTableViewCell) {
   SafeCategoryBuilder("NHWClassTableViewCellAccessibility", "NHWClassTableViewCell")
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return (c.super().unsignedValue() | vl::VLAccessibilityTraitButton) & ~vl::VLAccessibilityTraitSelected;
       })
-      .method("accessibilityHint", "@", [](Call&) -> Value { return signinpane::localized("class.select.cell.hint"); });
+      .method("accessibilityHint", "object()", [](Call&) -> Value { return signinpane::localized("class.select.cell.hint"); });
 }
 
 }  // namespace

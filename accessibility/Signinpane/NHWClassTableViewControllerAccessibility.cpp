@@ -3,7 +3,7 @@
 #include "accessibility/Signinpane/Signinpane.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Viewloom.h"
@@ -17,15 +17,15 @@ constexpr const char* kController = "NHWClassTableViewController";
 AX_PLUGIN_CLASSES(registerClassTableViewController) {
   SafeCategoryBuilder("NHWClassTableViewControllerAccessibility", kController)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kController, "footerButtonPressed:", {"v", "@", nullptr});
-        m.validateClassHasInstanceMethod(kController, "viewDidLoad", {"v", nullptr});
+        m.validateClassHasInstanceMethod(kController, "footerButtonPressed:", {"void", "object", nullptr});
+        m.validateClassHasInstanceMethod(kController, "viewDidLoad", {"void", nullptr});
       })
-      .method("viewDidLoad", "v", [](Call& c) -> Value {
+      .method("viewDidLoad", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value view = __VLAccessibilityCastAsClass("VLView", c.self().safeValueForKey("view"));
         std::vector<Value> labels;
@@ -34,7 +34,7 @@ AX_PLUGIN_CLASSES(registerClassTableViewController) {
         if (labels.size() == 1) signinpane::addTraits(labels.front(), vl::VLAccessibilityTraitHeader);
         return {};
       })
-      .method("accessibilityPerformEscape", "B", [](Call& c) -> Value {
+      .method("accessibilityPerformEscape", "bool()", [](Call& c) -> Value {
         const Value controller = c.self();
         if (AXPerformSafeBlock([&] { controller.send("footerButtonPressed:", Value()); })) return true;
         return c.super();

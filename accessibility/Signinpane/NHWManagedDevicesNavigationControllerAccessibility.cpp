@@ -14,9 +14,9 @@ AX_PLUGIN_CLASSES(registerManagedDevicesNavigationController) {
   SafeCategoryBuilder("NHWManagedDevicesNavigationControllerAccessibility", kController)
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass(kController, "VLViewController");
-        m.validateClassHasInstanceMethod(kController, "doneButtonPressed:", {"v", "@", nullptr});
+        m.validateClassHasInstanceMethod(kController, "doneButtonPressed:", {"void", "object", nullptr});
       })
-      .method("accessibilityPerformEscape", "B", [](Call& c) -> Value {
+      .method("accessibilityPerformEscape", "bool()", [](Call& c) -> Value {
         const Value controller = c.self();
         return AXPerformSafeBlock([&] { controller.send("doneButtonPressed:", Value()); });
       });

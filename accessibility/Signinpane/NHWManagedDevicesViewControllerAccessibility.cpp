@@ -3,7 +3,7 @@
 #include "accessibility/Signinpane/Signinpane.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/SystemUI.h"
 #include "platform/viewloom/Viewloom.h"
@@ -22,12 +22,12 @@ AX_PLUGIN_CLASSES(registerManagedDevicesViewController) {
         m.validateClassHasInstanceVariable("NHWManagedDevicesView", "_titleLabel", "VLLabel");
         m.validateClassHasInstanceVariable("NHWManagedDevicesView", "_textView", "VLTextView");
       })
-      .method("viewDidLoad", "v", [](Call& c) -> Value {
+      .method("viewDidLoad", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value devices = c.self().safeValueForKey("_managedDevicesView");
         const Value title = devices.safeValueForKey("_titleLabel");

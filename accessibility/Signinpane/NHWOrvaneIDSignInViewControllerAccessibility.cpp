@@ -13,9 +13,9 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerSignInViewController) {
   SafeCategoryBuilder("NHWOrvaneIDSignInViewControllerAccessibility", "NHWOrvaneIDSignInViewController")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("NHWOrvaneIDSignInViewController", "usernameCell", {"@", nullptr});
+        m.validateClassHasInstanceMethod("NHWOrvaneIDSignInViewController", "usernameCell", {"object", nullptr});
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         __VLAccessibilityCastAsClass("VLTableViewCell", c.self().safeValueForKey("usernameCell"))
             .send("accessibilitySetIdentification:", signinpane::kTextFieldOnlyTag);

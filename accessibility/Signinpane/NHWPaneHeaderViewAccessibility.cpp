@@ -15,12 +15,12 @@ AX_PLUGIN_CLASSES(registerPaneHeaderView) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("NHWPaneHeaderView", "mTitleLabel", "VLLabel");
       })
-      .method("didMoveToWindow", "v", [](Call& c) -> Value {
+      .method("didMoveToWindow", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         signinpane::addTraits(__VLAccessibilityCastAsClass("VLView", c.self().safeValueForKey("mTitleLabel")),
                               vl::VLAccessibilityTraitHeader);

@@ -12,20 +12,20 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerPrivacyView) {
   SafeCategoryBuilder("NHWPrivacyViewAccessibility", "NHWPrivacyView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("NHWPrivacyView", "setButtonTitle:", {"v", "@", nullptr});
+        m.validateClassHasInstanceMethod("NHWPrivacyView", "setButtonTitle:", {"void", "object", nullptr});
         m.validateClassHasInstanceVariable("NHWPrivacyView", "_moreInfoButton", "VLButton");
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityMungeMoreButtonLabel");
         return {};
       })
-      .method("setButtonTitle:", "v@", [](Call& c) -> Value {
+      .method("setButtonTitle:", "void(object)", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityMungeMoreButtonLabel");
         return {};
       })
-      .method("_accessibilityMungeMoreButtonLabel", "v", [](Call& c) -> Value {
+      .method("_accessibilityMungeMoreButtonLabel", "void()", [](Call& c) -> Value {
         c.self().safeValueForKey("_moreInfoButton").send("setAccessibilityLabel:",
                                                           signinpane::localized("learn.more.label"));
         return {};

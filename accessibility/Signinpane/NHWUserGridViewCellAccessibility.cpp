@@ -15,12 +15,12 @@ AX_PLUGIN_CLASSES(registerUserGridViewCell) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("NHWUserGridViewCell", "mNameLabel", "VLLabel");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return __VLAccessibilityCastAsClass("VLLabel", c.self().safeValueForKey("mNameLabel")).send("text");
       })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
-      .method("accessibilityHint", "@", [](Call&) -> Value { return signinpane::localized("login.cell.hint"); });
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
+      .method("accessibilityHint", "object()", [](Call&) -> Value { return signinpane::localized("login.cell.hint"); });
 }
 
 }  // namespace

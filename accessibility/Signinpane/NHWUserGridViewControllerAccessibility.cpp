@@ -11,9 +11,9 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerUserGridViewController) {
   SafeCategoryBuilder("NHWUserGridViewControllerAccessibility", "NHWUserGridViewController")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("NHWUserGridViewController", "vibrantButtonPressed:", {"v", "@", nullptr});
+        m.validateClassHasInstanceMethod("NHWUserGridViewController", "vibrantButtonPressed:", {"void", "object", nullptr});
       })
-      .method("accessibilityPerformEscape", "B", [](Call& c) -> Value {
+      .method("accessibilityPerformEscape", "bool()", [](Call& c) -> Value {
         const Value controller = c.self();
         if (AXPerformSafeBlock([&] { controller.send("vibrantButtonPressed:", Value()); })) return true;
         return c.super();

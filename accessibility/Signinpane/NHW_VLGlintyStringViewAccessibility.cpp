@@ -11,7 +11,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerGlintyStringView) {
   SafeCategoryBuilder("NHW_VLGlintyStringViewAccessibility", "_VLGlintyStringView")
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; });
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; });
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // two passcode classes are looked up once.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
@@ -46,10 +46,10 @@ AX_PLUGIN_CLASSES(registerApplication) {
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("NHWUserLoginPasswordViewController", "VLViewController");
         m.validateClassIsKindOfClass("NHWPasscodeView", "VLView");
-        m.validateClassHasInstanceMethod("NHWPasscodeView", "passCodeView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("LQUIPasscodeLockViewWithKeypad", "_numberPad", {"@", nullptr});
+        m.validateClassHasInstanceMethod("NHWPasscodeView", "passCodeView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("LQUIPasscodeLockViewWithKeypad", "_numberPad", {"object", nullptr});
       })
-      .method("_accessibilitySoftwareMimicKeyboard", "@", [](Call& c) -> Value {
+      .method("_accessibilitySoftwareMimicKeyboard", "object()", [](Call& c) -> Value {
         if (!passcodeClassesFound()) return c.super();
         const Value root = c.self().send("_accessibilityMainWindow").safeValueForKey("rootViewController");
         const Value child = firstOfKind(root.safeValueForKey("childViewControllers"), "NHWUserLoginPasswordViewController");
@@ -64,7 +64,7 @@ AX_PLUGIN_CLASSES(registerApplication) {
         if (!pad.isNil() && pad.send("_accessibilityViewIsVisible").boolValue()) return pad;
         return c.super();
       })
-      .method("_accessibilityActiveKeyboard", "@", [](Call& c) -> Value {
+      .method("_accessibilityActiveKeyboard", "object()", [](Call& c) -> Value {
         const Value keyboard = AXSafeClassFromString("VLKeyboard").safeValueForKey("activeKeyboard");
         const Value mainWindow = c.self().send("_accessibilityMainWindow");
         if (keyboard.isNil() || mainWindow.isNil() || !keyboard.safeValueForKey("window").isEqual(mainWindow))

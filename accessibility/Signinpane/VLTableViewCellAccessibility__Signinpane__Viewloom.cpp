@@ -15,11 +15,11 @@ bool isTagged(const Value& cell) {
 
 AX_PLUGIN_CLASSES(registerTableViewCell) {
   SafeCategoryBuilder("VLTableViewCellAccessibility__Signinpane__Viewloom", "VLTableViewCell")
-      .method("didMoveToWindow", "v", [](Call& c) -> Value {
+      .method("didMoveToWindow", "void()", [](Call& c) -> Value {
         if (isTagged(c.self())) c.self().send("_accessibilityLoadAccessibilityInformation");
         return c.super();
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         if (isTagged(c.self()))
           c.self()
@@ -27,7 +27,7 @@ AX_PLUGIN_CLASSES(registerTableViewCell) {
               .send("setAccessibilityLabel:", c.self().safeValueForKey("textLabel").send("accessibilityLabel"));
         return {};
       })
-      .method("_accessibilityIgnoreInternalLabels", "B",
+      .method("_accessibilityIgnoreInternalLabels", "bool()",
               [](Call& c) -> Value { return isTagged(c.self()) ? Value(true) : c.super(); });
 }
 

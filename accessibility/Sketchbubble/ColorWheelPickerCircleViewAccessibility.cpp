@@ -17,23 +17,23 @@ bool isPicker(const Value& view) {
 
 AX_PLUGIN_CLASSES(registerPickerCircle) {
   SafeCategoryBuilder("ColorWheelPickerCircleViewAccessibility", "VLView")
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value { return isPicker(c.self()) ? Value(true) : c.super(); })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value { return isPicker(c.self()) ? Value(true) : c.super(); })
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         const Value traits = c.super();
         return isPicker(c.self()) ? Value(traits.unsignedValue() | vl::VLAccessibilityTraitAdjustable) : traits;
       })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         if (!isPicker(c.self())) return c.super();
         return c.self().safeValueForKey("backgroundColor").send("axColorStringForSpeaking");
       })
-      .method("accessibilityPath", "@", [](Call& c) -> Value {
+      .method("accessibilityPath", "object()", [](Call& c) -> Value {
         return isPicker(c.self()) ? c.self().send("_accessibilityCirclePathBasedOnBoundsWidth") : c.super();
       })
-      .method("accessibilityIncrement", "v", [](Call& c) -> Value {
+      .method("accessibilityIncrement", "void()", [](Call& c) -> Value {
         if (!isPicker(c.self())) return c.super();
         return c.self().safeValueForKey("superview").send("_accessibilityIncrementColorPicker");
       })
-      .method("accessibilityDecrement", "v", [](Call& c) -> Value {
+      .method("accessibilityDecrement", "void()", [](Call& c) -> Value {
         if (!isPicker(c.self())) return c.super();
         return c.self().safeValueForKey("superview").send("_accessibilityDecrementColorPicker");
       });

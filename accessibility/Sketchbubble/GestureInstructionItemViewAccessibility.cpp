@@ -14,8 +14,8 @@ AX_PLUGIN_CLASSES(registerGestureInstructionItem) {
         m.validateClassHasInstanceVariable("GestureInstructionItemView", "_titleLabel", "VLLabel");
         m.validateClassHasInstanceVariable("GestureInstructionItemView", "_descriptionLabel", "VLLabel");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return __VLAXStringForVariables({c.self().safeValueForKey("_titleLabel").send("accessibilityLabel"),
                                          c.self().safeValueForKey("_descriptionLabel").send("accessibilityLabel")});
       });

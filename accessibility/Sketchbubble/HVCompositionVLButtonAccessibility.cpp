@@ -14,13 +14,13 @@ std::string identifierOf(const Value& button) { return button.send("accessibilit
 
 AX_PLUGIN_CLASSES(registerCompositionButton) {
   SafeCategoryBuilder("HVCompositionVLButtonAccessibility", "VLButton")
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         if (identifierOf(c.self()) != kHVCompositionExpandColorPickerButtonIdentifier) return c.super();
         // The layer's border colour, as the platform colour it was made from.
         return c.self().safeValueForKey("layer").safeValueForKey("borderColor").safeValueForKey(
             "_accessibilityColorDescription");
       })
-      .method("accessibilityPath", "@", [](Call& c) -> Value {
+      .method("accessibilityPath", "object()", [](Call& c) -> Value {
         const std::string id = identifierOf(c.self());
         if (id != kHVCompositionExpandColorPickerButtonIdentifier && id != kHVCompositionExpandToCameraButtonIdentifier)
           return c.super();

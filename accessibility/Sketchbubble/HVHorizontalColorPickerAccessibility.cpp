@@ -2,7 +2,7 @@
 // are hidden from the screen reader, the selected one included. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 
@@ -15,13 +15,13 @@ constexpr int64_t kNavigationStyleCombined = 2;
 AX_PLUGIN_CLASSES(registerHorizontalColorPicker) {
   SafeCategoryBuilder("HVHorizontalColorPickerAccessibility", "HVHorizontalColorPicker")
       .validations([](ValidationManager& m) {
-        m.validateClassHasProperty("HVHorizontalColorPicker", "paletteCircles", "@");
+        m.validateClassHasProperty("HVHorizontalColorPicker", "paletteCircles", "object");
         m.validateClassHasInstanceMethod("HVHorizontalColorPicker", "setDimmed: excludeSelectedColor: animated:",
-                                         {"v", "B", "B", "B", nullptr});
+                                         {"void", "bool", "bool", "bool", nullptr});
       })
-      .method("shouldGroupAccessibilityChildren", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityNavigationStyle", "q", [](Call&) -> Value { return kNavigationStyleCombined; })
-      .method("setDimmed:excludeSelectedColor:animated:", "vBBB", [](Call& c) -> Value {
+      .method("shouldGroupAccessibilityChildren", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityNavigationStyle", "int64()", [](Call&) -> Value { return kNavigationStyleCombined; })
+      .method("setDimmed:excludeSelectedColor:animated:", "void(bool, bool, bool)", [](Call& c) -> Value {
         c.super();
         const bool dimmed = c.arg(0).boolValue();
         const Value circles = __VLAccessibilityCastAsClass("QNArray", c.self().safeValueForKey("paletteCircles"));

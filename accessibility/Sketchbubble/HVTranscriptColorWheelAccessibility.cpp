@@ -34,34 +34,34 @@ AX_PLUGIN_CLASSES(registerColorWheel) {
   SafeCategoryBuilder("HVTranscriptColorWheelAccessibility", "HVTranscriptColorWheel")
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("HVTranscriptColorWheel", "NQFColorWheel");
-        m.validateClassHasInstanceMethod("HVTranscriptColorWheel", "initWithFrame:", {"@", "{ZRRect}", nullptr});
-        m.validateClassHasInstanceMethod("NQFColorWheel", "pickerRotation", {"d", nullptr});
-        m.validateClassHasInstanceMethod("NQFColorWheel", "pickerCircle", {"@", nullptr});
-        m.validateClassHasInstanceMethod("NQFColorWheel", "colorWheelRadius", {"d", nullptr});
-        m.validateClassHasInstanceMethod("NQFColorWheel", "gradientWidth", {"d", nullptr});
-        m.validateClassHasInstanceMethod("NQFColorWheel", "updatePickerPositionForPoint:", {"v", "{ZRPoint}", nullptr});
-        m.validateClassHasInstanceMethod("NQFColorWheel", "touchesBegan: withEvent:", {"v", "@", "@", nullptr});
-        m.validateClassHasInstanceMethod("NQFColorWheel", "touchesEnded: withEvent:", {"v", "@", "@", nullptr});
-        m.validateClassHasInstanceMethod("NQFColorWheel", "touchesCancelled: withEvent:", {"v", "@", "@", nullptr});
+        m.validateClassHasInstanceMethod("HVTranscriptColorWheel", "initWithFrame:", {"object", "struct ZRRect", nullptr});
+        m.validateClassHasInstanceMethod("NQFColorWheel", "pickerRotation", {"double", nullptr});
+        m.validateClassHasInstanceMethod("NQFColorWheel", "pickerCircle", {"object", nullptr});
+        m.validateClassHasInstanceMethod("NQFColorWheel", "colorWheelRadius", {"double", nullptr});
+        m.validateClassHasInstanceMethod("NQFColorWheel", "gradientWidth", {"double", nullptr});
+        m.validateClassHasInstanceMethod("NQFColorWheel", "updatePickerPositionForPoint:", {"void", "struct ZRPoint", nullptr});
+        m.validateClassHasInstanceMethod("NQFColorWheel", "touchesBegan: withEvent:", {"void", "object", "object", nullptr});
+        m.validateClassHasInstanceMethod("NQFColorWheel", "touchesEnded: withEvent:", {"void", "object", "object", nullptr});
+        m.validateClassHasInstanceMethod("NQFColorWheel", "touchesCancelled: withEvent:", {"void", "object", "object", nullptr});
       })
-      .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+      .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
         Value wheel = c.super();
         if (!wheel.isNil()) wheel.send("_accessibilityLoadAccessibilityInformation");
         return wheel;
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         if (Value circle = c.self().safeValueForKey("pickerCircle"); !circle.isNil())
           circle.send("setAccessibilityIdentifier:", sketchbubble::kPickerCircleIdentifier);
         return {};
       })
-      .method("touchesBegan:withEvent:", "v@@", [](Call& c) -> Value {
+      .method("touchesBegan:withEvent:", "void(object, object)", [](Call& c) -> Value {
         setOriginalRotation(c.self(), c.self().safeDoubleForKey("pickerRotation"));
         return c.super();
       })
-      .method("touchesEnded:withEvent:", "v@@", touchEnded)
-      .method("touchesCancelled:withEvent:", "v@@", touchEnded)
-      .method("updatePickerPositionForPoint:", "v{ZRPoint}", [](Call& c) -> Value {
+      .method("touchesEnded:withEvent:", "void(object, object)", touchEnded)
+      .method("touchesCancelled:withEvent:", "void(object, object)", touchEnded)
+      .method("updatePickerPositionForPoint:", "void(struct ZRPoint)", [](Call& c) -> Value {
         c.super();
         const Value self = c.self();
         const double original = originalRotation(self);
@@ -79,13 +79,13 @@ AX_PLUGIN_CLASSES(registerColorWheel) {
                                               self.safeValueForKey("pickerCircle"));
         return {};
       })
-      .method("_accessibilityIncrementColorPicker", "v", [](Call& c) -> Value {
+      .method("_accessibilityIncrementColorPicker", "void()", [](Call& c) -> Value {
         return c.self().send("_accessibilityAdjustColorPickerBy:", kStep);
       })
-      .method("_accessibilityDecrementColorPicker", "v", [](Call& c) -> Value {
+      .method("_accessibilityDecrementColorPicker", "void()", [](Call& c) -> Value {
         return c.self().send("_accessibilityAdjustColorPickerBy:", -kStep);
       })
-      .method("_accessibilityAdjustColorPickerBy:", "vd", [](Call& c) -> Value {
+      .method("_accessibilityAdjustColorPickerBy:", "void(double)", [](Call& c) -> Value {
         const Value self = c.self();
         const double a = self.safeDoubleForKey("pickerRotation") + c.arg(0).doubleValue();
         const double r = self.safeDoubleForKey("colorWheelRadius") - self.safeDoubleForKey("gradientWidth") * 0.5;
@@ -94,16 +94,16 @@ AX_PLUGIN_CLASSES(registerColorWheel) {
         self.send("updatePickerPositionForPoint:", ZRPoint{centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
         return {};
       })
-      .method("_accessibilityDifferenceBetweenAngle:andAngle:", "ddd", [](Call& c) -> Value {
+      .method("_accessibilityDifferenceBetweenAngle:andAngle:", "double(double, double)", [](Call& c) -> Value {
         return std::fmod(c.arg(0).doubleValue() - c.arg(1).doubleValue() + std::numbers::pi, 2 * std::numbers::pi) -
                std::numbers::pi;
       })
-      .method("_accessibilityOriginalPickerRotation", "d", [](Call& c) -> Value { return originalRotation(c.self()); })
-      .method("_accessibilitySetOriginalPickerRotation:", "vd", [](Call& c) -> Value {
+      .method("_accessibilityOriginalPickerRotation", "double()", [](Call& c) -> Value { return originalRotation(c.self()); })
+      .method("_accessibilitySetOriginalPickerRotation:", "void(double)", [](Call& c) -> Value {
         setOriginalRotation(c.self(), c.arg(0).doubleValue());
         return {};
       })
-      .method("_accessibilitySpeakPickerColor", "v", [](Call& c) -> Value {
+      .method("_accessibilitySpeakPickerColor", "void()", [](Call& c) -> Value {
         vl::VLAccessibilitySpeak(c.self().safeValueForKey("pickerCircle").safeValueForKey("backgroundColor").send(
             "axColorStringForSpeaking"));
         return {};

@@ -7,7 +7,7 @@
 #include "accessibility/Sketchbubble/Sketchbubble.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/MainQueue.h"
 #include "platform/axruntime/NotificationCenter.h"
 #include "platform/axruntime/Safe.h"
@@ -37,7 +37,7 @@ void validations(ValidationManager& m) {
   const char* c = "HVTranscriptDetailCanvasViewController";
   m.validateClass("NQFCanvasViewController");
   m.validateClassHasInstanceVariable("NQFCanvasViewController", "_cancelButton", "VLButton");
-  m.validateClassHasInstanceMethod("NQFCanvasViewController", "_cancelButton", {"@", nullptr});
+  m.validateClassHasInstanceMethod("NQFCanvasViewController", "_cancelButton", {"object", nullptr});
   m.validateClassIsKindOfClass(c, "NQFCanvasViewController");
   for (const auto& [ivar, type] : std::vector<std::pair<const char*, const char*>>{
            {"_videoOnButton", "VLButton"},
@@ -50,27 +50,27 @@ void validations(ValidationManager& m) {
            {"_expandToCameraButton", "VLButton"},
            {"_gestureInstructionButton", "VLButton"},
            {"_gestureInstructionView", "GestureInstructionView"},
-           {"_showingCompositionControls", "B"},
-           {"_expandToGestureInstructionView", "B"}})
+           {"_showingCompositionControls", "bool"},
+           {"_expandToGestureInstructionView", "bool"}})
     m.validateClassHasInstanceVariable(c, ivar, type);
-  m.validateClassHasInstanceMethod(c, "colorPicker", {"@", nullptr});
-  m.validateClassHasProperty(c, "canvasView", "@");
-  m.validateClassHasInstanceMethod(c, "presentationDelegate", {"@", nullptr});
+  m.validateClassHasInstanceMethod(c, "colorPicker", {"object", nullptr});
+  m.validateClassHasProperty(c, "canvasView", "object");
+  m.validateClassHasInstanceMethod(c, "presentationDelegate", {"object", nullptr});
   for (const char* selector : {"viewDidLoad", "updateVideoUI", "_cameraFlipButtonTapped",
                                "_startShowCompositionControlsTimer", "expandUI", "_expandColorPickerButtonTapped",
                                "_sendButtonTapped"})
-    m.validateClassHasInstanceMethod(c, selector, {"v", nullptr});
-  m.validateClassHasInstanceMethod(c, "_setShowingGestureInstructionView:", {"v", "B", nullptr});
-  m.validateClassHasInstanceMethod(c, "videoControllerDidStartPreview:", {"v", "@", nullptr});
-  m.validateClassHasInstanceMethod(c, "videoControllerDidStopPreview:", {"v", "@", nullptr});
-  m.validateClassHasInstanceMethod(c, "colorPicker: requestsPresentColorWheel:", {"v", "@", "@", nullptr});
-  m.validateClassHasInstanceMethod(c, "colorPicker: requestsDismissColorWheel:", {"v", "@", "@", nullptr});
+    m.validateClassHasInstanceMethod(c, selector, {"void", nullptr});
+  m.validateClassHasInstanceMethod(c, "_setShowingGestureInstructionView:", {"void", "bool", nullptr});
+  m.validateClassHasInstanceMethod(c, "videoControllerDidStartPreview:", {"void", "object", nullptr});
+  m.validateClassHasInstanceMethod(c, "videoControllerDidStopPreview:", {"void", "object", nullptr});
+  m.validateClassHasInstanceMethod(c, "colorPicker: requestsPresentColorWheel:", {"void", "object", "object", nullptr});
+  m.validateClassHasInstanceMethod(c, "colorPicker: requestsDismissColorWheel:", {"void", "object", "object", nullptr});
   m.validateClass("NQFColorPicker");
-  m.validateClassHasInstanceMethod("NQFColorPicker", "paletteCircles", {"@", nullptr});
-  m.validateClassHasInstanceMethod("NQFColorPicker", "selectedCircle", {"@", nullptr});
+  m.validateClassHasInstanceMethod("NQFColorPicker", "paletteCircles", {"object", nullptr});
+  m.validateClassHasInstanceMethod("NQFColorPicker", "selectedCircle", {"object", nullptr});
   m.validateClassHasInstanceVariable(c, "_showCompositionControlsTimer", "QNTimer");
-  m.validateClassHasInstanceMethod("HVVideoController", "videoDevice", {"@", nullptr});
-  m.validateClassHasInstanceMethod("CamCaptureDevice", "position", {"q", nullptr});
+  m.validateClassHasInstanceMethod("HVVideoController", "videoDevice", {"object", nullptr});
+  m.validateClassHasInstanceMethod("CamCaptureDevice", "position", {"int64", nullptr});
   m.validateProtocolHasRequiredInstanceMethod("HVTranscriptDetailCanvasViewControllerPresentationDelegate",
                                               "canvasViewController: requestsPresentationStyleExpanded:");
 }
@@ -78,19 +78,19 @@ void validations(ValidationManager& m) {
 AX_PLUGIN_CLASSES(registerComposer) {
   SafeCategoryBuilder("HVTranscriptDetailCanvasViewControllerAccessibility", "HVTranscriptDetailCanvasViewController")
       .validations(validations)
-      .method("init", "@", [](Call& c) -> Value {
+      .method("init", "object()", [](Call& c) -> Value {
         Value self = c.super();
         if (!self.isNil())
           QNNotificationCenter::defaultCenter().addObserver(self, "_axFocusChanged:",
                                                             "VLAccessibilityElementFocusedNotification", Value());
         return self;
       })
-      .method("viewDidLoad", "v", [](Call& c) -> Value {
+      .method("viewDidLoad", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value self = c.self();
         setLabel(self.safeValueForKey("_videoOnButton"), localized("video.on.button.label"));
@@ -110,7 +110,7 @@ AX_PLUGIN_CLASSES(registerComposer) {
         setLabel(button("_sendButton"), localized("send.button"));
         return {};
       })
-      .method("updateVideoUI", "v", [](Call& c) -> Value {
+      .method("updateVideoUI", "void()", [](Call& c) -> Value {
         c.super();
         setLabel(c.self().safeValueForKey("_photoCaptureButton"), localized("take.picture.button.label"));
         setLabel(c.self().safeValueForKey("_videoRecordButton"), localized("record.video.button.label"));
@@ -118,21 +118,21 @@ AX_PLUGIN_CLASSES(registerComposer) {
                  c.self().send("_accessibilityCameraFlipButtonLabelForCurrentCamera"));
         return {};
       })
-      .method("_cameraFlipButtonTapped", "v", [](Call& c) -> Value {
+      .method("_cameraFlipButtonTapped", "void()", [](Call& c) -> Value {
         c.super();
         setLabel(c.self().safeValueForKey("_cameraFlipButton"),
                  c.self().send("_accessibilityCameraFlipButtonLabelForCurrentCamera"));
         focus(Value());
         return {};
       })
-      .method("_setShowingGestureInstructionView:", "vB", [](Call& c) -> Value {
+      .method("_setShowingGestureInstructionView:", "void(bool)", [](Call& c) -> Value {
         c.super();
         const bool showing = c.arg(0).boolValue();
         if (Value canvas = canvasOf(c.self()); !canvas.isNil()) canvas.send("setIsAccessibilityElement:", !showing);
         if (showing) focus(c.self().safeValueForKey("_gestureInstructionView"));
         return {};
       })
-      .method("_expandColorPickerButtonTapped", "v", [](Call& c) -> Value {
+      .method("_expandColorPickerButtonTapped", "void()", [](Call& c) -> Value {
         c.super();
         const Value picker = c.self().safeValueForKey("colorPicker");
         Value target = picker.safeValueForKey("selectedCircle");
@@ -143,15 +143,15 @@ AX_PLUGIN_CLASSES(registerComposer) {
         focus(target);
         return {};
       })
-      .method("expandUI", "v", [](Call& c) -> Value {
+      .method("expandUI", "void()", [](Call& c) -> Value {
         _accessibilitySetBoolValue(canvasOf(c.self()), true, kExpandedKey);
         return c.super();
       })
-      .method("_sendButtonTapped", "v", [](Call& c) -> Value {
+      .method("_sendButtonTapped", "void()", [](Call& c) -> Value {
         _accessibilitySetBoolValue(canvasOf(c.self()), false, kExpandedKey);
         return c.super();
       })
-      .method("videoControllerDidStartPreview:", "v@", [](Call& c) -> Value {
+      .method("videoControllerDidStartPreview:", "void(object)", [](Call& c) -> Value {
         c.super();
         vl::VLAccessibilitySpeakAndDoNotBeInterrupted(__VLAXStringForVariables(
             {localized("camera.activated"), c.self().send("_accessibilityStringForCurrentCameraPosition")}));
@@ -159,27 +159,27 @@ AX_PLUGIN_CLASSES(registerComposer) {
         focus(canvasOf(c.self()));
         return {};
       })
-      .method("videoControllerDidStopPreview:", "v@", [](Call& c) -> Value {
+      .method("videoControllerDidStopPreview:", "void(object)", [](Call& c) -> Value {
         c.super();
         const Value canvas = canvasOf(c.self());
         if (!canvas.isNil()) canvas.send("setIsAccessibilityElement:", true);
         focus(canvas);
         return {};
       })
-      .method("colorPicker:requestsPresentColorWheel:", "v@@", [](Call& c) -> Value {
+      .method("colorPicker:requestsPresentColorWheel:", "void(object, object)", [](Call& c) -> Value {
         c.super();
         if (Value canvas = canvasOf(c.self()); !canvas.isNil()) canvas.send("setIsAccessibilityElement:", false);
         focus(c.arg(1));
         return {};
       })
-      .method("colorPicker:requestsDismissColorWheel:", "v@@", [](Call& c) -> Value {
+      .method("colorPicker:requestsDismissColorWheel:", "void(object, object)", [](Call& c) -> Value {
         c.super();
         const Value canvas = canvasOf(c.self());
         if (!canvas.isNil()) canvas.send("setIsAccessibilityElement:", true);
         focus(canvas);
         return {};
       })
-      .method("accessibilityPerformEscape", "B", [](Call& c) -> Value {
+      .method("accessibilityPerformEscape", "bool()", [](Call& c) -> Value {
         const Value canvas = canvasOf(c.self());
         if (!_accessibilityBoolValueForKey(canvas, kExpandedKey)) return false;
         _accessibilitySetBoolValue(canvas, false, kExpandedKey);
@@ -189,7 +189,7 @@ AX_PLUGIN_CLASSES(registerComposer) {
               .send("canvasViewController:requestsPresentationStyleExpanded:", self, false);
         });
       })
-      .method("_startShowCompositionControlsTimer", "v", [](Call& c) -> Value {
+      .method("_startShowCompositionControlsTimer", "void()", [](Call& c) -> Value {
         if (!vl::VLAccessibilityIsSwitchControlRunning() && !vl::VLAccessibilityIsReadwellRunning()) return c.super();
         const Value self = c.self();
         auto timer = _accessibilityValueForKey(self, kShowControlsTimerKey).as<AXDispatchTimer>();
@@ -203,7 +203,7 @@ AX_PLUGIN_CLASSES(registerComposer) {
         timer->afterDelay(kShowControlsDeferral, [start = c.boundSuper()] { start({}); });
         return {};
       })
-      .method("_axFocusChanged:", "v@", [](Call& c) -> Value {
+      .method("_axFocusChanged:", "void(object)", [](Call& c) -> Value {
         const Value info = c.arg(0).safeValueForKey("userInfo");
         const Value focused = info.send("objectForKey:", "VLAccessibilityFocusedElementKey");
         const Value unfocused = info.send("objectForKey:", "VLAccessibilityUnfocusedElementKey");
@@ -219,11 +219,11 @@ AX_PLUGIN_CLASSES(registerComposer) {
         }
         return {};
       })
-      .method("_accessibilityCameraFlipButtonLabelForCurrentCamera", "@", [](Call& c) -> Value {
+      .method("_accessibilityCameraFlipButtonLabelForCurrentCamera", "object()", [](Call& c) -> Value {
         return __VLAXStringForVariables(
             {localized("camera.chooser.button.label"), c.self().send("_accessibilityStringForCurrentCameraPosition")});
       })
-      .method("_accessibilityStringForCurrentCameraPosition", "@", [](Call& c) -> Value {
+      .method("_accessibilityStringForCurrentCameraPosition", "object()", [](Call& c) -> Value {
         const Value device = c.self().safeValueForKey("_videoController").safeValueForKey("videoDevice");
         if (device.isNil()) return {};
         switch (device.safeIntegerForKey("position")) {

@@ -7,7 +7,7 @@
 #include "accessibility/Sketchtap/Sketchtap.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/MainQueue.h"
 #include "platform/axruntime/NotificationCenter.h"
 #include "platform/axruntime/Safe.h"
@@ -59,42 +59,42 @@ AX_PLUGIN_CLASSES(registerCanvasView) {
       .validations([](ValidationManager& m) {
         m.validateClass("HVCanvasView");
         m.validateClassIsKindOfClass("HVCanvasView", "VLView");
-        m.validateClassHasInstanceMethod("HVCanvasView", "isComposing", {"B", nullptr});
+        m.validateClassHasInstanceMethod("HVCanvasView", "isComposing", {"bool", nullptr});
         m.validateClassHasInstanceVariable("HVCanvasView", "_currentSketchView", "HVGLSketchView");
-        m.validateClassHasInstanceVariable("HVCanvasView", "_lastActivityTimestamp", "d");
-        m.validateClassHasInstanceMethod("HVCanvasView", "_sketchInProgress", {"B", nullptr});
-        m.validateClassHasInstanceMethod("HVCanvasView", "sendCurrentMessage", {"v", nullptr});
-        m.validateClassHasInstanceMethod("HVCanvasView", "_setIsComposingMessageOfType:", {"v", "S", nullptr});
-        m.validateClassHasInstanceMethod("HVCanvasView", "_endMessage: withSend:", {"v", "@", "B", nullptr});
+        m.validateClassHasInstanceVariable("HVCanvasView", "_lastActivityTimestamp", "double");
+        m.validateClassHasInstanceMethod("HVCanvasView", "_sketchInProgress", {"bool", nullptr});
+        m.validateClassHasInstanceMethod("HVCanvasView", "sendCurrentMessage", {"void", nullptr});
+        m.validateClassHasInstanceMethod("HVCanvasView", "_setIsComposingMessageOfType:", {"void", "uint16", nullptr});
+        m.validateClassHasInstanceMethod("HVCanvasView", "_endMessage: withSend:", {"void", "object", "bool", nullptr});
         m.validateClass("MediaInstructionView");
         m.validateClassHasInstanceVariable("MediaInstructionView", "_textLabel", "VLLabel");
       })
-      .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+      .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
         Value canvas = c.super();
         if (!canvas.isNil())
           QNNotificationCenter::defaultCenter().addObserver(canvas, "_accessibilityFocusChanged:",
                                                             "VLAccessibilityElementFocusedNotification", Value());
         return canvas;
       })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value {
         Value stored;
         if (explicitAccessibilityAttribute(c.self(), Attribute::IsElement, &stored)) return stored.boolValue();
         return true;
       })
-      .method("accessibilityElementsHidden", "B",
+      .method("accessibilityElementsHidden", "bool()",
               [](Call& c) -> Value { return !c.self().send("isAccessibilityElement").boolValue(); })
-      .method("_accessibilityServesAsFirstElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityFrame", "{ZRRect}", [](Call& c) -> Value { return c.super(); })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("_accessibilityServesAsFirstElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value { return c.super(); })
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return __VLAccessibilityGetAssociatedBool(c.self(), &kDirectTouching)
                    ? vl::VLAccessibilityTraitAllowsDirectInteraction
                    : vl::VLAccessibilityTraitStartsMediaSession;
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         if (__VLAccessibilityGetAssociatedBool(c.self(), &kDirectTouching)) return {};
         return __VLAXStringForVariables({localized("people.drawing.canvas"), localized("people.drawing.canvas.hint")});
       })
-      .method("accessibilityHint", "@", [](Call& c) -> Value {
+      .method("accessibilityHint", "object()", [](Call& c) -> Value {
         const Class* instruction = AXSafeClassFromString("MediaInstructionView").classObject();
         if (!instruction) return {};
         for (const Value& view : arrayItems(c.self().safeValueForKey("subviews")))
@@ -102,23 +102,23 @@ AX_PLUGIN_CLASSES(registerCanvasView) {
             return view.safeValueForKey("_textLabel").send("accessibilityLabel");
         return {};
       })
-      .method("accessibilityActivate", "B", [](Call& c) -> Value {
+      .method("accessibilityActivate", "bool()", [](Call& c) -> Value {
         __VLAccessibilitySetAssociatedBool(c.self(), &kDirectTouching, true);
         vl::VLAccessibilitySpeakAndDoNotBeInterrupted(localized("people.drawing.canvas.start.drawing"));
         c.self().send("_accessibilityInvalidateDirectTouchTimerAndReschedule:", true);
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification, Value());
         return true;
       })
-      .method("touchesBegan:withEvent:", "v@@", [](Call& c) -> Value {
+      .method("touchesBegan:withEvent:", "void(object, object)", [](Call& c) -> Value {
         _axSetIsWaitingOnHVMessageStart(false);
         return c.super();
       })
-      .method("touchesEnded:withEvent:", "v@@", [](Call& c) -> Value {
+      .method("touchesEnded:withEvent:", "void(object, object)", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityInvalidateDirectTouchTimerAndReschedule:", true);
         return {};
       })
-      .method("_setIsComposingMessageOfType:", "vS", [](Call& c) -> Value {
+      .method("_setIsComposingMessageOfType:", "void(uint16)", [](Call& c) -> Value {
         const bool before = c.self().safeBoolForKey("isComposing");
         c.super();
         const bool after = c.self().safeBoolForKey("isComposing");
@@ -129,7 +129,7 @@ AX_PLUGIN_CLASSES(registerCanvasView) {
         }
         return {};
       })
-      .method("_endMessage:withSend:", "v@B", [](Call& c) -> Value {
+      .method("_endMessage:withSend:", "void(object, bool)", [](Call& c) -> Value {
         if (c.arg(1).boolValue()) vl::VLAccessibilitySpeakAndDoNotBeInterrupted(localized("sent.announcement"));
         _axSetIsWaitingOnHVMessageStart(true);
         __VLAccessibilitySetAssociatedBool(c.self(), &kDirectTouching, false);
@@ -138,7 +138,7 @@ AX_PLUGIN_CLASSES(registerCanvasView) {
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification, Value());
         return {};
       })
-      .method("_accessibilityFocusChanged:", "v@", [](Call& c) -> Value {
+      .method("_accessibilityFocusChanged:", "void(object)", [](Call& c) -> Value {
         const Value info = c.arg(0).safeValueForKey("userInfo");
         const Value focused = info.send("objectForKey:", "VLAccessibilityFocusedElementKey");
         const Value unfocused = info.send("objectForKey:", "VLAccessibilityUnfocusedElementKey");
@@ -150,22 +150,22 @@ AX_PLUGIN_CLASSES(registerCanvasView) {
           canvas->setIvar("_lastActivityTimestamp", platform::clock::calendarSeconds());
         return {};
       })
-      .method("_checkForIdle", "v", [](Call& c) -> Value {
+      .method("_checkForIdle", "void()", [](Call& c) -> Value {
         if (vl::VLAccessibilityIsReadwellRunning() && _axIsWaitingOnHVMessageStart()) return {};
         return c.super();
       })
-      .method("_accessibilityIsDirectTouching", "B",
+      .method("_accessibilityIsDirectTouching", "bool()",
               [](Call& c) -> Value { return __VLAccessibilityGetAssociatedBool(c.self(), &kDirectTouching); })
-      .method("_accessibilitySetIsDirectTouching:", "vB", [](Call& c) -> Value {
+      .method("_accessibilitySetIsDirectTouching:", "void(bool)", [](Call& c) -> Value {
         __VLAccessibilitySetAssociatedBool(c.self(), &kDirectTouching, c.arg(0).boolValue());
         return {};
       })
-      .method("_accessibilityDisableDirectTouchTimer", "@", [](Call& c) -> Value { return directTouchTimer(c.self()); })
-      .method("_accessibilitySetDisableDirectTouchTimer:", "v@", [](Call& c) -> Value {
+      .method("_accessibilityDisableDirectTouchTimer", "object()", [](Call& c) -> Value { return directTouchTimer(c.self()); })
+      .method("_accessibilitySetDisableDirectTouchTimer:", "void(object)", [](Call& c) -> Value {
         __VLAccessibilitySetAssociatedObject(c.self(), &kDirectTouchTimer, c.arg(0));
         return {};
       })
-      .method("_accessibilityInvalidateDirectTouchTimerAndReschedule:", "vB", [](Call& c) -> Value {
+      .method("_accessibilityInvalidateDirectTouchTimerAndReschedule:", "void(bool)", [](Call& c) -> Value {
         invalidateTimer(directTouchTimer(c.self()));
         Value timer;
         if (c.arg(0).boolValue()) {

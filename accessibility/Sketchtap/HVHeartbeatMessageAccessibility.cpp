@@ -21,14 +21,14 @@ AX_PLUGIN_CLASSES(registerHeartbeatMessage) {
         m.validateClass("HVHeartbeatMessage");
         m.validateClassIsKindOfClass("HVHeartbeatMessage", "HVMessage");
         m.validateClassHasInstanceMethod("HVHeartbeatMessage", "_displayInScene: useDuration: fastStart:",
-                                         {"v", "@", "B", "B", nullptr});
-        m.validateClassHasInstanceMethod("HVHeartbeatMessage", "stopPlaying", {"v", nullptr});
+                                         {"void", "object", "bool", "bool", nullptr});
+        m.validateClassHasInstanceMethod("HVHeartbeatMessage", "stopPlaying", {"void", nullptr});
       })
-      .method("accessibilityLabel", "@", [](Call&) -> Value { return sketchtap::localized("heartbeat.label"); })
-      .method("_accessibilityMessageTypeString", "@", [](Call&) -> Value { return sketchtap::localized("heartbeat"); })
-      .method("_displayInScene:useDuration:fastStart:", "v@BB",
+      .method("accessibilityLabel", "object()", [](Call&) -> Value { return sketchtap::localized("heartbeat.label"); })
+      .method("_accessibilityMessageTypeString", "object()", [](Call&) -> Value { return sketchtap::localized("heartbeat"); })
+      .method("_displayInScene:useDuration:fastStart:", "void(object, bool, bool)",
               [](Call& c) -> Value { return sketchtap::holdBackPlayback(c, 0.5, kPlaybackHeldBackNotification); })
-      .method("stopPlaying", "v", [](Call& c) -> Value {
+      .method("stopPlaying", "void()", [](Call& c) -> Value {
         c.super();
         vl::VLAccessibilityPostNotification(kPlaybackStoppedNotification, Value());
         return {};

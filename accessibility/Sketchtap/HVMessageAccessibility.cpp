@@ -13,10 +13,10 @@ AX_PLUGIN_CLASSES(registerMessage) {
   SafeCategoryBuilder("HVMessageAccessibility", "HVMessage")
       .validations([](ValidationManager& m) {
         m.validateClass("HVMessage");
-        m.validateClassHasInstanceMethod("HVMessage", "color", {"@", nullptr});
+        m.validateClassHasInstanceMethod("HVMessage", "color", {"object", nullptr});
       })
-      .method("accessibilityLabel", "@", [](Call&) -> Value { return sketchtap::localized("unknown.message.label"); })
-      .method("_accessibilityColorString", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call&) -> Value { return sketchtap::localized("unknown.message.label"); })
+      .method("_accessibilityColorString", "object()", [](Call& c) -> Value {
         return c.self().safeValueForKey("color").send("axColorStringForSpeaking");
       });
 }

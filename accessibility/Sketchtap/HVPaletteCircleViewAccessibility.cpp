@@ -14,24 +14,24 @@ AX_PLUGIN_CLASSES(registerPaletteCircleView) {
   SafeCategoryBuilder("HVPaletteCircleViewAccessibility", "HVPaletteCircleView")
       .validations([](ValidationManager& m) {
         m.validateClass("HVPaletteCircleView");
-        m.validateClassHasInstanceMethod("HVPaletteCircleView", "isSelected", {"B", nullptr});
+        m.validateClassHasInstanceMethod("HVPaletteCircleView", "isSelected", {"bool", nullptr});
         m.validateClassIsKindOfClass("HVPaletteCircleView", "VLView");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         uint64_t traits = vl::VLAccessibilityTraitButton;
         if (c.self().safeBoolForKey("isSelected")) traits |= vl::VLAccessibilityTraitSelected;
         return traits;
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return c.self().safeValueForKey("backgroundColor").safeValueForKey("_accessibilityColorDescription");
       })
-      .method("accessibilityHint", "@", [](Call& c) -> Value {
+      .method("accessibilityHint", "object()", [](Call& c) -> Value {
         Value hint = c.super();
         if (!hint.isEmptyString() || (!hint.isNil() && !hint.isString())) return hint;
         return sketchtap::localized("pallete.circle.hint");
       })
-      .method("_accessibilityBounds", "{ZRRect}", [](Call& c) -> Value {
+      .method("_accessibilityBounds", "struct ZRRect()", [](Call& c) -> Value {
         ZRRect r = c.self().send("accessibilityFrame").rectValue();
         r.origin.x -= 3.0;
         r.origin.y -= 3.0;
@@ -39,7 +39,7 @@ AX_PLUGIN_CLASSES(registerPaletteCircleView) {
         r.size.height += 6.0;
         return r;
       })
-      .method("accessibilityPath", "@",
+      .method("accessibilityPath", "object()",
               [](Call& c) -> Value { return c.self().send("_accessibilityCirclePathBasedOnBoundsWidth"); });
 }
 

@@ -3,7 +3,7 @@
 #include "accessibility/Sketchtap/Sketchtap.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
@@ -40,19 +40,19 @@ AX_PLUGIN_CLASSES(registerSketchMessage) {
   SafeCategoryBuilder("HVSketchMessageAccessibility", "HVSketchMessage")
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("HVSketchMessage", "HVMessage");
-        m.validateClassHasInstanceMethod("HVMessage", "color", {"@", nullptr});
-        m.validateClassHasInstanceMethod("HVSketchMessage", "strokes", {"@", nullptr});
-        m.validateClassHasInstanceMethod("HVSketchMessage", "colorsInMessage", {"@", nullptr});
-        m.validateClassHasInstanceMethod("HVSketchMessage", "numberOfColors", {"Q", nullptr});
-        m.validateClassHasInstanceMethod("HVSketchMessage", "hasMultipleColors", {"B", nullptr});
+        m.validateClassHasInstanceMethod("HVMessage", "color", {"object", nullptr});
+        m.validateClassHasInstanceMethod("HVSketchMessage", "strokes", {"object", nullptr});
+        m.validateClassHasInstanceMethod("HVSketchMessage", "colorsInMessage", {"object", nullptr});
+        m.validateClassHasInstanceMethod("HVSketchMessage", "numberOfColors", {"uint64", nullptr});
+        m.validateClassHasInstanceMethod("HVSketchMessage", "hasMultipleColors", {"bool", nullptr});
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         Value strokes = c.self().send("_accessibilityStrokeDescription");
         if (strokes.isNil()) strokes = Value("");
         return Value(localizedStringWithFormat(plainText(localized("sketch.message")), {strokes}));
       })
-      .method("_accessibilityMessageTypeString", "@", [](Call&) -> Value { return localized("sketch"); })
-      .method("_accessibilityStrokeDescription", "@", [](Call& c) -> Value {
+      .method("_accessibilityMessageTypeString", "object()", [](Call&) -> Value { return localized("sketch"); })
+      .method("_accessibilityStrokeDescription", "object()", [](Call& c) -> Value {
         const Value strokes = __VLAccessibilityCastAsClass("QNArray", c.self().safeValueForKey("strokes"));
         ColorCounts counts;
         const size_t n = arrayItems(strokes).size();
@@ -63,7 +63,7 @@ AX_PLUGIN_CLASSES(registerSketchMessage) {
         if (counts.empty()) return {};
         return c.self().send("_accessibilityStringForColorCounts:", countsAsArray(counts));
       })
-      .method("_accessibilityColorOfStroke:", "@Q", [](Call& c) -> Value {
+      .method("_accessibilityColorOfStroke:", "object(uint64)", [](Call& c) -> Value {
         const Value self = c.self();
         if (!self.safeBoolForKey("hasMultipleColors")) return self.safeValueForKey("color");
         const uint64_t index = c.arg(0).unsignedValue();
@@ -75,7 +75,7 @@ AX_PLUGIN_CLASSES(registerSketchMessage) {
         return color;
       })
       // The counts as an array of [colour, count] pairs, in order of first appearance.
-      .method("_accessibilityStringForColorCounts:", "@@", [](Call& c) -> Value {
+      .method("_accessibilityStringForColorCounts:", "object(object)", [](Call& c) -> Value {
         Value text("");
         for (const Value& pair : arrayItems(c.arg(0))) {
           const std::vector<Value> entry = arrayItems(pair);

@@ -16,14 +16,14 @@ AX_PLUGIN_CLASSES(registerTapMessage) {
       .validations([](ValidationManager& m) {
         m.validateClass("HVTapMessage");
         m.validateClassIsKindOfClass("HVTapMessage", "HVMessage");
-        m.validateClassHasInstanceMethod("HVTapMessage", "displayInScene:", {"v", "@", nullptr});
+        m.validateClassHasInstanceMethod("HVTapMessage", "displayInScene:", {"void", "object", nullptr});
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return Value(localizedStringWithFormat(plainText(sketchtap::localized("tap.label")),
                                                {c.self().send("_accessibilityColorString")}));
       })
-      .method("_accessibilityMessageTypeString", "@", [](Call&) -> Value { return sketchtap::localized("tap"); })
-      .method("displayInScene:", "v@", [](Call& c) -> Value { return sketchtap::holdBackPlayback(c, 0.25, 0); });
+      .method("_accessibilityMessageTypeString", "object()", [](Call&) -> Value { return sketchtap::localized("tap"); })
+      .method("displayInScene:", "void(object)", [](Call& c) -> Value { return sketchtap::holdBackPlayback(c, 0.25, 0); });
 }
 
 }  // namespace

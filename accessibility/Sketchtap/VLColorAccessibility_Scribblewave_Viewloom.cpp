@@ -62,26 +62,26 @@ Value format(std::string_view key, const std::vector<Value>& arguments) {
 
 AX_PLUGIN_CLASSES(registerColorNaming) {
   SafeCategoryBuilder("VLColorAccessibility_Scribblewave_Viewloom", "VLColor")
-      .method("axHue", "d", [](Call& c) -> Value { return hsbComponent(c.self(), true); })
-      .method("axSaturation", "d", [](Call& c) -> Value { return hsbComponent(c.self(), false); })
-      .method("axLuminance", "d", [](Call& c) -> Value { return c.self().send("_luminance").doubleValue(); })
-      .method("axLightnessModifier", "@", [](Call& c) -> Value {
+      .method("axHue", "double()", [](Call& c) -> Value { return hsbComponent(c.self(), true); })
+      .method("axSaturation", "double()", [](Call& c) -> Value { return hsbComponent(c.self(), false); })
+      .method("axLuminance", "double()", [](Call& c) -> Value { return c.self().send("_luminance").doubleValue(); })
+      .method("axLightnessModifier", "object()", [](Call& c) -> Value {
         const double l = c.self().send("axLuminance").doubleValue();
         if (l < 0.35f) return localized("color.lightness.low");
         if (l > 0.85f) return localized("color.lightness.high");
         return Value("");
       })
-      .method("axSaturationModifier", "@", [](Call& c) -> Value {
+      .method("axSaturationModifier", "object()", [](Call& c) -> Value {
         const double s = c.self().send("axSaturation").doubleValue();
         if (s < 0.2f) return localized("color.saturation.low");
         if (s > 0.9f && c.self().send("axLuminance").doubleValue() > 0.7f) return localized("color.saturation.high");
         return Value("");
       })
-      .method("axHueName", "@", [](Call& c) -> Value {
+      .method("axHueName", "object()", [](Call& c) -> Value {
         return Value(c.self().valueClass()).send("axHueNameForValue:", c.self().send("axHue"));
       })
-      .classMethod("axHueNameForValue:", "@d", [](Call& c) -> Value { return hueName(c.arg(0).doubleValue()); })
-      .method("axApproximateColorDescription", "@", [](Call& c) -> Value {
+      .classMethod("axHueNameForValue:", "object(double)", [](Call& c) -> Value { return hueName(c.arg(0).doubleValue()); })
+      .method("axApproximateColorDescription", "object()", [](Call& c) -> Value {
         const Value self = c.self();
         if (Value cached = self.send("_axCachedApproximateColorDescription"); !cached.isNil()) return cached;
         const double h = self.send("axHue").doubleValue();
@@ -103,16 +103,16 @@ AX_PLUGIN_CLASSES(registerColorNaming) {
         self.send("_axSetCachedApproximateColorDescription:", description);
         return description;
       })
-      .method("axColorStringForSpeaking", "@", [](Call& c) -> Value {
+      .method("axColorStringForSpeaking", "object()", [](Call& c) -> Value {
         const double l = c.self().send("axLuminance").doubleValue();
         const Value description = c.self().send("axApproximateColorDescription");
         const auto n = static_cast<uint64_t>(std::llround(l * 100.0));
         return Value(localizedStringWithFormat(
             "%@ %@", {description, Value(AXFormatInteger(static_cast<int64_t>(n)))}));
       })
-      .method("_axCachedApproximateColorDescription", "@",
+      .method("_axCachedApproximateColorDescription", "object()",
               [](Call& c) -> Value { return _accessibilityValueForKey(c.self(), kCachedDescriptionKey); })
-      .method("_axSetCachedApproximateColorDescription:", "v@", [](Call& c) -> Value {
+      .method("_axSetCachedApproximateColorDescription:", "void(object)", [](Call& c) -> Value {
         _accessibilitySetRetainedValue(c.self(), c.arg(0), kCachedDescriptionKey);
         return {};
       });

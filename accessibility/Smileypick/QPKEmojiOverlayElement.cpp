@@ -11,8 +11,8 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerEmojiOverlayElement) {
   ClassBuilder("QPKEmojiOverlayElement", "VLAccessibilityElement")
       .property("rowRange", enc::kRange)
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
-      .method("accessibilityRowRange", enc::kRange, [](Call& c) -> Value { return c.self().send("rowRange"); });
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
+      .method("accessibilityRowRange", "struct QNRange()", [](Call& c) -> Value { return c.self().send("rowRange"); });
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // dismissed by the escape gesture.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Viewloom.h"
@@ -19,7 +19,7 @@ ZRRect overlayRect(const Value& overlay) {
 // Token i of the row: 36 wide, 4 apart, 14 in from the overlay's left edge.
 ZRRect tokenFrame(const ZRRect& r, uint64_t i) {
   const double x = r.origin.x + 36.0 * static_cast<double>(i) + 10.0 + 4.0 * static_cast<double>(i + 1);
-  return ZRRectMake(x, r.origin.y + 6.0, 36.0, 43.0);
+  return makeRect(x, r.origin.y + 6.0, 36.0, 43.0);
 }
 
 void buildElements(const Value& overlay, const Value& tokenList) {
@@ -42,12 +42,12 @@ AX_PLUGIN_CLASSES(registerOverlayView) {
   SafeCategoryBuilder("QPKOverlayViewAccessibility", "QPKOverlayView")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("QPKOverlayView", "initWithView: anchorRect: emojiTokenList: selectionHandler:",
-                                         {"@", "@", "{ZRRect}", "@", "@?", nullptr});
-        m.validateClassHasInstanceMethod("QPKEmojiTokenList", "emojiTokenArray", {"@", nullptr});
+                                         {"object", "object", "struct ZRRect", "object", "block", nullptr});
+        m.validateClassHasInstanceMethod("QPKEmojiTokenList", "emojiTokenArray", {"object", nullptr});
         m.validateClass("QPFEmojiToken");
-        m.validateClassHasInstanceMethod("QPFEmojiToken", "string", {"@", nullptr});
+        m.validateClassHasInstanceMethod("QPFEmojiToken", "string", {"object", nullptr});
       })
-      .method("initWithView:anchorRect:emojiTokenList:selectionHandler:", "@@{ZRRect}@@?", [](Call& c) -> Value {
+      .method("initWithView:anchorRect:emojiTokenList:selectionHandler:", "object(object, struct ZRRect, object, block)", [](Call& c) -> Value {
         Value overlay = c.super();
         if (overlay.isNil()) return overlay;
         buildElements(overlay, c.arg(2));
@@ -55,7 +55,7 @@ AX_PLUGIN_CLASSES(registerOverlayView) {
                                             overlay.send("accessibilityElements").send("firstObject"));
         return overlay;
       })
-      .method("setView:anchorRect:", "v@{ZRRect}", [](Call& c) -> Value {
+      .method("setView:anchorRect:", "void(object, struct ZRRect)", [](Call& c) -> Value {
         c.super();
         const ZRRect r = overlayRect(c.self());
         for (const Value& element : arrayItems(c.self().send("accessibilityElements")))
@@ -63,11 +63,11 @@ AX_PLUGIN_CLASSES(registerOverlayView) {
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification, Value());
         return {};
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; })
-      .method("accessibilityContainerType", "q",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; })
+      .method("accessibilityContainerType", "int64()",
               [](Call&) -> Value { return vl::VLAccessibilityContainerTypeSemanticGroup; })
-      .method("accessibilityViewIsModal", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityPerformEscape", "B", [](Call& c) -> Value {
+      .method("accessibilityViewIsModal", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityPerformEscape", "bool()", [](Call& c) -> Value {
         AXPerformSafeBlock([&] { c.self().send("dismiss"); });
         return true;
       });

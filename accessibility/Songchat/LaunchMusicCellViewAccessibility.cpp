@@ -15,13 +15,13 @@ constexpr const char* kCell = "Songchat.LaunchMusicCellView";
 AX_PLUGIN_CLASSES(registerLaunchMusicCellView) {
   SafeCategoryBuilder("LaunchMusicCellViewAccessibility", kCell)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kCell, "accessibilityLaunchMusicLabel", {"@", nullptr});
+        m.validateClassHasInstanceMethod(kCell, "accessibilityLaunchMusicLabel", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return c.self().safeValueForKey("accessibilityLaunchMusicLabel").send("accessibilityLabel");
       })
-      .method("accessibilityTraits", "Q",
+      .method("accessibilityTraits", "uint64()",
               [](Call& c) -> Value { return c.super().unsignedValue() | vl::VLAccessibilityTraitButton; });
 }
 

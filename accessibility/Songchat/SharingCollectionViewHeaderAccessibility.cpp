@@ -17,11 +17,11 @@ constexpr const char* kHeader = "Songchat.SharingCollectionViewHeader";
 AX_PLUGIN_CLASSES(registerSharingCollectionViewHeader) {
   SafeCategoryBuilder("SharingCollectionViewHeaderAccessibility", kHeader)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kHeader, "accessibilityAttributionImageView", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kHeader, "accessibilityShareRecentlyPlayedLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kHeader, "layoutSubviews", {"v", nullptr});
+        m.validateClassHasInstanceMethod(kHeader, "accessibilityAttributionImageView", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kHeader, "accessibilityShareRecentlyPlayedLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kHeader, "layoutSubviews", {"void", nullptr});
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         const Value logo =
             __VLAccessibilityCastAsClass("VLImageView", c.self().safeValueForKey("accessibilityAttributionImageView"));
         logo.send("setIsAccessibilityElement:", true);
@@ -31,7 +31,7 @@ AX_PLUGIN_CLASSES(registerSharingCollectionViewHeader) {
         caption.send("setAccessibilityTraits:", vl::VLAccessibilityTraitHeader);
         return c.super();
       })
-      .method("layoutSubviews", "v", [](Call& c) -> Value {
+      .method("layoutSubviews", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};

@@ -16,19 +16,19 @@ constexpr const char* kCell = "Songchat.TrackCellView";
 AX_PLUGIN_CLASSES(registerTrackCellView) {
   SafeCategoryBuilder("TrackCellViewAccessibility", kCell)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kCell, "isNowPlaying", {"B", nullptr});
-        m.validateClassHasInstanceMethod(kCell, "title", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kCell, "artist", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kCell, "isExplicit", {"B", nullptr});
+        m.validateClassHasInstanceMethod(kCell, "isNowPlaying", {"bool", nullptr});
+        m.validateClassHasInstanceMethod(kCell, "title", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kCell, "artist", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kCell, "isExplicit", {"bool", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value& self = c.self();
         return __VLAXStringForVariables({self.safeBoolForKey("isNowPlaying") ? songchat::localized("now.playing") : Value(),
                                          self.safeValueForKey("title"), self.safeValueForKey("artist"),
                                          self.safeBoolForKey("isExplicit") ? songchat::localized("explicit") : Value()});
       })
-      .method("accessibilityTraits", "Q",
+      .method("accessibilityTraits", "uint64()",
               [](Call& c) -> Value { return c.super().unsignedValue() | vl::VLAccessibilityTraitButton; });
 }
 

@@ -89,9 +89,9 @@ ax::Value durationToken(const ax::Value& text) {
 }
 
 void validateRatingControlCell(ax::ValidationManager& m, const char* cellClass) {
-  m.validateClassHasInstanceMethod(cellClass, "setShowsRatingControl:", {"v", "B", nullptr});
-  m.validateClassHasInstanceMethod(cellClass, "ratingControl", {"@", nullptr});
-  m.validateClassHasInstanceMethod("VLTableViewCell", "_accessibilityClearChildren", {"v", nullptr});
+  m.validateClassHasInstanceMethod(cellClass, "setShowsRatingControl:", {"void", "bool", nullptr});
+  m.validateClassHasInstanceMethod(cellClass, "ratingControl", {"object", nullptr});
+  m.validateClassHasInstanceMethod("VLTableViewCell", "_accessibilityClearChildren", {"void", nullptr});
 }
 
 ax::Value showRatingControl(ax::Call& c) {

@@ -12,12 +12,12 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerActionCell) {
   SafeCategoryBuilder("MusicActionTableViewCellAccessibility", "MusicActionTableViewCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("MusicActionTableViewCell", "title", {"@", nullptr});
-        m.validateClassHasInstanceMethod("MusicActionTableViewCell", "isDisplayingAsDisabled", {"B", nullptr});
+        m.validateClassHasInstanceMethod("MusicActionTableViewCell", "title", {"object", nullptr});
+        m.validateClassHasInstanceMethod("MusicActionTableViewCell", "isDisplayingAsDisabled", {"bool", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value { return c.self().safeValueForKey("title"); })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value { return c.self().safeValueForKey("title"); })
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         uint64_t traits = c.super().unsignedValue();
         if (c.self().safeBoolForKey("isDisplayingAsDisabled")) traits |= vl::VLAccessibilityTraitNotEnabled;
         return traits;

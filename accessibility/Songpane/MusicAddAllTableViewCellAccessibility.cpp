@@ -11,7 +11,7 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerAddAllCell) {
   SafeCategoryBuilder("MusicAddAllTableViewCellAccessibility", "MusicAddAllTableViewCell")
       .validations([](ValidationManager& m) { m.validateClassIsKindOfClass("MusicAddAllTableViewCell", "VLTableViewCell"); })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value {
         c.self().safeValueForKey("accessoryView").send("setIsAccessibilityElement:", false);
         return c.super();
       });

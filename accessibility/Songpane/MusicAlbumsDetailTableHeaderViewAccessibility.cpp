@@ -22,20 +22,20 @@ Value reloading(Call& c) {
 AX_PLUGIN_CLASSES(registerAlbumHeader) {
   SafeCategoryBuilder("MusicAlbumsDetailTableHeaderViewAccessibility", "MusicAlbumsDetailTableHeaderView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("MusicAlbumsDetailTableHeaderView", "initWithReuseIdentifier:", {"@", "@", nullptr});
+        m.validateClassHasInstanceMethod("MusicAlbumsDetailTableHeaderView", "initWithReuseIdentifier:", {"object", "object", nullptr});
         m.validateClassHasInstanceVariable("MusicAlbumsDetailTableHeaderView", "_shuffleButton", "VLButton");
         m.validateClassHasInstanceVariable("MusicAlbumsDetailTableHeaderView", "_artworkView",
                                            "VYUSlantedTextPlaceholderArtworkView");
-        m.validateClassHasInstanceMethod("MusicAlbumsDetailTableHeaderView", "setArtworkImage:", {"v", "@", nullptr});
+        m.validateClassHasInstanceMethod("MusicAlbumsDetailTableHeaderView", "setArtworkImage:", {"void", "object", nullptr});
       })
-      .method("initWithReuseIdentifier:", "@@", [](Call& c) -> Value {
+      .method("initWithReuseIdentifier:", "object(object)", [](Call& c) -> Value {
         const Value header = c.super();
         header.send("_accessibilityLoadAccessibilityInformation");
         return header;
       })
-      .method("setTitle:", "v@", reloading)
-      .method("setArtworkImage:", "v@", reloading)
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("setTitle:", "void(object)", reloading)
+      .method("setArtworkImage:", "void(object)", reloading)
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value self = c.self();
         self.safeValueForKey("_shuffleButton").send("setAccessibilityLabel:", songpane::music("button.shuffle.text"));

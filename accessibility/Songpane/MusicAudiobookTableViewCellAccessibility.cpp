@@ -12,7 +12,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerAudiobookCell) {
   SafeCategoryBuilder("MusicAudiobookTableViewCellAccessibility", "MusicAudiobookTableViewCell")
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value self = c.self();
         return __VLAXStringForVariables(
             {_accessibilityValueForKey(self, "AXUnplayedString"), _accessibilityValueForKey(self, "AXTitleText"),

@@ -14,10 +14,10 @@ AX_PLUGIN_CLASSES(registerMixes) {
   SafeCategoryBuilder("MusicBlendlyMixesViewControllerAccessibility", "MusicBlendlyMixesViewController")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("MusicBlendlyMixesViewController", "collectionView:cellForItemAtIndexPath:",
-                                         {"@", "@", "@", nullptr});
-        m.validateClassHasInstanceMethod("_MusicBlendlyMixCollectionViewCell", "playButton", {"@", nullptr});
+                                         {"object", "object", "object", nullptr});
+        m.validateClassHasInstanceMethod("_MusicBlendlyMixCollectionViewCell", "playButton", {"object", nullptr});
       })
-      .method("collectionView:cellForItemAtIndexPath:", "@@@", [](Call& c) -> Value {
+      .method("collectionView:cellForItemAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
         const Value cell = c.super();
         cell.safeValueForKey("playButton").send("setAccessibilityLabel:", songpane::own("blendly.play.button"));
         return cell;

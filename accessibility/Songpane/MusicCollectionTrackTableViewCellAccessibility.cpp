@@ -15,11 +15,11 @@ AX_PLUGIN_CLASSES(registerCollectionTrackCell) {
   SafeCategoryBuilder("MusicCollectionTrackTableViewCellAccessibility", "MusicCollectionTrackTableViewCell")
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("MusicCollectionTrackTableViewCell", "MusicMediaTableViewCell");
-        m.validateClassHasInstanceMethod("MusicCollectionTrackTableViewCell", "trackNumberText", {"@", nullptr});
-        m.validateClassHasInstanceMethod("MusicCollectionTrackTableViewCell", "durationText", {"@", nullptr});
-        m.validateClassHasInstanceMethod("MusicMediaTableViewCell", "_mediaCellContentView", {"@", nullptr});
+        m.validateClassHasInstanceMethod("MusicCollectionTrackTableViewCell", "trackNumberText", {"object", nullptr});
+        m.validateClassHasInstanceMethod("MusicCollectionTrackTableViewCell", "durationText", {"object", nullptr});
+        m.validateClassHasInstanceMethod("MusicMediaTableViewCell", "_mediaCellContentView", {"object", nullptr});
       })
-      .method("accessibilityLabelWithoutNowPlayingString", "@", [](Call& c) -> Value {
+      .method("accessibilityLabelWithoutNowPlayingString", "object()", [](Call& c) -> Value {
         const Value self = c.self();
         return __VLAXStringForVariables(
             {self.safeValueForKey("trackNumberText"),

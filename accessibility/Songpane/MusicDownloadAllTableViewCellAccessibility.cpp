@@ -3,7 +3,7 @@
 // cell's life. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -18,12 +18,12 @@ AX_PLUGIN_CLASSES(registerDownloadAllCell) {
         m.validateClass("MusicDownloadAllTableViewCellContentView");
         m.validateClass("GWUIItemOfferButton");
         m.validateClass("MusicTableViewCell");
-        m.validateClassHasInstanceMethod("MusicTableViewCell", "cellContentView", {"@", nullptr});
+        m.validateClassHasInstanceMethod("MusicTableViewCell", "cellContentView", {"object", nullptr});
         m.validateClassHasInstanceVariable("MusicDownloadAllTableViewCellContentView", "_titleLabel", "VLLabel");
         m.validateClassHasInstanceVariable("MusicDownloadAllTableViewCellContentView", "_itemOfferButton",
                                            "GWUIItemOfferButton");
       })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         if (Value cached = _accessibilityValueForKey(c.self(), kVLAccessibilityStorageKeyChildren); !cached.isNil())
           return cached;
         std::vector<Value> children;

@@ -13,7 +13,7 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerFlipsideAlbumTrackCell) {
   SafeCategoryBuilder("MusicFlipsideAlbumTrackTableViewCellAccessibility", "MusicFlipsideAlbumTrackTableViewCell")
       .validations([](ValidationManager& m) { songpane::validateRatingControlCell(m, "MusicFlipsideAlbumTrackTableViewCell"); })
-      .method("setShowsRatingControl:", "vB", songpane::showRatingControl);
+      .method("setShowsRatingControl:", "void(bool)", songpane::showRatingControl);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerFlipsidePlaylistTrackCell) {
   SafeCategoryBuilder("MusicFlipsidePlaylistTrackTableViewCellAccessibility", "MusicFlipsidePlaylistTrackTableViewCell")
       .validations([](ValidationManager& m) { songpane::validateRatingControlCell(m, "MusicFlipsidePlaylistTrackTableViewCell"); })
-      .method("setShowsRatingControl:", "vB", songpane::showRatingControl);
+      .method("setShowsRatingControl:", "void(bool)", songpane::showRatingControl);
 }
 
 }  // namespace

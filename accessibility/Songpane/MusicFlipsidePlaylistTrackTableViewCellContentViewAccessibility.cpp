@@ -19,11 +19,11 @@ AX_PLUGIN_CLASSES(registerFlipsidePlaylistContent) {
         m.validateClassIsKindOfClass("MusicFlipsidePlaylistTrackTableViewCellContentView",
                                      "MusicMediaTableViewCellContentView");
         m.validateClassHasInstanceMethod("MusicFlipsidePlaylistTrackTableViewCellContentView", "trackNumberText",
-                                         {"@", nullptr});
+                                         {"object", nullptr});
         m.validateClassHasInstanceMethod("MusicFlipsidePlaylistTrackTableViewCellContentView", "durationText",
-                                         {"@", nullptr});
+                                         {"object", nullptr});
       })
-      .method("accessibilityLabelWithoutNowPlayingString", "@", [](Call& c) -> Value {
+      .method("accessibilityLabelWithoutNowPlayingString", "object()", [](Call& c) -> Value {
         // super: the media cell content category's answer, installed below this one.
         return __VLAXStringForVariables({c.self().safeValueForKey("trackNumberText"), c.super(),
                                          songpane::durationToken(c.self().safeValueForKey("durationText"))});

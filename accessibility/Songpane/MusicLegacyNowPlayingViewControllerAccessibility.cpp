@@ -38,27 +38,27 @@ AX_PLUGIN_CLASSES(registerLegacyNowPlaying) {
       .validations([](ValidationManager& m) {
         m.validateClass("MusicAVPlayer");
         m.validateClassIsKindOfClass("MusicAVPlayer", "VYAVController");
-        m.validateClassHasClassMethod("MusicAVPlayer", "sharedAVPlayer", {"@", nullptr});
-        m.validateClassHasInstanceMethod("VYAVController", "currentMediaQuery", {"@", nullptr});
+        m.validateClassHasClassMethod("MusicAVPlayer", "sharedAVPlayer", {"object", nullptr});
+        m.validateClassHasInstanceMethod("VYAVController", "currentMediaQuery", {"object", nullptr});
       })
-      .method("initWithNibName:bundle:", "@@@", [](Call& c) -> Value {
+      .method("initWithNibName:bundle:", "object(object, object)", [](Call& c) -> Value {
         const Value screen = c.super();
         if (screen.isNil()) return screen;
         screen.send("_axLabelFlipsideButton");
         screen.send("_axAnnotateBackButton");
         return screen;
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_axLabelFlipsideButton");
         c.self().send("_axAnnotateBackButton");
         return {};
       })
-      .method("_axLabelFlipsideButton", "v", [](Call& c) -> Value {
+      .method("_axLabelFlipsideButton", "void()", [](Call& c) -> Value {
         labelFlipsideButton(c.self());
         return {};
       })
-      .method("_axAnnotateBackButton", "v", [](Call& c) -> Value {
+      .method("_axAnnotateBackButton", "void()", [](Call& c) -> Value {
         annotateBackButton(c.self());
         return {};
       });

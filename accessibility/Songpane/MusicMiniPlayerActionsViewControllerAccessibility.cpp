@@ -13,11 +13,11 @@ AX_PLUGIN_CLASSES(registerMiniPlayerActions) {
   SafeCategoryBuilder("MusicMiniPlayerActionsViewControllerAccessibility", "MusicMiniPlayerActionsViewController")
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("MusicMiniPlayerActionsViewController", "VYUMiniPlayerActionsViewController");
-        m.validateClassHasInstanceMethod("VYUMiniPlayerActionsViewController", "delegate", {"@", nullptr});
+        m.validateClassHasInstanceMethod("VYUMiniPlayerActionsViewController", "delegate", {"object", nullptr});
         m.validateProtocolHasOptionalInstanceMethod("VYUMiniPlayerActionsViewControllerDelegate",
                                                     "miniPlayerActionsViewController:didSelectAction:");
       })
-      .method("accessibilityPerformEscape", "B", [](Call& c) -> Value {
+      .method("accessibilityPerformEscape", "bool()", [](Call& c) -> Value {
         const Value self = c.self();
         AXPerformSafeBlock([&] {
           self.safeValueForKey("delegate").send("miniPlayerActionsViewController:didSelectAction:", self, Value());

@@ -13,9 +13,9 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerPickerOverlay) {
   SafeCategoryBuilder("MusicPlaylistEditingPickerOverlayAccessibility", "MusicPlaylistEditingPickerOverlay")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("MusicPlaylistEditingPickerOverlay", "newAccessoryView", {"@", nullptr});
+        m.validateClassHasInstanceMethod("MusicPlaylistEditingPickerOverlay", "newAccessoryView", {"object", nullptr});
       })
-      .method("newAccessoryView", "@", [](Call& c) -> Value {
+      .method("newAccessoryView", "object()", [](Call& c) -> Value {
         const Value view = c.super();
         view.send("setIsAccessibilityElement:", true);
         view.send("setAccessibilityTraits:", vl::VLAccessibilityTraitButton);

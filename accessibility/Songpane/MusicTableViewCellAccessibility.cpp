@@ -11,12 +11,12 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerTableCell) {
   SafeCategoryBuilder("MusicTableViewCellAccessibility", "MusicTableViewCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("MusicTableViewCell", "cellContentView", {"@", nullptr});
+        m.validateClassHasInstanceMethod("MusicTableViewCell", "cellContentView", {"object", nullptr});
         m.validateClassIsKindOfClass("MusicTableViewCell", "VLTableViewCell");
       })
-      .method("accessibilityLabel", "@",
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value { return c.self().safeValueForKey("cellContentView").send("accessibilityLabel"); })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return c.self().safeValueForKey("cellContentView").send("accessibilityTraits").unsignedValue();
       });
 }

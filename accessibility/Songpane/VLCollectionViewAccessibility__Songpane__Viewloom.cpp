@@ -14,7 +14,7 @@ constexpr double kIgnoredBottom = 30.0;
 
 AX_PLUGIN_CLASSES(registerCollectionView) {
   SafeCategoryBuilder("VLCollectionViewAccessibility__Songpane__Viewloom", "VLCollectionView")
-      .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@", [](Call& c) -> Value {
+      .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)", [](Call& c) -> Value {
         const Value self = c.self();
         const bool phone =
             AXSafeClassFromString("VLDevice").send("currentDevice").send("userInterfaceIdiom").integerValue() == 0;

@@ -12,7 +12,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerTabBarButton) {
   SafeCategoryBuilder("VLTabBarButtonAccessibility__Songpane__Viewloom", "VLTabBarButton")
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         uint64_t traits = c.super().unsignedValue();
         const Value customizeView = AXSafeClassFromString("VLTabBarCustomizeView");
         if (!customizeView.isNil() && !c.self().send("_accessibilityAncestorIsKindOf:", customizeView).isNil() &&

@@ -39,12 +39,12 @@ AX_PLUGIN_CLASSES(registerAlbumTable) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("VYKVJAlbumTableViewController", "_tapView", "VLView");
         m.validateClassIsKindOfClass("VYKVJAlbumTableViewController", "VYUDataSourceViewController");
-        m.validateClassHasInstanceMethod("VYUDataSourceViewController", "dataSource", {"@", nullptr});
-        m.validateClassHasInstanceMethod("VYUQueryDataSource", "query", {"@", nullptr});
-        m.validateClassHasInstanceMethod("VYMediaQuery", "collections", {"@", nullptr});
+        m.validateClassHasInstanceMethod("VYUDataSourceViewController", "dataSource", {"object", nullptr});
+        m.validateClassHasInstanceMethod("VYUQueryDataSource", "query", {"object", nullptr});
+        m.validateClassHasInstanceMethod("VYMediaQuery", "collections", {"object", nullptr});
       })
-      .method("loadView", "v", annotating)
-      .method("_accessibilityLoadAccessibilityInformation", "v", annotating);
+      .method("loadView", "void()", annotating)
+      .method("_accessibilityLoadAccessibilityInformation", "void()", annotating);
 }
 
 }  // namespace

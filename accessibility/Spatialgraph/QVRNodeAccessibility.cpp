@@ -44,35 +44,35 @@ Value boundingBoxPoints(const Value& self) {
 AX_PLUGIN_CLASSES(registerNode) {
   SafeCategoryBuilder("QVRNodeAccessibility", "QVRNode")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("QVRNode", "childNodes", {"@", nullptr});
-        m.validateClassHasInstanceMethod("QVRNode", "parentNode", {"@", nullptr});
-        m.validateClassHasInstanceMethod("QVRNode", "name", {"@", nullptr});
+        m.validateClassHasInstanceMethod("QVRNode", "childNodes", {"object", nullptr});
+        m.validateClassHasInstanceMethod("QVRNode", "parentNode", {"object", nullptr});
+        m.validateClassHasInstanceMethod("QVRNode", "name", {"object", nullptr});
       })
-      .classMethod("_isSerializableAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("dealloc", "v", [](Call& c) -> Value {
+      .classMethod("_isSerializableAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("dealloc", "void()", [](Call& c) -> Value {
         c.self().send("_accessibilityUnregister");
         return c.super();
       })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         const Value host = c.super();
         if (!host.isNil()) return host;
         return c.self().safeArrayForKey("childNodes");
       })
-      .method("accessibilityContainer", "@", [](Call& c) -> Value {
+      .method("accessibilityContainer", "object()", [](Call& c) -> Value {
         const Value host = c.super();
         if (!host.isNil()) return host;
         return c.self().safeValueForKey("parentNode");
       })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value {
         if (c.self().safeBoolForKey("isHidden")) return false;
         return c.super();
       })
-      .method("accessibilityPath", "@", [](Call& c) -> Value { return c.super(); })
-      .method("accessibilityIdentifier", "@", [](Call& c) -> Value { return c.self().safeValueForKey("name"); })
-      .method("_accessibilityQVRVector3BoundingBoxPoints", "@", [](Call& c) -> Value { return boundingBoxPoints(c.self()); })
+      .method("accessibilityPath", "object()", [](Call& c) -> Value { return c.super(); })
+      .method("accessibilityIdentifier", "object()", [](Call& c) -> Value { return c.self().safeValueForKey("name"); })
+      .method("_accessibilityQVRVector3BoundingBoxPoints", "object()", [](Call& c) -> Value { return boundingBoxPoints(c.self()); })
       // Each point from the node's coordinates into the scene's world (no
       // target node); a conversion that fails gives the zero vector.
-      .method("_accessibilityConvertQVRVector3Points:toNode:", "@@@", [](Call& c) -> Value {
+      .method("_accessibilityConvertQVRVector3Points:toNode:", "object(object, object)", [](Call& c) -> Value {
         const Value node = c.self();
         const Value target = c.arg(1);
         std::vector<Value> converted;
@@ -83,7 +83,7 @@ AX_PLUGIN_CLASSES(registerNode) {
         }
         return makeArray(std::move(converted));
       })
-      .method("accessibilityFrame", "{ZRRect}", [](Call& c) -> Value {
+      .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value {
         const Value self = c.self();
         if (const Value userFrame = self.send("accessibilityUserDefinedFrame"); !userFrame.isNil())
           return userFrame.rectValue();

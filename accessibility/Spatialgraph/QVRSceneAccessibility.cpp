@@ -2,7 +2,7 @@
 // view that lists it, set by that view; its frame is the view's. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -19,27 +19,27 @@ bool containerIsSet(const Value& scene) {
 
 AX_PLUGIN_CLASSES(registerScene) {
   SafeCategoryBuilder("QVRSceneAccessibility", "QVRScene")
-      .validations([](ValidationManager& m) { m.validateClassHasInstanceMethod("QVRScene", "rootNode", {"@", nullptr}); })
-      .classMethod("_isSerializableAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("dealloc", "v", [](Call& c) -> Value {
+      .validations([](ValidationManager& m) { m.validateClassHasInstanceMethod("QVRScene", "rootNode", {"object", nullptr}); })
+      .classMethod("_isSerializableAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("dealloc", "void()", [](Call& c) -> Value {
         c.self().send("_accessibilityUnregister");
         return c.super();
       })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         const Value root = c.self().safeValueForKey("rootNode");
         if (root.isNil()) return makeArray();
         root.send("setAccessibilityContainer:", c.self());
         return makeArray({root});
       })
-      .method("accessibilityContainerIsSet", "B", [](Call& c) -> Value { return containerIsSet(c.self()); })
-      .method("accessibilityContainer", "@", [](Call& c) -> Value {
+      .method("accessibilityContainerIsSet", "bool()", [](Call& c) -> Value { return containerIsSet(c.self()); })
+      .method("accessibilityContainer", "object()", [](Call& c) -> Value {
         if (!containerIsSet(c.self())) {
           platform::log::handle("com.orvane.accessibility", "AXAssert").fault("The view should have set our container");
           return {};
         }
         return c.super();
       })
-      .method("accessibilityFrame", "{ZRRect}", [](Call& c) -> Value {
+      .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value {
         return c.self().send("accessibilityContainer").send("accessibilityFrame").rectValue();
       });
 }

@@ -12,11 +12,11 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerView) {
   SafeCategoryBuilder("QVRViewAccessibility", "QVRView")
-      .validations([](ValidationManager& m) { m.validateClassHasInstanceMethod("QVRView", "scene", {"@", nullptr}); })
-      .method("_accessibilitySpatialgraphScene", "@", [](Call& c) -> Value { return c.self().safeValueForKey("scene"); })
+      .validations([](ValidationManager& m) { m.validateClassHasInstanceMethod("QVRView", "scene", {"object", nullptr}); })
+      .method("_accessibilitySpatialgraphScene", "object()", [](Call& c) -> Value { return c.self().safeValueForKey("scene"); })
       // x and y in the view's coordinates, z the depth; a projection that
       // fails gives the zero vector, so the list keeps its order and length.
-      .method("accessibilityProjectQVRVector3Points:", "@@", [](Call& c) -> Value {
+      .method("accessibilityProjectQVRVector3Points:", "object(object)", [](Call& c) -> Value {
         std::vector<Value> projected;
         for (const Value& point : arrayItems(c.arg(0))) {
           spatialgraph::QVRVector3 v;
@@ -25,7 +25,7 @@ AX_PLUGIN_CLASSES(registerView) {
         }
         return makeArray(std::move(projected));
       })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         const Value scene = c.self().send("_accessibilitySpatialgraphScene");
         const Value sceneCategory = __VLAccessibilityCastAsSafeCategory("QVRSceneAccessibility", scene);
         if (!sceneCategory.isNil() && !sceneCategory.send("accessibilityContainerIsSet").boolValue())

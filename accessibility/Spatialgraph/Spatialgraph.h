@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Object.h"
 
 #include <vector>

@@ -11,7 +11,7 @@ namespace {
 using namespace ax;
 
 AX_PLUGIN_CLASSES(registerBezierPathAdditions) {
-  PlainCategory("VLBezierPath").classMethod("accessibilityBezierPathWithQVRVector3Points:", "@@", [](Call& c) -> Value {
+  PlainCategory("VLBezierPath").classMethod("accessibilityBezierPathWithQVRVector3Points:", "object(object)", [](Call& c) -> Value {
     Value path = c.self().send("bezierPath");
     const std::vector<Value> points = arrayItems(c.arg(0));
     for (size_t i = 0; i < points.size(); ++i) {

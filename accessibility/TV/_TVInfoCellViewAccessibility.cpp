@@ -12,11 +12,11 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerInfoCellView) {
   SafeCategoryBuilder("_TVInfoCellViewAccessibility", "_TVInfoCellView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("_TVInfoCellView", "headerContentView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("_TVInfoCellView", "dataViews", {"@", nullptr});
+        m.validateClassHasInstanceMethod("_TVInfoCellView", "headerContentView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("_TVInfoCellView", "dataViews", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value header = __VLAccessibilityCastAsClass("VLView", c.self().safeValueForKey("headerContentView"));
         const Value dataViews = __VLAccessibilityCastAsClass("QNArray", c.self().safeValueForKey("dataViews"));
         return __VLAXStringForVariables({header, VLAXLabelForElements(dataViews)});

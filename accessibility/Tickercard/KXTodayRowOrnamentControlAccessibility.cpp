@@ -9,7 +9,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerRowOrnamentControl) {
   SafeCategoryBuilder("KXTodayRowOrnamentControlAccessibility", "KXTodayRowOrnamentControl")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; });
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; });
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ AX_PLUGIN_CLASSES(registerTableViewCell) {
   SafeCategoryBuilder("KXTodayTableViewCellAccessibility", "KXTodayTableViewCell")
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("KXTodayTableViewCell", "VLTableViewCell");
-        m.validateClassHasInstanceMethod("KXTodayTableViewController", "clipView", {"@", nullptr});
+        m.validateClassHasInstanceMethod("KXTodayTableViewController", "clipView", {"object", nullptr});
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         if (rowIsClipped(c.self())) return vl::VLAccessibilityTraitSpacer;
         return c.super();
       });

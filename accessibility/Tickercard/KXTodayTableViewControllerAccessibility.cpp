@@ -76,21 +76,21 @@ AX_PLUGIN_CLASSES(registerTodayTableViewController) {
       .validations([](ValidationManager& m) {
         m.validateClass("KXTodayTableViewCell");
         m.validateClassHasInstanceMethod("KXTodayTableViewController", "tableView: cellForRowAtIndexPath:",
-                                         {"@", "@", "@", nullptr});
+                                         {"object", "object", "object", nullptr});
         m.validateClass("Stock");
-        m.validateClassHasInstanceMethod("Stock", "companyName", {"@", nullptr});
-        m.validateClassHasInstanceMethod("Stock", "marketcap", {"@", nullptr});
-        m.validateClassHasInstanceMethod("Stock", "formattedPrice", {"@", nullptr});
-        m.validateClassHasClassMethod("Stock", "BlankValueString", {"@", nullptr});
-        m.validateClassHasInstanceMethod("Stock", "changeIsNegative", {"B", nullptr});
-        m.validateClassHasInstanceMethod("Stock", "isIndex", {"B", nullptr});
-        m.validateClassHasInstanceMethod("Stock", "changeIsZero", {"B", nullptr});
+        m.validateClassHasInstanceMethod("Stock", "companyName", {"object", nullptr});
+        m.validateClassHasInstanceMethod("Stock", "marketcap", {"object", nullptr});
+        m.validateClassHasInstanceMethod("Stock", "formattedPrice", {"object", nullptr});
+        m.validateClassHasClassMethod("Stock", "BlankValueString", {"object", nullptr});
+        m.validateClassHasInstanceMethod("Stock", "changeIsNegative", {"bool", nullptr});
+        m.validateClassHasInstanceMethod("Stock", "isIndex", {"bool", nullptr});
+        m.validateClassHasInstanceMethod("Stock", "changeIsZero", {"bool", nullptr});
         m.validateClassHasClassMethod("Stock", "formattedStringForString: fractionDigits: percentStyle:",
-                                      {"@", "@", "I", "B", nullptr});
-        m.validateClassHasInstanceMethod("Stock", "formattedChangePercent:", {"@", "B", nullptr});
-        m.validateClassHasInstanceMethod("Stock", "change", {"@", nullptr});
+                                      {"object", "object", "uint32", "bool", nullptr});
+        m.validateClassHasInstanceMethod("Stock", "formattedChangePercent:", {"object", "bool", nullptr});
+        m.validateClassHasInstanceMethod("Stock", "change", {"object", nullptr});
       })
-      .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call& c) -> Value {
+      .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
         const Value cell = c.super();
         const Value todayCell = __VLAccessibilitySafeClass("KXTodayTableViewCell", cell);
         // A row without a stock falls back to the cell's own label.

@@ -65,11 +65,11 @@ Value stockLabel(const Value& self, bool withMarketCap) {
 
 AX_PLUGIN_CLASSES(registerStock) {
   SafeCategoryBuilder("StockAccessibility", "Stock")
-      .method("accessibilityLabel", "@",
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value { return c.self().send("_accessibilityLabelWithMarketCap:", true); })
-      .method("_accessibilityLabelWithMarketCap:", "@B",
+      .method("_accessibilityLabelWithMarketCap:", "object(bool)",
               [](Call& c) -> Value { return stockLabel(c.self(), c.arg(0).boolValue()); })
-      .method("_accessibilitySpeakThisString", "@", [](Call& c) -> Value {
+      .method("_accessibilitySpeakThisString", "object()", [](Call& c) -> Value {
         const Value stock = __VLAccessibilityCastAsClass("Stock", c.self());
         if (stock.isNil()) return {};
         const char* key = stock.send("changeIsNegative").boolValue() ? "ticker.cell.format.down.short"

@@ -3,7 +3,7 @@
 // under the children key until the host clears its data. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -86,43 +86,43 @@ AX_PLUGIN_CLASSES(registerStockGraphView) {
       .validations([](ValidationManager& m) {
         m.validateClass("StockGraphView");
         m.validateClassHasInstanceVariable("StockGraphView", "_chartData", "StockChartData");
-        m.validateClassHasInstanceMethod("StockGraphView", "clearData", {"v", nullptr});
+        m.validateClassHasInstanceMethod("StockGraphView", "clearData", {"void", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; })
-      .method("accessibilityFrame", enc::kRect, [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; })
+      .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value {
         ZRRect frame = c.super().rectValue();
         frame.origin.x += 20.0;
         frame.size.width -= 40.0;
         return frame;
       })
-      .method("accessibilityElementCount", "q", [](Call& c) -> Value {
+      .method("accessibilityElementCount", "int64()", [](Call& c) -> Value {
         if (c.self().safeFloatForKey("alpha") == 0.0f) return int64_t{0};
         return static_cast<int64_t>(arrayItems(c.self().send("_accessibilityChildren")).size());
       })
-      .method("_accessibilityChildren", "@", [](Call& c) -> Value {
+      .method("_accessibilityChildren", "object()", [](Call& c) -> Value {
         return c.self().send("_accessibilityChildrenWithmaxChildrenCount:frame:", int32_t{10}, c.self().send("bounds"));
       })
-      .method("_accessibilityVestroChildren", "@", [](Call& c) -> Value {
+      .method("_accessibilityVestroChildren", "object()", [](Call& c) -> Value {
         ZRRect frame = c.self().send("bounds").rectValue();
         frame.size.height = c.self().send("superview").safeZRRectForKey("bounds").size.height;
         return c.self().send("_accessibilityChildrenWithmaxChildrenCount:frame:", int32_t{5}, frame);
       })
-      .method("accessibilityElementAtIndex:", "@q", [](Call& c) -> Value {
+      .method("accessibilityElementAtIndex:", "object(int64)", [](Call& c) -> Value {
         const auto children = arrayItems(c.self().send("_accessibilityChildren"));
         const int64_t index = c.arg(0).integerValue();
         if (index < 0 || static_cast<uint64_t>(index) >= children.size()) return {};
         return children[static_cast<size_t>(index)];
       })
-      .method("indexOfAccessibilityElement:", "q@", [](Call& c) -> Value {
+      .method("indexOfAccessibilityElement:", "int64(object)", [](Call& c) -> Value {
         const auto children = arrayItems(c.self().send("_accessibilityChildren"));
         for (size_t i = 0; i < children.size(); ++i)
           if (children[i].isEqual(c.arg(0))) return static_cast<int64_t>(i);
         return kNotFound;
       })
-      .method("_accessibilityChildrenWithmaxChildrenCount:frame:", "@i{ZRRect}", [](Call& c) -> Value {
+      .method("_accessibilityChildrenWithmaxChildrenCount:frame:", "object(int32, struct ZRRect)", [](Call& c) -> Value {
         return buildChildren(c.self(), static_cast<int32_t>(c.arg(0).integerValue()), c.arg(1).rectValue());
       })
-      .method("clearData", "v", [](Call& c) -> Value {
+      .method("clearData", "void()", [](Call& c) -> Value {
         c.super();
         _accessibilityRemoveValueForKey(c.self(), kVLAccessibilityStorageKeyChildren);
         return {};

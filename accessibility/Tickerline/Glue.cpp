@@ -18,10 +18,10 @@ void hostChecks(ValidationManager& m) {
   m.validateClassHasInstanceVariable("TickerlineStockListCell", "_tickerLabel", "VLLabel");
   m.validateClassHasInstanceVariable("TickerlineStockListCell", "_attributeTitle", "VLLabel");
   m.validateClassHasInstanceVariable("TickerlineStockListCell", "_attributeValue", "VLLabel");
-  m.validateClassHasInstanceMethod("TickerlineStockCell", "stock", {"@", nullptr});
-  m.validateClassHasInstanceMethod("Stock", "changeIsNegative", {"B", nullptr});
-  m.validateClassHasInstanceMethod("Stock", "formattedChangePercent:", {"@", "B", nullptr});
-  m.validateClassHasInstanceMethod("Stock", "formattedPrice", {"@", nullptr});
+  m.validateClassHasInstanceMethod("TickerlineStockCell", "stock", {"object", nullptr});
+  m.validateClassHasInstanceMethod("Stock", "changeIsNegative", {"bool", nullptr});
+  m.validateClassHasInstanceMethod("Stock", "formattedChangePercent:", {"object", "bool", nullptr});
+  m.validateClassHasInstanceMethod("Stock", "formattedPrice", {"object", nullptr});
 }
 
 AX_PLUGIN_CLASSES(registerGlue) {

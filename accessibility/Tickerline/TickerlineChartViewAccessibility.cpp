@@ -2,7 +2,7 @@
 // (whose chart points the quote framework's plug-in provides).
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Viewloom.h"
 
@@ -17,11 +17,11 @@ AX_PLUGIN_CLASSES(registerChartView) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("TickerlineChartView", "_graph", "StockGraphView");
       })
-      .method("accessibilityLabel", "@",
+      .method("accessibilityLabel", "object()",
               [](Call&) -> Value { return accessibilityLocalizedString(Value("stocks.graph.chart")); })
-      .method("accessibilityContainerType", "q",
+      .method("accessibilityContainerType", "int64()",
               [](Call&) -> Value { return vl::VLAccessibilityContainerTypeSemanticGroup; })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         const Value graph = c.self().safeValueForKey("_graph");
         return graph.isNil() ? makeArray() : makeArray({graph});
       });

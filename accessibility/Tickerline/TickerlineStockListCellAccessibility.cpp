@@ -26,8 +26,8 @@ Value filled(const char* key, const std::vector<Value>& arguments) {
 
 AX_PLUGIN_CLASSES(registerStockListCell) {
   SafeCategoryBuilder("TickerlineStockListCellAccessibility", "TickerlineStockListCell")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value title = labelText(c.self(), "_attributeTitle");
         const Value value = labelText(c.self(), "_attributeValue");
         const Value attribute =
@@ -35,7 +35,7 @@ AX_PLUGIN_CLASSES(registerStockListCell) {
         return __VLAXStringForVariables(
             {labelText(c.self(), "_tickerLabel"), labelText(c.self(), "_companyNameLabel"), attribute});
       })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         const Value stock = c.self().safeValueForKey("stock");
         if (stock.isNil()) return {};  // a row without a stock has no figures to read
         Value first;

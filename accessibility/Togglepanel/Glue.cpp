@@ -18,11 +18,11 @@ AX_PLUGIN_CLASSES(registerGlue) {
            plugin::performValidations(
                {plugin::validationHandler([](ValidationManager& m) {
                   m.validateClassHasInstanceMethod("YTUIContentModuleContainerViewController", "isExpanded",
-                                                   {"B", nullptr});
+                                                   {"bool", nullptr});
                   m.validateClassHasInstanceMethod("YTUIContentModuleContainerViewController", "expandModule",
-                                                   {"v", nullptr});
+                                                   {"void", nullptr});
                   m.validateClassHasInstanceMethod("YTUIContentModuleContainerViewController",
-                                                   "dismissExpandedModuleAnimated:", {"v", "B", nullptr});
+                                                   "dismissExpandedModuleAnimated:", {"void", "bool", nullptr});
                 }),
                 plugin::preValidationHandler("Togglepanel (Quickdeck)", "Togglepanel (Quickdeck)", false),
                 {},

@@ -3,7 +3,7 @@
 // to the module's button, when the transition has completed.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Viewloom.h"
@@ -16,16 +16,16 @@ AX_PLUGIN_CLASSES(registerContainerTransition) {
   SafeCategoryBuilder("YTUIContentModuleContainerTransitionAccessibility", "YTUIContentModuleContainerTransition")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("YTUIContentModuleContainerTransition", "transitionDidEnd:",
-                                         {"v", "B", nullptr});
-        m.validateClassHasInstanceMethod("YTUIContentModuleContainerTransition", "viewController", {"@", nullptr});
+                                         {"void", "bool", nullptr});
+        m.validateClassHasInstanceMethod("YTUIContentModuleContainerTransition", "viewController", {"object", nullptr});
         m.validateClassHasInstanceMethod("YTUIContentModuleContainerTransition", "isAppearanceTransition",
-                                         {"B", nullptr});
+                                         {"bool", nullptr});
         m.validateClass("_VLInteractiveHighlightContentView");
         m.validateClass("YTUIContentModuleContainerViewController");
         m.validateClassHasInstanceMethod("YTUIContentModuleContainerViewController", "moduleContentView",
-                                         {"@", nullptr});
+                                         {"object", nullptr});
       })
-      .method("transitionDidEnd:", "vB", [](Call& c) -> Value {
+      .method("transitionDidEnd:", "void(bool)", [](Call& c) -> Value {
         c.super();
         if (!c.arg(0).boolValue()) return {};
         const Value controller = __VLAccessibilityCastAsClass("VLViewController", c.self().safeValueForKey("viewController"));
@@ -36,7 +36,7 @@ AX_PLUGIN_CLASSES(registerContainerTransition) {
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityScreenChangedNotification, element);
         return {};
       })
-      .method("_axElementToFocusForViewController:", "@@", [](Call& c) -> Value {
+      .method("_axElementToFocusForViewController:", "object(object)", [](Call& c) -> Value {
         const Value& container = c.arg(0);
         if (container.safeBoolForKey("expanded")) return container.safeValueForKey("moduleContentView");
         const Value content = container.safeValueForKey("contentViewController");
@@ -46,7 +46,7 @@ AX_PLUGIN_CLASSES(registerContainerTransition) {
         }
         return container.safeValueForKey("moduleContentView");
       })
-      .method("_axExpandedPlatterModalParentOfView:", "@@", [](Call& c) -> Value {
+      .method("_axExpandedPlatterModalParentOfView:", "object(object)", [](Call& c) -> Value {
         if (AXSafeClassFromString("_VLInteractiveHighlightContentView").isNil()) return {};
         if (!c.arg(0).respondsToSelector("_accessibilityFindAncestor:startWithSelf:")) return {};
         return c.arg(0).send("_accessibilityFindAncestor:startWithSelf:", makeBlock([](const Args& args) -> Value {

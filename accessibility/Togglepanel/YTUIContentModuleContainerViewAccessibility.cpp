@@ -7,7 +7,7 @@ namespace {
 
 AX_PLUGIN_CLASSES(registerContentModuleContainerView) {
   ax::SafeCategoryBuilder("YTUIContentModuleContainerViewAccessibility", "YTUIContentModuleContainerView")
-      .method("shouldGroupAccessibilityChildren", "B", [](ax::Call&) -> ax::Value { return true; });
+      .method("shouldGroupAccessibilityChildren", "bool()", [](ax::Call&) -> ax::Value { return true; });
 }
 
 }  // namespace

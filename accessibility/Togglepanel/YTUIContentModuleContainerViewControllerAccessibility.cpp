@@ -2,7 +2,7 @@
 // loading its information loads its module's.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 namespace {
@@ -14,14 +14,14 @@ AX_PLUGIN_CLASSES(registerContentModuleContainerViewController) {
                       "YTUIContentModuleContainerViewController")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("YTUIContentModuleContainerViewController", "contentViewController",
-                                         {"@", nullptr});
-        m.validateClassHasInstanceMethod("YTUIContentModuleContainerViewController", "contentModule", {"@", nullptr});
+                                         {"object", nullptr});
+        m.validateClassHasInstanceMethod("YTUIContentModuleContainerViewController", "contentModule", {"object", nullptr});
       })
-      .method("_accessibilityLoadAccessibilityInformationSupplementaryItems", "@", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformationSupplementaryItems", "object()", [](Call& c) -> Value {
         const Value content = c.self().safeValueForKey("contentViewController");
         return content.isNil() ? makeArray() : makeArray({content});
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().safeValueForKey("contentModule").send("_accessibilityLoadAccessibilityInformation");
         return {};

@@ -10,12 +10,12 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerLayoutView) {
   SafeCategoryBuilder("YTUILayoutViewAccessibility", "YTUILayoutView")
       .validations([](ValidationManager& m) { m.validateClassIsKindOfClass("YTUILayoutView", "VLView"); })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("setAccessibilityIdentifier:", "QuickdeckLayoutView");
         return {};
       })
-      .method("didMoveToWindow", "v", [](Call& c) -> Value {
+      .method("didMoveToWindow", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};

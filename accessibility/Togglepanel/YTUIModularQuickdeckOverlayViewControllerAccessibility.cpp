@@ -3,7 +3,7 @@
 #include "accessibility/common/Registration.h"
 
 #include "platform/axruntime/Bundle.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Quickdeck.h"
@@ -22,37 +22,37 @@ AX_PLUGIN_CLASSES(registerOverlayViewController) {
         m.validateClassIsKindOfClass("YTUIModularQuickdeckOverlayViewController", "YTUIModularQuickdeckViewController");
         m.validateClassIsKindOfClass("YTUIModularQuickdeckViewController", "VLViewController");
         m.validateClassHasInstanceMethod("YTUIModularQuickdeckOverlayViewController", "_reparentAndBecomeActive",
-                                         {"v", nullptr});
+                                         {"void", nullptr});
         m.validateClassHasInstanceMethod("YTUIModularQuickdeckViewController", "moduleCollectionViewController",
-                                         {"@", nullptr});
+                                         {"object", nullptr});
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         __VLAccessibilityCastAsClass("VLView", c.self().safeValueForKey("view"))
             .send("setAccessibilityIdentifier:", "QuickdeckView");
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformationSupplementaryItems", "@", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformationSupplementaryItems", "object()", [](Call& c) -> Value {
         const Value collection = c.self().safeValueForKey("moduleCollectionViewController");
         return collection.isNil() ? makeArray() : makeArray({collection});
       })
-      .method("viewDidLoad", "v", [](Call& c) -> Value {
+      .method("viewDidLoad", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("viewDidAppear:", "vB", [](Call& c) -> Value {
+      .method("viewDidAppear:", "void(bool)", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         vl::VLAccessibilitySpeakAndDoNotBeInterrupted(accessibilityLocalizedString(Value("quick.deck.showing")));
         return {};
       })
-      .method("viewDidDisappear:", "vB", [](Call& c) -> Value {
+      .method("viewDidDisappear:", "void(bool)", [](Call& c) -> Value {
         c.super();
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityScreenChangedNotification, Value());
         return {};
       })
-      .method("_reparentAndBecomeActive", "v", [](Call& c) -> Value {
+      .method("_reparentAndBecomeActive", "void()", [](Call& c) -> Value {
         c.super();
         VLAccessibilityInformationLoader::shared().setNeedsLoadAccessibilityInformation();
         return {};

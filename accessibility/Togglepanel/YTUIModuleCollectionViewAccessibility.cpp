@@ -7,7 +7,7 @@ namespace {
 
 AX_PLUGIN_CLASSES(registerModuleCollectionView) {
   ax::SafeCategoryBuilder("YTUIModuleCollectionViewAccessibility", "YTUIModuleCollectionView")
-      .method("_accessibilityHitTestShouldFallbackToNearestChild", "B", [](ax::Call&) -> ax::Value { return true; });
+      .method("_accessibilityHitTestShouldFallbackToNearestChild", "bool()", [](ax::Call&) -> ax::Value { return true; });
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "accessibility/common/Registration.h"
 
 #include "platform/axruntime/Bundle.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 
@@ -15,15 +15,15 @@ AX_PLUGIN_CLASSES(registerModuleCollectionViewController) {
   SafeCategoryBuilder("YTUIModuleCollectionViewControllerAccessibility", "YTUIModuleCollectionViewController")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("YTUIModuleCollectionViewController", "_populateModuleViewControllers",
-                                         {"v", nullptr});
+                                         {"void", nullptr});
         m.validateClassHasInstanceVariable("YTUIModuleCollectionViewController", "_currentModules", "QNHashTable");
       })
-      .method("_populateModuleViewControllers", "v", [](Call& c) -> Value {
+      .method("_populateModuleViewControllers", "void()", [](Call& c) -> Value {
         c.super();
         VLAccessibilityInformationLoader::shared().setNeedsLoadAccessibilityInformation();
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value modules = __VLAccessibilityCastAsClass("QNHashTable", c.self().safeValueForKey("_currentModules"));
         for (const Value& module : arrayItems(modules.send("allObjects")))

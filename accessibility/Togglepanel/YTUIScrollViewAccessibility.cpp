@@ -2,7 +2,7 @@
 // its content starts below the panel header.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 namespace {
@@ -15,13 +15,13 @@ AX_PLUGIN_CLASSES(registerScrollView) {
   SafeCategoryBuilder("YTUIScrollViewAccessibility", "YTUIScrollView")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("YTUIModularQuickdeckOverlayViewController", "presentationState",
-                                         {"Q", nullptr});
+                                         {"uint64", nullptr});
         m.validateClassHasInstanceMethod("YTUIModularQuickdeckOverlayViewController", "overlayScrollView",
-                                         {"@", nullptr});
+                                         {"object", nullptr});
         m.validateClassHasInstanceMethod("YTUIModularQuickdeckOverlayViewController", "overlayHeaderView",
-                                         {"@", nullptr});
+                                         {"object", nullptr});
       })
-      .method("_accessibilityContentInset", enc::kInsets, [](Call& c) -> Value {
+      .method("_accessibilityContentInset", "struct VLEdgeInsets()", [](Call& c) -> Value {
         VLEdgeInsets insets = c.super().insetsValue();
         const Value ancestor = c.self().send(
             "_accessibilityFindAncestor:startWithSelf:", makeBlock([](const Args& args) -> Value {

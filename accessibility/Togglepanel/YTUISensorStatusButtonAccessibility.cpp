@@ -15,12 +15,12 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerSensorStatusButton) {
   SafeCategoryBuilder("YTUISensorStatusButtonAccessibility", "YTUISensorStatusButton")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("YTUISensorActivityData", "sensorType", {"Q", nullptr});
-        m.validateClassHasInstanceMethod("YTUISensorActivityData", "launchToSettings", {"B", nullptr});
-        m.validateClassHasInstanceMethod("YTUISensorStatusButton", "sensorActivityData", {"@", nullptr});
-        m.validateClassHasInstanceMethod("YTUISensorStatusButton", "descriptionLabel", {"@", nullptr});
+        m.validateClassHasInstanceMethod("YTUISensorActivityData", "sensorType", {"uint64", nullptr});
+        m.validateClassHasInstanceMethod("YTUISensorActivityData", "launchToSettings", {"bool", nullptr});
+        m.validateClassHasInstanceMethod("YTUISensorStatusButton", "sensorActivityData", {"object", nullptr});
+        m.validateClassHasInstanceMethod("YTUISensorStatusButton", "descriptionLabel", {"object", nullptr});
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value data = c.self().safeValueForKey("sensorActivityData");
         Value sensor;
         if (!data.isNil()) {
@@ -33,11 +33,11 @@ AX_PLUGIN_CLASSES(registerSensorStatusButton) {
         return __VLAXStringForVariables(
             {sensor, c.self().safeValueForKey("descriptionLabel").send("accessibilityLabel")});
       })
-      .method("accessibilityHint", "@", [](Call& c) -> Value {
+      .method("accessibilityHint", "object()", [](Call& c) -> Value {
         if (!c.self().safeValueForKey("sensorActivityData").safeBoolForKey("launchToSettings")) return {};
         return accessibilityLocalizedString(Value("sensor.status.launch.settings"));
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         uint64_t traits = c.super().unsignedValue() & ~vl::VLAccessibilityTraitNotEnabled;
         if (!c.self().safeValueForKey("sensorActivityData").safeBoolForKey("launchToSettings"))
           traits &= ~vl::VLAccessibilityTraitButton;

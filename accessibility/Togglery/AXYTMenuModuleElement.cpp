@@ -2,7 +2,7 @@
 // the provider each time it is asked (no row: nil, zero and NO).
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 
 namespace {
 
@@ -14,12 +14,12 @@ AX_PLUGIN_CLASSES(registerMenuModuleElement) {
   ClassBuilder element("AXYTMenuModuleElement", "VLAccessibilityElement");
   element.property("index", enc::kInt64).property("provider", enc::kBlock);
   for (const auto& [selector, type] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"accessibilityLabel", "@"},
-           {"accessibilityValue", "@"},
-           {"accessibilityHint", "@"},
-           {"accessibilityTraits", "Q"},
-           {"accessibilityFrame", "{ZRRect}"},
-           {"isAccessibilityElement", "B"}}) {
+           {"accessibilityLabel", "object()"},
+           {"accessibilityValue", "object()"},
+           {"accessibilityHint", "object()"},
+           {"accessibilityTraits", "uint64()"},
+           {"accessibilityFrame", "struct ZRRect()"},
+           {"isAccessibilityElement", "bool()"}}) {
     const std::string sel = selector;
     element.method(selector, type, [sel](Call& c) -> Value {
       const Value row = rowOf(c);

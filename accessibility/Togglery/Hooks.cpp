@@ -1,6 +1,6 @@
 #include "accessibility/Togglery/Hooks.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/viewloom/Quickdeck.h"
 #include "platform/viewloom/Viewloom.h"
 

@@ -2,7 +2,7 @@
 // expandable when the application has shortcut items to show.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 namespace {
@@ -14,21 +14,21 @@ AX_PLUGIN_CLASSES(registerAppLauncherViewController) {
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("YTUIAppLauncherViewController", "YTUIMenuModuleViewController");
         m.validateClassIsKindOfClass("YTUIMenuModuleViewController", "YTUIButtonModuleViewController");
-        m.validateClassHasInstanceMethod("YTUIAppLauncherViewController", "module", {"@", nullptr});
-        m.validateClassHasInstanceMethod("YTUIAppLauncherModule", "displayName", {"@", nullptr});
-        m.validateClassHasInstanceMethod("YTUIAppLauncherModule", "applicationIdentifier", {"@", nullptr});
+        m.validateClassHasInstanceMethod("YTUIAppLauncherViewController", "module", {"object", nullptr});
+        m.validateClassHasInstanceMethod("YTUIAppLauncherModule", "displayName", {"object", nullptr});
+        m.validateClassHasInstanceMethod("YTUIAppLauncherModule", "applicationIdentifier", {"object", nullptr});
         m.validateClassHasInstanceVariable("YTUIAppLauncherModule", "_application", "LQFApplication");
-        m.validateClassHasInstanceMethod("YTUIAppLauncherModule", "supportsApplicationShortcuts", {"B", nullptr});
-        m.validateClassHasInstanceMethod("LQFApplication", "staticApplicationShortcutItems", {"@", nullptr});
-        m.validateClassHasInstanceMethod("LQFApplication", "dynamicApplicationShortcutItems", {"@", nullptr});
+        m.validateClassHasInstanceMethod("YTUIAppLauncherModule", "supportsApplicationShortcuts", {"bool", nullptr});
+        m.validateClassHasInstanceMethod("LQFApplication", "staticApplicationShortcutItems", {"object", nullptr});
+        m.validateClassHasInstanceMethod("LQFApplication", "dynamicApplicationShortcutItems", {"object", nullptr});
       })
-      .method("_accessibilityQuickdeckButtonLabel", "@", [](Call& c) -> Value {
+      .method("_accessibilityQuickdeckButtonLabel", "object()", [](Call& c) -> Value {
         return c.self().safeValueForKey("module").safeValueForKey("displayName");
       })
-      .method("_accessibilityQuickdeckButtonIdentifier", "@", [](Call& c) -> Value {
+      .method("_accessibilityQuickdeckButtonIdentifier", "object()", [](Call& c) -> Value {
         return c.self().safeValueForKey("module").safeValueForKey("applicationIdentifier");
       })
-      .method("_accessibilityQuickdeckShouldExpandContentModule", "B", [](Call& c) -> Value {
+      .method("_accessibilityQuickdeckShouldExpandContentModule", "bool()", [](Call& c) -> Value {
         const Value module = c.self().safeValueForKey("module");
         if (!module.safeBoolForKey("supportsApplicationShortcuts")) return false;
         const Value application = module.safeValueForKey("_application");

@@ -14,18 +14,18 @@ AX_PLUGIN_CLASSES(registerBaseSliderView) {
   SafeCategoryBuilder("YTUIBaseSliderViewAccessibility", "YTUIBaseSliderView")
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("YTUIBaseSliderView", "VLControl");
-        m.validateClassHasInstanceMethod("YTUIBaseSliderView", "value", {"f", nullptr});
+        m.validateClassHasInstanceMethod("YTUIBaseSliderView", "value", {"float", nullptr});
       })
-      .method("isAccessibilityElement", "B",
+      .method("isAccessibilityElement", "bool()",
               [](Call& c) -> Value { return c.self().safeDoubleForKey("alpha") > 0.1; })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         uint64_t traits = c.self().send("accessibilityUserDefinedTraits").unsignedValue();
         traits |= vl::VLAccessibilityTraitAdjustable;
         if (!c.self().safeBoolForKey("isEnabled")) traits |= vl::VLAccessibilityTraitNotEnabled;
         if (c.self().safeBoolForKey("isSelected")) traits |= vl::VLAccessibilityTraitSelected;
         return traits;
       })
-      .method("accessibilityCustomActions", "@",
+      .method("accessibilityCustomActions", "object()",
               [](Call& c) -> Value { return togglery::sliderCustomActions(c.self(), c.super()); });
 }
 

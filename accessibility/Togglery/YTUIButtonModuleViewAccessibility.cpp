@@ -19,22 +19,22 @@ AX_PLUGIN_CLASSES(registerButtonModuleView) {
         m.validateClassIsKindOfClass("YTUIButtonModuleView", "VLControl");
         m.validateClassHasInstanceVariable("YTUIButtonModuleView", "_highlightedBackgroundView", "VLView");
       })
-      .method("accessibilityPath", "@", [](Call& c) -> Value {
+      .method("accessibilityPath", "object()", [](Call& c) -> Value {
         const double radius =
             c.self().safeValueForKey("_highlightedBackgroundView").safeDoubleForKey("_continuousCornerRadius");
         const Value pill = AXSafeClassFromString("VLBezierPath")
                                .send("_bezierPathWithPillRect:cornerRadius:", c.self().send("bounds"), radius);
         return vl::VLAccessibilityConvertPathToScreenCoordinates(pill, c.self());
       })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value {
         const Value userDefined = c.self().send("isAccessibilityUserDefinedElement");
         if (!userDefined.isNil()) return userDefined.boolValue();
         return c.self().send("_accessibilityViewIsVisible").boolValue() &&
                c.self().send("superview").send("_accessibilityViewIsVisible").boolValue();
       })
-      .method("_accesibilityRawTraits", "Q", [](Call& c) -> Value { return togglery::rawButtonTraits(c.self()); })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value { return togglery::buttonViewTraits(c.self()); })
-      .method("accessibilityCustomActions", "@",
+      .method("_accesibilityRawTraits", "uint64()", [](Call& c) -> Value { return togglery::rawButtonTraits(c.self()); })
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value { return togglery::buttonViewTraits(c.self()); })
+      .method("accessibilityCustomActions", "object()",
               [](Call& c) -> Value { return togglery::customActionsWithOpenClose(c.self(), c.super()); });
 }
 

@@ -3,7 +3,7 @@
 #include "accessibility/Togglery/Hooks.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
@@ -21,12 +21,12 @@ AX_PLUGIN_CLASSES(registerButtonModuleViewController) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("YTUIButtonModuleViewController", "_buttonModuleView",
                                            "YTUIButtonModuleView");
-        m.validateClassHasInstanceMethod("YTUIButtonModuleViewController", "isExpanded", {"B", nullptr});
+        m.validateClassHasInstanceMethod("YTUIButtonModuleViewController", "isExpanded", {"bool", nullptr});
         m.validateClassHasInstanceMethod("YTUIButtonModuleViewAccessibility", "_accesibilityRawTraits",
-                                         {"Q", nullptr});
-        m.validateClassHasInstanceMethod("YTUIButtonModuleViewController", "buttonView", {"@", nullptr});
+                                         {"uint64", nullptr});
+        m.validateClassHasInstanceMethod("YTUIButtonModuleViewController", "buttonView", {"object", nullptr});
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value& controller = c.self();
         const Value button = __VLAccessibilityCastAsClass("VLControl", controller.safeValueForKey("_buttonModuleView"));
@@ -57,23 +57,23 @@ AX_PLUGIN_CLASSES(registerButtonModuleViewController) {
         togglery::setIdentifierFramePathBlocks(controller, button);
         return {};
       })
-      .method("viewDidLoad", "v", [](Call& c) -> Value {
+      .method("viewDidLoad", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_accessibilityQuickdeckButtonLabel", "@",
+      .method("_accessibilityQuickdeckButtonLabel", "object()",
               [](Call& c) -> Value { return c.self().send("accessibilityLabel"); })
-      .method("_accessibilityQuickdeckButtonHint", "@", [](Call&) -> Value { return {}; })
-      .method("_accessibilityQuickdeckButtonIdentifier", "@", [](Call&) -> Value { return {}; })
-      .method("_accessibilityQuickdeckButtonFrame", enc::kRect, [](Call& c) -> Value {
+      .method("_accessibilityQuickdeckButtonHint", "object()", [](Call&) -> Value { return {}; })
+      .method("_accessibilityQuickdeckButtonIdentifier", "object()", [](Call&) -> Value { return {}; })
+      .method("_accessibilityQuickdeckButtonFrame", "struct ZRRect()", [](Call& c) -> Value {
         return togglery::screenBounds(c.self().safeValueForKey("_buttonModuleView"));
       })
-      .method("_accessibilityQuickdeckButtonPath", "@", [](Call&) -> Value { return {}; })
-      .method("_accessibilityQuickdeckButtonIsToggle", "B", [](Call&) -> Value { return false; })
-      .method("_accessibilityQuickdeckButtonAdditionalTraits", "Q",
+      .method("_accessibilityQuickdeckButtonPath", "object()", [](Call&) -> Value { return {}; })
+      .method("_accessibilityQuickdeckButtonIsToggle", "bool()", [](Call&) -> Value { return false; })
+      .method("_accessibilityQuickdeckButtonAdditionalTraits", "uint64()",
               [](Call&) -> Value { return vl::VLAccessibilityTraitNone; })
-      .method("_accessibilityQuickdeckElementToFocusAfterClose", "@",
+      .method("_accessibilityQuickdeckElementToFocusAfterClose", "object()",
               [](Call& c) -> Value { return c.self().safeValueForKey("buttonView"); });
 }
 

@@ -26,31 +26,31 @@ AX_PLUGIN_CLASSES(registerContinuousSliderView) {
   SafeCategoryBuilder("YTUIContinuousSliderViewAccessibility", "YTUIContinuousSliderView")
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("YTUIContinuousSliderView", "VLControl");
-        m.validateClassHasInstanceVariable("YTUIContinuousSliderView", "_continuousSliderCornerRadius", "d");
+        m.validateClassHasInstanceVariable("YTUIContinuousSliderView", "_continuousSliderCornerRadius", "double");
         m.validateClassHasInstanceMethod("YTUIContinuousSliderView", "_continueTrackingWithGestureRecognizer:",
-                                         {"v", "@", nullptr});
+                                         {"void", "object", nullptr});
         m.validateClassHasInstanceMethod("YTUIContinuousSliderView", "_endTrackingWithGestureRecognizer:",
-                                         {"v", "@", nullptr});
+                                         {"void", "object", nullptr});
       })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         Value value;
         if (togglery::attributeBlockAnswer(c.self(), Attribute::Value, &value)) return value;
         return AXFormatFloatWithPercentage(c.self().safeFloatForKey("value"), 0);
       })
-      .method("accessibilityPath", "@", [](Call& c) -> Value {
+      .method("accessibilityPath", "object()", [](Call& c) -> Value {
         const Value pill =
             AXSafeClassFromString("VLBezierPath")
                 .send("_bezierPathWithPillRect:cornerRadius:", c.self().send("bounds"),
                       c.self().safeDoubleForKey("_continuousSliderCornerRadius"));
         return vl::VLAccessibilityConvertPathToScreenCoordinates(pill, c.self());
       })
-      .method("accessibilityIncrement", "v", [](Call& c) -> Value {
+      .method("accessibilityIncrement", "void()", [](Call& c) -> Value {
         return c.self().send("_accessibilityAdjustSliderValueInForwardDirection:", true);
       })
-      .method("accessibilityDecrement", "v", [](Call& c) -> Value {
+      .method("accessibilityDecrement", "void()", [](Call& c) -> Value {
         return c.self().send("_accessibilityAdjustSliderValueInForwardDirection:", false);
       })
-      .method("_accessibilityAdjustSliderValueInForwardDirection:", "vB", [](Call& c) -> Value {
+      .method("_accessibilityAdjustSliderValueInForwardDirection:", "void(bool)", [](Call& c) -> Value {
         double v = c.self().safeDoubleForKey("value") + (c.arg(0).boolValue() ? 0.1 : -0.1);
         v = std::min(std::max(v, 0.0), 1.0);
         const Value control = __VLAccessibilityCastAsClass("VLControl", c.self());
@@ -62,17 +62,17 @@ AX_PLUGIN_CLASSES(registerContinuousSliderView) {
         });
         return {};
       })
-      .method("_continueTrackingWithGestureRecognizer:", "v@", [](Call& c) -> Value {
+      .method("_continueTrackingWithGestureRecognizer:", "void(object)", [](Call& c) -> Value {
         c.super();
         togglery::announceWhileDragging(c.self(), togglery::SliderKind::Continuous);
         return {};
       })
-      .method("_endTrackingWithGestureRecognizer:", "v@", [](Call& c) -> Value {
+      .method("_endTrackingWithGestureRecognizer:", "void(object)", [](Call& c) -> Value {
         c.super();
         togglery::announceDragEnd(c.self());
         return {};
       })
-      .method("_accessibilityIsVerticalAdjustableElement", "B", [](Call&) -> Value { return true; });
+      .method("_accessibilityIsVerticalAdjustableElement", "bool()", [](Call&) -> Value { return true; });
 }
 
 }  // namespace

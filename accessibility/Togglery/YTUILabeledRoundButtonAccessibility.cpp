@@ -18,27 +18,27 @@ AX_PLUGIN_CLASSES(registerLabeledRoundButton) {
   SafeCategoryBuilder("YTUILabeledRoundButtonAccessibility", "YTUILabeledRoundButton")
       .validations([](ValidationManager& m) {
         for (const char* member : {"titleLabel", "subtitleLabel", "buttonView"})
-          m.validateClassHasInstanceMethod("YTUILabeledRoundButton", member, {"@", nullptr});
+          m.validateClassHasInstanceMethod("YTUILabeledRoundButton", member, {"object", nullptr});
         m.validateClassHasInstanceMethod("YTUILabeledRoundButton", "initWithGlyphImage: highlightColor:",
-                                         {"@", "@", "@", nullptr});
-        m.validateClassHasInstanceMethod("YTUILabeledRoundButton", "labelsVisible", {"B", nullptr});
+                                         {"object", "object", "object", nullptr});
+        m.validateClassHasInstanceMethod("YTUILabeledRoundButton", "labelsVisible", {"bool", nullptr});
       })
-      .method("_axLabelsVisible", "B", [](Call& c) -> Value { return c.self().safeBoolForKey("labelsVisible"); })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value {
+      .method("_axLabelsVisible", "bool()", [](Call& c) -> Value { return c.self().safeBoolForKey("labelsVisible"); })
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value {
         return c.self().send("_axLabelsVisible").boolValue() ? Value(true) : c.super();
       })
-      .method("accessibilityLabel", "@", proxied)
-      .method("accessibilityHint", "@", proxied)
-      .method("accessibilityValue", "@", proxied)
-      .method("accessibilityTraits", "Q", proxied)
-      .method("accessibilityActivationPoint", enc::kPoint, proxied)
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", proxied)
+      .method("accessibilityHint", "object()", proxied)
+      .method("accessibilityValue", "object()", proxied)
+      .method("accessibilityTraits", "uint64()", proxied)
+      .method("accessibilityActivationPoint", "struct ZRPoint()", proxied)
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().safeValueForKey("titleLabel").send("setIsAccessibilityElement:", false);
         c.self().safeValueForKey("subtitleLabel").send("setIsAccessibilityElement:", false);
         return {};
       })
-      .method("initWithGlyphImage:highlightColor:", "@@@", [](Call& c) -> Value {
+      .method("initWithGlyphImage:highlightColor:", "object(object, object)", [](Call& c) -> Value {
         Value button = c.super();
         button.send("_accessibilityLoadAccessibilityInformation");
         return button;

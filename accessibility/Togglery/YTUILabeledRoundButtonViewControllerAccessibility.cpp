@@ -24,15 +24,15 @@ Value loadAndReturn(Call& c) {
 AX_PLUGIN_CLASSES(registerLabeledRoundButtonViewController) {
   SafeCategoryBuilder("YTUILabeledRoundButtonViewControllerAccessibility", "YTUILabeledRoundButtonViewController")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("YTUILabeledRoundButtonViewController", "subtitle", {"@", nullptr});
-        m.validateClassHasInstanceMethod("YTUILabeledRoundButtonViewController", "buttonContainer", {"@", nullptr});
-        m.validateClassHasInstanceMethod("YTUILabeledRoundButton", "title", {"@", nullptr});
-        m.validateClassHasInstanceVariable("YTUILabeledRoundButtonViewController", "_labelsVisible", "B");
-        m.validateClassHasInstanceMethod("YTUILabeledRoundButtonViewController", "button", {"@", nullptr});
-        m.validateClassHasInstanceMethod("YTUIRoundButtonAccessibility", "_accesibilityRawTraits", {"Q", nullptr});
+        m.validateClassHasInstanceMethod("YTUILabeledRoundButtonViewController", "subtitle", {"object", nullptr});
+        m.validateClassHasInstanceMethod("YTUILabeledRoundButtonViewController", "buttonContainer", {"object", nullptr});
+        m.validateClassHasInstanceMethod("YTUILabeledRoundButton", "title", {"object", nullptr});
+        m.validateClassHasInstanceVariable("YTUILabeledRoundButtonViewController", "_labelsVisible", "bool");
+        m.validateClassHasInstanceMethod("YTUILabeledRoundButtonViewController", "button", {"object", nullptr});
+        m.validateClassHasInstanceMethod("YTUIRoundButtonAccessibility", "_accesibilityRawTraits", {"uint64", nullptr});
         m.validateClassIsKindOfClass("YTUILabeledRoundButtonViewController", "VLViewController");
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value& controller = c.self();
         const Value button = __VLAccessibilityCastAsClass("VLControl", controller.safeValueForKey("button"));
@@ -67,21 +67,21 @@ AX_PLUGIN_CLASSES(registerLabeledRoundButtonViewController) {
         togglery::setIdentifierFramePathBlocks(controller, button);
         return {};
       })
-      .method("viewDidLoad", "v", [](Call& c) -> Value { return loadAndReturn(c); })
-      .method("viewWillAppear:", "vB", [](Call& c) -> Value { return loadAndReturn(c); })
-      .method("_accessibilityQuickdeckButtonLabel", "@", [](Call& c) -> Value {
+      .method("viewDidLoad", "void()", [](Call& c) -> Value { return loadAndReturn(c); })
+      .method("viewWillAppear:", "void(bool)", [](Call& c) -> Value { return loadAndReturn(c); })
+      .method("_accessibilityQuickdeckButtonLabel", "object()", [](Call& c) -> Value {
         if (c.self().respondsToSelector("title"))
           return c.self().send("_accessibilityStringForLabelKeyValues:", "title, subtitle");
         return c.self().send("accessibilityLabel");
       })
-      .method("_accessibilityQuickdeckButtonHint", "@", [](Call&) -> Value { return {}; })
-      .method("_accessibilityQuickdeckButtonIdentifier", "@", [](Call&) -> Value { return {}; })
-      .method("_accessibilityQuickdeckButtonFrame", enc::kRect,
+      .method("_accessibilityQuickdeckButtonHint", "object()", [](Call&) -> Value { return {}; })
+      .method("_accessibilityQuickdeckButtonIdentifier", "object()", [](Call&) -> Value { return {}; })
+      .method("_accessibilityQuickdeckButtonFrame", "struct ZRRect()",
               [](Call& c) -> Value { return togglery::screenBounds(c.self().safeValueForKey("button")); })
-      .method("_accessibilityQuickdeckButtonPath", "@", [](Call&) -> Value { return {}; })
-      .method("_accessibilityQuickdeckButtonIsToggle", "B",
+      .method("_accessibilityQuickdeckButtonPath", "object()", [](Call&) -> Value { return {}; })
+      .method("_accessibilityQuickdeckButtonIsToggle", "bool()",
               [](Call& c) -> Value { return !c.self().safeBoolForKey("_labelsVisible"); })
-      .method("_accessibilityQuickdeckButtonWillExpand", "B", [](Call&) -> Value { return false; });
+      .method("_accessibilityQuickdeckButtonWillExpand", "bool()", [](Call&) -> Value { return false; });
 }
 
 }  // namespace

@@ -18,24 +18,24 @@ AX_PLUGIN_CLASSES(registerMenuModuleItemView) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("YTUIMenuModuleItemView", "_titleLabel", "TQUIEmojiLabelView");
         m.validateClassHasInstanceVariable("YTUIMenuModuleItemView", "_subtitleLabel", "TQUIEmojiLabelView");
-        m.validateClassHasProperty("YTUIMenuModuleItemView", "menuItem", "@");
-        m.validateClassHasProperty("YTUIMenuModuleItem", "selected", "isSelected", "", "B");
-        m.validateClassHasProperty("YTUIMenuModuleItem", "placeholder", "isPlaceholder", "", "B");
+        m.validateClassHasProperty("YTUIMenuModuleItemView", "menuItem", "object");
+        m.validateClassHasProperty("YTUIMenuModuleItem", "selected", "isSelected", "", "bool");
+        m.validateClassHasProperty("YTUIMenuModuleItem", "placeholder", "isPlaceholder", "", "bool");
       })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value {
         if (!c.self().send("_accessibilityViewIsVisible").boolValue()) return false;
         return !c.self().safeValueForKey("menuItem").safeBoolForKey("isPlaceholder");
       })
-      .method("accessibilityLabel", "@",
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value { return c.self().safeValueForKey("_titleLabel").send("accessibilityLabel"); })
-      .method("accessibilityValue", "@",
+      .method("accessibilityValue", "object()",
               [](Call& c) -> Value { return c.self().safeValueForKey("_subtitleLabel").send("accessibilityLabel"); })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         uint64_t traits = vl::VLAccessibilityTraitButton;
         if (c.self().safeValueForKey("menuItem").safeBoolForKey("isSelected")) traits |= vl::VLAccessibilityTraitSelected;
         return traits;
       })
-      .method("description", "@", [](Call& c) -> Value {
+      .method("description", "object()", [](Call& c) -> Value {
         std::string text = "[";
         text.append(plainText(c.super()));
         text.append(" label:");

@@ -7,7 +7,7 @@ namespace {
 
 AX_PLUGIN_CLASSES(registerMenuModuleStackView) {
   ax::SafeCategoryBuilder("YTUIMenuModuleStackViewAccessibility", "YTUIMenuModuleStackView")
-      .method("shouldGroupAccessibilityChildren", "B", [](ax::Call&) -> ax::Value { return true; });
+      .method("shouldGroupAccessibilityChildren", "bool()", [](ax::Call&) -> ax::Value { return true; });
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "accessibility/Togglery/Hooks.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -39,14 +39,14 @@ AX_PLUGIN_CLASSES(registerMenuModuleViewController) {
   SafeCategoryBuilder("YTUIMenuModuleViewControllerAccessibility", "YTUIMenuModuleViewController")
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("YTUIMenuModuleViewController", "YTUIButtonModuleViewController");
-        m.validateClassHasProperty("YTUIMenuModuleViewController", "title", "@");
-        m.validateClassHasInstanceMethod("YTUIMenuModuleViewController", "viewDidLoad", {"v", nullptr});
+        m.validateClassHasProperty("YTUIMenuModuleViewController", "title", "object");
+        m.validateClassHasInstanceMethod("YTUIMenuModuleViewController", "viewDidLoad", {"void", nullptr});
         m.validateClassHasInstanceMethod("YTUIMenuModuleViewController", "shouldBeginTransitionToExpandedContentModule",
-                                         {"B", nullptr});
-        m.validateClassHasInstanceMethod("YTUIButtonModuleViewController", "isExpanded", {"B", nullptr});
+                                         {"bool", nullptr});
+        m.validateClassHasInstanceMethod("YTUIButtonModuleViewController", "isExpanded", {"bool", nullptr});
         m.validateClassHasInstanceVariable("YTUIMenuModuleViewController", "_menuItemsContainer", "VLStackView");
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().safeValueForKey("_titleLabel").send("setIsAccessibilityElement:", false);
         const WeakRef weak(c.selfObject());
@@ -57,12 +57,12 @@ AX_PLUGIN_CLASSES(registerMenuModuleViewController) {
                                                               }));
         return {};
       })
-      .method("viewDidLoad", "v", [](Call& c) -> Value {
+      .method("viewDidLoad", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_accessibilityModuleViewElements", "@", [](Call& c) -> Value {
+      .method("_accessibilityModuleViewElements", "object()", [](Call& c) -> Value {
         const Value& controller = c.self();
         Value list = _accessibilityValueForKey(controller, kElementsKey);
         if (list.isNil()) {
@@ -82,7 +82,7 @@ AX_PLUGIN_CLASSES(registerMenuModuleViewController) {
         }
         return list;
       })
-      .method("_accessibilityQuickdeckButtonLabel", "@", [](Call& c) -> Value {
+      .method("_accessibilityQuickdeckButtonLabel", "object()", [](Call& c) -> Value {
         if (c.self().respondsToSelector("title")) {
           const Value title = c.self().safeStringForKey("title");
           if (!title.isEmptyString()) return title;
@@ -91,23 +91,23 @@ AX_PLUGIN_CLASSES(registerMenuModuleViewController) {
           return togglery::localized("sleep.mode.module.label");
         return c.self().send("accessibilityLabel");
       })
-      .method("_accessibilityQuickdeckButtonHint", "@", [](Call&) -> Value { return {}; })
-      .method("_accessibilityQuickdeckButtonIdentifier", "@", [](Call& c) -> Value {
+      .method("_accessibilityQuickdeckButtonHint", "object()", [](Call&) -> Value { return {}; })
+      .method("_accessibilityQuickdeckButtonIdentifier", "object()", [](Call& c) -> Value {
         if (c.self().respondsToSelector("title")) return c.self().safeStringForKey("title");
         return c.self().send("accessibilityLabel");
       })
-      .method("_accessibilityQuickdeckButtonFrame", enc::kRect, [](Call& c) -> Value {
+      .method("_accessibilityQuickdeckButtonFrame", "struct ZRRect()", [](Call& c) -> Value {
         ZRRect frame = c.super().rectValue();
         const Value titleLabel = c.self().safeValueForKey("_titleLabel");
         if (c.self().safeBoolForKey("isExpanded") && !titleLabel.isNil())
-          frame = ZRRectUnion(frame, titleLabel.send("accessibilityFrame").rectValue());
+          frame = unionRect(frame, titleLabel.send("accessibilityFrame").rectValue());
         return frame;
       })
-      .method("_accessibilityQuickdeckShouldExpandContentModule", "B", [](Call& c) -> Value {
+      .method("_accessibilityQuickdeckShouldExpandContentModule", "bool()", [](Call& c) -> Value {
         return c.self().safeBoolForKey("shouldBeginTransitionToExpandedContentModule") &&
                !c.self().safeBoolForKey("isExpanded");
       })
-      .method("_accessibilityQuickdeckMenuItemAtIndexIsValid:", "Bq", [](Call&) -> Value { return true; });
+      .method("_accessibilityQuickdeckMenuItemAtIndexIsValid:", "bool(int64)", [](Call&) -> Value { return true; });
 }
 
 }  // namespace

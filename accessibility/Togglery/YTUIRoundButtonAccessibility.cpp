@@ -14,15 +14,15 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerRoundButton) {
   SafeCategoryBuilder("YTUIRoundButtonAccessibility", "YTUIRoundButton")
       .validations([](ValidationManager& m) { m.validateClassIsKindOfClass("YTUIRoundButton", "VLControl"); })
-      .method("accessibilityPath", "@",
+      .method("accessibilityPath", "object()",
               [](Call& c) -> Value { return c.self().send("_accessibilityCirclePathBasedOnBoundsWidth"); })
-      .method("isAccessibilityElement", "B",
+      .method("isAccessibilityElement", "bool()",
               [](Call& c) -> Value { return c.self().safeDoubleForKey("alpha") > 0.1; })
-      .method("_accesibilityRawTraits", "Q", [](Call& c) -> Value { return togglery::rawButtonTraits(c.self()); })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value { return togglery::buttonViewTraits(c.self()); })
-      .method("accessibilityCustomActions", "@",
+      .method("_accesibilityRawTraits", "uint64()", [](Call& c) -> Value { return togglery::rawButtonTraits(c.self()); })
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value { return togglery::buttonViewTraits(c.self()); })
+      .method("accessibilityCustomActions", "object()",
               [](Call& c) -> Value { return togglery::customActionsWithOpenClose(c.self(), c.super()); })
-      .method("_accessibilityServesAsFirstElement", "B", [](Call&) -> Value { return true; });
+      .method("_accessibilityServesAsFirstElement", "bool()", [](Call&) -> Value { return true; });
 }
 
 }  // namespace

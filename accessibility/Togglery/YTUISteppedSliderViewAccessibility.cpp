@@ -22,14 +22,14 @@ AX_PLUGIN_CLASSES(registerSteppedSliderView) {
   SafeCategoryBuilder("YTUISteppedSliderViewAccessibility", "YTUISteppedSliderView")
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("YTUISteppedSliderView", "VLControl");
-        m.validateClassHasInstanceMethod("YTUISteppedSliderView", "step", {"Q", nullptr});
-        m.validateClassHasInstanceMethod("YTUISteppedSliderView", "numberOfSteps", {"Q", nullptr});
+        m.validateClassHasInstanceMethod("YTUISteppedSliderView", "step", {"uint64", nullptr});
+        m.validateClassHasInstanceMethod("YTUISteppedSliderView", "numberOfSteps", {"uint64", nullptr});
         m.validateClassHasInstanceMethod("YTUISteppedSliderView", "_continueTrackingWithGestureRecognizer:",
-                                         {"v", "@", nullptr});
+                                         {"void", "object", nullptr});
         m.validateClassHasInstanceMethod("YTUISteppedSliderView", "_endTrackingWithGestureRecognizer:",
-                                         {"v", "@", nullptr});
+                                         {"void", "object", nullptr});
       })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         Value value;
         if (togglery::attributeBlockAnswer(c.self(), Attribute::Value, &value)) return value;
         const Value format = togglery::localized("quick.deck.step.slider.value");
@@ -39,13 +39,13 @@ AX_PLUGIN_CLASSES(registerSteppedSliderView) {
             {Value(AXFormatInteger(static_cast<int64_t>(c.self().safeUnsignedIntegerForKey("step")))),
              Value(AXFormatInteger(static_cast<int64_t>(c.self().safeUnsignedIntegerForKey("numberOfSteps"))))});
       })
-      .method("accessibilityIncrement", "v", [](Call& c) -> Value {
+      .method("accessibilityIncrement", "void()", [](Call& c) -> Value {
         return c.self().send("_accessibilityAdjustSliderValueInForwardDirection:", true);
       })
-      .method("accessibilityDecrement", "v", [](Call& c) -> Value {
+      .method("accessibilityDecrement", "void()", [](Call& c) -> Value {
         return c.self().send("_accessibilityAdjustSliderValueInForwardDirection:", false);
       })
-      .method("_accessibilityAdjustSliderValueInForwardDirection:", "vB", [](Call& c) -> Value {
+      .method("_accessibilityAdjustSliderValueInForwardDirection:", "void(bool)", [](Call& c) -> Value {
         const uint64_t s = c.self().safeUnsignedIntegerForKey("step");
         const uint64_t n = c.self().safeUnsignedIntegerForKey("numberOfSteps");
         const bool forward = c.arg(0).boolValue();
@@ -60,14 +60,14 @@ AX_PLUGIN_CLASSES(registerSteppedSliderView) {
         });
         return {};
       })
-      .method("accessibilityCustomActions", "@",
+      .method("accessibilityCustomActions", "object()",
               [](Call& c) -> Value { return togglery::sliderCustomActions(c.self(), c.super()); })
-      .method("_continueTrackingWithGestureRecognizer:", "v@", [](Call& c) -> Value {
+      .method("_continueTrackingWithGestureRecognizer:", "void(object)", [](Call& c) -> Value {
         c.super();
         togglery::announceWhileDragging(c.self(), togglery::SliderKind::Stepped);
         return {};
       })
-      .method("_endTrackingWithGestureRecognizer:", "v@", [](Call& c) -> Value {
+      .method("_endTrackingWithGestureRecognizer:", "void(object)", [](Call& c) -> Value {
         c.super();
         togglery::announceDragEnd(c.self());
         return {};

@@ -36,23 +36,23 @@ Value forward(Call& c, const ProcessValue& once) {
 AX_PLUGIN_CLASSES(registerToggleViewController) {
   SafeCategoryBuilder("YTUIToggleViewControllerAccessibility", "YTUIToggleViewController")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("YTUIToggleViewController", "module", {"@", nullptr});
+        m.validateClassHasInstanceMethod("YTUIToggleViewController", "module", {"object", nullptr});
         m.validateClassIsKindOfClass("YTUIToggleViewController", "YTUIButtonModuleViewController");
         for (const char* hook : {"_accessibilityQuickdeckButtonLabel", "_accessibilityQuickdeckButtonIdentifier",
                                  "_accessibilityQuickdeckButtonHint"})
-          m.validateClassHasInstanceMethod("YTUIButtonModuleViewControllerAccessibility", hook, {"@", nullptr});
+          m.validateClassHasInstanceMethod("YTUIButtonModuleViewControllerAccessibility", hook, {"object", nullptr});
       })
-      .method("_accessibilityQuickdeckButtonLabel", "@", [](Call& c) -> Value { return forward(c, sLabelOnce); })
-      .method("_accessibilityQuickdeckButtonIdentifier", "@",
+      .method("_accessibilityQuickdeckButtonLabel", "object()", [](Call& c) -> Value { return forward(c, sLabelOnce); })
+      .method("_accessibilityQuickdeckButtonIdentifier", "object()",
               [](Call& c) -> Value { return forward(c, sIdentifierOnce); })
-      .method("_accessibilityQuickdeckButtonHint", "@", [](Call& c) -> Value { return forward(c, sHintOnce); })
-      .method("_accessibilityQuickdeckButtonIsToggle", "B", [](Call& c) -> Value {
+      .method("_accessibilityQuickdeckButtonHint", "object()", [](Call& c) -> Value { return forward(c, sHintOnce); })
+      .method("_accessibilityQuickdeckButtonIsToggle", "bool()", [](Call& c) -> Value {
         const Value module = c.self().safeValueForKey("module");
         if (module.respondsToSelector("_accessibilityQuickdeckButtonIsToggle"))
           return module.send("_accessibilityQuickdeckButtonIsToggle").boolValue();
         return true;
       })
-      .method("_accessibilityQuickdeckShouldExpandContentModule", "B", [](Call&) -> Value { return false; });
+      .method("_accessibilityQuickdeckShouldExpandContentModule", "bool()", [](Call&) -> Value { return false; });
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "accessibility/Videos/DetailPage.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 
 namespace videos {

@@ -17,11 +17,11 @@ AX_PLUGIN_CLASSES(registerChaptersTableViewController) {
   SafeCategoryBuilder("VideosChaptersTableViewControllerAccessibility", "VideosChaptersTableViewController")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("VideosChaptersTableViewController", "tableView: cellForRowAtIndexPath:",
-                                         {"@", "@", "@", nullptr});
-        m.validateClassHasInstanceMethod("VideosChaptersTableViewController", "item", {"@", nullptr});
-        m.validateClassHasClassMethod("VideosFormatters", "localizedChapterTitle:", {"@", "Q", nullptr});
+                                         {"object", "object", "object", nullptr});
+        m.validateClassHasInstanceMethod("VideosChaptersTableViewController", "item", {"object", nullptr});
+        m.validateClassHasClassMethod("VideosFormatters", "localizedChapterTitle:", {"object", "uint64", nullptr});
       })
-      .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call& c) -> Value {
+      .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
         Value cell = c.super();
         const uint64_t row = c.arg(1).safeUnsignedIntegerForKey("row");
         const Value item = __VLAccessibilityCastAsClass("VYMediaItem", c.self().safeValueForKey("item"));

@@ -11,11 +11,11 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerContentRatingView) {
   SafeCategoryBuilder("VideosContentRatingViewAccessibility", "VideosContentRatingView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("VideosContentRatingView", "text", {"@", nullptr});
+        m.validateClassHasInstanceMethod("VideosContentRatingView", "text", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value { return c.self().safeValueForKey("text"); })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitStaticText; });
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value { return c.self().safeValueForKey("text"); })
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitStaticText; });
 }
 
 }  // namespace

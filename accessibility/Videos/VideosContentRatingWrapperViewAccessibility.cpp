@@ -12,8 +12,8 @@ AX_PLUGIN_CLASSES(registerContentRatingWrapperView) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("VideosContentRatingWrapperView", "_ratingText", "QNString");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return c.self().send("_accessibilityStringForLabelKeyValues:", "_ratingText");
       });
 }

@@ -12,20 +12,20 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerDetailHeaderView) {
   SafeCategoryBuilder("VideosDetailHeaderViewAccessibility", "VideosDetailHeaderView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("VideosDetailHeaderView", "playButton", {"@", nullptr});
+        m.validateClassHasInstanceMethod("VideosDetailHeaderView", "playButton", {"object", nullptr});
       })
-      .method("_axApplyPlayButtonLabel", "v", [](Call& c) -> Value {
+      .method("_axApplyPlayButtonLabel", "void()", [](Call& c) -> Value {
         const Value button = c.self().safeValueForKey("_playButton");
         button.send("setAccessibilityLabel:", videos::localized("play.button"));
         button.send("setAccessibilityIdentifier:", "PlayButton");
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_axApplyPlayButtonLabel");
         return {};
       })
-      .method("playButton", "@", [](Call& c) -> Value {
+      .method("playButton", "object()", [](Call& c) -> Value {
         Value button = c.super();
         c.self().send("_axApplyPlayButtonLabel");
         return button;

@@ -15,14 +15,14 @@ AX_PLUGIN_CLASSES(registerDetailViewController) {
   SafeCategoryBuilder("VideosDetailViewControllerAccessibility", "VideosDetailViewController")
       .validations([](ValidationManager& m) {
         const char* cls = "VideosDetailViewController";
-        m.validateClassHasInstanceMethod(cls, "viewDidLoad", {"v", nullptr});
-        m.validateClassHasInstanceMethod(cls, "artworkView", {"@", nullptr});
-        m.validateClassHasInstanceMethod(cls, "_updateContentInsets", {"v", nullptr});
-        m.validateClassHasInstanceMethod(cls, "shouldFloatHeader", {"B", nullptr});
-        m.validateClassHasInstanceMethod(cls, "childContentScrollView", {"@", nullptr});
-        m.validateClassHasInstanceMethod(cls, "headerContainmentView", {"@", nullptr});
+        m.validateClassHasInstanceMethod(cls, "viewDidLoad", {"void", nullptr});
+        m.validateClassHasInstanceMethod(cls, "artworkView", {"object", nullptr});
+        m.validateClassHasInstanceMethod(cls, "_updateContentInsets", {"void", nullptr});
+        m.validateClassHasInstanceMethod(cls, "shouldFloatHeader", {"bool", nullptr});
+        m.validateClassHasInstanceMethod(cls, "childContentScrollView", {"object", nullptr});
+        m.validateClassHasInstanceMethod(cls, "headerContainmentView", {"object", nullptr});
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value artwork = c.self().safeValueForKey("artworkView");
         artwork.send("setIsAccessibilityElement:", true);
@@ -32,12 +32,12 @@ AX_PLUGIN_CLASSES(registerDetailViewController) {
                                                                 "AXContainedInCollectionView");
         return {};
       })
-      .method("viewDidLoad", "v", [](Call& c) -> Value {
+      .method("viewDidLoad", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_updateContentInsets", "v", [](Call& c) -> Value {
+      .method("_updateContentInsets", "void()", [](Call& c) -> Value {
         const Value scroll = __VLAccessibilityCastAsClass("VLScrollView", c.self().safeValueForKey("childContentScrollView"));
         if (scroll.isNil()) {
           c.super();

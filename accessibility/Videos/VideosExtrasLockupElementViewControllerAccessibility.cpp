@@ -18,7 +18,7 @@ AX_PLUGIN_CLASSES(registerExtrasLockupElementViewController) {
         m.validateClassHasInstanceVariable(cls, "_titleLabel", "VLLabel");
         m.validateClassIsKindOfClass(cls, "VLViewController");
       })
-      .method("_accessibilityButtonifyArtworkView", "v", [](Call& c) -> Value {
+      .method("_accessibilityButtonifyArtworkView", "void()", [](Call& c) -> Value {
         const Value artwork = c.self().safeValueForKey("_artworkContainerView");
         artwork.send("setIsAccessibilityElement:", true);
         const Value title =
@@ -28,12 +28,12 @@ AX_PLUGIN_CLASSES(registerExtrasLockupElementViewController) {
         artwork.send("setAccessibilityTraits:", vl::VLAccessibilityTraitButton);
         return {};
       })
-      .method("viewDidAppear:", "vB", [](Call& c) -> Value {
+      .method("viewDidAppear:", "void(bool)", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityButtonifyArtworkView");
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityButtonifyArtworkView");
         return {};

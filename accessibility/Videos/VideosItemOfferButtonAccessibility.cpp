@@ -24,31 +24,31 @@ AX_PLUGIN_CLASSES(registerItemOfferButton) {
   SafeCategoryBuilder("VideosItemOfferButtonAccessibility", "VideosItemOfferButton")
       .validations([](ValidationManager& m) {
         const char* cls = "VideosItemOfferButton";
-        m.validateClassHasInstanceMethod(cls, "image", {"@", nullptr});
-        m.validateClassHasInstanceMethod(cls, "title", {"@", nullptr});
-        m.validateClassHasInstanceMethod(cls, "progressType", {"q", nullptr});
-        m.validateClassHasInstanceMethod(cls, "progress", {"d", nullptr});
+        m.validateClassHasInstanceMethod(cls, "image", {"object", nullptr});
+        m.validateClassHasInstanceMethod(cls, "title", {"object", nullptr});
+        m.validateClassHasInstanceMethod(cls, "progressType", {"int64", nullptr});
+        m.validateClassHasInstanceMethod(cls, "progress", {"double", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         Value title = c.self().safeValueForKey("title");
         if (!title.isNil()) return title;
         return c.self().send("_accessibilityLabelForProgressType:", progressType(c.self()));
       })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         return c.self().send("_accessibilityValueForProgressType:andDownloadProgress:", progressType(c.self()),
                              c.self().safeFloatForKey("progress"));
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         uint64_t traits = c.super().unsignedValue() | vl::VLAccessibilityTraitButton;
         const int32_t type = progressType(c.self());
         if (type == kDownloading || type == kDownloadingAlternate) traits |= vl::VLAccessibilityTraitUpdatesFrequently;
         return traits;
       })
-      .method("_accessibilityLabelForProgressType:", "@i", [](Call& c) -> Value {
+      .method("_accessibilityLabelForProgressType:", "object(int32)", [](Call& c) -> Value {
         return c.arg(0).integerValue() == kOffer ? videos::localized("download.button") : Value();
       })
-      .method("_accessibilityValueForProgressType:andDownloadProgress:", "@if", [](Call& c) -> Value {
+      .method("_accessibilityValueForProgressType:andDownloadProgress:", "object(int32, float)", [](Call& c) -> Value {
         const auto type = static_cast<int32_t>(c.arg(0).integerValue());
         const float progress = c.arg(1).floatValue();
         switch (type) {

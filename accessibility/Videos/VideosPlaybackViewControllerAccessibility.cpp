@@ -30,28 +30,28 @@ AX_PLUGIN_CLASSES(registerPlaybackViewController) {
         const char* cls = "VideosPlaybackViewController";
         m.validateClassHasInstanceVariable(cls, "_overlayView", "VideosPlaybackOverlayView");
         m.validateClassHasInstanceVariable(cls, "_overlayViewVisible", enc::kBool);
-        m.validateClassHasInstanceMethod(cls, "_canHideOverlayView", {"B", nullptr});
-        m.validateClassHasInstanceMethod(cls, "_hideOverlayViewWithCompletionBlock:", {"v", "@?", nullptr});
-        m.validateClassHasInstanceMethod(cls, "_showOverlayViewQuickHide:", {"v", "B", nullptr});
-        m.validateClassHasInstanceMethod(cls, "_handleSingleTap:", {"v", "@", nullptr});
-        m.validateClassHasInstanceMethod(cls, "_overlayIdleTimerFired:", {"v", "@", nullptr});
-        m.validateClassHasInstanceMethod(cls, "_cancelOverlayIdleTimer:", {"v", ":", nullptr});
+        m.validateClassHasInstanceMethod(cls, "_canHideOverlayView", {"bool", nullptr});
+        m.validateClassHasInstanceMethod(cls, "_hideOverlayViewWithCompletionBlock:", {"void", "block", nullptr});
+        m.validateClassHasInstanceMethod(cls, "_showOverlayViewQuickHide:", {"void", "bool", nullptr});
+        m.validateClassHasInstanceMethod(cls, "_handleSingleTap:", {"void", "object", nullptr});
+        m.validateClassHasInstanceMethod(cls, "_overlayIdleTimerFired:", {"void", "object", nullptr});
+        m.validateClassHasInstanceMethod(cls, "_cancelOverlayIdleTimer:", {"void", "selector", nullptr});
       })
-      .method("_axOverlayViewVisible", "B",
+      .method("_axOverlayViewVisible", "bool()",
               [](Call& c) -> Value { return c.self().safeBoolForKey("_overlayViewVisible"); })
-      .method("_handleSingleTap:", "v@", [](Call& c) -> Value {
+      .method("_handleSingleTap:", "void(object)", [](Call& c) -> Value {
         if (c.self().send("_axOverlayViewVisible").boolValue())
           _accessibilitySetBoolValue(c.self(), true, kConsumeSingleTap);
         c.super();
         return {};
       })
-      .method("_canHideOverlayView", "B", [](Call& c) -> Value {
+      .method("_canHideOverlayView", "bool()", [](Call& c) -> Value {
         if (!vl::VLAccessibilityIsReadwellRunning()) return c.super().boolValue();
         if (!_accessibilityBoolValueForKey(c.self(), kConsumeSingleTap)) return false;
         _accessibilitySetBoolValue(c.self(), false, kConsumeSingleTap);
         return true;
       })
-      .method("_overlayIdleTimerFired:", "v@", [](Call& c) -> Value {
+      .method("_overlayIdleTimerFired:", "void(object)", [](Call& c) -> Value {
         if (vl::VLAccessibilityIsSwitchControlRunning()) {
           const Value focused = vl::VLAccessibilityFocusedElement(vl::VLAccessibilityNotificationSwitchControlIdentifier);
           const Value overlay = __VLAccessibilityCastAsClass("VLView", c.self().safeValueForKey("_overlayView"));
@@ -66,9 +66,9 @@ AX_PLUGIN_CLASSES(registerPlaybackViewController) {
         c.super();
         return {};
       })
-      .method("_showOverlayViewQuickHide:", "vB", showOrHide)
-      .method("_hideOverlayViewWithCompletionBlock:", "v@?", showOrHide)
-      .method("_axAnnounceControlsVisible:", "vB", [](Call& c) -> Value {
+      .method("_showOverlayViewQuickHide:", "void(bool)", showOrHide)
+      .method("_hideOverlayViewWithCompletionBlock:", "void(block)", showOrHide)
+      .method("_axAnnounceControlsVisible:", "void(bool)", [](Call& c) -> Value {
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification,
                                             vl::kAXAnnouncementTypeStopSpeech);
         vl::VLAccessibilityPostNotification(
@@ -76,7 +76,7 @@ AX_PLUGIN_CLASSES(registerPlaybackViewController) {
             videos::localized(c.arg(0).boolValue() ? "controls.shown" : "controls.hidden"));
         return {};
       })
-      .method("_accessibilitySnarfed", "v", [](Call&) -> Value { return {}; });
+      .method("_accessibilitySnarfed", "void()", [](Call&) -> Value { return {}; });
 }
 
 }  // namespace

@@ -17,19 +17,19 @@ AX_PLUGIN_CLASSES(registerPosterCollectionViewCell) {
       .validations([](ValidationManager& m) {
         const char* cls = "VideosPosterCollectionViewCell";
         m.validateClass("VideosCollectionViewController");
-        m.validateClassHasInstanceMethod(cls, "titleLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod(cls, "subtitleLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod(cls, "editingButton", {"@", nullptr});
-        m.validateClassHasInstanceMethod(cls, "showCloudIcon", {"B", nullptr});
-        m.validateClassHasInstanceMethod(cls, "artworkView", {"@", nullptr});
-        m.validateClassHasInstanceMethod(cls, "badgeCount", {"Q", nullptr});
-        m.validateClassHasInstanceMethod("VideosArtworkView", "placeholderTitle", {"@", nullptr});
+        m.validateClassHasInstanceMethod(cls, "titleLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod(cls, "subtitleLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod(cls, "editingButton", {"object", nullptr});
+        m.validateClassHasInstanceMethod(cls, "showCloudIcon", {"bool", nullptr});
+        m.validateClassHasInstanceMethod(cls, "artworkView", {"object", nullptr});
+        m.validateClassHasInstanceMethod(cls, "badgeCount", {"uint64", nullptr});
+        m.validateClassHasInstanceMethod("VideosArtworkView", "placeholderTitle", {"object", nullptr});
       })
-      .method("_axIsDeletable", "B", [](Call& c) -> Value {
+      .method("_axIsDeletable", "bool()", [](Call& c) -> Value {
         return c.self().safeValueForKey("editingButton").send("_accessibilityViewIsVisible").boolValue();
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value& self = c.self();
         Value text = __VLAXStringForVariables({self.safeValueForKey("titleLabel").send("accessibilityLabel"),
                                                self.safeValueForKey("subtitleLabel").send("accessibilityLabel")});
@@ -42,10 +42,10 @@ AX_PLUGIN_CLASSES(registerPosterCollectionViewCell) {
           text = __VLAXStringForVariables({text, videos::localizedFormat("unplayed.episodes.count", {unplayed})});
         return text;
       })
-      .method("accessibilityHint", "@", [](Call& c) -> Value {
+      .method("accessibilityHint", "object()", [](Call& c) -> Value {
         return c.self().send("_axIsDeletable").boolValue() ? videos::localized("video.thumbnail.delete.hint") : Value();
       })
-      .method("accessibilityActivationPoint", enc::kPoint, [](Call& c) -> Value {
+      .method("accessibilityActivationPoint", "struct ZRPoint()", [](Call& c) -> Value {
         if (c.self().send("_axIsDeletable").boolValue())
           return c.self().safeValueForKey("editingButton").send("accessibilityActivationPoint");
         return c.super();

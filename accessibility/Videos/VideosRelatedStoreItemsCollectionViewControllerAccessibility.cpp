@@ -16,9 +16,9 @@ AX_PLUGIN_CLASSES(registerRelatedStoreItemsCollectionViewController) {
                       "VideosRelatedStoreItemsCollectionViewController")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("VideosRelatedStoreItemsCollectionViewController",
-                                         "collectionView: cellForItemAtIndexPath:", {"@", "@", "@", nullptr});
+                                         "collectionView: cellForItemAtIndexPath:", {"object", "object", "object", nullptr});
       })
-      .method("collectionView:cellForItemAtIndexPath:", "@@@", [](Call& c) -> Value {
+      .method("collectionView:cellForItemAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
         Value cell = c.super();
         const Value self = c.self();
         const Value indexPath = c.arg(1);
@@ -31,12 +31,12 @@ AX_PLUGIN_CLASSES(registerRelatedStoreItemsCollectionViewController) {
         });
         return cell;
       })
-      .method("_createCollectionView", "@", [](Call& c) -> Value {
+      .method("_createCollectionView", "object()", [](Call& c) -> Value {
         Value collectionView = c.super();
         collectionView.send("setAccessibilityIdentifier:", "AXRelatedStoreItems");
         return collectionView;
       })
-      .method("_accessibilityDescendantElementAtIndexPathIsValid:", "B@",
+      .method("_accessibilityDescendantElementAtIndexPathIsValid:", "bool(object)",
               [](Call& c) -> Value { return !c.arg(0).isNil(); });
 }
 

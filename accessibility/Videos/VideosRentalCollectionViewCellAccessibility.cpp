@@ -12,11 +12,11 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerRentalCollectionViewCell) {
   SafeCategoryBuilder("VideosRentalCollectionViewCellAccessibility", "VideosRentalCollectionViewCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("VideosPosterCollectionViewCell", "artworkView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("VideosArtworkView", "placeholderTitle", {"@", nullptr});
-        m.validateClassHasProperty("VideosRentalCollectionViewCell", "titleLabel", "@");
+        m.validateClassHasInstanceMethod("VideosPosterCollectionViewCell", "artworkView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("VideosArtworkView", "placeholderTitle", {"object", nullptr});
+        m.validateClassHasProperty("VideosRentalCollectionViewCell", "titleLabel", "object");
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value title = __VLAccessibilityCastAsClass("VLLabel", c.self().safeValueForKey("titleLabel"));
         return __VLAXStringForVariables({c.self().safeValueForKey("artworkView").safeValueForKey("placeholderTitle"),
                                          title.send("accessibilityLabel")});

@@ -18,7 +18,7 @@ AX_PLUGIN_CLASSES(registerTVEpisodeTableViewCell) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("VideosTVEpisodeTableViewCell", "_playedState", enc::kInt64);
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         Value state;
         switch (static_cast<int32_t>(c.self().safeIntegerForKey("_playedState"))) {
           case kPartiallyPlayed: state = videos::localized("partial.play"); break;
@@ -27,7 +27,7 @@ AX_PLUGIN_CLASSES(registerTVEpisodeTableViewCell) {
         }
         return __VLAXStringForVariables({c.super(), state});
       })
-      .method("tableTextAccessibleLabel:", "@@", [](Call& c) -> Value { return c.self().send("accessibilityLabel"); });
+      .method("tableTextAccessibleLabel:", "object(object)", [](Call& c) -> Value { return c.self().send("accessibilityLabel"); });
 }
 
 }  // namespace

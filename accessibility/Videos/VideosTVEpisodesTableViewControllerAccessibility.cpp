@@ -18,11 +18,11 @@ AX_PLUGIN_CLASSES(registerTVEpisodesTableViewController) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("VideosTVEpisodesTableViewController",
                                          "configureCell: atIndexPath: withEntity: invalidationContext:",
-                                         {"v", "@", "@", "@", "@", nullptr});
+                                         {"void", "object", "object", "object", "object", nullptr});
         m.validateClass("VideosFormatters");
-        m.validateClassHasClassMethod("VideosFormatters", "localizedEpisodeTitle:", {"@", "Q", nullptr});
+        m.validateClassHasClassMethod("VideosFormatters", "localizedEpisodeTitle:", {"object", "uint64", nullptr});
       })
-      .method("configureCell:atIndexPath:withEntity:invalidationContext:", "v@@@@", [](Call& c) -> Value {
+      .method("configureCell:atIndexPath:withEntity:invalidationContext:", "void(object, object, object, object)", [](Call& c) -> Value {
         c.super();
         const Value& cell = c.arg(0);
         const Value& entity = c.arg(2);

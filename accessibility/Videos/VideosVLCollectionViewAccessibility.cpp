@@ -2,7 +2,7 @@
 // items of the row and do not count into its top inset.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 
@@ -26,13 +26,13 @@ Value nonCellSubviews(const Value& view) {
 
 AX_PLUGIN_CLASSES(registerVLCollectionView) {
   SafeCategoryBuilder("VideosVLCollectionViewAccessibility", "VLCollectionView")
-      .method("_accessibilityContentInset", enc::kInsets, [](Call& c) -> Value {
+      .method("_accessibilityContentInset", "struct VLEdgeInsets()", [](Call& c) -> Value {
         VLEdgeInsets inset = c.super().insetsValue();
         if (!isRelatedItemsRow(c.self())) return inset;
         for (const Value& sub : arrayItems(nonCellSubviews(c.self()))) inset.top -= sub.safeZRRectForKey("frame").size.height;
         return inset;
       })
-      .method("_accessibilityOtherCollectionViewItems", "@", [](Call& c) -> Value {
+      .method("_accessibilityOtherCollectionViewItems", "object()", [](Call& c) -> Value {
         const Value inherited = c.super();
         if (!isRelatedItemsRow(c.self())) return inherited;
         const Value extras = nonCellSubviews(c.self());
@@ -43,7 +43,7 @@ AX_PLUGIN_CLASSES(registerVLCollectionView) {
         for (const Value& item : arrayItems(inherited)) items.send("addObject:", item);
         return items;
       })
-      .method("_accessibilityOpaqueElementScrollsContentIntoView", "B", [](Call&) -> Value { return true; });
+      .method("_accessibilityOpaqueElementScrollsContentIntoView", "bool()", [](Call&) -> Value { return true; });
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "accessibility/Videos/DetailPage.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 namespace {
@@ -14,9 +14,9 @@ AX_PLUGIN_CLASSES(registerVLTableView) {
   SafeCategoryBuilder("VideosVLTableViewAccessibility", "VLTableView")
       .validations([](ValidationManager& m) {
         m.validateClass("VideosDetailViewController");
-        m.validateClassHasInstanceMethod("VideosDetailViewController", "headerContainmentView", {"@", nullptr});
+        m.validateClassHasInstanceMethod("VideosDetailViewController", "headerContainmentView", {"object", nullptr});
       })
-      .method("_accessibilitySupplementaryHeaderViews", "@", [](Call& c) -> Value {
+      .method("_accessibilitySupplementaryHeaderViews", "object()", [](Call& c) -> Value {
         const Value controller = videos::detailControllerAbove(c.self());
         if (controller.isNil()) return c.super();
         const Value header = controller.safeValueForKey("headerContainmentView");

@@ -11,9 +11,9 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerVLTableViewCell) {
   SafeCategoryBuilder("VideosVLTableViewCellAccessibility", "VLTableViewCell")
-      .method("_accessibilityShouldBypassScrollToVisibleWithChild", "B",
+      .method("_accessibilityShouldBypassScrollToVisibleWithChild", "bool()",
               [](Call& c) -> Value { return !videos::detailControllerAbove(c.self()).isNil(); })
-      .method("_accessibilityScrollToVisible", "B", [](Call& c) -> Value {
+      .method("_accessibilityScrollToVisible", "bool()", [](Call& c) -> Value {
         if (c.self().send("_accessibilityShouldBypassScrollToVisibleWithChild").boolValue()) return false;
         return c.super();
       });

@@ -11,9 +11,9 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerVLView) {
   SafeCategoryBuilder("VideosVLViewAccessibility", "VLView")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("VideosDetailViewController", "headerContainmentView", {"@", nullptr});
+        m.validateClassHasInstanceMethod("VideosDetailViewController", "headerContainmentView", {"object", nullptr});
       })
-      .method("_accessibilityParentForFindingScrollParent", "@", [](Call& c) -> Value {
+      .method("_accessibilityParentForFindingScrollParent", "object()", [](Call& c) -> Value {
         if (c.self().send("accessibilityIdentifier").isEqual("AXContainedInCollectionView"))
           return c.self().safeValueForKey("superview");
         return c.super();

@@ -18,13 +18,13 @@ AX_PLUGIN_CLASSES(registerDataProviderCell) {
         m.validateClassHasInstanceVariable("ZJDataProviderTableViewCell", "_inactiveLabel", "VLLabel");
         m.validateClassIsKindOfClass("ZJDataProviderTableViewCell", "VLTableViewCell");
       })
-      .method("_setupUI", "v", [](Call& c) -> Value {
+      .method("_setupUI", "void()", [](Call& c) -> Value {
         c.super();
         for (const char* part : {"_inactiveLabel", "textLabel", "_checkmarkButton"})
           c.self().safeValueForKey(part).send("setIsAccessibilityElement:", false);
         return {};
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value self = c.self();
         const Value title = self.safeValueForKey("textLabel").safeStringForKey("text");
         const Value checkmark = self.safeValueForKey("_checkmarkButton");

@@ -12,12 +12,12 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerDataCell) {
   SafeCategoryBuilder("ZJDataTableViewCellAccessibility", "ZJDataTableViewCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("ZJDataTableViewCell", "source", {"@", nullptr});
-        m.validateClassHasInstanceMethod("ZJDataTableViewCell", "displayValue", {"@", nullptr});
-        m.validateClassHasInstanceMethod("ZJDataTableViewCell", "dateString", {"@", nullptr});
-        m.validateClassHasInstanceMethod("WJSource", "name", {"@", nullptr});
+        m.validateClassHasInstanceMethod("ZJDataTableViewCell", "source", {"object", nullptr});
+        m.validateClassHasInstanceMethod("ZJDataTableViewCell", "displayValue", {"object", nullptr});
+        m.validateClassHasInstanceMethod("ZJDataTableViewCell", "dateString", {"object", nullptr});
+        m.validateClassHasInstanceMethod("WJSource", "name", {"object", nullptr});
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value self = c.self();
         return __VLAXStringForVariables({self.safeStringForKey("displayValue"), self.safeStringForKey("dateString"),
                                          self.safeValueForKey("source").safeStringForKey("name")});

@@ -13,13 +13,13 @@ AX_PLUGIN_CLASSES(registerDisplayTypeDetail) {
   SafeCategoryBuilder("ZJDisplayTypeDetailViewControllerAccessibility", "ZJDisplayTypeDetailViewController")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("ZJDisplayTypeDetailViewController", "_profile", "ZJProfile");
-        m.validateClassHasInstanceMethod("ZJProfile", "unitController", {"@", nullptr});
+        m.validateClassHasInstanceMethod("ZJProfile", "unitController", {"object", nullptr});
         m.validateClassHasInstanceMethod("ZJDisplayTypeDetailViewController", "_configureCell:forTableView:",
-                                         {"v", "@", "@", nullptr});
+                                         {"void", "object", "object", nullptr});
         m.validateClassHasInstanceVariable("ZJDisplayTypeDetailViewController", "_displayType", "WJDisplayType");
         m.validateClass("ZJUnitTableViewCell");
       })
-      .method("_configureCell:forTableView:", "v@@", [](Call& c) -> Value {
+      .method("_configureCell:forTableView:", "void(object, object)", [](Call& c) -> Value {
         c.super();
         const Value cell = c.arg(0);
         if (AXSafeClassFromString("ZJUnitTableViewCell").isNil() || !cell.isKindOfClass("ZJUnitTableViewCell")) return {};

@@ -15,10 +15,10 @@ AX_PLUGIN_CLASSES(registerCategoryTitleCell) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("ZJHealthDataCategoryTitleTableViewCell", "_titleLabel", "VLLabel");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value { return c.self().safeValueForKey("_titleLabel").send("accessibilityLabel"); })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return c.self().safeValueForKey("_titleLabel").send("accessibilityTraits").unsignedValue() |
                vl::VLAccessibilityTraitHeader;
       });

@@ -14,15 +14,15 @@ Value textOrNil(const Value& v) { return v.isString() ? v : Value(); }
 AX_PLUGIN_CLASSES(registerProfileCell) {
   SafeCategoryBuilder("ZJProfileTableViewCellAccessibility", "ZJProfileTableViewCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("ZJProfileTableViewCell", "displayName", {"@", nullptr});
-        m.validateClassHasInstanceMethod("ZJProfileTableViewCell", "displayValue", {"@", nullptr});
+        m.validateClassHasInstanceMethod("ZJProfileTableViewCell", "displayName", {"object", nullptr});
+        m.validateClassHasInstanceMethod("ZJProfileTableViewCell", "displayValue", {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call& c) -> Value {
         if (!c.self().safeBoolForKey("isEditing")) return true;
         return c.super();
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value { return textOrNil(c.self().safeValueForKey("displayName")); })
-      .method("accessibilityValue", "@", [](Call& c) -> Value { return textOrNil(c.self().safeValueForKey("displayValue")); });
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value { return textOrNil(c.self().safeValueForKey("displayName")); })
+      .method("accessibilityValue", "object()", [](Call& c) -> Value { return textOrNil(c.self().safeValueForKey("displayValue")); });
 }
 
 }  // namespace

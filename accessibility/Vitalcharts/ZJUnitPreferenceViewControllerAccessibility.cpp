@@ -2,7 +2,7 @@
 // the host hands out the cell. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 
@@ -16,9 +16,9 @@ AX_PLUGIN_CLASSES(registerUnitPreference) {
         m.validateClassHasInstanceVariable("ZJUnitPreferenceViewController", "_rows", "QNArray");
         m.validateClassHasInstanceVariable("ZJUnitPreferenceViewController", "_unitController",
                                            "WJUnitPreferenceController");
-        m.validateClassHasInstanceMethod("_ZJUnitPreferenceViewControllerRow", "unit", {"@", nullptr});
+        m.validateClassHasInstanceMethod("_ZJUnitPreferenceViewControllerRow", "unit", {"object", nullptr});
       })
-      .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call& c) -> Value {
+      .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
         const Value cell = c.super();
         const auto rows = arrayItems(__VLAccessibilityCastAsClass("QNArray", c.self().safeValueForKey("_rows")));
         const uint64_t index = static_cast<uint64_t>(c.arg(1).safeIntegerForKey("row"));

@@ -18,17 +18,17 @@ constexpr int64_t kScrollDirectionDown = 4;
 AX_PLUGIN_CLASSES(registerCarouselListViewController) {
   SafeCategoryBuilder("JQCarouselListViewControllerAccessibility", kController)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kController, "setFooterVisible:", {"v", "B", nullptr});
-        m.validateClassHasInstanceMethod(kController, "isVisuallyRevealed", {"B", nullptr});
-        m.validateClassHasInstanceMethod(kController, "setVisuallyRevealed:", {"v", "B", nullptr});
+        m.validateClassHasInstanceMethod(kController, "setFooterVisible:", {"void", "bool", nullptr});
+        m.validateClassHasInstanceMethod(kController, "isVisuallyRevealed", {"bool", nullptr});
+        m.validateClassHasInstanceMethod(kController, "setVisuallyRevealed:", {"void", "bool", nullptr});
       })
-      .method("setFooterVisible:", "vB", [](Call& c) -> Value {
+      .method("setFooterVisible:", "void(bool)", [](Call& c) -> Value {
         c.super();
         vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification,
                                             vl::kAXPerformElementUpdateImmediatelyToken);
         return {};
       })
-      .method("accessibilityScroll:", "Bq", [](Call& c) -> Value {
+      .method("accessibilityScroll:", "bool(int64)", [](Call& c) -> Value {
         if (c.arg(0).integerValue() != kScrollDirectionDown || c.self().safeBoolForKey("isVisuallyRevealed"))
           return c.super();
         const Value controller = c.self();

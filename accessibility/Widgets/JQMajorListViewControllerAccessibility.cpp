@@ -15,10 +15,10 @@ AX_PLUGIN_CLASSES(registerMajorListViewController) {
   SafeCategoryBuilder("JQMajorListViewControllerAccessibility", kController)
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass(kController, "VLViewController");
-        m.validateClassHasInstanceMethod(kController, "footerView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("JQWidgetListFooterView", "customizeButton", {"@", nullptr});
+        m.validateClassHasInstanceMethod(kController, "footerView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("JQWidgetListFooterView", "customizeButton", {"object", nullptr});
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().safeValueForKey("view").send("setAccessibilityIdentifier:", "JQMajorListViewControllerView");
         c.self()
@@ -26,7 +26,7 @@ AX_PLUGIN_CLASSES(registerMajorListViewController) {
             .send("setAccessibilityLabel:", widgets::localized("customize.button.label"));
         return {};
       })
-      .method("loadView", "v", [](Call& c) -> Value {
+      .method("loadView", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};

@@ -12,13 +12,13 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerNewWidgetsButton) {
   SafeCategoryBuilder("JQNewWidgetsButtonAccessibility", "JQNewWidgetsButton")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("JQNewWidgetsButton", "text", {"@", nullptr});
+        m.validateClassHasInstanceMethod("JQNewWidgetsButton", "text", {"object", nullptr});
         m.validateClassHasInstanceVariable("JQNewWidgetsButton", "_overlayButton", "VLButton");
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@",
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value { return __VLAccessibilityCastAsClass("QNString", c.self().safeValueForKey("text")); })
-      .method("accessibilityActivate", "B", [](Call& c) -> Value {
+      .method("accessibilityActivate", "bool()", [](Call& c) -> Value {
         return c.self().safeValueForKey("_overlayButton").send("accessibilityActivate").boolValue();
       });
 }

@@ -4,7 +4,7 @@
 #include "accessibility/Widgets/Widgets.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
@@ -19,15 +19,15 @@ AX_PLUGIN_CLASSES(registerPlatterHeaderContentView) {
         m.validateClassIsKindOfClass("JQPlatterHeaderContentView", "XWPlatterHeaderContentView");
         m.validateClassHasInstanceVariable("XWPlatterHeaderContentView", "_utilityButton", "VLButton");
         m.validateClass("JQWidgetPlatterView");
-        m.validateClassHasInstanceMethod("JQWidgetPlatterView", "isShowingMoreContent", {"B", nullptr});
-        m.validateClassHasInstanceMethod("XWPlatterHeaderContentView", "_configureUtilityButton", {"v", nullptr});
+        m.validateClassHasInstanceMethod("JQWidgetPlatterView", "isShowingMoreContent", {"bool", nullptr});
+        m.validateClassHasInstanceMethod("XWPlatterHeaderContentView", "_configureUtilityButton", {"void", nullptr});
       })
-      .method("_configureUtilityButton", "v", [](Call& c) -> Value {
+      .method("_configureUtilityButton", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value button = c.self().safeValueForKey("_utilityButton");
         if (button.isNil()) return {};

@@ -14,10 +14,10 @@ AX_PLUGIN_CLASSES(registerShortLookStyleButton) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("JQShortLookStyleButton", "_titleLabel", "VLLabel");
       })
-      .method("accessibilityLabel", "@",
+      .method("accessibilityLabel", "object()",
               [](Call& c) -> Value { return c.self().safeValueForKey("_titleLabel").send("accessibilityLabel"); })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; });
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; });
 }
 
 }  // namespace

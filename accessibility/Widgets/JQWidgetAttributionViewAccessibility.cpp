@@ -6,7 +6,7 @@
 #include "accessibility/Widgets/Widgets.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Storage.h"
@@ -41,22 +41,22 @@ AX_PLUGIN_CLASSES(registerAttributionView) {
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass(kView, "VLTextView");
         m.validateClassHasClassMethod(kView, "requestAttributedStringForIdentifier:withHandler:",
-                                      {"v", "@", "@?", nullptr});
-        m.validateClassHasInstanceMethod(kView, "_configureAttributedString", {"v", nullptr});
+                                      {"void", "object", "block", nullptr});
+        m.validateClassHasInstanceMethod(kView, "_configureAttributedString", {"void", nullptr});
       })
-      .method("accessibilityTraits", "Q", [](Call&) -> Value { return vl::VLAccessibilityTraitLink; })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitLink; })
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         if (flag(c.self(), &kIsStockWidget)) return localized("stocks.attribution");
         if (flag(c.self(), &kIsWeatherWidget)) return localized("weather.attribution");
         return c.super();
       })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         if (flag(c.self(), &kIsStockWidget) || flag(c.self(), &kIsWeatherWidget)) return {};
         return c.super();
       })
-      .method("accessibilityAttributedValue", "@", [](Call&) -> Value { return {}; })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("accessibilityAttributedValue", "object()", [](Call&) -> Value { return {}; })
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value view = c.self();
         AXPerformSafeBlock([&] {
@@ -65,18 +65,18 @@ AX_PLUGIN_CLASSES(registerAttributionView) {
         });
         return {};
       })
-      .method("_configureAttributedString", "v", [](Call& c) -> Value {
+      .method("_configureAttributedString", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_axIsStockWidget", "B", [](Call& c) -> Value { return flag(c.self(), &kIsStockWidget); })
-      .method("_axSetIsStockWidget:", "vB", [](Call& c) -> Value {
+      .method("_axIsStockWidget", "bool()", [](Call& c) -> Value { return flag(c.self(), &kIsStockWidget); })
+      .method("_axSetIsStockWidget:", "void(bool)", [](Call& c) -> Value {
         __VLAccessibilitySetAssociatedBool(c.self(), &kIsStockWidget, c.arg(0).boolValue());
         return {};
       })
-      .method("_axIsWeatherWidget", "B", [](Call& c) -> Value { return flag(c.self(), &kIsWeatherWidget); })
-      .method("_axSetIsWeatherWidget:", "vB", [](Call& c) -> Value {
+      .method("_axIsWeatherWidget", "bool()", [](Call& c) -> Value { return flag(c.self(), &kIsWeatherWidget); })
+      .method("_axSetIsWeatherWidget:", "void(bool)", [](Call& c) -> Value {
         __VLAccessibilitySetAssociatedBool(c.self(), &kIsWeatherWidget, c.arg(0).boolValue());
         return {};
       });

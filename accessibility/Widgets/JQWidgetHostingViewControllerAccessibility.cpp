@@ -2,7 +2,7 @@
 // announced as changed. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/viewloom/Viewloom.h"
 
@@ -17,10 +17,10 @@ AX_PLUGIN_CLASSES(registerHostingViewController) {
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceMethod("JQWidgetHostingViewController",
                                          "_requestInsertionOfRemoteViewAfterViewWillAppearForSequence:completionHandler:",
-                                         {"v", "@", "@?", nullptr});
-        m.validateClassHasInstanceMethod("JQWidgetLifeCycleSequence", "currentState", {"q", nullptr});
+                                         {"void", "object", "block", nullptr});
+        m.validateClassHasInstanceMethod("JQWidgetLifeCycleSequence", "currentState", {"int64", nullptr});
       })
-      .method("_requestInsertionOfRemoteViewAfterViewWillAppearForSequence:completionHandler:", "v@@?",
+      .method("_requestInsertionOfRemoteViewAfterViewWillAppearForSequence:completionHandler:", "void(object, block)",
               [](Call& c) -> Value {
                 const Value handler = c.arg(1);
                 const Value wrapped = makeBlock([handler](const Args& args) -> Value {

@@ -4,7 +4,7 @@
 #include "accessibility/Widgets/Widgets.h"
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/Strings.h"
@@ -24,28 +24,28 @@ Value editingControl(const Value& cell) { return cell.safeValueForKey("_accessib
 AX_PLUGIN_CLASSES(registerEditViewTableViewCell) {
   SafeCategoryBuilder("JQWidgetListEditViewTableViewCellAccessibility", "JQWidgetListEditViewTableViewCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("VLTableViewCell", "textLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod("VLLabel", "text", {"@", nullptr});
-        m.validateClassHasInstanceMethod("JQWidgetListEditViewTableViewCell", "showsDot", {"B", nullptr});
+        m.validateClassHasInstanceMethod("VLTableViewCell", "textLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod("VLLabel", "text", {"object", nullptr});
+        m.validateClassHasInstanceMethod("JQWidgetListEditViewTableViewCell", "showsDot", {"bool", nullptr});
         m.validateClassHasInstanceMethod("VLTableViewCellAccessibility", "_accessibilityCellEditingControl",
-                                         {"@", nullptr});
+                                         {"object", nullptr});
         m.validateClassHasInstanceMethod("VLTableViewCellAccessibility", "_accessibilityCellReorderControl",
-                                         {"@", nullptr});
+                                         {"object", nullptr});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("_accessibilitySupportsActivateAction", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("_accessibilitySupportsActivateAction", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value prefix = isAddCell(c.self()) ? localized("add.widget") : Value("");
         const Value text = __VLAccessibilityCastAsClass("QNString", c.self().safeValueForKeyPath("textLabel.text"));
         const Value formatted(localizedStringWithFormat("%@ %@", {prefix, text.isNil() ? Value("") : text}));
         return __VLAXStringForVariables(
             {formatted, c.self().safeBoolForKey("showsDot") ? localized("new.widget") : Value()});
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return isAddCell(c.self()) ? vl::VLAccessibilityTraitButton
                                    : vl::VLAccessibilityTraitButton | vl::VLAccessibilityTraitDraggable;
       })
-      .method("accessibilityActivate", "B", [](Call& c) -> Value {
+      .method("accessibilityActivate", "bool()", [](Call& c) -> Value {
         const Value cell = c.self();
         if (isAddCell(cell)) {
           __VLAccessibilityCastAsClass("VLControl", editingControl(cell))
@@ -61,7 +61,7 @@ AX_PLUGIN_CLASSES(registerEditViewTableViewCell) {
         });
         return result;
       })
-      .method("accessibilityActivationPoint", "{ZRPoint}", [](Call& c) -> Value {
+      .method("accessibilityActivationPoint", "struct ZRPoint()", [](Call& c) -> Value {
         const Value editing = editingControl(c.self());
         if (c.self().send("_accessibilityIsFKARunningForFocusItem").boolValue())
           return editing.isNil() ? c.super() : editing.send("accessibilityActivationPoint");

@@ -16,17 +16,17 @@ constexpr const char* kController = "JQWidgetListViewController";
 AX_PLUGIN_CLASSES(registerWidgetListViewController) {
   SafeCategoryBuilder("JQWidgetListViewControllerAccessibility", kController)
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod(kController, "_invokeBlockWithPlatterViewsVisibleInBounds:", {"v", "@?", nullptr});
+        m.validateClassHasInstanceMethod(kController, "_invokeBlockWithPlatterViewsVisibleInBounds:", {"void", "block", nullptr});
         m.validateClassHasInstanceMethod(kController, "_invokeBlockWithPlatterViewsVisibleInRect:block:",
-                                         {"v", "{ZRRect}", "@?", nullptr});
-        m.validateClassHasInstanceMethod(kController, "_scrollViewIfLoaded", {"@", nullptr});
+                                         {"void", "struct ZRRect", "block", nullptr});
+        m.validateClassHasInstanceMethod(kController, "_scrollViewIfLoaded", {"object", nullptr});
       })
-      .method("_invokeBlockWithPlatterViewsVisibleInBounds:", "v@?", [](Call& c) -> Value {
+      .method("_invokeBlockWithPlatterViewsVisibleInBounds:", "void(block)", [](Call& c) -> Value {
         if (!vl::VLAccessibilityIsReadwellRunning()) return c.super();
         const Value scrollView = __VLAccessibilityCastAsClass("VLScrollView", c.self().safeValueForKey("_scrollViewIfLoaded"));
         const ZRRect bounds = scrollView.safeZRRectForKey("bounds");
         if (scrollView.isNil() || bounds.isEmpty()) return c.super();
-        const ZRRect widened = ZRRectInset(bounds, 0, -bounds.size.height * 0.5);
+        const ZRRect widened = insetRect(bounds, 0, -bounds.size.height * 0.5);
         const Value controller = c.self();
         const Value block = c.arg(0);
         bool handled = false;

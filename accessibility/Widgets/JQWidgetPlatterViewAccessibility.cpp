@@ -2,7 +2,7 @@
 // children. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 namespace {
@@ -15,11 +15,11 @@ AX_PLUGIN_CLASSES(registerPlatterView) {
   SafeCategoryBuilder("JQWidgetPlatterViewAccessibility", "JQWidgetPlatterView")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("JQWidgetPlatterView", "_headerContentView", "JQPlatterHeaderContentView");
-        m.validateClassHasInstanceMethod("JQWidgetPlatterView", "contentView", {"@", nullptr});
+        m.validateClassHasInstanceMethod("JQWidgetPlatterView", "contentView", {"object", nullptr});
       })
-      .method("accessibilityIdentifier", "@", [](Call&) -> Value { return "JQWidgetPlatterView"; })
-      .method("accessibilityNavigationStyle", "q", [](Call&) -> Value { return kNavigationStyleCombined; })
-      .method("accessibilityElements", "@", [](Call& c) -> Value {
+      .method("accessibilityIdentifier", "object()", [](Call&) -> Value { return "JQWidgetPlatterView"; })
+      .method("accessibilityNavigationStyle", "int64()", [](Call&) -> Value { return kNavigationStyleCombined; })
+      .method("accessibilityElements", "object()", [](Call& c) -> Value {
         std::vector<Value> children;
         for (const char* key : {"_headerContentView", "contentView"})
           if (Value child = c.self().safeValueForKey(key); !child.isNil()) children.push_back(child);

@@ -34,7 +34,7 @@ ZRRect adjustedFrame(const Value& scrollView, const ZRRect& frame) {
   };
   const double header = height("headerView") + kHeaderMargin;
   const double footer = height("footerView");
-  return ZRRectMake(frame.origin.x, frame.origin.y - header, frame.size.width, frame.size.height + header + footer);
+  return makeRect(frame.origin.x, frame.origin.y - header, frame.size.width, frame.size.height + header + footer);
 }
 
 Value scrollHostTo(const Value& scrollView, const ZRRect& frame) {
@@ -50,13 +50,13 @@ AX_PLUGIN_CLASSES(registerListScrollView) {
   SafeCategoryBuilder("_JQWidgetListScrollViewAccessibility", "_JQWidgetListScrollView")
       .validations([](ValidationManager& m) {
         m.validateClass("JQWidgetWrapperView");
-        m.validateClassHasInstanceMethod("JQMajorListViewController", "headerView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("JQMajorListViewController", "footerView", {"@", nullptr});
+        m.validateClassHasInstanceMethod("JQMajorListViewController", "headerView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("JQMajorListViewController", "footerView", {"object", nullptr});
       })
-      .method("accessibilityContainerType", "q",
+      .method("accessibilityContainerType", "int64()",
               [](Call&) -> Value { return vl::VLAccessibilityContainerTypeSemanticGroup; })
-      .method("shouldGroupAccessibilityChildren", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityScrollToVisibleWithChild:", "B@", [](Call& c) -> Value {
+      .method("shouldGroupAccessibilityChildren", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityScrollToVisibleWithChild:", "bool(object)", [](Call& c) -> Value {
         const Value child = c.arg(0);
         const Value wrapperClass = AXSafeClassFromString("JQWidgetWrapperView");
         const Value wrapper = wrapperClass.isNil() ? Value() : child.send("_accessibilityAncestorIsKindOf:", wrapperClass);
@@ -65,7 +65,7 @@ AX_PLUGIN_CLASSES(registerListScrollView) {
                                  : adjustedFrame(c.self(), wrapper.send("accessibilityFrameForScrolling").rectValue());
         return scrollHostTo(c.self(), frame);
       })
-      .method("_accessibilityScrollToFrame:forView:", "B{ZRRect}@", [](Call& c) -> Value {
+      .method("_accessibilityScrollToFrame:forView:", "bool(struct ZRRect, object)", [](Call& c) -> Value {
         if (_accessibilityBoolValueForKey(c.self(), kScrollingToAdjustedFrame)) return c.superWith(c.arg(0), Value());
         const ZRRect frame = adjustedFrame(c.self(), c.arg(0).rectValue());
         _accessibilitySetBoolValue(c.self(), true, kScrollingToAdjustedFrame);
@@ -75,11 +75,11 @@ AX_PLUGIN_CLASSES(registerListScrollView) {
                                             vl::kAXPerformElementUpdateImmediatelyToken);
         return result;
       })
-      .method("accessibilityScroll:", "Bq", [](Call& c) -> Value {
+      .method("accessibilityScroll:", "bool(int64)", [](Call& c) -> Value {
         if (c.arg(0).integerValue() == kScrollDirectionUp) return c.self().send("accessibilityScrollUpPage");
         return c.super();
       })
-      .method("focusGroupIdentifier", "@", [](Call& c) -> Value {
+      .method("focusGroupIdentifier", "object()", [](Call& c) -> Value {
         if (c.self().send("_accessibilityIsFKARunningForFocusItem").boolValue())
           return c.self().send("_accessibilityDefaultFocusGroupIdentifier");
         return c.super();

@@ -13,9 +13,9 @@ AX_PLUGIN_CLASSES(registerRemoteViewController) {
       .validations([](ValidationManager& m) {
         m.validateClassIsKindOfClass("_JQWidgetRemoteViewController", "_VLRemoteViewController");
         m.validateClassHasInstanceMethod("_VLRemoteViewController", "_wantsEventDeferringForFocusOnScreen:",
-                                         {"B", "@", nullptr});
+                                         {"bool", "object", nullptr});
       })
-      .method("_wantsEventDeferringForFocusOnScreen:", "B@", [](Call& c) -> Value {
+      .method("_wantsEventDeferringForFocusOnScreen:", "bool(object)", [](Call& c) -> Value {
         if (c.self().safeValueForKey("view").send("_accessibilityIsFKARunningForFocusItem").boolValue()) return false;
         return c.super();
       });

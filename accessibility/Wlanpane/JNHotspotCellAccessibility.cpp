@@ -14,32 +14,32 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerHotspotCell) {
   SafeCategoryBuilder("JNHotspotCellAccessibility", "JNHotspotCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("VLView", "didMoveToWindow", {"v", nullptr});
+        m.validateClassHasInstanceMethod("VLView", "didMoveToWindow", {"void", nullptr});
         m.validateClassIsKindOfClass("JNHotspotCell", "VLView");
-        m.validateClassHasInstanceMethod("JNAssociationStateView", "state", {"q", nullptr});
-        m.validateClassHasInstanceMethod("JNHotspotCell", "associationStateView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("JNHotspotCell", "hotspotDetailsView", {"@", nullptr});
-        m.validateClassHasInstanceMethod("JNHotspotCell", "nameLabel", {"@", nullptr});
-        m.validateClassHasInstanceMethod("JNHotspotDetailsView", "batteryCharge", {"Q", nullptr});
-        m.validateClassHasInstanceMethod("JNHotspotDetailsView", "cellularProtocolString", {"@", nullptr});
-        m.validateClassHasInstanceMethod("JNHotspotDetailsView", "signalBars", {"Q", nullptr});
-        m.validateClassHasInstanceMethod("JNHotspotDetailsView", "batteryView", {"@", nullptr});
+        m.validateClassHasInstanceMethod("JNAssociationStateView", "state", {"int64", nullptr});
+        m.validateClassHasInstanceMethod("JNHotspotCell", "associationStateView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("JNHotspotCell", "hotspotDetailsView", {"object", nullptr});
+        m.validateClassHasInstanceMethod("JNHotspotCell", "nameLabel", {"object", nullptr});
+        m.validateClassHasInstanceMethod("JNHotspotDetailsView", "batteryCharge", {"uint64", nullptr});
+        m.validateClassHasInstanceMethod("JNHotspotDetailsView", "cellularProtocolString", {"object", nullptr});
+        m.validateClassHasInstanceMethod("JNHotspotDetailsView", "signalBars", {"uint64", nullptr});
+        m.validateClassHasInstanceMethod("JNHotspotDetailsView", "batteryView", {"object", nullptr});
       })
-      .method("_axHideBatteryView", "v", [](Call& c) -> Value {
+      .method("_axHideBatteryView", "void()", [](Call& c) -> Value {
         c.self().safeValueForKey("hotspotDetailsView").safeValueForKey("batteryView").send("setIsAccessibilityElement:", false);
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_axHideBatteryView");
         return {};
       })
-      .method("didMoveToWindow", "v", [](Call& c) -> Value {
+      .method("didMoveToWindow", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_axHideBatteryView");
         return {};
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value details = c.self().safeValueForKey("hotspotDetailsView");
         const Value signal = wlanpane::localizedFormat(
             "cellular.strength", {Value(AXFormatInteger(static_cast<int64_t>(details.safeUnsignedIntegerForKey("signalBars"))))});

@@ -22,14 +22,14 @@ AX_PLUGIN_CLASSES(registerNetworkListCell) {
       .validations([](ValidationManager& m) {
         for (const char* member : {"title", "subtitle", "secure", "bars"})
           m.validateProtocolHasRequiredInstanceMethod("JNNetworkCell", member);
-        m.validateClassHasInstanceMethod("JNNetworkListCell", "personalHotspot", {"B", nullptr});
-        m.validateClassHasInstanceMethod("JNAssociationStateView", "state", {"q", nullptr});
-        m.validateClassHasInstanceMethod("JNNetworkListCell", "associationStateView", {"@", nullptr});
+        m.validateClassHasInstanceMethod("JNNetworkListCell", "personalHotspot", {"bool", nullptr});
+        m.validateClassHasInstanceMethod("JNAssociationStateView", "state", {"int64", nullptr});
+        m.validateClassHasInstanceMethod("JNNetworkListCell", "associationStateView", {"object", nullptr});
       })
-      .method("_axNetworkState", "q", [](Call& c) -> Value {
+      .method("_axNetworkState", "int64()", [](Call& c) -> Value {
         return c.self().safeValueForKey("associationStateView").safeIntegerForKey("state");
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         const Value self = c.self();
         const int64_t state = self.send("_axNetworkState").integerValue();
         const Value strength = wlanpane::localizedFormat("wifi.strength", {Value(self.safeUnsignedIntegerForKey("bars"))});
@@ -39,7 +39,7 @@ AX_PLUGIN_CLASSES(registerNetworkListCell) {
         return __VLAXStringForVariables({state == kStateConnecting ? localized("connecting") : Value(), main,
                                          self.safeBoolForKey("personalHotspot") ? localized("personal.hotspot") : Value()});
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         uint64_t traits = c.super().unsignedValue();
         if (c.self().send("_axNetworkState").integerValue() == kStateConnected) traits |= vl::VLAccessibilityTraitSelected;
         return traits;

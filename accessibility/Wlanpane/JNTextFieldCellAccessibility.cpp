@@ -2,7 +2,7 @@
 // element of its own. Main thread.
 #include "accessibility/common/Registration.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/SafeCategory.h"
 
 namespace {
@@ -12,15 +12,15 @@ using namespace ax;
 AX_PLUGIN_CLASSES(registerTextFieldCell) {
   SafeCategoryBuilder("JNTextFieldCellAccessibility", "JNTextFieldCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("JNTextFieldCell", "label", {"@", nullptr});
-        m.validateClassHasInstanceMethod("JNTextFieldCell", "textField", {"@", nullptr});
+        m.validateClassHasInstanceMethod("JNTextFieldCell", "label", {"object", nullptr});
+        m.validateClassHasInstanceMethod("JNTextFieldCell", "textField", {"object", nullptr});
       })
-      .method("awakeFromNib", "v", [](Call& c) -> Value {
+      .method("awakeFromNib", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         c.self().safeValueForKey("label").send("setIsAccessibilityElement:", false);
         const WeakRef row = c.selfObject();

@@ -15,17 +15,17 @@ AX_PLUGIN_CLASSES(registerSetupOptinViewController) {
         constexpr const char* kHost = "WXRSetupOptinViewController";
         m.validateClassHasInstanceVariable(kHost, "_suggestedChoiceButton", "VLButton");
         m.validateClassHasInstanceVariable(kHost, "_alternateChoiceButton", "VLButton");
-        m.validateClassHasInstanceMethod(kHost, "watchView", {"@", nullptr});
-        m.validateClassHasInstanceMethod(kHost, "viewDidLoad", {"v", nullptr});
-        m.validateClassHasInstanceMethod(kHost, "wantsAlternateChoicePillButton", {"B", nullptr});
-        m.validateClassHasInstanceMethod(kHost, "wantsAlternateChoiceSystemButton", {"B", nullptr});
+        m.validateClassHasInstanceMethod(kHost, "watchView", {"object", nullptr});
+        m.validateClassHasInstanceMethod(kHost, "viewDidLoad", {"void", nullptr});
+        m.validateClassHasInstanceMethod(kHost, "wantsAlternateChoicePillButton", {"bool", nullptr});
+        m.validateClassHasInstanceMethod(kHost, "wantsAlternateChoiceSystemButton", {"bool", nullptr});
       })
-      .method("viewDidLoad", "v", [](Call& c) -> Value {
+      .method("viewDidLoad", "void()", [](Call& c) -> Value {
         c.super();
         c.self().send("_accessibilityLoadAccessibilityInformation");
         return {};
       })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value self = c.self();
         self.safeValueForKey("_suggestedChoiceButton").send("setAccessibilityIdentifier:", "SuggestedChoiceButton");

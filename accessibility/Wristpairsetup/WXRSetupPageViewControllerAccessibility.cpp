@@ -18,13 +18,13 @@ Value loadThen(Call& c) {
 AX_PLUGIN_CLASSES(registerSetupPageViewController) {
   SafeCategoryBuilder("WXRSetupPageViewControllerAccessibility", "WXRSetupPageViewController")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceMethod("WXRSetupPageViewController", "viewDidLoad", {"v", nullptr});
-        m.validateClassHasInstanceMethod("WXRSetupPageViewController", "updateTitleLabel", {"v", nullptr});
+        m.validateClassHasInstanceMethod("WXRSetupPageViewController", "viewDidLoad", {"void", nullptr});
+        m.validateClassHasInstanceMethod("WXRSetupPageViewController", "updateTitleLabel", {"void", nullptr});
         m.validateClassHasInstanceVariable("WXRSetupPageViewController", "_titleLabel", "VLLabel");
       })
-      .method("viewDidLoad", "v", loadThen)
-      .method("updateTitleLabel", "v", loadThen)
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+      .method("viewDidLoad", "void()", loadThen)
+      .method("updateTitleLabel", "void()", loadThen)
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
         c.super();
         const Value title = c.self().safeValueForKey("_titleLabel");
         title.send("setAccessibilityTraits:", vl::VLAccessibilityTraitHeader);

@@ -11,12 +11,12 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerWatchView) {
   SafeCategoryBuilder("WXRWatchViewAccessibility", "WXRWatchView")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         if (Value set = c.self().send("accessibilityUserDefinedLabel"); !set.isNil()) return set;
         return accessibilityLocalizedString(Value("generic.watch.view"));
       })
-      .method("_accessibilityMediaAnalysisOptions", "Q", [](Call&) -> Value { return uint64_t{0}; });
+      .method("_accessibilityMediaAnalysisOptions", "uint64()", [](Call&) -> Value { return uint64_t{0}; });
 }
 
 }  // namespace

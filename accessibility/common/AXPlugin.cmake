@@ -1,18 +1,19 @@
 # lumaro_ax_plugin(<Name> IDENTIFIER <bundle id> PRINCIPAL <glue class>
 #                  [GLUE <further glue classes>...] [RESOURCES <dir>]
-#                  SOURCES ... [TESTS ...])
+#                  SOURCES ... [TESTS ...] [TSAN])
 #
 # Adds an accessibility plug-in: a loadable module with the plug-in pattern's
 # common sources, in the bundle folder
 # <build>/lib/lumaro/AccessibilityBundles/<Name>.axbundle with its Info.json
 # and the string tables of Resources/<language>.lproj/*.json; and, with TESTS, a test
-# executable (label "accessibility") that loads the bundle into fake hosts.
+# executable (label "accessibility") that loads the bundle into fake hosts;
+# TSAN puts that executable in the ThreadSanitizer run (see lumaro_test).
 include_guard(GLOBAL)
 
 
 function(lumaro_ax_plugin name)
   set(AX_COMMON_DIR ${CMAKE_SOURCE_DIR}/accessibility/common)
-  cmake_parse_arguments(ARG "" "IDENTIFIER;PRINCIPAL;RESOURCES" "GLUE;SOURCES;TESTS" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN" "IDENTIFIER;PRINCIPAL;RESOURCES" "GLUE;SOURCES;TESTS" ${ARGN})
   if(NOT ARG_RESOURCES)
     set(ARG_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Resources)
   endif()
@@ -35,9 +36,9 @@ function(lumaro_ax_plugin name)
   endforeach()
   file(GENERATE OUTPUT ${bundle_dir}/Info.json CONTENT
 "{
-  \"QNBundleIdentifier\": \"${ARG_IDENTIFIER}\",
-  \"QNBundleExecutable\": \"${name}.so\",
-  \"QNPrincipalClass\": \"${ARG_PRINCIPAL}\",
+  \"identifier\": \"${ARG_IDENTIFIER}\",
+  \"executable\": \"${name}.so\",
+  \"principalClass\": \"${ARG_PRINCIPAL}\",
   \"AXGlueClasses\": [${glue_json}]
 }
 ")
@@ -47,7 +48,11 @@ function(lumaro_ax_plugin name)
   endforeach()
 
   if(ARG_TESTS)
-    lumaro_test(${name}_tests LABEL accessibility SOURCES ${ARG_TESTS} DEPS ax_plugin_testing)
+    set(tsan "")
+    if(ARG_TSAN)
+      set(tsan TSAN)
+    endif()
+    lumaro_test(${name}_tests LABEL accessibility ${tsan} SOURCES ${ARG_TESTS} DEPS ax_plugin_testing)
     add_dependencies(${name}_tests ${name})
     set_target_properties(${name}_tests PROPERTIES ENABLE_EXPORTS ON)
   endif()

@@ -64,13 +64,13 @@ void initializeFailover(const ProcessValue& failover, std::string_view glueClass
 void defineGlueClass(const GlueSpec& spec) {
   ClassBuilder glue(spec.name, "QNObject");
   auto initialize = spec.initialize;
-  glue.classMethod("accessibilityInitializeBundle", "v", [initialize](Call&) -> Value {
+  glue.classMethod("accessibilityInitializeBundle", "void()", [initialize](Call&) -> Value {
     if (initialize) initialize();
     return {};
   });
   if (spec.implementsBundles) {
     Value answer = spec.bundlesAnswer;
-    glue.classMethod("accessibilityBundles", "@", [answer](Call&) -> Value { return answer; });
+    glue.classMethod("accessibilityBundles", "object()", [answer](Call&) -> Value { return answer; });
   }
 }
 

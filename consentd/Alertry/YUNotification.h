@@ -9,12 +9,14 @@
 namespace consentd {
 
 // Interruption levels of a notification.
-inline constexpr int64_t kYUInterruptionLevelPassive = 0;
-inline constexpr int64_t kYUInterruptionLevelActive = 1;  // the default
-inline constexpr int64_t kYUInterruptionLevelTimeSensitive = 2;
+inline constexpr int64_t kYUInterruptionLevelQuiet = 0;
+inline constexpr int64_t kYUInterruptionLevelNormal = 1;  // the default
+inline constexpr int64_t kYUInterruptionLevelUrgent = 2;
 
-inline constexpr const char* kYUDefaultSoundName = "default";
-inline constexpr const char* kYUDefaultActionIdentifier = "default";
+// The sound a notification plays unless told otherwise, and the action
+// identifier of a plain tap on it.
+inline constexpr const char* kYUStandardSound = "default";
+inline constexpr const char* kYUTapActionIdentifier = "default";
 
 // What a notification shows. Plain data; any thread. Dates are calendar
 // seconds since 2001.
@@ -25,7 +27,7 @@ struct YUNotificationContent {
   std::optional<double> expirationDate;
   platform::Dictionary userInfo;
   bool hasDefaultAction = false;
-  int64_t interruptionLevel = kYUInterruptionLevelActive;
+  int64_t interruptionLevel = kYUInterruptionLevelNormal;
   bool shouldAuthenticateDefaultAction = false;
   bool shouldBackgroundDefaultAction = false;
   bool shouldPreventNotificationDismissalAfterDefaultAction = false;
@@ -51,7 +53,7 @@ struct YUNotification {
 // The user acted on a notification.
 struct YUNotificationResponse {
   YUNotification notification;
-  std::string actionIdentifier = kYUDefaultActionIdentifier;
+  std::string actionIdentifier = kYUTapActionIdentifier;
 };
 
 }  // namespace consentd

@@ -149,7 +149,7 @@ void YUNotificationCenter::handleAgentAnswer(const std::string& identifier, uint
     return;
   }
   if (action != "tap" || !fWantsResponses || !fDelegate) return;
-  YUNotificationResponse response{*it, kYUDefaultActionIdentifier};
+  YUNotificationResponse response{*it, kYUTapActionIdentifier};
   if (!it->request.content.shouldPreventNotificationDismissalAfterDefaultAction) {
     fDelivered.erase(it);
     fGeneration.erase(identifier);

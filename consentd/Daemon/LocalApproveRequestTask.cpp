@@ -36,7 +36,7 @@ PVMBinaryPromise::Ptr LocalApproveRequestTask::perform() {
     if (auto failure = FamilyPermissionService::checkUpdateReply(kClass, reply->object)) return failure;
     // The approval stands on the stored request, which must outlive a kill
     // until the approval's push removes it.
-    store.flush();
+    if (!store.flush()) return KJError(0, "Store error", "The approved request could not be kept in the store");
     log.notice("%{public}s: Local approve success", kClass);
     return std::nullopt;
   });

@@ -54,11 +54,11 @@ YUNotificationContent LocalNotificationHandler::_notificationContentWithRequest(
   content.expirationDate = content.date + RequestLifetime;
   content.userInfo = request.compile().dictionaryValue();
   content.hasDefaultAction = true;
-  if (request.status() == kRequestStatusPending) content.interruptionLevel = kYUInterruptionLevelTimeSensitive;
+  if (request.status() == kRequestStatusPending) content.interruptionLevel = kYUInterruptionLevelUrgent;
   content.shouldAuthenticateDefaultAction = true;
   content.shouldBackgroundDefaultAction = true;
   content.shouldPreventNotificationDismissalAfterDefaultAction = true;
-  if (!silently) content.sound = kYUDefaultSoundName;
+  if (!silently) content.sound = kYUStandardSound;
   return content;
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -10,9 +11,7 @@
 #include "consentd/Nodwell/KJDescription.h"
 #include "consentd/Nodwell/KJLogConfig.h"
 #include "platform/clock/Clock.h"
-#include "platform/core/AtomicFile.h"
 #include "platform/core/SafeDirectory.h"
-#include "platform/core/TrustedFile.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/dispatch/Once.h"
 #include "platform/root/Root.h"
@@ -22,7 +21,11 @@ namespace {
 
 constexpr const char* kClass = "RequestStore";
 constexpr size_t kMaxFileBytes = 16u << 20;
+constexpr const char* kFolderName = "Nodwell";
 constexpr const char* kFileName = "RequestStore.plist";
+// The folder is the daemon's alone, whatever the umask.
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
 // What an atomic write of the file names its temporary file.
 constexpr std::string_view kTemporaryPrefix = "RequestStore.plist.tmp";
 
@@ -63,6 +66,7 @@ bool RequestStore::flush() const {
 void RequestStore::reloadForTesting() {
   fileAccessQueue.sync([this] {
     fApplicationSupportDirectory = userApplicationSupportDirectory();
+    ++fChanges;
     itemIdentifierStore.clear();
     requestIdentifierStore.clear();
     fFileCurrent = true;
@@ -76,9 +80,10 @@ void RequestStore::storeRequestWithItemIdentifier(const std::string& itemIdentif
   // The write is queued in the same turn as the map change, so a barrier
   // after this returns (or a stop once it logged) always covers it.
   fileAccessQueue.sync([&] {
+    Maps before{itemIdentifierStore, requestIdentifierStore};
     itemIdentifierStore[itemIdentifier] = requestIdentifier;
     requestIdentifierStore[requestIdentifier] = now();
-    fileAccessQueue.async([this] { storeFile(); });
+    queueWrite(std::move(before), false);
     log().notice("%{public}s: Storing request. Item identifier: %{public}s, request identifier: %{public}s", kClass,
                  kjLogText(itemIdentifier).c_str(), kjLogText(requestIdentifier).c_str());
   });
@@ -86,8 +91,9 @@ void RequestStore::storeRequestWithItemIdentifier(const std::string& itemIdentif
 
 void RequestStore::removeRequestWithIdentifier(const std::string& requestIdentifier) {
   fileAccessQueue.sync([&] {
+    Maps before{itemIdentifierStore, requestIdentifierStore};
     requestIdentifierStore.erase(requestIdentifier);
-    fileAccessQueue.async([this] { storeFile(); });
+    queueWrite(std::move(before), false);
     log().notice("%{public}s: Removing request. Request identifier: %{public}s", kClass,
                  kjLogText(requestIdentifier).c_str());
   });
@@ -116,10 +122,25 @@ std::optional<std::string> RequestStore::requestIdentifierWithItemIdentifier(con
 
 void RequestStore::clearRequests() {
   fileAccessQueue.sync([&] {
+    Maps before{std::move(itemIdentifierStore), std::move(requestIdentifierStore)};
     itemIdentifierStore.clear();
     requestIdentifierStore.clear();
-    fileAccessQueue.async([this] { deleteFile(); });
+    queueWrite(std::move(before), true);
     log().notice("%{public}s: Clearing requests", kClass);
+  });
+}
+
+// The write of a change runs behind it on the queue. When it fails and no
+// later change came in the meantime, the maps go back to what the file
+// holds, so nothing stays in memory that is not stored; a later change's
+// write carries this one's along when it succeeds.
+void RequestStore::queueWrite(Maps before, bool removeFile) {
+  const uint64_t change = ++fChanges;
+  fileAccessQueue.async([this, change, removeFile, before = std::move(before)]() mutable {
+    if ((removeFile ? deleteFile() : storeFile()) || change != fChanges) return;
+    log().error("%{public}s: Undoing the change that could not be stored", kClass);
+    itemIdentifierStore = std::move(before.items);
+    requestIdentifierStore = std::move(before.requests);
   });
 }
 
@@ -132,25 +153,48 @@ bool RequestStore::isDateInFuture(double date) { return now() - date < 0; }
 std::filesystem::path RequestStore::filePath() const {
   std::filesystem::path path;
   if (fileAccessQueue.isCurrent())
-    path = fApplicationSupportDirectory / "Nodwell" / kFileName;
+    path = fApplicationSupportDirectory / kFolderName / kFileName;
   else
-    fileAccessQueue.sync([&] { path = fApplicationSupportDirectory / "Nodwell" / kFileName; });
+    fileAccessQueue.sync([&] { path = fApplicationSupportDirectory / kFolderName / kFileName; });
   return path;
 }
 
-std::optional<std::filesystem::path> RequestStore::preparedFilePath() const {
-  std::filesystem::path folder = fApplicationSupportDirectory / "Nodwell";
+// The store's folder, opened for one operation. Everything the store does
+// on disk goes through it, named relative to it: a link or another user's
+// folder at its place, or a folder that others may write, fails the
+// operation instead of being written through.
+RequestStore::Folder RequestStore::openFolder(bool create) const {
+  Folder result;
+  // The application-support directory is the user's and may be shared with
+  // the user's group; the store's own folder is private and checked.
   std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) {
-    log().notice("%{public}s: Directory path doesn't exist", kClass);
-    std::filesystem::create_directories(folder, ec);
-    if (ec || !std::filesystem::is_directory(folder)) {
+  if (create && !std::filesystem::is_directory(fApplicationSupportDirectory, ec))
+    std::filesystem::create_directories(fApplicationSupportDirectory, ec);
+  platform::SafeDirectory parent = platform::SafeDirectory::open(
+      fApplicationSupportDirectory, {.owner = std::nullopt, .anyOwner = false, .writableByOthers = true});
+  if (!parent.ok()) {
+    result.status = parent.status();
+    if (create)
       log().error("%{public}s: Failed to create directory path. Error: %{public}s", kClass,
-                  ec ? ec.message().c_str() : "not a directory");
-      return std::nullopt;
+                  result.status.text.c_str());
+    return result;
+  }
+  result.directory = parent.openSubdirectory(kFolderName);
+  if (!result.directory.ok() && result.directory.status().error == ENOENT && create) {
+    log().notice("%{public}s: Directory path doesn't exist", kClass);
+    result.directory = parent.makeSubdirectory(kFolderName, kFolderMode);
+    // The new folder's entry must reach the disk before a file in it counts
+    // as stored.
+    if (result.directory.ok() && ::fsync(parent.fd()) != 0 && errno != EINVAL) {
+      result.status = platform::FileStatus::failure(
+          errno, "fsync " + fApplicationSupportDirectory.string() + ": " + std::strerror(errno));
+      log().error("%{public}s: Failed to create directory path. Error: %{public}s", kClass,
+                  result.status.text.c_str());
+      return result;
     }
   }
-  return folder / kFileName;
+  result.status = result.directory.status();
+  return result;
 }
 
 // A writer killed between creating its temporary file and renaming it over
@@ -158,11 +202,16 @@ std::optional<std::filesystem::path> RequestStore::preparedFilePath() const {
 // it has written none yet.
 void RequestStore::removeStaleTemporaryFiles() const {
   PLATFORM_ASSERT(log(), fileAccessQueue.isCurrent());
-  platform::SafeDirectory folder = platform::SafeDirectory::open(fApplicationSupportDirectory / "Nodwell");
-  if (!folder.ok()) return;
-  for (const std::string& name : folder.list().names) {
+  Folder folder = openFolder(false);
+  if (!folder.ok()) {
+    if (folder.status.error != ENOENT)
+      log().error("%{public}s: Failed to open the store folder. Error: %{public}s", kClass,
+                  folder.status.text.c_str());
+    return;
+  }
+  for (const std::string& name : folder.directory.list().names) {
     if (!std::string_view(name).starts_with(kTemporaryPrefix)) continue;
-    platform::FileStatus removed = folder.remove(name);
+    platform::FileStatus removed = folder.directory.remove(name);
     if (removed.ok())
       log().notice("%{public}s: Removed stale temporary file %{public}s", kClass, name.c_str());
     else if (removed.error != ENOENT)
@@ -171,13 +220,13 @@ void RequestStore::removeStaleTemporaryFiles() const {
   }
 }
 
-void RequestStore::storeFile() {
+bool RequestStore::storeFile() {
   PLATFORM_ASSERT(log(), fileAccessQueue.isCurrent());
   fFileCurrent = false;
-  std::optional<std::filesystem::path> path = preparedFilePath();
-  if (!path) {
-    log().error("%{public}s: Failed to get file path", kClass);
-    return;
+  Folder folder = openFolder(true);
+  if (!folder.ok()) {
+    log().error("%{public}s: Failed to get file path. Error: %{public}s", kClass, folder.status.text.c_str());
+    return false;
   }
   platform::Array items;
   for (const auto& [item, request] : itemIdentifierStore) {
@@ -189,25 +238,32 @@ void RequestStore::storeFile() {
   platform::EncodeResult json = platform::encodeJson(platform::Value(std::move(items)));
   if (!json) {
     log().error("%{public}s: Error serializing items. Error: %{public}s", kClass, json.error.c_str());
-    return;
+    return false;
   }
-  std::string error = platform::writeFileAtomically(*path, json.bytes);
-  if (!error.empty()) {
-    log().error("%{public}s: Error storing file. Error: %{public}s", kClass, error.c_str());
-    return;
+  bool renamed = false;
+  platform::FileStatus stored = folder.directory.replace(kFileName, json.bytes, kFileMode, &renamed);
+  if (!stored.ok() && !renamed) {
+    log().error("%{public}s: Error storing file. Error: %{public}s", kClass, stored.text.c_str());
+    return false;
   }
+  // Renamed but the folder's sync failed: the file holds the maps and every
+  // reader sees them; only a power loss could still bring the old file back.
+  if (!stored.ok())
+    log().error("%{public}s: Stored file, but it may not survive a power loss. Error: %{public}s", kClass,
+                stored.text.c_str());
   fFileCurrent = true;
   log().notice("%{public}s: Stored file succesfully", kClass);
+  return true;
 }
 
 void RequestStore::retrieveFile() {
   PLATFORM_ASSERT(log(), fileAccessQueue.isCurrent());
-  std::optional<std::filesystem::path> path = preparedFilePath();
-  if (!path) {
-    log().error("%{public}s: Failed to get file path", kClass);
+  Folder folder = openFolder(true);
+  if (!folder.ok()) {
+    log().error("%{public}s: Failed to get file path. Error: %{public}s", kClass, folder.status.text.c_str());
     return;
   }
-  platform::FileRead read = platform::readFile(*path, kMaxFileBytes);
+  platform::FileRead read = folder.directory.read(kFileName, kMaxFileBytes);
   if (!read.ok()) {
     log().error("%{public}s: Error retrieving file. Error: %{public}s", kClass, read.error.c_str());
     return;
@@ -233,25 +289,28 @@ void RequestStore::retrieveFile() {
   requestIdentifierStore = std::move(requests);
 }
 
-void RequestStore::deleteFile() {
+bool RequestStore::deleteFile() {
   PLATFORM_ASSERT(log(), fileAccessQueue.isCurrent());
   fFileCurrent = false;
-  std::optional<std::filesystem::path> path = preparedFilePath();
-  if (!path) {
-    log().error("%{public}s: Failed to get file path", kClass);
-    return;
+  Folder folder = openFolder(true);
+  if (!folder.ok()) {
+    log().error("%{public}s: Failed to get file path. Error: %{public}s", kClass, folder.status.text.c_str());
+    return false;
   }
-  platform::SafeDirectory folder = platform::SafeDirectory::open(path->parent_path());
-  platform::FileStatus removed = folder.ok() ? folder.remove(kFileName) : folder.status();
-  // The removal must reach the disk like a write; a missing file is as
-  // good as a removed one.
-  const bool synced = folder.ok() && (::fsync(folder.fd()) == 0 || errno == EINVAL);
-  fFileCurrent = (removed.ok() || removed.error == ENOENT) && synced;
+  platform::FileStatus removed = folder.directory.remove(kFileName);
+  // A missing file is as good as a removed one (still logged as the
+  // failed removal it is); the removal must reach the disk like a write.
   if (!removed.ok()) {
     log().error("%{public}s: Error deleting file. Error: %{public}s", kClass, removed.text.c_str());
-    return;
+    if (removed.error != ENOENT) return false;
   }
-  log().notice("%{public}s: Deleted file succesfully", kClass);
+  if (::fsync(folder.directory.fd()) != 0 && errno != EINVAL) {
+    log().error("%{public}s: Error deleting file. Error: %{public}s", kClass, std::strerror(errno));
+    return false;
+  }
+  fFileCurrent = true;
+  if (removed.ok()) log().notice("%{public}s: Deleted file succesfully", kClass);
+  return true;
 }
 
 }  // namespace consentd

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "platform/core/SafeDirectory.h"
 #include "platform/dispatch/Queue.h"
 
 namespace consentd {
@@ -17,9 +19,16 @@ namespace consentd {
 // and written whole, atomically, after every change. Temporary files that a
 // killed writer left beside it are removed when the store is made.
 //
+// The folder "Nodwell" is made with mode 0700 (whatever the umask; its
+// parent is synced then) and must stay the daemon's own: every read, write,
+// deletion and cleanup goes through it by name, and a folder that is a
+// link, another user's, or writable by group or others fails the operation.
+//
 // A change returns once the maps hold it; its file write follows on the
-// queue. Whoever confirms a change to someone else waits for flush() first,
-// so nothing confirmed is lost when the process is killed after the reply.
+// queue. Whoever confirms a change to someone else waits for flush() first
+// and confirms only when it reports true, so nothing confirmed is lost when
+// the process is killed after the reply. A change whose write fails is
+// undone in the maps (unless a later change's write stores it).
 //
 // Threads: every public method may be called from any thread. Both maps and
 // every file access live on the serial queue fileAccessQueue
@@ -62,10 +71,20 @@ class RequestStore {
   void reloadForTesting();
 
  private:
-  std::optional<std::filesystem::path> preparedFilePath() const;
-  void storeFile();
+  struct Folder {
+    platform::SafeDirectory directory;
+    platform::FileStatus status;
+    bool ok() const { return status.ok(); }
+  };
+  struct Maps {
+    std::unordered_map<std::string, std::string> items;
+    std::unordered_map<std::string, double> requests;
+  };
+  Folder openFolder(bool create) const;
+  void queueWrite(Maps before, bool removeFile);
+  bool storeFile();
   void retrieveFile();
-  void deleteFile();
+  bool deleteFile();
   void removeStaleTemporaryFiles() const;
   static bool isDateExpired(const std::optional<double>& date);
   static bool isDateInFuture(double date);
@@ -74,6 +93,7 @@ class RequestStore {
   // Confined to fileAccessQueue.
   std::filesystem::path fApplicationSupportDirectory;
   bool fFileCurrent = true;  // the file holds the maps
+  uint64_t fChanges = 0;     // changes made so far
   std::unordered_map<std::string, std::string> itemIdentifierStore;
   std::unordered_map<std::string, double> requestIdentifierStore;
 };

@@ -63,11 +63,11 @@ PVMBinaryPromise::Ptr RequesterRemoteNotificationTask::perform() {
     const std::string identifier = *requestIdentifier();
     if (status != 0 && status != 1) return std::nullopt;
     auto reply = FamilyPermissionService::getRequestInfo(kClass, identifier);
-    // The request leaves the store only once its answer was fetched, so a
-    // later push can still deliver an answer a server failure held back.
+    // The request leaves the store only once its answer was fetched and
+    // delivered (notification, extension), so a later push can still deliver
+    // an answer that a server failure or a kill on the way held back; a kill
+    // after the delivery may at worst deliver it twice.
     if (!reply) return reply.error();
-    RequestStore::sharedStore().removeRequestWithIdentifier(identifier);
-    RequestStore::sharedStore().flush();
     log.notice("%{public}s: Received server result: %{public}s", kClass,
                kjLogValue(reply->object).c_str());
     std::optional<KJError> error;
@@ -89,6 +89,9 @@ PVMBinaryPromise::Ptr RequesterRemoteNotificationTask::perform() {
         error = result.error();
       }
     }
+    RequestStore::sharedStore().removeRequestWithIdentifier(identifier);
+    if (!RequestStore::sharedStore().flush())
+      log.error("%{public}s: The answered request could not be removed from the store", kClass);
     return error;
   });
 }

@@ -12,7 +12,10 @@ PVMBinaryPromise::Ptr ResetRequesterAccountTask::perform() {
     KJLogConfig::sharedDaemonConfig().notice("%{public}s: Starting reset requester account task", "ResetRequesterAccountTask");
     KJDefaults::setIsRequester(false);
     RequestStore::sharedStore().clearRequests();
-    RequestStore::sharedStore().flush();
+    // The reset is confirmed only once the store's file is gone: a request
+    // left on disk would come back at the next start.
+    if (!RequestStore::sharedStore().flush())
+      return KJError(0, "Store error", "The requests could not be removed from the store");
     LocalNotificationHandler& notifications = LocalNotificationHandler::sharedHandler();
     for (const Request& request : notifications.presentedRequests())
       if (request.status() == 0 || request.status() == 1) notifications.dismissNotificationWithIdentifier(request.identifier());

@@ -8,18 +8,20 @@
 
 namespace consentd {
 
-// Status numbers of keychain operations.
+// Status numbers of keychain operations: 0 for success, small negative
+// numbers of this keychain's own, and the two numbers stored callers
+// compare with (a missing item, a missing attribute).
 using KeychainStatus = int32_t;
 inline constexpr KeychainStatus kKeychainSuccess = 0;
-inline constexpr KeychainStatus kKeychainIO = -36;
-inline constexpr KeychainStatus kKeychainParam = -50;
-inline constexpr KeychainStatus kKeychainUserCanceled = -128;
-inline constexpr KeychainStatus kKeychainAuthFailed = -25293;
-inline constexpr KeychainStatus kKeychainDuplicateItem = -25299;
+inline constexpr KeychainStatus kKeychainIO = -1;                    // reading or writing the store failed
+inline constexpr KeychainStatus kKeychainParam = -2;                 // a query or item that makes no sense
+inline constexpr KeychainStatus kKeychainUserCanceled = -3;          // the user cancelled the check
+inline constexpr KeychainStatus kKeychainAuthFailed = -4;            // the biometric check failed
+inline constexpr KeychainStatus kKeychainDuplicateItem = -5;         // an equal item exists
+inline constexpr KeychainStatus kKeychainInteractionNotAllowed = -6; // no check possible now
+inline constexpr KeychainStatus kKeychainDecode = -7;                // an item that does not decrypt
 inline constexpr KeychainStatus kKeychainItemNotFound = -25300;
 inline constexpr KeychainStatus kKeychainNoSuchAttr = -25303;
-inline constexpr KeychainStatus kKeychainInteractionNotAllowed = -25308;
-inline constexpr KeychainStatus kKeychainDecode = -26275;
 
 // When an item may be read.
 enum class KeychainAccessibility { kWhenUnlockedThisDeviceOnly };

@@ -18,18 +18,23 @@ constexpr size_t kMaxAccountsBytes = 1u << 20;
 // The accounts document, or null when missing or refused.
 platform::Value readAccounts() {
   std::filesystem::path path = PVMAccountStore::accountsFilePath();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // O_NONBLOCK: a FIFO at the path cannot block the open (the reader then
+  // refuses it as no regular file).
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return platform::Value();
   struct stat info {};
   std::string problem = platform::trustProblem(fd);
   if (problem.empty() && (::fstat(fd, &info) != 0 || (info.st_mode & 077) != 0))
     problem = "readable or writable by group or others";
+  // The file checked is the file read: the same descriptor, never the path
+  // again (a file swapped in between would go unchecked).
+  platform::FileRead read;
+  if (problem.empty()) read = platform::readOpenFile(fd, kMaxAccountsBytes);
   ::close(fd);
   if (!problem.empty()) {
     mercuvoLog().error("%{public}s: Ignoring the accounts file: %{public}s", "PVMAccountStore", problem.c_str());
     return platform::Value();
   }
-  platform::FileRead read = platform::readFile(path, kMaxAccountsBytes);
   if (!read.ok()) return platform::Value();
   platform::DecodeResult decoded = platform::decodeJson(read.bytes);
   if (!decoded) {

@@ -1,10 +1,17 @@
 #include "consentd/Mercuvo/UIAgentClient.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "consentd/Mercuvo/PVMErrors.h"
 #include "consentd/Mercuvo/PVMPromise.h"
 #include "consentd/Mercuvo/UIAgentProtocol.h"
 #include "consentd/Nodwell/KJLogConfig.h"
 #include "platform/ipc/Connection.h"
+#include "platform/ipc/Listener.h"
 #include "platform/ipc/SecurityTask.h"
 
 namespace consentd {
@@ -34,14 +41,44 @@ UIAgentClient& UIAgentClient::shared() {
 
 UIAgentClient::UIAgentClient() : fQueue(platform::dispatch::Queue::serial("com.orvane.Mercuvo.UIAgent")) {}
 
-std::shared_ptr<platform::ipc::Connection> UIAgentClient::connection() {
+std::shared_ptr<platform::ipc::Connection> UIAgentClient::connection(std::string& failure) {
   std::lock_guard lock(fMutex);
   if (fConnection && !fConnection->isInvalid()) return fConnection;
-  auto connection = platform::ipc::Connection::toService(kUIAgentServiceName);
+  fConnection.reset();
+  // The socket is connected here and adopted, not left to a service
+  // connection: that one connects again by itself after an interruption, to
+  // whatever serves the name then, and its first send would go out before
+  // anyone checked the new peer. An adopted connection never reconnects, so
+  // each peer is checked once, before anything is sent, and a reply always
+  // comes from the peer that was checked.
+  std::string path = platform::ipc::Listener::socketPath(kUIAgentServiceName).string();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    failure = "socket path too long";
+    return nullptr;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  // Non-blocking: an agent whose backlog is full counts as not answering.
+  platform::ipc::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  int rc = -1;
+  do {
+    rc = fd ? ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) : -1;
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    failure = std::string("cannot connect (") + std::strerror(errno) + ")";
+    return nullptr;
+  }
+  auto connection = platform::ipc::Connection::adopt(std::move(fd), kUIAgentServiceName);
+  if (!isEntitledAgent(*connection)) {
+    mercuvoLog().error("%{public}s: Refusing the user-interface agent: pid %{public}d is not entitled",
+                       "UIAgentClient", static_cast<int>(connection->processIdentifier()));
+    connection->cancel();
+    failure.clear();
+    return nullptr;
+  }
   connection->setTargetQueue(fQueue);
   std::weak_ptr<platform::ipc::Connection> weak = connection;
-  // An interrupted connection would reconnect to whatever serves the name
-  // next; the next request makes a new one instead and checks its peer.
   connection->setEventHandler([this, weak](const platform::ipc::Event& event) {
     if (!event.isError(platform::ipc::ConnectionError::Invalid) &&
         !event.isError(platform::ipc::ConnectionError::Interrupted))
@@ -52,14 +89,6 @@ std::shared_ptr<platform::ipc::Connection> UIAgentClient::connection() {
     if (fConnection == weak.lock()) fConnection.reset();
   });
   connection->resume();
-  // Connecting took the listener's identity; a connection that did not
-  // connect fails its requests as unavailable.
-  if (connection->peerIdentity() && !isEntitledAgent(*connection)) {
-    mercuvoLog().error("%{public}s: Refusing the user-interface agent: pid %{public}d is not entitled",
-                       "UIAgentClient", static_cast<int>(connection->processIdentifier()));
-    connection->cancel();
-    return nullptr;
-  }
   fConnection = connection;
   return connection;
 }
@@ -67,15 +96,17 @@ std::shared_ptr<platform::ipc::Connection> UIAgentClient::connection() {
 void UIAgentClient::request(const std::string& kind, platform::Dictionary payload, Completion completion) {
   platform::ipc::Message message(
       platform::Dictionary{{kUIAgentRequestKey, kind}, {kUIAgentPayloadKey, platform::Value(std::move(payload))}});
-  std::shared_ptr<platform::ipc::Connection> agent = connection();
+  std::string failure;
+  std::shared_ptr<platform::ipc::Connection> agent = connection(failure);
   if (!agent) {
-    fQueue.async([completion = std::move(completion)] { completion(std::nullopt, untrusted()); });
+    fQueue.async([completion = std::move(completion), failure] {
+      completion(std::nullopt, failure.empty() ? untrusted() : unavailable(failure));
+    });
     return;
   }
-  // The answer counts only from an entitled peer: the connection is checked
-  // again when the reply came, since a request sent just as the agent went
-  // away reconnects to whatever serves the name then. The handler holds the
-  // connection until the reply.
+  // The answer counts only while the peer it came from (the one checked
+  // when this connection was made; it never changes) is still entitled in
+  // the registry. The handler holds the connection until the reply.
   auto handler = [completion = std::move(completion), agent](const platform::ipc::Event& event) {
     if (!event.isMessage()) {
       completion(std::nullopt, unavailable(event.description()));

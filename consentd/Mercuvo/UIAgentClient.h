@@ -18,7 +18,7 @@ namespace consentd {
 
 // The daemon's side of the UI agent protocol (UIAgentProtocol.h): one
 // connection to the agent's service, made on first use and again after the
-// agent went away.
+// agent went away, each one's peer checked before anything is sent on it.
 //
 // Threads: request() may be called from any thread; completions run on the
 // client's serial queue "com.orvane.Mercuvo.UIAgent".
@@ -42,9 +42,10 @@ class UIAgentClient {
 
  private:
   UIAgentClient();
-  // The agent's connection; null when the process serving its name is not
-  // entitled as the agent.
-  std::shared_ptr<platform::ipc::Connection> connection();
+  // The agent's connection, its peer checked before it is handed out; null
+  // when no process serves the name (`failure` says why) or the one that
+  // does is not entitled as the agent (`failure` empty).
+  std::shared_ptr<platform::ipc::Connection> connection(std::string& failure);
 
   platform::dispatch::Queue fQueue;
   std::mutex fMutex;

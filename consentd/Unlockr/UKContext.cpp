@@ -26,15 +26,19 @@ bool UKContext::canEvaluatePolicy(int64_t policy, std::optional<KJError>* error)
     if (error) *error = contextError(code, std::move(message));
     return false;
   };
-  if (policy != kPolicyDeviceOwnerAuthenticationWithBiometrics) return fail(-1, "Unknown policy");
+  if (policy != kPolicyDeviceOwnerAuthenticationWithBiometrics) return fail(kErrorUnknownPolicy, "The policy is not known here");
   platform::PropertyListRead read =
       platform::readPropertyList(configurationFilePath(), platform::FileTrustPolicy::RequireTrusted);
-  if (read.status == platform::ReadStatus::Missing) return fail(-6, "Biometry is not available");
-  if (!read.ok() || !read.value.isDictionary()) return fail(-6, "Biometry configuration unreadable: " + read.error);
+  if (read.status == platform::ReadStatus::Missing)
+    return fail(kErrorBiometryUnavailable, "This device offers no biometric check");
+  if (!read.ok() || !read.value.isDictionary())
+    return fail(kErrorBiometryUnavailable, "The biometric configuration cannot be read: " + read.error);
   const platform::Value* available = read.value.find("available");
   const platform::Value* type = read.value.find("biometryType");
-  if (!available || !available->isBool() || !available->boolValue()) return fail(-6, "Biometry is not available");
-  if (!type || !type->isNumber() || type->int64Value() == 0) return fail(-7, "No biometry is enrolled");
+  if (!available || !available->isBool() || !available->boolValue())
+    return fail(kErrorBiometryUnavailable, "This device offers no biometric check");
+  if (!type || !type->isNumber() || type->int64Value() == 0)
+    return fail(kErrorNoBiometryEnrolled, "No fingerprint or face is set up");
   fBiometryType = type->int64Value();
   if (error) error->reset();
   return true;

@@ -27,6 +27,12 @@ class UKContext {
 
   enum class Outcome { kSuccess, kUserCancel, kFailed, kUnavailable };
 
+  // Codes of the errors canEvaluatePolicy() gives (domain
+  // "com.orvane.Unlockr").
+  static constexpr int64_t kErrorUnknownPolicy = 1;
+  static constexpr int64_t kErrorBiometryUnavailable = 2;
+  static constexpr int64_t kErrorNoBiometryEnrolled = 3;
+
   // Whether `policy` can be evaluated now; when not, why in `error`.
   // Reads the configuration and sets biometryType().
   bool canEvaluatePolicy(int64_t policy, std::optional<KJError>* error = nullptr);

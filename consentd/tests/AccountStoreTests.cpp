@@ -2,7 +2,12 @@
 // of account files that others could read.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include <fstream>
 
@@ -44,6 +49,19 @@ TEST(AccountStoreTest, ActiveAccountsPerMediaType) {
   platform::log::Capture capture;
   EXPECT_EQ(PVMAccountStore::sharedAccountStore()->activePellocAccount(), std::nullopt);
   EXPECT_TRUE(capture.contains("PVMAccountStore: Ignoring the accounts file: readable or writable by group or others"));
+}
+
+// A FIFO at the accounts file's path is no accounts file, and never a hang.
+TEST(AccountStoreTest, AFifoAsTheAccountsFileIsRefusedWithoutBlocking) {
+  TempRoot root;
+  auto path = PVMAccountStore::accountsFilePath();
+  std::filesystem::create_directories(path.parent_path());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [] { return PVMAccountStore::sharedAccountStore()->activePellocAccount(); });
+  const bool done = read.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!done) ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));  // lets a blocked reader go on
+  ASSERT_TRUE(done);
+  EXPECT_EQ(read.get(), std::nullopt);
 }
 
 TEST(AccountStoreTest, PasswordsComeFromTheKeychainNeverFromTheFile) {

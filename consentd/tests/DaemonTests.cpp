@@ -1,6 +1,8 @@
 // consentd as a process: its IPC service, its caller checks, the push
 // delegate port and the idle exit, in a temporary root.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -22,10 +24,14 @@
 #include "consentd/tests/DaemonSupport.h"
 #include "consentd/tests/TestSupport.h"
 #include "consentd/tools/StandInServer.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/ValueCodec.h"
+#include "platform/ipc/PeerIdentity.h"
 
 namespace consentd::testing {
 namespace {
+
+using platform::ipc::executablePathForProcess;
 
 class DaemonTest : public ::testing::Test {
  protected:
@@ -113,6 +119,175 @@ TEST_F(DaemonTest, IdleExitComesAfterTheStoreWritesReachTheDisk) {
   EXPECT_FALSE(reread.containsRequestWithIdentifier("request-1"));
 }
 
+
+// The agent's program and an entitled client, both registered with the user
+// they run as, which is not this test's; an impostor of this test's user
+// runs them over the pid that made its socket.
+class ImpostorTest : public DaemonTest {
+ protected:
+  struct Impostor {
+    FILE* output = nullptr;
+    pid_t parent = -1;  // the pid that made the socket, now running `program`
+  };
+
+  void SetUp() override {
+    DaemonTest::SetUp();
+    fProgram = fRoot.path() / "usr/libexec/registered";
+    std::filesystem::create_directories(fProgram.parent_path());
+    std::filesystem::copy_file("/bin/sleep", fProgram);
+    fImpostorLog = fRoot.path() / "impostor-requests.json";
+  }
+  void TearDown() override {
+    for (Impostor& impostor : fImpostors) {
+      if (impostor.parent > 0) ::kill(impostor.parent, SIGKILL);
+      if (impostor.output) ::pclose(impostor.output);
+    }
+    DaemonTest::TearDown();
+  }
+  // An identity for "/usr/libexec/registered" with `entitlements`, for the
+  // user `uid`, beside the registry's entry of this test's user.
+  void registerProgram(uid_t uid, platform::Dictionary entitlements) {
+    platform::Value registry(platform::Dictionary{
+        {"identities", platform::Array{platform::Value(platform::Dictionary{
+                           {"executable", "/usr/libexec/registered"},
+                           {"uid", static_cast<int64_t>(uid)},
+                           {"signingIdentifier", "com.lumaro.registered"},
+                           {"entitlements", platform::Value(std::move(entitlements))}})}}});
+    platform::AtomicWriteOptions options;
+    options.mode = 0644;
+    ASSERT_EQ(platform::writeFileAtomically(fRoot.path() / "etc/lumaro/identities/registered.json",
+                                            platform::encodeJson(registry).bytes, options),
+              "");
+  }
+  // Runs consent-impostor with `arguments` and waits for its "ready" line.
+  Impostor& startImpostor(const std::string& arguments) {
+    Impostor impostor;
+    impostor.output = ::popen((binary("consent-impostor") + " " + arguments).c_str(), "r");
+    char line[256] = {0};
+    int parent = -1;
+    if (impostor.output && std::fgets(line, sizeof line, impostor.output)) std::sscanf(line, "ready %d", &parent);
+    impostor.parent = parent;
+    EXPECT_GT(parent, 0) << line;
+    fImpostors.push_back(impostor);
+    return fImpostors.back();
+  }
+  // Asks the daemon for a product page, which it has the UI agent show.
+  void askForAProductPage() {
+    const std::string call = binary("consentctl") +
+                             " call presentProductPageWithTitle:body:approve:decline:itemIdentifier:previewURL:"
+                             " '\"Game\"' '\"Kid asks\"' '\"Buy\"' '\"No\"' '\"555\"' '\"https://example.test/p\"'";
+    ASSERT_EQ(run(call).status, 0);
+  }
+  // The other user a registered identity names.
+  static uid_t otherUser() { return ::getuid() + 1; }
+
+  std::filesystem::path fProgram;
+  std::filesystem::path fImpostorLog;
+  std::vector<Impostor> fImpostors;
+};
+
+// An impostor listens on the agent's name, leaves the socket to a child and
+// execs the agent's program: the executable then matches, the uid does not,
+// and not one request reaches it.
+TEST_F(ImpostorTest, AListenerThatExecsTheAgentProgramIsRefused) {
+  fRoot.writeIdentities({{kConnectionEntitlement, true}}, false);
+  registerProgram(otherUser(), {{kUIAgentEntitlement, true}});
+  launch("60000");
+  startImpostor(std::string("listen ") + kUIAgentServiceName + " " + fImpostorLog.string() + " " +
+                fProgram.string() + " 60");
+  askForAProductPage();
+  EXPECT_TRUE(waitUntil([&] { return logHas("Refusing the user-interface agent"); })) << logText();
+  EXPECT_TRUE(logHas("it runs as uid " + std::to_string(::getuid())));
+  EXPECT_FALSE(std::filesystem::exists(fImpostorLog)) << readFileText(fImpostorLog);
+}
+
+// An impostor connects while the daemon is stopped, so the connection waits
+// in its backlog, and execs an entitled client before the daemon accepts:
+// its child's call is refused all the same.
+TEST_F(ImpostorTest, AClientThatExecsAnEntitledProgramIsRefused) {
+  fRoot.writeIdentities({}, false);
+  registerProgram(otherUser(), {{kConnectionEntitlement, true}});
+  launch("60000");
+  ASSERT_EQ(::kill(fPid, SIGSTOP), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(fPid, &status, WUNTRACED), fPid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  Impostor& impostor = startImpostor(std::string("call ") + ConnectionServiceName +
+                                     " localApproveRequestWithItemIdentifier:completion: '\"42\"' " +
+                                     fProgram.string() + " 60");
+  EXPECT_EQ(executablePathForProcess(impostor.parent), std::filesystem::canonical(fProgram).string());
+  ASSERT_EQ(::kill(fPid, SIGCONT), 0);
+  char reply[4096] = {0};
+  ASSERT_NE(std::fgets(reply, sizeof reply, impostor.output), nullptr);
+  EXPECT_NE(std::string(reply).find("Not entitled"), std::string::npos) << reply;
+  EXPECT_FALSE(logHas("Local approve request. Item identifier"));
+
+  // The program itself, run by the user its identity names, would be
+  // served: the same entry for this test's user lets the trick through.
+  registerProgram(::getuid(), {{kConnectionEntitlement, true}});
+  ASSERT_EQ(::kill(fPid, SIGSTOP), 0);
+  ASSERT_EQ(::waitpid(fPid, &status, WUNTRACED), fPid);
+  Impostor& same = startImpostor(std::string("call ") + ConnectionServiceName +
+                                 " localApproveRequestWithItemIdentifier:completion: '\"42\"' " + fProgram.string() +
+                                 " 60");
+  ASSERT_EQ(::kill(fPid, SIGCONT), 0);
+  ASSERT_NE(std::fgets(reply, sizeof reply, same.output), nullptr);
+  EXPECT_NE(std::string(reply).find("Request identifier for item identifier not found"), std::string::npos) << reply;
+}
+
+// The agent goes away and another process takes its name: the daemon's next
+// connection is checked before the request goes out on it.
+TEST_F(ImpostorTest, AReplacedAgentIsCheckedBeforeAnythingIsSent) {
+  fRoot.writeIdentities({{kConnectionEntitlement, true}}, false);
+  // The agent is this test process, registered by its executable (through a
+  // link in the root to the test program).
+  std::filesystem::remove(fProgram);
+  std::filesystem::create_symlink(executablePathForProcess(::getpid()), fProgram);
+  registerProgram(::getuid(), {{kUIAgentEntitlement, true}});
+  launch("60000");
+  auto agent = std::make_unique<ScriptedUIAgent>(
+      [](const platform::Dictionary&) -> std::optional<platform::Dictionary> { return std::nullopt; });
+  askForAProductPage();
+  ASSERT_TRUE(agent->requests.waitFor(1)) << logText();
+  agent->stop();
+  startImpostor(std::string("listen ") + kUIAgentServiceName + " " + fImpostorLog.string());
+  askForAProductPage();
+  EXPECT_TRUE(waitUntil([&] { return logHas("Refusing the user-interface agent"); })) << logText();
+  EXPECT_FALSE(std::filesystem::exists(fImpostorLog)) << readFileText(fImpostorLog);
+}
+
+// A FIFO as the log file: the daemon neither blocks on it nor writes to it,
+// says so on standard error, serves, and ends on SIGTERM.
+TEST_F(DaemonTest, AFifoAsTheLogFileIsRefusedAndTheDaemonServes) {
+  fRoot.writeIdentities({{kConnectionEntitlement, true}});
+  const std::filesystem::path fifo = fRoot.path() / "log.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::filesystem::path errors = fRoot.path() / "stderr.txt";
+  std::string rootVariable = "LUMARO_ROOT=" + fRoot.path().string();
+  std::string logVariable = "LUMARO_LOG_FILE=" + fifo.string();
+  std::string quiet = "LUMARO_LOG_STDERR=0";
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "LUMARO_ROOT=", 12) && std::strncmp(*e, "LUMARO_LOG_FILE=", 16)) env.push_back(*e);
+  for (std::string* variable : {&rootVariable, &logVariable, &quiet}) env.push_back(variable->data());
+  env.push_back(nullptr);
+  std::string path = binary("consentd");
+  char* argv[] = {path.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_EQ(::posix_spawn(&fPid, path.c_str(), &actions, nullptr, argv, env.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  const std::string call = binary("consentctl") + " call localApproveRequestWithItemIdentifier:completion: '\"42\"'";
+  EXPECT_TRUE(waitUntil([&] {
+    return run(call).text.find("Request identifier for item identifier not found") != std::string::npos;
+  }));
+  EXPECT_NE(readFileText(errors).find("not a regular file"), std::string::npos) << readFileText(errors);
+  ::kill(fPid, SIGTERM);
+  int status = -1;
+  ASSERT_TRUE(waitForExit(&status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
 
 // A purchase request carried from a requester's device to an approver's and
 // back: two daemons in two system roots, the stand-in server both trust

@@ -3,10 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <signal.h>
+
+#include <future>
 #include <mutex>
 
 #include "consentd/Daemon/DialogPresenter.h"
 #include "consentd/Mercuvo/PVMErrors.h"
+#include "consentd/Mercuvo/UIAgentClient.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/ValueCodec.h"
+#include "platform/ipc/PeerIdentity.h"
 #include "consentd/tests/TestSupport.h"
 #include "platform/log/Log.h"
 
@@ -117,6 +125,65 @@ TEST(DialogPresenterTest, DialogRequestResultAndErrorAreHandedOnAndLogged) {
   });
   ASSERT_TRUE(codes.waitFor(1));
   EXPECT_EQ(codes.items()[0], kPVMErrorUIAgentUnavailable);
+}
+
+// The agent goes away while the client's queue is busy, so the client has
+// not heard of it yet, and an unentitled process takes the name: the next
+// request must not go out to that process (nor count its answer).
+TEST(UIAgentClientTest, ARequestAfterTheAgentWentAwayReachesNoUncheckedPeer) {
+  TempRoot root;
+  // This process is the agent by its executable (a link in the root to the
+  // test program); its user is entitled to nothing, so the impostor, another
+  // program of the same user, is not the agent.
+  root.writeIdentities({}, false);
+  auto link = root.path() / "usr/libexec/test-agent";
+  std::filesystem::create_directories(link.parent_path());
+  std::filesystem::create_symlink(platform::ipc::executablePathForProcess(::getpid()), link);
+  platform::Value registry(platform::Dictionary{
+      {"identities", platform::Array{platform::Value(platform::Dictionary{
+                         {"executable", "/usr/libexec/test-agent"},
+                         {"entitlements", platform::Value(platform::Dictionary{{kUIAgentEntitlement, true}})}})}}});
+  platform::AtomicWriteOptions options;
+  options.mode = 0644;
+  ASSERT_EQ(platform::writeFileAtomically(root.path() / "etc/lumaro/identities/agent.json",
+                                          platform::encodeJson(registry).bytes, options),
+            "");
+  auto agent = std::make_unique<ScriptedUIAgent>(
+      [](const platform::Dictionary&) { return ScriptedUIAgent::choose("first"); });
+
+  // The first answer's completion holds the client's queue.
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  UIAgentClient::shared().request(kUIAgentKindSystemAlert, platform::Dictionary{{"title", "first"}},
+                                  [&](std::optional<platform::Dictionary>, std::optional<KJError>) {
+                                    entered.set_value();
+                                    released.wait();
+                                  });
+  ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  agent->stop();
+
+  const auto requests = root.path() / "impostor-requests.json";
+  const char* bin = std::getenv("LUMARO_BIN_DIR");
+  ASSERT_NE(bin, nullptr);
+  FILE* impostor = ::popen((std::string(bin) + "/consent-impostor listen " + kUIAgentServiceName + " " +
+                            requests.string()).c_str(), "r");
+  ASSERT_NE(impostor, nullptr);
+  char line[64] = {0};
+  int pid = -1;
+  ASSERT_NE(std::fgets(line, sizeof line, impostor), nullptr);
+  ASSERT_EQ(std::sscanf(line, "ready %d", &pid), 1);
+
+  Inbox<int64_t> outcome;
+  UIAgentClient::shared().request(kUIAgentKindSystemAlert, platform::Dictionary{{"title", "secret"}},
+                                  [&](std::optional<platform::Dictionary> result, std::optional<KJError> error) {
+                                    outcome.push(result ? 0 : error->code());
+                                  });
+  release.set_value();
+  ASSERT_TRUE(outcome.waitFor(1));
+  EXPECT_NE(outcome.items()[0], 0);
+  ::kill(pid, SIGKILL);
+  ::pclose(impostor);
+  EXPECT_FALSE(std::filesystem::exists(requests)) << testing::readFileText(requests);
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST_F(RequestStoreTest, ClearEmptiesTheMapsAndDeletesTheFile) {
   EXPECT_TRUE(capture.contains("RequestStore: Error deleting file. Error: "));
 }
 
-TEST_F(RequestStoreTest, FolderIsMadeWhenMissingAndItsFailureFailsNothing) {
+TEST_F(RequestStoreTest, FolderIsMadeWhenMissingAndItsFailureFailsTheChange) {
   {
     platform::log::Capture capture;
     RequestStore store(support() / "deeper");
@@ -191,8 +191,9 @@ TEST_F(RequestStoreTest, FolderIsMadeWhenMissingAndItsFailureFailsNothing) {
   platform::log::Capture capture;
   RequestStore store(support() / "blocked");
   store.storeRequestWithItemIdentifier("item", "req");
-  store.flush();
-  EXPECT_TRUE(store.containsRequestWithIdentifier("req"));
+  // A change that could not be stored is not kept in memory either.
+  EXPECT_FALSE(store.flush());
+  EXPECT_FALSE(store.containsRequestWithIdentifier("req"));
   EXPECT_TRUE(capture.contains("RequestStore: Failed to create directory path. Error: "));
   EXPECT_GE(capture.count("RequestStore: Failed to get file path"), 2u);
 }

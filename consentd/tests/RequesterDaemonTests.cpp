@@ -2,7 +2,9 @@
 // a kill and a stop, malformed calls change nothing, hostile sizes stay out
 // of its log, and a running extension keeps it from its idle exit.
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -19,10 +21,12 @@
 #include "consentd/Pushbeam/HBXConnection.h"
 #include "consentd/tests/DaemonSupport.h"
 #include "consentd/tests/TestSupport.h"
+#include "consentd/Mercuvo/UIAgentProtocol.h"
 #include "consentd/tools/StandInServer.h"
 #include "platform/clock/Clock.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/ipc/Connection.h"
+#include "platform/ipc/Listener.h"
 #include "platform/ipc/testing/AdversarialClient.h"
 
 namespace consentd::testing {
@@ -109,6 +113,23 @@ class RequesterDaemonTest : public ::testing::Test {
     ASSERT_TRUE(broker->send(std::move(push)));
     fBrokers.push_back(broker);
   }
+  // The server's answer to an approved request for item 555, and the app's
+  // extension: a shell `script` run with `argument`.
+  void prepareApproval(const std::string& script, const std::filesystem::path& argument) {
+    fServer.script("/getRequestInfo", standin::Reply{200, R"({"requestInfo": {
+        "velmId": 555, "approvalString": "Mum said yes.", "approverFirstName": "Mum",
+        "buyParams": "price=0&salableAdamId=555", "productType": "app",
+        "salables": {"velmId": "555", "bundleIdentifier": "com.example.game"}}})"});
+    writeFile(fRoot.path() / "usr/libexec/game-extension", script, 0755);
+    platform::Value manifest(platform::Dictionary{
+        {"identifier", "com.example.game.extension"},
+        {"extensionPoint", kNodwellExtensionPoint},
+        {"Info", platform::Value(platform::Dictionary{{kExtensionSupportedProductTypesKey, platform::Array{"app"}}})},
+        {"executable", "/usr/libexec/game-extension"},
+        {"arguments", platform::Array{argument.string()}},
+    });
+    writeFile(AppExtension::manifestsDirectory() / "game.json", platform::encodeJson(manifest).bytes, 0644);
+  }
   std::string logText() const { return readFileText(fLog); }
   size_t logCount(const std::string& text) const {
     std::string log = logText();
@@ -165,6 +186,142 @@ TEST_F(RequesterDaemonTest, SigtermFinishesTheQueuedStoreWritesAndExits) {
   EXPECT_EQ(logCount("Stopping for SIGTERM"), 1u) << logText();
   RequestStore reread(RequestStore::userApplicationSupportDirectory());
   for (int i = 0; i < kPosts; ++i) EXPECT_TRUE(reread.containsRequestWithIdentifier("req-" + std::to_string(i))) << i;
+}
+
+// Under umask 002 the daemon's IPC folder and store folder still come out
+// private enough to be used: a requester reset deletes the store's file, and
+// the cleared request stays gone after a restart.
+TEST_F(RequesterDaemonTest, AResetUnderAGroupWritableUmaskSurvivesARestart) {
+  const mode_t saved = ::umask(002);
+  launch();
+  ::umask(saved);
+  std::optional<platform::Value> reply = post("req-u", 555);
+  ASSERT_TRUE(reply && reply->isNull()) << (reply ? platform::encodeJson(*reply).bytes : "no reply") << logText();
+  struct stat info {};
+  ASSERT_EQ(::stat(RequestStore::userApplicationSupportDirectory().append("Nodwell").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  call("resetAccountWithType:", {platform::Value(1)});
+  ASSERT_TRUE(waitUntil([&] { return logCount("Reset requester account successfully") == 1; })) << logText();
+  EXPECT_EQ(logCount("Error deleting file"), 0u) << logText();
+  EXPECT_TRUE(WIFSIGNALED(kill(SIGKILL)));
+  launch();
+  std::optional<platform::Value> approval = call("localApproveRequestWithItemIdentifier:completion:", {platform::Value("555")});
+  ASSERT_TRUE(approval.has_value());
+  EXPECT_NE(platform::encodeJson(*approval).bytes.find("Request identifier for item identifier not found"),
+            std::string::npos)
+      << platform::encodeJson(*approval).bytes;
+}
+
+// An approval that arrives while the UI agent cannot be reached for a
+// while (its backlog is full): the request leaves the store only after the
+// answer was handed to the extension, so a kill as soon as it left finds
+// the answer delivered.
+TEST_F(RequesterDaemonTest, AnApprovalLeavesTheStoreOnlyOnceDelivered) {
+  seedStore(0, {{"555", "req-kill"}});
+  const std::filesystem::path started = fRoot.path() / "extension-started";
+  prepareApproval("#!/bin/sh\ntouch \"$1\"\n", started);
+  // An agent that accepts nobody: connecting to it waits while its backlog
+  // is full.
+  std::filesystem::create_directories(platform::ipc::Listener::runtimeDirectory());
+  std::string agentPath = platform::ipc::Listener::socketPath(kUIAgentServiceName).string();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", agentPath.c_str());
+  platform::ipc::UniqueFd agent(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_EQ(::bind(agent.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(agent.get(), 0), 0);
+  std::vector<platform::ipc::UniqueFd> waiting;
+  for (int i = 0; i < 8; ++i) {
+    platform::ipc::UniqueFd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (::connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) break;
+    waiting.push_back(std::move(client));
+  }
+  launch();
+  pushToStoreTopic({{"0", kStoreDSID}, {"8", "req-kill"}, {"9", 1}});
+  const auto storeFile = RequestStore::userApplicationSupportDirectory() / "Nodwell/RequestStore.plist";
+  // A removed request stays in the file as its item with the date 0.
+  auto stored = [&] {
+    platform::DecodeResult entries = platform::decodeJson(readFileText(storeFile));
+    if (!entries.ok() || !entries.value.isArray()) return true;  // mid-replace: look again
+    for (const auto& entry : entries.value.arrayValue())
+      if (entry["requestIdentifier"].stringValue() == "req-kill" && entry["timeInterval"].doubleValue() != 0)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(waitUntil([&] { return !stored(); }))
+      << logText();
+  kill(SIGKILL);
+  EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(started); })) << logText();
+}
+
+// The store's folder as a small file system of its own, full or read-only:
+// a post that cannot be stored is refused and leaves nothing to approve
+// locally; a reset is confirmed only when the file is gone.
+class RequesterStoreFolderTest : public RequesterDaemonTest {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) {
+      GTEST_SKIP() << "mounting a tmpfs for the store's folder needs root";
+    }
+    RequesterDaemonTest::SetUp();
+    fMount = RequestStore::userApplicationSupportDirectory() / "Nodwell";
+    std::filesystem::create_directories(fMount);
+    ASSERT_EQ(std::system(("mount -t tmpfs -o size=256k,mode=0700 tmpfs '" + fMount.string() + "'").c_str()), 0);
+    fMounted = true;
+    seedStore(0, {{"item-seed", "req-seed"}});
+  }
+  void TearDown() override {
+    RequesterDaemonTest::TearDown();
+    if (fMounted) std::system(("umount '" + fMount.string() + "'").c_str());
+  }
+  // Fills the file system up (a file that takes every block left).
+  void fill() {
+    std::ofstream filler(fMount / "filler", std::ios::binary);
+    std::string block(4096, 'x');
+    for (int i = 0; i < 1024 && filler.write(block.data(), block.size()); ++i) filler.flush();
+  }
+  void makeReadOnly() {
+    ASSERT_EQ(std::system(("mount -o remount,ro '" + fMount.string() + "'").c_str()), 0);
+  }
+  // Posts a request that the store cannot keep, and approves its item.
+  void expectARefusedPostLeavesNothingToApprove() {
+    std::optional<platform::Value> reply = post("req-new", 777);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_NE(platform::encodeJson(*reply).bytes.find("Store error"), std::string::npos)
+        << platform::encodeJson(*reply).bytes;
+    std::optional<platform::Value> approval =
+        call("localApproveRequestWithItemIdentifier:completion:", {platform::Value("777")});
+    ASSERT_TRUE(approval.has_value());
+    EXPECT_NE(platform::encodeJson(*approval).bytes.find("Request identifier for item identifier not found"),
+              std::string::npos)
+        << platform::encodeJson(*approval).bytes;
+  }
+  std::string storeText() {
+    return readFileText(RequestStore::userApplicationSupportDirectory() / "Nodwell/RequestStore.plist");
+  }
+
+  std::filesystem::path fMount;
+  bool fMounted = false;
+};
+
+TEST_F(RequesterStoreFolderTest, FullFolder) {
+  launch();
+  fill();
+  expectARefusedPostLeavesNothingToApprove();
+  // Removing a file needs no space: the reset is stored and confirmed.
+  call("resetAccountWithType:", {platform::Value(1)});
+  ASSERT_TRUE(waitUntil([&] { return logCount("Reset requester account successfully") == 1; })) << logText();
+  EXPECT_EQ(storeText().find("req-seed"), std::string::npos);
+}
+
+TEST_F(RequesterStoreFolderTest, ReadOnlyFolder) {
+  launch();
+  makeReadOnly();
+  expectARefusedPostLeavesNothingToApprove();
+  call("resetAccountWithType:", {platform::Value(1)});
+  ASSERT_TRUE(waitUntil([&] { return logCount("Error resetting requester account") == 1; })) << logText();
+  EXPECT_EQ(logCount("Reset requester account successfully"), 0u);
+  EXPECT_NE(storeText().find("req-seed"), std::string::npos);
 }
 
 // A missing, null or out-of-range action or account type never reads as 0
@@ -247,22 +404,10 @@ TEST_F(RequesterDaemonTest, HugeArgumentsPushesAndRepliesAreLoggedBounded) {
 // approved request; the daemon stays until it has ended.
 TEST_F(RequesterDaemonTest, ARunningExtensionHoldsOffTheIdleExit) {
   seedStore(0, {{"555", "req-ext"}});
-  fServer.script("/getRequestInfo", standin::Reply{200, R"({"requestInfo": {
-      "velmId": 555, "approvalString": "Mum said yes.", "approverFirstName": "Mum",
-      "buyParams": "price=0&salableAdamId=555", "productType": "app",
-      "salables": {"velmId": "555", "bundleIdentifier": "com.example.game"}}})"});
   const std::filesystem::path output = fRoot.path() / "extension-input.json";
   // Without the hold the daemon would be gone within two idle slices of the
   // push's task, well before the extension ends.
-  writeFile(fRoot.path() / "usr/libexec/slow-extension", "#!/bin/sh\nsleep 3\ncat > \"$1\"\n", 0755);
-  platform::Value manifest(platform::Dictionary{
-      {"identifier", "com.example.game.extension"},
-      {"extensionPoint", kNodwellExtensionPoint},
-      {"Info", platform::Value(platform::Dictionary{{kExtensionSupportedProductTypesKey, platform::Array{"app"}}})},
-      {"executable", "/usr/libexec/slow-extension"},
-      {"arguments", platform::Array{output.string()}},
-  });
-  writeFile(AppExtension::manifestsDirectory() / "game.json", platform::encodeJson(manifest).bytes, 0644);
+  prepareApproval("#!/bin/sh\nsleep 3\ncat > \"$1\"\n", output);
   launch("500");
   pushToStoreTopic({{"0", kStoreDSID}, {"8", "req-ext"}, {"9", 1}});
   ASSERT_TRUE(waitUntil([&] {

@@ -134,7 +134,9 @@ TEST_F(TaskTest, APostIsConfirmedOnlyOnceItsRequestIsStored) {
   std::optional<KJError> error = outcome(std::make_shared<PostRequestTask>(url, account, blocked));
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->message(), "The posted request could not be stored");
-  EXPECT_TRUE(blocked.containsRequestWithIdentifier("req-5"));
+  // Refused, and not kept in memory either: a local approval of its item
+  // must not find it.
+  EXPECT_FALSE(blocked.containsRequestWithIdentifier("req-5"));
 }
 
 TEST_F(TaskTest, RemotePayloadChecks) {

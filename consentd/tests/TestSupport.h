@@ -182,7 +182,7 @@ class ScriptedUIAgent {
     if (fListener) fListener->cancel();
     fListener.reset();
     fQueue.sync([this] {
-      for (auto& c : fConnections) c->cancel();
+      for (auto& c : fConnections) c->cancelAndWait();
       fConnections.clear();
       fHeld.clear();
     });

@@ -214,9 +214,9 @@ void GlyphcastDaemon::extractRequestFontsMissed(uint64_t* missed, uint64_t* reso
   }
 }
 
-void GlyphcastDaemon::writePreference(const char* key, Value value) {
-  fPrefs.setValue(key, std::move(value));
-  fPrefs.synchronize();
+bool GlyphcastDaemon::writePreference(const char* key, Value value) {
+  bool stored = fPrefs.setValue(key, std::move(value));
+  return fPrefs.synchronize() && stored;
 }
 
 std::optional<Dictionary> GlyphcastDaemon::preferenceDictionary(const char* key) const {

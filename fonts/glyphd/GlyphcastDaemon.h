@@ -19,7 +19,7 @@
 
 namespace glyphd {
 
-namespace fsevents {
+namespace fileevents {
 class FileEventStream;
 }
 namespace homescreen {
@@ -242,7 +242,9 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
 
   // --- Scheduled deletion and asset requests ---
   void setupForScheduledFontDeletion();
-  void scheduleFontFilesDeletion(const platform::Array& paths);
+  // `stored` runs (on the deletion queue) once the paths are in the
+  // deletion record on disk; not when the record cannot be written.
+  void scheduleFontFilesDeletion(const platform::Array& paths, std::function<void()> stored = {});
   void setFontFilesDeletionTimer(uint64_t delaySeconds);
   void stopFontFilesDeletionTimer();
   void executeScheduledFontFilesDeletion();
@@ -257,8 +259,8 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
   platform::prefs::Store& preferences() { return fPrefs; }
   Sandbox& sandbox() { return fSandbox; }
 
-  // Writes a preference and synchronizes.
-  void writePreference(const char* key, platform::Value value);
+  // Writes a preference and synchronizes; false when it could not be stored.
+  bool writePreference(const char* key, platform::Value value);
   std::optional<platform::Dictionary> preferenceDictionary(const char* key) const;
 
   // Seconds of the due margin of scheduled deletions.
@@ -298,7 +300,7 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
   std::shared_ptr<platform::ipc::Listener> fDistributedNotifications;
   std::shared_ptr<platform::ipc::Listener> fSystemNotices;
   std::optional<platform::dispatch::Queue> fFontAssetsMonitorQueue;  // set before its first task
-  std::shared_ptr<fsevents::FileEventStream> fFontAssetsStream;     // monitor queue only
+  std::shared_ptr<fileevents::FileEventStream> fFontAssetsStream;     // monitor queue only
   std::mutex fRecordsMutex;  // read-modify-write of "suspended" and "warned"
   std::mutex fDeferredMutex;
   std::optional<platform::Array> fDeferredWarnings;                            // guarded by fDeferredMutex

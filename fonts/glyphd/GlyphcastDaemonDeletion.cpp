@@ -116,11 +116,14 @@ void GlyphcastDaemon::setupForScheduledFontDeletion() {
   if (record && !record->empty()) setFontFilesDeletionTimer(0);
 }
 
-void GlyphcastDaemon::scheduleFontFilesDeletion(const Array& paths) {
-  if (paths.empty()) return;
+void GlyphcastDaemon::scheduleFontFilesDeletion(const Array& paths, std::function<void()> stored) {
+  if (paths.empty()) {
+    if (stored) stored();
+    return;
+  }
   uint32_t delay = fontFilesDeletionDelay();
   std::weak_ptr<GlyphcastDaemon> weak = weak_from_this();
-  fScheduledFontDeletionQueue.async([weak, paths, delay] {
+  fScheduledFontDeletionQueue.async([weak, paths, delay, stored = std::move(stored)] {
     auto self = weak.lock();
     if (!self) return;
     Dictionary record = self->preferenceDictionary("delete").value_or(Dictionary{});
@@ -129,7 +132,11 @@ void GlyphcastDaemon::scheduleFontFilesDeletion(const Array& paths) {
       std::string path = qualifyingPath(p.stringValue());
       if (!path.empty()) record.set(path, date);
     }
-    self->writePreference("delete", Value(std::move(record)));
+    if (self->writePreference("delete", Value(std::move(record)))) {
+      if (stored) stored();
+    } else {
+      OZLog_Error(kOZLogGlyphcastDaemon, "scheduleFontFilesDeletion - the deletion record could not be written");
+    }
     self->setFontFilesDeletionTimer(delay);
   });
 }
@@ -199,8 +206,6 @@ void GlyphcastDaemon::executeScheduledFontFilesDeletion() {
     kept.set(path, value);
     next = std::min<uint64_t>(next, uint64_t(std::min(remaining, double(kNoDeadline))));
   }
-  if (removed) writePreference("delete", Value(std::move(kept)));
-
   if (!due.empty()) {
     OZLog_Debug(kOZLogGlyphcastDaemon, "scheduled deletion: %d", int(due.size()));
     std::string assetStore = glyphcast::FontAssetDirectoryPath();
@@ -221,6 +226,10 @@ void GlyphcastDaemon::executeScheduledFontFilesDeletion() {
     }
     for (const auto& [folder, parent] : parents) removeEmptyFolder(folder, parent);
   }
+
+  // The record is shortened only after the unlinks: a daemon ended in
+  // between finds the paths again and retries.
+  if (removed) writePreference("delete", Value(std::move(kept)));
 
   if (next == kNoDeadline) {
     OZLog_Debug(kOZLogGlyphcastDaemon, "all files deleted.");

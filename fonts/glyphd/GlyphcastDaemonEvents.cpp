@@ -161,7 +161,7 @@ void GlyphcastDaemon::setupForMonitoringFontAssets() {
   auto self = shared_from_this();
   fFontAssetsMonitorQueue->async([self] {
     OZGlyphkeeper::synchronizeFontAssets();
-    auto stream = std::make_shared<fsevents::FileEventStream>(
+    auto stream = std::make_shared<fileevents::FileEventStream>(
         platform::assets::assetTypeDirectory(kFontAssetType), 3.0, *self->fFontAssetsMonitorQueue,
         [](const std::vector<std::string>& paths) {
           platform::Array list;

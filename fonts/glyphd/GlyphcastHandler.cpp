@@ -94,7 +94,8 @@ std::shared_ptr<platform::ipc::ExportedObject> GlyphcastHandler::exportedObject(
   });
   object->implement("scheduleFontFilesDeletion:", [server](const Call& c) {
     if (!fromGlyphkeeper(c)) return;
-    server->scheduleFontFilesDeletion(c[0].value().arrayValue());
+    // The reply tells the installation service that the paths are stored.
+    server->scheduleFontFilesDeletion(c[0].value().arrayValue(), [c] { c.reply({}); });
   });
   object->implement("synchronizeFontAssets:reply:", [server](const Call& c) {
     server->synchronizeFontAssets(c[0].value().arrayValue(), c.connection()->auditToken(),

@@ -141,8 +141,13 @@ void FontRegistrationInfo::removeUUIDName(const std::string& uuid) {
   fModified.store(true);
 }
 
-void FontRegistrationInfo::update() {
-  if (!fModified.load()) return;
+void FontRegistrationInfo::restoreUUIDName(const std::string& uuid, Value storedInfo) {
+  fUuidToFontInfo.set(uuid, std::move(storedInfo));
+  fModified.store(true);
+}
+
+std::string FontRegistrationInfo::update() {
+  if (!fModified.load()) return {};
   Dictionary kept;
   std::error_code ec;
   for (fs::directory_iterator it(fTargetDirectoryURL, ec), end; !ec && it != end; it.increment(ec)) {
@@ -153,13 +158,19 @@ void FontRegistrationInfo::update() {
     if (auto* d = entry.mutableDictionary()) d->remove(kFontProviderInfoParameterIndexesKey);
     kept.set(name, std::move(entry));
   }
+  std::string error;
   if (kept.empty()) {
-    fs::remove(fSourceDictFileURL, ec);
-    return;
+    // A record left behind would still name the removed fonts.
+    if (!fs::remove(fSourceDictFileURL, ec) && ec && ec != std::errc::no_such_file_or_directory)
+      error = "cannot remove: " + ec.message();
+  } else {
+    error = platform::fonts::writeBinaryPlistFile(fSourceDictFileURL, Value(std::move(kept)));
   }
-  std::string error = platform::fonts::writeBinaryPlistFile(fSourceDictFileURL, Value(std::move(kept)));
-  if (!error.empty())
+  if (!error.empty()) {
     OZLog_Error(kOZLogGlyphkeeper, "failed to update: %@ - %@", fSourceDictFileURL.c_str(), error.c_str());
+    return error;
+  }
+  return {};
 }
 
 }  // namespace glyphkeeper

@@ -47,11 +47,16 @@ class FontRegistrationInfo {
   std::optional<platform::Dictionary> fontInfoForUUID(const std::string& uuid) const;
   std::optional<std::string> souceFontFileURLStringForUUID(const std::string& uuid) const;
   void removeUUIDName(const std::string& uuid);
+  // Puts back an entry taken out with removeUUIDName (stored form).
+  void restoreUUIDName(const std::string& uuid, platform::Value storedInfo);
   // Entries in memory, also those whose file does not exist.
   size_t count() const { return fUuidToFontInfo.size(); }
   // Writes the record when modified: only entries whose file exists in the
   // folder, without "parameterIndexes"; removes the file when none remain.
-  void update();
+  // "" when the record file now says what the map says (or nothing was
+  // modified), else why not; the file is then as it was (it is replaced
+  // atomically). The map and `modified` stay as they are.
+  std::string update();
 
   bool modified() const { return fModified.load(); }
   void setModified(bool modified) { fModified.store(modified); }

@@ -9,6 +9,7 @@
 
 #include "platform/core/Value.h"
 #include "platform/fontframework/FontError.h"
+#include "platform/ipc/PeerIdentity.h"
 #include "platform/prefs/Store.h"
 
 namespace glyphkeeper {
@@ -23,6 +24,9 @@ struct GlyphkeeperClient {
   std::optional<platform::Value> userFontsEntitlement;
   // The client may act for any provider (see the service delegate).
   bool fullAccess = false;
+  // The client process, whose rights install sources are read with; all
+  // zero for a caller in this process.
+  platform::ipc::AuditToken auditToken;
 };
 
 struct FontChanges {
@@ -116,12 +120,33 @@ class Glyphkeeper {
                                                        const platform::Dictionary& cacheInfo);
   platform::Value errorForVJError(const platform::Value& record, const platform::Array& paramIndexes) const;
 
+  // --- Crash safety ---
+  // Font files that were unregistered but that glyphd has not stored for
+  // deletion yet, kept under "pendingDeletion" (array of paths) until it
+  // has: entered before a request that removed them is answered.
+  void recordPendingDeletions(const std::vector<std::string>& paths);
+  // Takes paths out again (files that stayed registered after all).
+  void withdrawPendingDeletions(const std::vector<std::string>& paths);
+  // Hands the pending deletions to glyphd (outside the update lock); those
+  // it stored leave the record. Runs after every bracketed operation, so
+  // glyphd's next call after a restart brings them over, and at start.
+  void deliverPendingDeletions();
+  // At start, before the first client: removes half-written ".partial."
+  // files, undoes installs that were cut off before their record was
+  // written (journal "installing"), unregisters registered files that no
+  // record names, drops record entries whose file is not registered, and
+  // delivers the pending deletions.
+  void reconcileAtStart();
+
   // Largest font file an install copies (the source must be a regular file).
   static constexpr uint64_t kMaxInstallFileBytes = 128u << 20;
 
  private:
   std::optional<platform::Dictionary> preferenceDictionary(const char* key) const;
-  void writePreference(const char* key, platform::Value value);
+  bool writePreference(const char* key, platform::Value value);
+  // The install journal "installing": destinations an install is about to
+  // create, cleared once its record is written or its files are undone.
+  void writeInstallJournal(const std::vector<std::string>& paths);
   bool mayActFor(const std::string& identifier) const;
   std::optional<platform::Array> registeredFontsInfo(const std::optional<std::string>& identifier, bool enabled,
                                                      bool recordLastAccess);

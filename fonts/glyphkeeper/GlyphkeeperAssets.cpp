@@ -199,16 +199,16 @@ bool Glyphkeeper::synchronizeFontAssets() {
       Array urls, results;
       for (const auto& p : stale) urls.push_back(fileURL(p));
       VJFontUnregisterUserFontsURLs(urls, &results);
-      Array deletions;
+      std::vector<std::string> deletions;
       for (const auto& r : results) {
         if (r["result"].int64Value() != 0) {
           OZLog_Debug(kOZLogGlyphkeeper, "failed to unregister font asset (%d) - %@", int(r["result"].int64Value()),
                       lastPathComponent(pathOfURL(r["url"])).c_str());
         } else {
-          deletions.push_back(Value(pathOfURL(r["url"])));
+          deletions.push_back(pathOfURL(r["url"]));
         }
       }
-      if (!deletions.empty()) GlyphcastDaemonManager::sharedManager().scheduleFontFilesDeletion(deletions);
+      recordPendingDeletions(deletions);
     }
   });
   return true;

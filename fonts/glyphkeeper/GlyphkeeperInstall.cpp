@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -16,6 +17,7 @@
 #include "fonts/glyphkeeper/Shared/FontConstants.h"
 #include "fonts/glyphkeeper/Shared/FontFolders.h"
 #include "platform/core/Text.h"
+#include "platform/fontframework/CallerAccess.h"
 #include "platform/fontframework/FileURL.h"
 #include "platform/fontframework/FontLog.h"
 #include "platform/fontframework/FontScanner.h"
@@ -87,15 +89,30 @@ std::optional<FontError> writeNewFile(const std::string& destination, const std:
   return std::nullopt;
 }
 
-// Reads an install source: a regular file (never a FIFO, device or
-// directory) of at most the install cap.
-std::optional<FontError> readSource(const std::string& path, std::string& bytes) {
-  int code = 0;
-  std::string why = readRegularFile(path, Glyphkeeper::kMaxInstallFileBytes, bytes, &code);
+// Reads an install source with the rights of the client (`caller`): a
+// regular file (never a FIFO, device or directory, nor a symbolic link) of
+// at most the install cap that the client itself may read.
+std::optional<FontError> readSource(const std::string& path, const platform::ipc::AuditToken& caller,
+                                    std::string& bytes) {
+  CallerOpen source = openForReadingAs(caller, path, true);
+  std::string why;
+  int code = source.error;
+  if (!source.fd) {
+    why = code == ELOOP ? "a symbolic link" : std::strerror(code);
+  } else {
+    why = readRegularFile(source.fd.get(), Glyphkeeper::kMaxInstallFileBytes, bytes, &code);
+  }
   if (why.empty()) return std::nullopt;
   FontError error = FontError::posix(code ? code : EIO, {});
   error.description = "cannot read " + path + ": " + why;
   return error;
+}
+
+// The error of a font whose request could not be recorded.
+Value recordWriteError(int code, const std::string& why, const Array& indexes) {
+  Dictionary more;
+  more.set(kQNUnderlyingErrorKey, FontError::posix(EIO, "cannot write the registration record: " + why).toValue());
+  return providerError(code, indexes, std::move(more));
 }
 
 // The change dictionary of an install: with enabling, the entries of the
@@ -163,20 +180,38 @@ FontChanges Glyphkeeper::installFonts(const Array& fontInfos, const std::optiona
     }
     std::optional<Dictionary> cache;
     bool cacheRead = false;
+    struct NewFont {
+      const Value* info;
+      const Value* url;
+      std::string destination;
+      std::string sourceName;
+      Array indexes;
+    };
+    std::vector<NewFont> newFonts;
+    std::vector<std::string> staleFiles;  // recorded, but not registered
+    std::set<std::string> assigned;       // UUID names given out by this call
     for (const auto& info : fontInfos) {
       const Value* url = info.find(_kZHFontURLAttribute);
       if (!url || !url->isString()) continue;
       std::string sourceName = lastPathComponent(pathOfURL(*url).empty() ? url->stringValue() : pathOfURL(*url));
       Array indexes = parameterIndexes(info);
       std::optional<std::string> known;
-      if (record.isKnownSourceFileURL(url->stringValue(), &known) && known) {
+      bool isKnown = record.isKnownSourceFileURL(url->stringValue(), &known) && known;
+      if (isKnown && !cacheRead) {
+        cache = vjFontUserFontsCacheInfo();
+        cacheRead = cache.has_value();
+        if (!cacheRead) OZLog_Error(kOZLogFontProviderLoader, "a font is known, but no font has been registerd.");
+      }
+      // A record entry whose file is not registered was left by a request
+      // that failed half-way: the registrations are the truth, so the font
+      // is installed anew and the stale file goes.
+      while (isKnown && cache && !assigned.count(*known) && !cache->contains((fs::path(folder) / *known).string())) {
+        staleFiles.push_back((fs::path(folder) / *known).string());
+        record.removeUUIDName(*known);
+        isKnown = record.isKnownSourceFileURL(url->stringValue(), &known) && known;
+      }
+      if (isKnown) {
         std::string destination = (fs::path(folder) / *known).string();
-        if (!cacheRead) {
-          cache = vjFontUserFontsCacheInfo();
-          cacheRead = cache.has_value();
-          if (!cacheRead)
-            OZLog_Error(kOZLogFontProviderLoader, "a font is known, but no font has been registerd.");
-        }
         const Value* entry = cache ? cache->find(destination) : nullptr;
         bool disabled = entry && (*entry)["disabled"].boolValue();
         if ((disabled && enabled) || (!disabled && !enabled)) {
@@ -191,25 +226,35 @@ FontChanges Glyphkeeper::installFonts(const Array& fontInfos, const std::optiona
       std::string name = record.uuidNameForFontInfo(info.dictionaryValue());
       std::string destination = (fs::path(folder) / name).string();
       indexesByURL[fileURLString(destination)] = indexes;
+      assigned.insert(name);
+      newFonts.push_back({&info, url, destination, sourceName, indexes});
+    }
+    // Before the first file lands: a process ended before the record is
+    // written leaves the journal, from which the next start undoes the files.
+    std::vector<std::string> journal;
+    for (const auto& f : newFonts) journal.push_back(f.destination);
+    if (!journal.empty()) writeInstallJournal(journal);
+    for (const auto& font : newFonts) {
+      const std::string& destination = font.destination;
       std::optional<FontError> failure;
-      const Value* data = info.find(kZHFontAssetDataAttribute);
+      const Value* data = font.info->find(kZHFontAssetDataAttribute);
       if (data && data->dataValue()) {
         const auto& b = *data->dataValue();
         failure = writeNewFile(destination, std::string(b.begin(), b.end()));
       } else {
-        std::string source = pathOfURL(*url), bytes;
+        std::string source = pathOfURL(*font.url), bytes;
         failure = source.empty() ? std::optional<FontError>(FontError::posix(EINVAL, "not a file URL"))
-                                 : readSource(source, bytes);
+                                 : readSource(source, fClient.auditToken, bytes);
         if (!failure) failure = writeNewFile(destination, bytes);
       }
       if (!failure) {
         installed.push_back(destination);
-        OZLog(kOZLogFontProviderLoader, "installed font file \"%@\"", sourceName.c_str());
+        OZLog(kOZLogFontProviderLoader, "installed font file \"%@\"", font.sourceName.c_str());
       } else {
         OZLog_Error(kOZLogGlyphkeeper, "File Error - %@", failure->description.c_str());
         Dictionary more;
         more.set(kQNUnderlyingErrorKey, failure->toValue());
-        errors.push_back(providerError(kFontProviderErrorFile, indexes, std::move(more)));
+        errors.push_back(providerError(kFontProviderErrorFile, font.indexes, std::move(more)));
       }
     }
     if (!installed.empty()) {
@@ -241,7 +286,30 @@ FontChanges Glyphkeeper::installFonts(const Array& fontInfos, const std::optiona
         }
       }
     }
-    record.update();
+    std::string recordError = record.update();
+    if (!recordError.empty()) {
+      // What the record cannot name must not stay: this call's new files
+      // are unregistered and deleted again, and each answers the failure.
+      // (A file that will not unregister is swept at the next start.)
+      if (!installed.empty()) {
+        Array urls, results;
+        for (const auto& p : installed) urls.push_back(fileURL(p));
+        VJFontUnregisterUserFontsURLs(urls, &results);
+        for (const auto& result : results)
+          if (result["result"].int64Value() == 0) fs::remove(pathOfURL(result["url"]), ec);
+        for (const auto& p : installed) {
+          record.removeUUIDName(lastPathComponent(p));
+          errors.push_back(recordWriteError(kFontProviderErrorFile, recordError, indexesByURL[fileURLString(p)]));
+        }
+        installed.clear();
+      }
+    } else {
+      std::vector<std::string> existing;
+      for (const auto& p : staleFiles)
+        if (fs::exists(fs::symlink_status(p, ec))) existing.push_back(p);
+      recordPendingDeletions(existing);
+    }
+    if (!journal.empty()) writeInstallJournal({});
     if (record.count() == 0) {
       fs::remove_all(folder, ec);
       if (!ec) {
@@ -354,23 +422,53 @@ FontChanges Glyphkeeper::uninstallFonts(const Array& fontInfos, const std::optio
     if (!targets.empty()) {
       std::set<std::string> targetSet(targets.begin(), targets.end());
       removedFamilies = familyNamesForFilePaths(targetSet, cache).size();
-      Array urls, results;
-      for (const auto& p : targets) urls.push_back(fileURL(p));
-      long unregistered = VJFontUnregisterUserFontsURLs(urls, &results);
-      Array deletions;
-      for (const auto& result : results) {
-        std::string path = pathOfURL(result["url"]);
-        if (result["result"].int64Value() != 0) {
-          errors.push_back(errorForVJError(result, indexesByPath[path]));
-        } else {
-          deletions.push_back(Value(path));
-          record.removeUUIDName(lastPathComponent(path));
+      // The record is written first: when it cannot be, nothing is
+      // unregistered and every target answers the failure.
+      std::map<std::string, Value> taken;  // UUID name -> stored font info
+      for (const auto& p : targets) {
+        std::string name = lastPathComponent(p);
+        if (const Value* stored = record.uuidToFontInfo().find(name)) {
+          taken[name] = *stored;
+          record.removeUUIDName(name);
         }
       }
-      if (!deletions.empty()) GlyphcastDaemonManager::sharedManager().scheduleFontFilesDeletion(deletions);
-      OZLog(kOZLogGlyphkeeper, "numUnregistered: %ld - %@", unregistered, platform::describe(Value(results)).c_str());
+      std::string recordError = taken.empty() ? std::string() : record.update();
+      if (!recordError.empty()) {
+        for (auto& [name, stored] : taken) record.restoreUUIDName(name, stored);
+        for (const auto& p : targets)
+          errors.push_back(recordWriteError(kFontProviderErrorRegistration, recordError, indexesByPath[p]));
+      } else {
+        // Entered before they are unregistered, so that a process ended
+        // right after still has them delivered (the repair at start first
+        // unregisters what the record no longer names).
+        recordPendingDeletions(targets);
+        Array urls, results;
+        for (const auto& p : targets) urls.push_back(fileURL(p));
+        long unregistered = VJFontUnregisterUserFontsURLs(urls, &results);
+        std::vector<std::string> kept;
+        bool restored = false;
+        for (const auto& result : results) {
+          std::string path = pathOfURL(result["url"]);
+          std::string name = lastPathComponent(path);
+          int64_t code = result["result"].int64Value();
+          // A recorded file that is not registered (left so by a failure) is
+          // as good as unregistered.
+          bool gone = code == 0 || (code == kVJFontResultNotRegistered && taken.count(name));
+          if (gone) continue;
+          errors.push_back(errorForVJError(result, indexesByPath[path]));
+          kept.push_back(path);
+          if (auto it = taken.find(name); it != taken.end()) {
+            record.restoreUUIDName(name, it->second);
+            restored = true;
+          }
+        }
+        withdrawPendingDeletions(kept);
+        OZLog(kOZLogGlyphkeeper, "numUnregistered: %ld - %@", unregistered, platform::describe(Value(results)).c_str());
+        // Should this write fail, the still registered files lack a record
+        // entry and the next start unregisters them.
+        if (restored) record.update();
+      }
     }
-    record.update();
     if (record.count() == 0) forgetFontProvider(*identifier);
     Dictionary changes;
     Dictionary fresh = vjFontUserFontsCacheInfo().value_or(Dictionary{});
@@ -479,28 +577,35 @@ std::optional<FontError> Glyphkeeper::unregisterAndRemoveFontFilesForIdentifier(
     Array results;
     long unregistered = VJFontUnregisterUserFontsURLs(urls, &results);
     OZLog_Debug(kOZLogGlyphkeeper, "deleted %d files. (failed: %d)", int(unregistered), int(long(urls.size()) - unregistered));
-    forgetFontProvider(*identifier);
-    Array deletions;
+    std::vector<std::string> deletions;
     size_t outstanding = urls.size();
     for (const auto& result : results) {
       if (result["result"].int64Value() == 0) {
-        deletions.push_back(Value(pathOfURL(result["url"])));
+        deletions.push_back(pathOfURL(result["url"]));
         --outstanding;
       } else if (!kept) {
         kept = FontError::fromValue(result["error"]);
       }
     }
+    recordPendingDeletions(deletions);
+    if (outstanding > 0 && !kept)
+      kept = FontError::posix(EIO, std::to_string(outstanding) + " fonts could not be unregistered");
     if (outstanding > 0) {
       OZLog_Error(kOZLogGlyphkeeper, "failed to unregistered %d fonts at (%@) - %@", int(outstanding), folderName.c_str(),
                   kept ? kept->description.c_str() : "");
+      // The provider stays known, so that a later removal can finish; its
+      // record keeps only the fonts that are still registered.
+      FontRegistrationInfo record(folder);
+      for (const auto& p : deletions) record.removeUUIDName(lastPathComponent(p));
+      if (!deletions.empty()) record.update();
     } else {
+      forgetFontProvider(*identifier);
       OZLog_Debug(kOZLogGlyphkeeper, "successfully unregistered font provider %@", identifier->c_str());
       std::error_code ec;
       std::string recordFile = FontRegistrationInfo::dictionaryFileURLForTargetDirectoryURL(folder);
       kept.reset();
       if (!fs::remove(recordFile, ec) && ec) kept = FontError::posix(ec.value(), "cannot remove " + recordFile);
     }
-    if (!deletions.empty()) GlyphcastDaemonManager::sharedManager().scheduleFontFilesDeletion(deletions);
   });
   return kept;
 }

@@ -74,9 +74,9 @@ std::optional<Dictionary> Glyphkeeper::preferenceDictionary(const char* key) con
   return value->dictionaryValue();
 }
 
-void Glyphkeeper::writePreference(const char* key, Value value) {
-  fPrefs.setValue(key, std::move(value));
-  fPrefs.synchronize();
+bool Glyphkeeper::writePreference(const char* key, Value value) {
+  bool stored = fPrefs.setValue(key, std::move(value));
+  return fPrefs.synchronize() && stored;
 }
 
 bool Glyphkeeper::currentConnectionHasFontProviderEntitlement(std::string* signingIdentifier) const {
@@ -407,6 +407,8 @@ void Glyphkeeper::updateUserInstalledFonts(const std::function<void()>& work) {
     work();
   }
   --gUpdateDepth;
+  // Outside the update lock, which glyphd may be waiting for.
+  if (before == 0) deliverPendingDeletions();
 }
 
 std::set<std::string> Glyphkeeper::fontNamesFromFontInfoDict(const Value& entry) {

@@ -45,6 +45,7 @@ GlyphkeeperClient GlyphkeeperServiceDelegate::clientForConnection(const platform
   auto task = platform::ipc::SecurityTask::create(connection.auditToken());
   if (!task || !task->hasSigningInformation()) return client;
   client.hasSigningInformation = true;
+  client.auditToken = connection.auditToken();
   client.signingIdentifier = task->signingIdentifier();
   client.userFontsEntitlement = task->copyValueForEntitlement(kUserFontsEntitlement);
   client.fullAccess = isTrueNumber(task->copyValueForEntitlement(kAllowManageFontsEntitlement)) ||

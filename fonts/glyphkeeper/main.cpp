@@ -23,6 +23,13 @@ int main(int argc, char** argv) {
   listener->setAcceptHandler([](const std::shared_ptr<platform::ipc::Connection>& connection) {
     return delegate.shouldAcceptNewConnection(connection);
   });
+  {
+    // Repairs what a process ended mid-request left behind, before any
+    // client is served.
+    glyphkeeper::GlyphkeeperClient self;
+    self.fullAccess = true;
+    glyphkeeper::Glyphkeeper(prefs, self).reconcileAtStart();
+  }
   listener->resume();
   platform::dispatch::runloop::runForever();
   return 0;

@@ -82,9 +82,7 @@ class OrbitdTestClient {
   // Closes the connection; no event reaches the tally afterwards.
   void close() {
     if (!fConnection) return;
-    fConnection->setEventHandler([](const platform::ipc::Event&) {});
-    fConnection->cancel();
-    fQueue.sync([] {});
+    fConnection->cancelAndWait();
     fConnection.reset();
   }
 

@@ -4,7 +4,7 @@
 #include "platform/axruntime/MainQueue.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/Safe.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/log/Log.h"
 #include "platform/root/Root.h"
 
@@ -77,9 +77,9 @@ bool Bundle::readInfo(const std::string& path) {
     return it != info.end() && it->is_string() ? it->get<std::string>() : std::string();
   };
   fPath = path;
-  fIdentifier = text("QNBundleIdentifier");
-  fExecutable = text("QNBundleExecutable");
-  fPrincipalClass = text("QNPrincipalClass");
+  fIdentifier = text("identifier");
+  fExecutable = text("executable");
+  fPrincipalClass = text("principalClass");
   if (auto it = info.find("AXGlueClasses"); it != info.end() && it->is_array())
     for (const auto& g : *it)
       if (g.is_string()) fGlueClasses.push_back(g.get<std::string>());
@@ -150,6 +150,11 @@ std::string Bundle::localizedStringForKey(std::string_view key, std::string_view
 
 bool Bundle::load() {
   if (fLoaded) return true;
+  if (fPartlyLoaded) {
+    loaderLog().error("bundle %{public}s (%{public}s) is partly loaded; its registration is not run again",
+                      name().c_str(), fIdentifier.c_str());
+    return false;
+  }
   if (fExecutable.empty()) {
     loaderLog().error("bundle %{public}s names no executable", fPath.c_str());
     return false;
@@ -168,10 +173,25 @@ bool Bundle::load() {
   Runtime& rt = Runtime::current();
   Bundle* outer = rt.registeringBundle();
   rt.setRegisteringBundle(this);
-  bool ok = AXPerformSafeBlock([&] { registerClasses(this); });
+  std::string failure;
+  try {
+    registerClasses(this);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "a failure of unknown kind";
+  }
   rt.setRegisteringBundle(outer);
-  fLoaded = ok;
-  return ok;
+  if (!failure.empty()) {
+    // What ran before the failure stays: classes, categories on host
+    // classes, and bundleForClass answering this bundle.
+    fPartlyLoaded = true;
+    loaderLog().error("bundle %{public}s (%{public}s): registration failed, partly loaded: %{public}s",
+                      name().c_str(), fIdentifier.c_str(), failure.c_str());
+    return false;
+  }
+  fLoaded = true;
+  return true;
 }
 
 std::string AXSystemGetAccessibilityBundlesDirectoryPath() {
@@ -231,11 +251,16 @@ Value loadAccessibilityBundleNamed(std::string_view name) {
 AXBinaryMonitor& AXBinaryMonitor::shared() { return Runtime::current().service<AXBinaryMonitor>(); }
 
 void AXBinaryMonitor::addHandlerForBundleName(std::function<void()> handler, std::string_view bundleName) {
-  if (isLoaded(bundleName)) {
-    AXPerformSafeBlock(handler);
-    return;
+  {
+    // The test and the insertion under one lock: a load noted on another
+    // thread in between would leave the handler waiting for ever.
+    std::lock_guard lock(fMutex);
+    if (!loadedLocked(bundleName)) {
+      fHandlers[std::string(bundleName)].push_back(std::move(handler));
+      return;
+    }
   }
-  fHandlers[std::string(bundleName)].push_back(std::move(handler));
+  AXPerformSafeBlock(handler);
 }
 
 void AXBinaryMonitor::addHandlerForFramework(std::function<void()> handler, std::string_view frameworkName) {
@@ -243,15 +268,25 @@ void AXBinaryMonitor::addHandlerForFramework(std::function<void()> handler, std:
 }
 
 void AXBinaryMonitor::noteBinaryLoaded(std::string_view name) {
-  if (!isLoaded(name)) fLoaded.emplace_back(name);
-  auto it = fHandlers.find(name);
-  if (it == fHandlers.end()) return;
-  std::vector<std::function<void()>> handlers = std::move(it->second);
-  fHandlers.erase(it);
+  std::vector<std::function<void()>> handlers;
+  {
+    std::lock_guard lock(fMutex);
+    if (!loadedLocked(name)) fLoaded.emplace_back(name);
+    auto it = fHandlers.find(name);
+    if (it == fHandlers.end()) return;
+    handlers = std::move(it->second);
+    fHandlers.erase(it);
+  }
+  // Outside the lock: a handler may add handlers or note further loads.
   for (const auto& h : handlers) AXPerformSafeBlock(h);
 }
 
 bool AXBinaryMonitor::isLoaded(std::string_view name) const {
+  std::lock_guard lock(fMutex);
+  return loadedLocked(name);
+}
+
+bool AXBinaryMonitor::loadedLocked(std::string_view name) const {
   for (const std::string& n : fLoaded)
     if (n == name) return true;
   return false;
@@ -262,11 +297,11 @@ VLAccessibilityInformationLoader& VLAccessibilityInformationLoader::shared() {
 }
 
 void VLAccessibilityInformationLoader::setNeedsLoadAccessibilityInformation() {
-  if (fScheduled) return;
-  fScheduled = true;
+  if (fScheduled.exchange(true)) return;
   AXPerformBlockAsynchronouslyOnMainThread([this] {
     fScheduled = false;
-    for (const Ref& object : Runtime::current().liveObjects()) {
+    // Objects made on other threads are theirs to change: they are left out.
+    for (const Ref& object : Runtime::current().liveObjects(true)) {
       Value v(object);
       if (v.classObject() || !v.respondsToSelector("_accessibilityLoadAccessibilityInformation")) continue;
       AXPerformSafeBlock([&] { v.send("_accessibilityLoadAccessibilityInformation"); });

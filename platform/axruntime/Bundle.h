@@ -3,7 +3,9 @@
 #include "platform/axruntime/Object.h"
 
 #include <functional>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +14,7 @@
 // Bundles ("QNBundle") and the runtime's plug-in loader.
 //
 // A bundle is a folder "<Name>.axbundle" holding "Info.json" (keys
-// "QNBundleIdentifier", "QNBundleExecutable", "QNPrincipalClass" and,
+// "identifier", "executable", "principalClass" and,
 // optionally, "AXGlueClasses": further glue classes that the loader calls
 // after the principal class), the loadable module named by the executable
 // key, and its string tables "<language>.lproj/<Table>.json" (a JSON object
@@ -25,9 +27,16 @@
 // principal class names in accessibilityBundles are loaded, and then
 // accessibilityInitializeBundle is sent to the principal class and to each
 // further glue class. Anything the module's code throws while it registers
-// or initializes (of any type) is logged and stays in the loader: a bundle
-// whose registration throws is not loaded, a glue class that throws does
-// not keep the next one from running. Main thread.
+// or initializes (of any type) is logged and stays in the loader; a glue
+// class that throws does not keep the next one from running.
+//
+// A bundle whose registration throws is partly loaded: nothing is undone,
+// so what its registration made before the failure stays (its classes stay
+// registered and bundleForClass answers the bundle, its plain categories
+// stay on host classes), but it is not loaded (isLoaded is false,
+// isPartlyLoaded true, loadAccessibilityBundle answers nil, its glue is not
+// called, the binary monitor does not hear it and its registration does not
+// run again). The log line names the bundle and the failure. Main thread.
 namespace ax {
 
 class AX_EXPORT Bundle : public Object {
@@ -51,6 +60,8 @@ class AX_EXPORT Bundle : public Object {
   // The folder name without ".axbundle".
   std::string name() const;
   bool isLoaded() const { return fLoaded; }
+  // The registration threw part of the way through (see above).
+  bool isPartlyLoaded() const { return fPartlyLoaded; }
 
   // The text for the key in the table, for the first of the runtime's
   // preferred languages that has the table (then "en"). A key missing from
@@ -73,6 +84,7 @@ class AX_EXPORT Bundle : public Object {
   std::string fPrincipalClass;
   std::vector<std::string> fGlueClasses;
   bool fLoaded = false;
+  bool fPartlyLoaded = false;
   mutable std::map<std::string, std::optional<std::map<std::string, std::string, std::less<>>>, std::less<>> fTables;
 };
 
@@ -95,7 +107,9 @@ AX_EXPORT Value loadAccessibilityBundleNamed(std::string_view name);
 
 // Runs handlers when a bundle or framework of that name is loaded into the
 // process (at once when it already is). The loader reports its bundles;
-// a host reports its frameworks with noteBinaryLoaded.
+// a host reports its frameworks with noteBinaryLoaded. Any thread: code may
+// load on any thread, and a handler runs on the thread that notes the load
+// (or, when the binary is loaded already, on the thread that adds it), once.
 class AX_EXPORT AXBinaryMonitor {
  public:
   explicit AXBinaryMonitor(class Runtime&) {}
@@ -106,13 +120,17 @@ class AX_EXPORT AXBinaryMonitor {
   bool isLoaded(std::string_view name) const;
 
  private:
+  bool loadedLocked(std::string_view name) const;
+
+  mutable std::mutex fMutex;
   std::map<std::string, std::vector<std::function<void()>>, std::less<>> fHandlers;
   std::vector<std::string> fLoaded;
 };
 
 // Asks live objects to load their accessibility information again: soon
-// after setNeedsLoadAccessibilityInformation, on the main queue, every live
-// object that answers _accessibilityLoadAccessibilityInformation gets it.
+// after setNeedsLoadAccessibilityInformation (any thread), on the main
+// queue, every live object made on the main thread that answers
+// _accessibilityLoadAccessibilityInformation gets it.
 class AX_EXPORT VLAccessibilityInformationLoader {
  public:
   explicit VLAccessibilityInformationLoader(class Runtime&) {}
@@ -120,7 +138,7 @@ class AX_EXPORT VLAccessibilityInformationLoader {
   void setNeedsLoadAccessibilityInformation();
 
  private:
-  bool fScheduled = false;
+  std::atomic<bool> fScheduled = false;
 };
 
 }  // namespace ax

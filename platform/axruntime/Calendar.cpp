@@ -2,7 +2,7 @@
 // and the foundation classes that offer them. Main thread.
 #include "platform/axruntime/Calendar.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Locale.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/Strings.h"
@@ -26,12 +26,12 @@ icu::Locale currentLocale() { return icu::Locale(LocaleSettings::shared().locale
 
 bool calendarField(uint64_t unit, UCalendarDateFields* field) {
   switch (unit) {
-    case QNCalendarUnitYear: *field = UCAL_YEAR; return true;
-    case QNCalendarUnitMonth: *field = UCAL_MONTH; return true;
-    case QNCalendarUnitDay: *field = UCAL_DATE; return true;
-    case QNCalendarUnitHour: *field = UCAL_HOUR_OF_DAY; return true;
-    case QNCalendarUnitMinute: *field = UCAL_MINUTE; return true;
-    case QNCalendarUnitSecond: *field = UCAL_SECOND; return true;
+    case kCalendarUnitYear: *field = UCAL_YEAR; return true;
+    case kCalendarUnitMonth: *field = UCAL_MONTH; return true;
+    case kCalendarUnitDay: *field = UCAL_DATE; return true;
+    case kCalendarUnitHour: *field = UCAL_HOUR_OF_DAY; return true;
+    case kCalendarUnitMinute: *field = UCAL_MINUTE; return true;
+    case kCalendarUnitSecond: *field = UCAL_SECOND; return true;
     default: return false;
   }
 }
@@ -41,27 +41,27 @@ void registerCalendarClasses(Runtime& runtime) {
   Runtime* previous = Runtime::install(&runtime);
   static const ProcessValue sCurrent;
   ClassBuilder("QNCalendar")
-      .classMethod("currentCalendar", "@",
+      .classMethod("currentCalendar", "object()",
                    [](Call&) -> Value {
                      if (sCurrent.get().isNil()) sCurrent.set(make("QNCalendar"));
                      return sCurrent.get();
                    })
-      .method("dateByAddingUnit:value:toDate:options:", "@Qq@Q", [](Call& c) -> Value {
+      .method("dateByAddingUnit:value:toDate:options:", "object(uint64, int64, object, uint64)", [](Call& c) -> Value {
         return AXDateByAddingUnit(c.arg(0).unsignedValue(), c.arg(1).integerValue(), c.arg(2));
       });
   ClassBuilder("QNDateComponents")
-      .property("year", "q")
-      .property("month", "q")
-      .property("day", "q")
-      .property("hour", "q")
-      .property("minute", "q")
-      .property("second", "q");
-  ClassBuilder("QNLocale").classMethod("preferredLanguages", "@", [](Call&) -> Value {
+      .property("year", "int64")
+      .property("month", "int64")
+      .property("day", "int64")
+      .property("hour", "int64")
+      .property("minute", "int64")
+      .property("second", "int64");
+  ClassBuilder("QNLocale").classMethod("preferredLanguages", "object()", [](Call&) -> Value {
     std::vector<Value> languages;
     for (const std::string& language : LocaleSettings::shared().languages) languages.emplace_back(language);
     return makeArray(std::move(languages));
   });
-  ClassBuilder("QNString").method("localizedLowercaseString", "@", [](Call& c) -> Value {
+  ClassBuilder("QNString").method("localizedLowercaseString", "object()", [](Call& c) -> Value {
     std::string out;
     icu::UnicodeString::fromUTF8(c.self().stringOr()).toLower(currentLocale()).toUTF8String(out);
     return out;

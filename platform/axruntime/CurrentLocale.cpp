@@ -11,8 +11,8 @@ namespace {
 void registerCurrentLocale(Runtime& rt) {
   Runtime* previous = Runtime::install(&rt);
   ClassBuilder("QNLocale")
-      .property("localeIdentifier", "@", {}, true)
-      .classMethod("currentLocale", "@", [](Call& c) -> Value {
+      .property("localeIdentifier", "object", {}, true)
+      .classMethod("currentLocale", "object()", [](Call& c) -> Value {
         Value locale(c.self().classObject()->allocate());
         locale.object()->setIvar("_localeIdentifier", LocaleSettings::shared().locale);
         return locale;

@@ -26,7 +26,7 @@ icu::DateFormat::EStyle icuStyle(uint64_t style) {
 void registerDateFormatter(Runtime& rt) {
   Runtime* previous = Runtime::install(&rt);
   ClassBuilder("QNDateFormatter")
-      .classMethod("localizedStringFromDate:dateStyle:timeStyle:", "@@QQ", [](Call& c) -> Value {
+      .classMethod("localizedStringFromDate:dateStyle:timeStyle:", "object(object, uint64, uint64)", [](Call& c) -> Value {
         const std::string text = localizedStringFromDate(c.arg(0), c.arg(1).unsignedValue(), c.arg(2).unsignedValue());
         return text.empty() ? Value() : Value(text);
       });

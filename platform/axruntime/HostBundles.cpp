@@ -1,7 +1,7 @@
 #include "platform/axruntime/HostBundles.h"
 
 #include "platform/axruntime/Bundle.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/log/Log.h"
 
@@ -16,12 +16,12 @@ const platform::log::Handle& loaderLog() { return platform::log::handle("com.orv
 void registerHostBundleClasses(Runtime& rt) {
   if (rt.findClass("QNHostBundle")) return;
   Runtime* previous = Runtime::install(&rt);
-  ClassBuilder("QNHostBundle").property("bundleIdentifier", "@").property("bundleName", "@");
-  ClassBuilder("QNBundle").classMethod("bundleWithIdentifier:", "@@", [](Call& c) -> Value {
+  ClassBuilder("QNHostBundle").property("bundleIdentifier", "object").property("bundleName", "object");
+  ClassBuilder("QNBundle").classMethod("bundleWithIdentifier:", "object(object)", [](Call& c) -> Value {
     return c.arg(0).isString() ? AXBundleWithIdentifier(*c.arg(0).string()) : Value();
   });
   ClassBuilder("VLAccessibilityLoader")
-      .classMethod("loadAccessibilityBundleForBundle:didLoadCallback:", "v@@?", [](Call& c) -> Value {
+      .classMethod("loadAccessibilityBundleForBundle:didLoadCallback:", "void(object, block)", [](Call& c) -> Value {
         const Value callback = c.arg(1);
         loadAccessibilityBundleForBundle(c.arg(0), [callback](const Value& loaded) {
           if (!callback.isNil()) invokeBlock(callback, {loaded});

@@ -4,20 +4,42 @@
 #include "platform/clock/Clock.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace ax {
 
+namespace {
+
+uint64_t addSaturating(uint64_t a, uint64_t b) {
+  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+  return a > kMax - b ? kMax : a + b;
+}
+
+}  // namespace
+
 MainQueue& MainQueue::shared() { return Runtime::current().service<MainQueue>(); }
 
-MainQueue::Token MainQueue::async(std::function<void()> block) { return after(0, std::move(block)); }
+uint64_t MainQueue::nanoseconds(double seconds) {
+  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+  if (std::isnan(seconds) || seconds <= 0) return 0;
+  // 2^64 as a double: a delay at or beyond it has no 64-bit value.
+  const double ns = seconds * 1e9;
+  if (ns >= 18446744073709551616.0) return kMax;
+  return static_cast<uint64_t>(ns);
+}
+
+MainQueue::Token MainQueue::async(std::function<void()> block) { return afterNanoseconds(0, std::move(block)); }
 
 MainQueue::Token MainQueue::after(double seconds, std::function<void()> block) {
-  const double delay = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
-  const uint64_t due = platform::clock::continuousNs() + static_cast<uint64_t>(delay * 1e9);
+  return afterNanoseconds(nanoseconds(seconds), std::move(block));
+}
+
+MainQueue::Token MainQueue::afterNanoseconds(uint64_t delayNs, std::function<void()> block) {
+  const uint64_t due = addSaturating(platform::clock::continuousNs(), delayNs);
   std::lock_guard lock(fMutex);
   const Token token = fNext++;
-  fBlocks.emplace(std::make_pair(due, token), std::move(block));
+  fBlocks.emplace(std::make_pair(due, token), Block{std::move(block), delayNs == 0});
   return token;
 }
 
@@ -33,13 +55,25 @@ bool MainQueue::cancel(Token token) {
 
 size_t MainQueue::runDue() {
   size_t ran = 0;
+  Token firstLater;
+  {
+    std::lock_guard lock(fMutex);
+    firstLater = fNext;
+  }
   for (;;) {
     std::function<void()> block;
     {
       std::lock_guard lock(fMutex);
-      if (fBlocks.empty() || fBlocks.begin()->first.first > platform::clock::continuousNs()) break;
-      block = std::move(fBlocks.begin()->second);
-      fBlocks.erase(fBlocks.begin());
+      const uint64_t now = platform::clock::continuousNs();
+      auto it = fBlocks.begin();
+      // A block enqueued while this call runs, with a delay, waits for the
+      // next call, however slow the blocks before it were: so a repeating
+      // timer fires at most once per call, and the call ends.
+      while (it != fBlocks.end() && it->first.first <= now && it->first.second >= firstLater && !it->second.immediate)
+        ++it;
+      if (it == fBlocks.end() || it->first.first > now) break;
+      block = std::move(it->second.run);
+      fBlocks.erase(it);
     }
     block();
     ++ran;
@@ -57,7 +91,10 @@ int64_t MainQueue::nanosecondsToNext() const {
   if (fBlocks.empty()) return -1;
   const uint64_t now = platform::clock::continuousNs();
   const uint64_t due = fBlocks.begin()->first.first;
-  return due > now ? static_cast<int64_t>(due - now) : 0;
+  if (due <= now) return 0;
+  const uint64_t wait = due - now;
+  return wait > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                           : static_cast<int64_t>(wait);
 }
 
 void AXPerformBlockAsynchronouslyOnMainThread(std::function<void()> block) {

@@ -11,8 +11,9 @@
 // main thread, delayed blocks when their time on the system's continuous
 // clock (platform/clock, so a test's ManualClock drives it) has come.
 //
-// The host's main thread drains the queue (runDue). Enqueuing is safe from
-// any thread; running happens on the draining thread only.
+// The host's main thread drains the queue (runDue). Enqueuing and
+// cancelling are safe from any thread (also the first MainQueue::shared());
+// running happens on the draining thread only.
 namespace ax {
 
 class Runtime;
@@ -25,12 +26,20 @@ class AX_EXPORT MainQueue {
   static MainQueue& shared();
 
   Token async(std::function<void()> block);
+  // A NaN or non-positive delay is none; one beyond the 64-bit nanosecond
+  // range waits for ever.
   Token after(double seconds, std::function<void()> block);
+  Token afterNanoseconds(uint64_t delayNs, std::function<void()> block);
+  // A delay in seconds as nanoseconds: 0 for NaN or non-positive, the
+  // 64-bit maximum for what lies beyond.
+  static uint64_t nanoseconds(double seconds);
   // Cancels a block that has not run; false when it ran or was cancelled.
   bool cancel(Token token);
 
-  // Runs every block that is due now, including due blocks that those blocks
-  // enqueue; answers how many ran.
+  // Runs every block that is due now, including blocks without delay that
+  // those blocks enqueue; a block that they enqueue with a delay waits for
+  // the next call even when it is due before this one ends (so a repeating
+  // timer fires at most once per call). Answers how many ran.
   size_t runDue();
   size_t pending() const;
   // Nanoseconds on the continuous clock until the next delayed block, or -1.
@@ -38,12 +47,12 @@ class AX_EXPORT MainQueue {
 
  private:
   mutable std::mutex fMutex;
-  struct Entry {
-    uint64_t due;
-    Token token;
+  struct Block {
+    std::function<void()> run;
+    bool immediate;  // enqueued without delay
   };
   // Ordered by due time, then by order of enqueueing.
-  std::multimap<std::pair<uint64_t, Token>, std::function<void()>> fBlocks;
+  std::map<std::pair<uint64_t, Token>, Block> fBlocks;
   Token fNext = 1;
 };
 

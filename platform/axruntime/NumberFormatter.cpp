@@ -18,7 +18,7 @@ void registerNumberFormatter(Runtime& rt) {
   Runtime* previous = Runtime::install(&rt);
   ClassBuilder("QNNumberFormatter")
       .property("numberStyle", enc::kUInt64)
-      .method("stringFromNumber:", "@@", [](Call& c) -> Value {
+      .method("stringFromNumber:", "object(object)", [](Call& c) -> Value {
         if (!c.arg(0).isNumber()) return {};
         return Value(AXStringFromNumber(c.arg(0).doubleValue(), c.self().safeUnsignedIntegerForKey("numberStyle")));
       });
@@ -35,11 +35,11 @@ std::string AXStringFromNumber(double number, uint64_t style) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::NumberFormat> format;
   switch (style) {
-    case QNNumberFormatterDecimalStyle: format.reset(icu::NumberFormat::createInstance(locale, status)); break;
-    case QNNumberFormatterSpellOutStyle:
+    case kNumberStyleDecimal: format.reset(icu::NumberFormat::createInstance(locale, status)); break;
+    case kNumberStyleSpellOut:
       format = std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_SPELLOUT, locale, status);
       break;
-    case QNNumberFormatterOrdinalStyle:
+    case kNumberStyleOrdinal:
       format = std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_ORDINAL, locale, status);
       break;
     default:

@@ -12,10 +12,10 @@
 // Main thread.
 namespace ax {
 
-inline constexpr uint64_t QNNumberFormatterNoStyle = 0;       // "1234"
-inline constexpr uint64_t QNNumberFormatterDecimalStyle = 1;  // "1,234"
-inline constexpr uint64_t QNNumberFormatterSpellOutStyle = 5;  // "one thousand two hundred thirty-four"
-inline constexpr uint64_t QNNumberFormatterOrdinalStyle = 6;  // "3rd"
+inline constexpr uint64_t kNumberStyleNone = 0;       // "1234"
+inline constexpr uint64_t kNumberStyleDecimal = 1;  // "1,234"
+inline constexpr uint64_t kNumberStyleSpellOut = 5;  // "one thousand two hundred thirty-four"
+inline constexpr uint64_t kNumberStyleOrdinal = 6;  // "3rd"
 
 // The number in the style; styles not listed above write it as the no-style form.
 AX_EXPORT std::string AXStringFromNumber(double number, uint64_t style);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <mutex>
 
 namespace ax {
 
@@ -17,16 +18,41 @@ namespace {
 
 const platform::log::Handle& runtimeLog() { return platform::log::handle("com.orvane.accessibility", "runtime"); }
 
-bool isEncodingToken(std::string_view type) {
-  static const char* kTokens[] = {"@", "@?", "#", ":", "v", "B", "c", "C", "s", "S", "i", "I", "l", "L", "q",
-                                  "Q", "f", "d", "*", "^v"};
-  for (const char* t : kTokens)
-    if (type == t) return true;
-  return !type.empty() && type.front() == '{';
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// The parts of a list split at its commas outside parentheses; false when
+// the parentheses do not pair.
+bool splitList(std::string_view list, std::vector<std::string_view>* parts) {
+  parts->clear();
+  if (trimmed(list).empty()) return true;
+  int depth = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == '(') ++depth;
+    if (list[i] == ')' && --depth < 0) return false;
+    if (list[i] == ',' && depth == 0) {
+      parts->push_back(trimmed(list.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  if (depth != 0) return false;
+  parts->push_back(trimmed(list.substr(start)));
+  return true;
+}
+
+bool isIdentifier(std::string_view text) {
+  if (text.empty() || !std::isalpha(static_cast<unsigned char>(text.front()))) return false;
+  for (char c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
 }
 
 // A property or ivar type given as a class name is an object.
-std::string methodEncoding(std::string_view type) { return isEncodingToken(type) ? std::string(type) : "@"; }
+std::string methodType(std::string_view type) { return isTypeName(type) ? std::string(type) : enc::kObject; }
 
 Value unrecognized(const Value& receiver, std::string_view selector) {
   const Class* cls = receiver.classObject();
@@ -40,36 +66,58 @@ Value unrecognized(const Value& receiver, std::string_view selector) {
   return {};
 }
 
+using SharedLock = std::shared_lock<std::shared_mutex>;
+using UniqueLock = std::unique_lock<std::shared_mutex>;
+
 }  // namespace
 
-std::vector<std::string> parseSignature(std::string_view compact) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < compact.size()) {
-    const char c = compact[i];
-    if (c == ' ') {
-      ++i;
-      continue;
-    }
-    if (c == '{') {
-      size_t depth = 0, j = i;
-      for (; j < compact.size(); ++j) {
-        if (compact[j] == '{') ++depth;
-        if (compact[j] == '}' && --depth == 0) break;
-      }
-      out.emplace_back(compact.substr(i, j - i + 1));
-      i = j + 1;
-    } else if (c == '@' && i + 1 < compact.size() && compact[i + 1] == '?') {
-      out.emplace_back("@?");
-      i += 2;
-    } else if (c == '^' && i + 1 < compact.size()) {
-      out.emplace_back(compact.substr(i, 2));
-      i += 2;
-    } else {
-      out.emplace_back(1, c);
-      ++i;
+std::shared_mutex& classTablesMutex() {
+  static std::shared_mutex mutex;
+  return mutex;
+}
+
+bool isTypeName(std::string_view type) {
+  static constexpr std::string_view kWords[] = {"object", "block",  "class", "selector", "void",    "bool",
+                                                "int8",   "uint8",  "int16", "uint16",   "int32",   "uint32",
+                                                "int64",  "uint64", "float", "double",   "cstring", "pointer"};
+  for (std::string_view w : kWords)
+    if (type == w) return true;
+  constexpr std::string_view kRecord = "struct";
+  if (type.substr(0, kRecord.size()) != kRecord) return false;
+  const std::string_view rest = type.substr(kRecord.size());
+  if (rest.size() > 1 && rest.front() == ' ') return isIdentifier(rest.substr(1));
+  if (rest.size() < 2 || rest.front() != '(' || rest.back() != ')') return false;
+  std::vector<std::string_view> fields;
+  if (!splitList(rest.substr(1, rest.size() - 2), &fields) || fields.empty()) return false;
+  for (std::string_view f : fields)
+    if (!isTypeName(f)) return false;
+  return true;
+}
+
+std::vector<std::string> parseSignature(std::string_view signature) {
+  const auto malformed = [&](const std::string& why) {
+    return Exception("signature \"" + std::string(signature) + "\": " + why);
+  };
+  // The argument list is the parenthesis that closes at the end of the
+  // text; what stands before it is the result type.
+  const std::string_view text = trimmed(signature);
+  if (text.empty() || text.back() != ')') throw malformed("no argument list");
+  int depth = 0;
+  size_t open = std::string_view::npos;
+  for (size_t i = text.size(); i-- > 0;) {
+    if (text[i] == ')') ++depth;
+    if (text[i] == '(' && --depth == 0) {
+      open = i;
+      break;
     }
   }
+  std::vector<std::string_view> arguments;
+  if (open == std::string_view::npos || !splitList(text.substr(open + 1, text.size() - open - 2), &arguments))
+    throw malformed("unpaired parentheses");
+  std::vector<std::string> out{std::string(trimmed(text.substr(0, open)))};
+  for (std::string_view a : arguments) out.emplace_back(a);
+  for (const std::string& type : out)
+    if (!isTypeName(type)) throw malformed("unknown type \"" + type + "\"");
   return out;
 }
 
@@ -89,10 +137,25 @@ Object::Storage& Object::storage() {
 
 bool Object::hasIvar(std::string_view name) const { return fClass && fClass->findIvar(name); }
 
+namespace {
+
+enum class IvarKind { None, Strong, Weak };
+
+// Whether the class declares the instance variable, and how; the answer is
+// read under the lock, as the main thread may be adding instance variables.
+IvarKind ivarKind(const Class* cls, std::string_view name) {
+  if (!cls) return IvarKind::None;
+  SharedLock lock(classTablesMutex());
+  const Ivar* iv = cls->findIvarLocked(name);
+  return !iv ? IvarKind::None : iv->weak ? IvarKind::Weak : IvarKind::Strong;
+}
+
+}  // namespace
+
 Value Object::ivar(std::string_view name) const {
-  const Ivar* iv = fClass ? fClass->findIvar(name) : nullptr;
-  if (!iv) return {};
-  if (iv->weak) {
+  const IvarKind kind = ivarKind(fClass, name);
+  if (kind == IvarKind::None) return {};
+  if (kind == IvarKind::Weak) {
     auto it = fWeakValues.find(name);
     return it == fWeakValues.end() ? Value() : Value(it->second.lock());
   }
@@ -101,10 +164,10 @@ Value Object::ivar(std::string_view name) const {
 }
 
 void Object::setIvar(std::string_view name, const Value& value) {
-  const Ivar* iv = fClass ? fClass->findIvar(name) : nullptr;
-  if (!iv)
+  const IvarKind kind = ivarKind(fClass, name);
+  if (kind == IvarKind::None)
     throw Exception("no instance variable " + std::string(name) + " in " + (fClass ? fClass->name() : "?"));
-  if (iv->weak) {
+  if (kind == IvarKind::Weak) {
     if (value.isObject()) fWeakValues[std::string(name)] = WeakRef(value.object());
     else fWeakValues.erase(std::string(name));
     return;
@@ -137,19 +200,34 @@ bool Class::isSubclassOf(std::string_view name) const {
 }
 
 Ref Class::allocate() {
-  Ref object;
-  for (const Class* c = this; c; c = c->fSuperclass) {
-    if (c->fFactory) {
-      object = c->fFactory(this);
-      break;
+  Factory factory;
+  {
+    SharedLock lock(classTablesMutex());
+    for (const Class* c = this; c; c = c->fSuperclass) {
+      if (c->fFactory) {
+        factory = c->fFactory;
+        break;
+      }
     }
   }
+  Ref object;
+  if (factory) object = factory(this);
   if (!object) object = std::make_shared<Object>(this);
   Runtime::current().noteObject(object);
   return object;
 }
 
+void Class::setFactory(Factory factory) {
+  UniqueLock lock(classTablesMutex());
+  fFactory = std::move(factory);
+}
+
 const Ivar* Class::findIvar(std::string_view name) const {
+  SharedLock lock(classTablesMutex());
+  return findIvarLocked(name);
+}
+
+const Ivar* Class::findIvarLocked(std::string_view name) const {
   for (const Class* c = this; c; c = c->fSuperclass)
     for (const Ivar& iv : c->fIvars)
       if (iv.name == name) return &iv;
@@ -157,44 +235,51 @@ const Ivar* Class::findIvar(std::string_view name) const {
 }
 
 const Property* Class::findProperty(std::string_view name) const {
+  SharedLock lock(classTablesMutex());
   for (const Class* c = this; c; c = c->fSuperclass)
     for (const Property& p : c->fProperties)
       if (p.name == name) return &p;
   return nullptr;
 }
 
-const MethodEntry* Class::findInstanceMethod(std::string_view selector, const Class** owner) const {
+const MethodEntry* Class::findMethodLocked(bool classMethod, std::string_view selector, const Class** owner) const {
   const std::string key(selector);
   for (const Class* c = this; c; c = c->fSuperclass) {
-    auto it = c->fInstanceMethods.find(key);
-    if (it != c->fInstanceMethods.end()) {
+    const auto& table = classMethod ? c->fClassMethods : c->fInstanceMethods;
+    auto it = table.find(key);
+    if (it != table.end()) {
       if (owner) *owner = c;
       return &it->second;
     }
   }
   return nullptr;
+}
+
+const MethodEntry* Class::findInstanceMethod(std::string_view selector, const Class** owner) const {
+  SharedLock lock(classTablesMutex());
+  return findMethodLocked(false, selector, owner);
 }
 
 const MethodEntry* Class::findClassMethod(std::string_view selector, const Class** owner) const {
-  const std::string key(selector);
-  for (const Class* c = this; c; c = c->fSuperclass) {
-    auto it = c->fClassMethods.find(key);
-    if (it != c->fClassMethods.end()) {
-      if (owner) *owner = c;
-      return &it->second;
-    }
-  }
-  return nullptr;
+  SharedLock lock(classTablesMutex());
+  return findMethodLocked(true, selector, owner);
 }
 
 bool Class::conformsTo(std::string_view protocol) const {
+  SharedLock lock(classTablesMutex());
   for (const Class* c = this; c; c = c->fSuperclass)
     for (const std::string& p : c->fProtocols)
       if (p == protocol) return true;
   return false;
 }
 
+void Class::addProtocol(std::string name) {
+  UniqueLock lock(classTablesMutex());
+  fProtocols.push_back(std::move(name));
+}
+
 void Class::addIvar(Ivar ivar) {
+  UniqueLock lock(classTablesMutex());
   for (Ivar& existing : fIvars)
     if (existing.name == ivar.name) {
       existing = std::move(ivar);
@@ -204,6 +289,7 @@ void Class::addIvar(Ivar ivar) {
 }
 
 void Class::addProperty(Property property) {
+  UniqueLock lock(classTablesMutex());
   for (Property& existing : fProperties)
     if (existing.name == property.name) {
       existing = std::move(property);
@@ -213,8 +299,9 @@ void Class::addProperty(Property property) {
 }
 
 void Class::defineMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature, Imp imp) {
-  auto& table = classMethod ? fClassMethods : fInstanceMethods;
   auto shared = std::make_shared<const Imp>(std::move(imp));
+  UniqueLock lock(classTablesMutex());
+  auto& table = classMethod ? fClassMethods : fInstanceMethods;
   auto [it, inserted] = table.try_emplace(std::string(selector));
   MethodEntry& entry = it->second;
   entry.signature = std::move(signature);
@@ -234,6 +321,7 @@ void Class::defineMethod(bool classMethod, std::string_view selector, std::vecto
 
 void Class::overrideMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature,
                            std::shared_ptr<const Imp> imp, const void* origin) {
+  UniqueLock lock(classTablesMutex());
   auto& table = classMethod ? fClassMethods : fInstanceMethods;
   auto [it, inserted] = table.try_emplace(std::string(selector));
   MethodEntry& entry = it->second;
@@ -260,24 +348,36 @@ Value Value::sendv(std::string_view selector, const Args& args) const {
   // instance variable); the call keeps its own reference.
   const Value self = *this;
   Runtime& rt = Runtime::current();
+  Class* cls = classObject();
+  const Class* instanceClass = cls ? nullptr : valueClass();
   const Class* owner = nullptr;
   const MethodEntry* entry = nullptr;
   bool classMethod = false;
-  if (Class* cls = classObject()) {
-    classMethod = true;
-    entry = cls->findClassMethod(selector, &owner);
-    if (!entry && rt.rootClass()) {  // class objects answer the root class's instance methods
-      entry = rt.rootClass()->findInstanceMethod(selector, &owner);
-      classMethod = false;
+  std::shared_ptr<const Imp> imp;
+  size_t layer = 0;
+  {
+    // The entry stays where it is (entries are never removed), but its
+    // layers may grow on the main thread: what the call runs is taken here.
+    SharedLock lock(classTablesMutex());
+    if (cls) {
+      classMethod = true;
+      entry = cls->findMethodLocked(true, selector, &owner);
+      if (!entry && rt.rootClass()) {  // class objects answer the root class's instance methods
+        entry = rt.rootClass()->findMethodLocked(false, selector, &owner);
+        classMethod = false;
+      }
+    } else if (instanceClass) {
+      entry = instanceClass->findMethodLocked(false, selector, &owner);
     }
-  } else if (const Class* cls = valueClass()) {
-    entry = cls->findInstanceMethod(selector, &owner);
+    if (entry && !entry->layers.empty()) {
+      imp = entry->layers.back();
+      layer = entry->layers.size() - 1;
+    }
   }
-  if (!entry || entry->layers.empty()) return unrecognized(self, selector);
+  if (!imp) return unrecognized(self, selector);
   if (args.size() != selectorArgumentCount(selector) && rt.strict())
     throw Exception("wrong number of arguments for " + std::string(selector));
-  const std::shared_ptr<const Imp> imp = entry->layers.back();
-  Call call(self, selector, args, owner, entry, entry->layers.size() - 1, classMethod);
+  Call call(self, selector, args, owner, entry, layer, classMethod);
   return (*imp)(call);
 }
 
@@ -306,27 +406,31 @@ Value Call::super(const Args& args) const {
   const Class* owner = fOwner;
   const MethodEntry* entry = fEntry;
   size_t next = fLayer;  // the candidate is the layer below this index
-  for (;;) {
-    if (entry && next > 0) {
-      --next;
-      if (answered(entry->origin(next))) continue;
-      const std::shared_ptr<const Imp> imp = entry->layers[next];
-      Call call(fSelf, fSelector, args, owner, entry, next, fClassMethod);
-      call.fCaller = this;
-      return (*imp)(call);
+  std::shared_ptr<const Imp> imp;
+  {
+    SharedLock lock(classTablesMutex());
+    for (;;) {
+      if (entry && next > 0) {
+        --next;
+        if (answered(entry->origin(next))) continue;
+        imp = entry->layers[next];
+        break;
+      }
+      const Class* superclass = owner ? owner->superclass() : nullptr;
+      entry = superclass ? superclass->findMethodLocked(fClassMethod, fSelector, &owner) : nullptr;
+      if (!entry) break;
+      next = entry->layers.size();
     }
-    const Class* superclass = owner ? owner->superclass() : nullptr;
-    entry = nullptr;
-    if (superclass)
-      entry = fClassMethod ? superclass->findClassMethod(fSelector, &owner)
-                           : superclass->findInstanceMethod(fSelector, &owner);
-    if (!entry) return unrecognized(fSelf, fSelector);
-    next = entry->layers.size();
   }
+  if (!imp) return unrecognized(fSelf, fSelector);
+  Call call(fSelf, fSelector, args, owner, entry, next, fClassMethod);
+  call.fCaller = this;
+  return (*imp)(call);
 }
 
 std::function<Value(const Args&)> Call::boundSuper() const {
   std::vector<const void*> answeredBefore;
+  SharedLock lock(classTablesMutex());
   for (const Call* c = this; c; c = c->fCaller) {
     if (c->fEntry)
       if (const void* origin = c->fEntry->origin(c->fLayer)) answeredBefore.push_back(origin);
@@ -368,7 +472,7 @@ std::string backingIvar(std::string_view name) {
 void addAccessors(Class* cls, std::string_view name, std::string_view type, std::string_view getter,
                   bool readOnly) {
   const std::string ivarName = backingIvar(name);
-  const std::string enc = methodEncoding(type);
+  const std::string valueType = methodType(type);
   const std::string get = getter.empty() ? std::string(name) : std::string(getter);
   std::string set;
   if (!readOnly) {
@@ -376,12 +480,12 @@ void addAccessors(Class* cls, std::string_view name, std::string_view type, std:
     set[3] = static_cast<char>(std::toupper(static_cast<unsigned char>(set[3])));
   }
   cls->addProperty({std::string(name), std::string(type), get, set});
-  cls->defineMethod(false, get, {enc}, [ivarName](Call& c) -> Value {
+  cls->defineMethod(false, get, {valueType}, [ivarName](Call& c) -> Value {
     const Ref& self = c.selfObject();
     return self ? self->ivar(ivarName) : Value();
   });
   if (!readOnly)
-    cls->defineMethod(false, set, {"v", enc}, [ivarName](Call& c) -> Value {
+    cls->defineMethod(false, set, {enc::kVoid, valueType}, [ivarName](Call& c) -> Value {
       if (const Ref& self = c.selfObject()) self->setIvar(ivarName, c.arg(0));
       return {};
     });

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,9 +19,14 @@
 // reachable as super.
 //
 // Objects are owned through Ref (shared ownership) and observed through
-// WeakRef. Class tables are changed on the host's main thread; the
-// reference counts are thread-safe, and objects may be allocated on any
-// thread (the runtime's list of live objects has its own lock).
+// WeakRef. Classes are defined and changed (ClassBuilder, categories) on the
+// host's main thread; every table of every class (methods, instance
+// variables, properties, protocols, factory) is under one reader/writer
+// lock, which lookups share and changes hold alone, and which is never held
+// while a method runs. So objects may be made (alloc, make) and sent
+// messages on any thread while the main thread defines classes and installs
+// categories. An object itself has no lock: its instance variables and
+// storage belong to the thread that uses it (Runtime.h).
 namespace ax {
 
 class Call;
@@ -44,31 +50,42 @@ class AX_EXPORT UnrecognizedSelector : public Exception {
 
 using Imp = std::function<Value(Call&)>;
 
-// Type encodings: a method's signature is its result type followed by the
-// types of its arguments, each one of these tokens.
+// The lock over the class and method tables (see above).
+AX_EXPORT std::shared_mutex& classTablesMutex();
+
+// Types. A method's signature is written as its result type and, in
+// parentheses, the types of its arguments: "void(object, bool)", "bool()",
+// "struct ZRRect(object)". A type is one of the words object, block,
+// class, selector, void, bool, int8, uint8, int16, uint16, int32, uint32,
+// int64, uint64, float, double, cstring, pointer; or a record, "struct
+// <Name>" or, unnamed, "struct(<field types>)". An instance variable or a
+// property has a type, or a class name for a typed object.
 namespace enc {
-inline constexpr const char* kObject = "@";
-inline constexpr const char* kBlock = "@?";
-inline constexpr const char* kClass = "#";
-inline constexpr const char* kSelector = ":";
-inline constexpr const char* kVoid = "v";
-inline constexpr const char* kBool = "B";
-inline constexpr const char* kInt32 = "i";
-inline constexpr const char* kUInt32 = "I";
-inline constexpr const char* kInt64 = "q";
-inline constexpr const char* kUInt64 = "Q";
-inline constexpr const char* kFloat = "f";
-inline constexpr const char* kDouble = "d";
-inline constexpr const char* kZRFloat = "d";
-inline constexpr const char* kRect = "{ZRRect}";
-inline constexpr const char* kPoint = "{ZRPoint}";
-inline constexpr const char* kSize = "{ZRSize}";
-inline constexpr const char* kRange = "{_QNRange}";
-inline constexpr const char* kInsets = "{VLEdgeInsets}";
+inline constexpr const char* kObject = "object";
+inline constexpr const char* kBlock = "block";
+inline constexpr const char* kClass = "class";
+inline constexpr const char* kSelector = "selector";
+inline constexpr const char* kVoid = "void";
+inline constexpr const char* kBool = "bool";
+inline constexpr const char* kInt32 = "int32";
+inline constexpr const char* kUInt32 = "uint32";
+inline constexpr const char* kInt64 = "int64";
+inline constexpr const char* kUInt64 = "uint64";
+inline constexpr const char* kFloat = "float";
+inline constexpr const char* kDouble = "double";
+inline constexpr const char* kZRFloat = "double";
+inline constexpr const char* kRect = "struct ZRRect";
+inline constexpr const char* kPoint = "struct ZRPoint";
+inline constexpr const char* kSize = "struct ZRSize";
+inline constexpr const char* kRange = "struct QNRange";
+inline constexpr const char* kInsets = "struct VLEdgeInsets";
 }  // namespace enc
 
-// Splits a compact encoding ("v@BB", "@{ZRRect}@?") into its tokens.
-AX_EXPORT std::vector<std::string> parseSignature(std::string_view compact);
+// Whether the text is a type (and not a class name).
+AX_EXPORT bool isTypeName(std::string_view type);
+// Splits a signature ("void(object, bool)") into its types, result first;
+// throws Exception when it is malformed or names an unknown type.
+AX_EXPORT std::vector<std::string> parseSignature(std::string_view signature);
 // Number of arguments a selector takes (its colons).
 AX_EXPORT size_t selectorArgumentCount(std::string_view selector);
 
@@ -87,7 +104,7 @@ struct AX_EXPORT MethodEntry {
 
 struct AX_EXPORT Ivar {
   std::string name;
-  std::string type;  // an encoding, or a class name for a typed object
+  std::string type;  // a type, or a class name for a typed object
   bool weak = false;
 };
 
@@ -159,23 +176,29 @@ class AX_EXPORT Class : public Object {
   // Creates an instance (not initialized): the nearest factory up the chain
   // makes it, a plain Object otherwise. Any thread.
   Ref allocate();
-  void setFactory(Factory factory) { fFactory = std::move(factory); }
+  void setFactory(Factory factory);
 
-  // Members, searched up the superclass chain.
+  // Members, searched up the superclass chain. Any thread; what the
+  // pointer shows may change while the main thread changes the class, so
+  // only the main thread reads through it (messaging takes what it needs
+  // under the lock).
   const Ivar* findIvar(std::string_view name) const;
   const Property* findProperty(std::string_view name) const;
   const MethodEntry* findInstanceMethod(std::string_view selector, const Class** owner = nullptr) const;
   const MethodEntry* findClassMethod(std::string_view selector, const Class** owner = nullptr) const;
   bool conformsTo(std::string_view protocol) const;
+  // The same lookups for a caller that holds classTablesMutex().
+  const Ivar* findIvarLocked(std::string_view name) const;
+  const MethodEntry* findMethodLocked(bool classMethod, std::string_view selector, const Class** owner) const;
 
-  // This class's own tables.
+  // This class's own tables. Main thread.
   const std::unordered_map<std::string, MethodEntry>& ownInstanceMethods() const { return fInstanceMethods; }
   const std::unordered_map<std::string, MethodEntry>& ownClassMethods() const { return fClassMethods; }
   const std::vector<Ivar>& ownIvars() const { return fIvars; }
 
   void addIvar(Ivar ivar);
   void addProperty(Property property);
-  void addProtocol(std::string name) { fProtocols.push_back(std::move(name)); }
+  void addProtocol(std::string name);
   // Defines the class's own implementation of a selector (replacing an
   // earlier own one; category layers stay on top).
   void defineMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature, Imp imp);
@@ -262,7 +285,7 @@ class AX_EXPORT ClassBuilder {
                          bool readOnly = false);
   ClassBuilder& weakProperty(std::string_view name, std::string_view type = enc::kObject);
   ClassBuilder& protocol(std::string_view name);
-  // signature: compact encoding, result first ("v@BB").
+  // signature: the result type, then the argument types ("void(object, bool)").
   ClassBuilder& method(std::string_view selector, std::string_view signature, Imp imp);
   ClassBuilder& classMethod(std::string_view selector, std::string_view signature, Imp imp);
   ClassBuilder& factory(Class::Factory factory);

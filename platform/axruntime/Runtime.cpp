@@ -1,7 +1,7 @@
 #include "platform/axruntime/Runtime.h"
 
 #include "platform/axruntime/Bundle.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/MainQueue.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/axruntime/ValidationManager.h"
@@ -10,6 +10,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <shared_mutex>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace ax {
 
@@ -33,7 +38,7 @@ Runtime& defaultRuntime() {
 Runtime::Runtime() {
   // Registration builds classes in the current runtime: this one.
   Runtime* previous = install(this);
-  registerFoundation();
+  registerBasekit();
   for (ClassProvider provider : providers()) provider(*this);
   install(previous);
 }
@@ -61,16 +66,24 @@ void Runtime::addClassProvider(ClassProvider provider) {
   if (Runtime* rt = gInstalled.load()) provider(*rt);
 }
 
-Class* Runtime::findClass(std::string_view name) const {
+bool Runtime::isMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+
+Class* Runtime::findClassLocked(std::string_view name) const {
   auto it = fClasses.find(name);
   return it == fClasses.end() ? nullptr : it->second.get();
 }
 
+Class* Runtime::findClass(std::string_view name) const {
+  std::shared_lock lock(classTablesMutex());
+  return findClassLocked(name);
+}
+
 Class* Runtime::defineClass(std::string_view name, std::string_view superclass) {
-  if (Class* existing = findClass(name)) return existing;
+  std::unique_lock lock(classTablesMutex());
+  if (Class* existing = findClassLocked(name)) return existing;
   Class* super = nullptr;
   if (!superclass.empty()) {
-    super = findClass(superclass);
+    super = findClassLocked(superclass);
     if (!super) throw Exception("superclass " + std::string(superclass) + " of " + std::string(name) + " is unknown");
   }
   auto cls = std::make_shared<Class>(std::string(name), super);
@@ -81,31 +94,33 @@ Class* Runtime::defineClass(std::string_view name, std::string_view superclass) 
 }
 
 Protocol* Runtime::findProtocol(std::string_view name) {
+  std::shared_lock lock(classTablesMutex());
   auto it = fProtocols.find(name);
   return it == fProtocols.end() ? nullptr : &it->second;
 }
 
 Protocol& Runtime::defineProtocol(std::string_view name) {
+  std::unique_lock lock(classTablesMutex());
   auto [it, inserted] = fProtocols.try_emplace(std::string(name));
   if (inserted) it->second.name = std::string(name);
   return it->second;
 }
 
 void Runtime::noteObject(const Ref& object) {
+  const bool main = isMainThread();
   std::lock_guard lock(fLiveMutex);
   if (fLive.size() > 256 && fLive.size() % 256 == 0)
-    std::erase_if(fLive, [](const WeakRef& w) { return w.expired(); });
-  fLive.emplace_back(object);
+    std::erase_if(fLive, [](const LiveObject& l) { return l.object.expired(); });
+  fLive.push_back({object, main});
 }
 
-std::vector<Ref> Runtime::liveObjects() {
+std::vector<Ref> Runtime::liveObjects(bool madeOnMainThreadOnly) {
   std::vector<Ref> out;
-  {
-    std::lock_guard lock(fLiveMutex);
-    std::erase_if(fLive, [](const WeakRef& w) { return w.expired(); });
-    for (const WeakRef& w : fLive)
-      if (Ref r = w.lock()) out.push_back(std::move(r));
-  }
+  std::lock_guard lock(fLiveMutex);
+  std::erase_if(fLive, [](const LiveObject& l) { return l.object.expired(); });
+  for (const LiveObject& l : fLive)
+    if (!madeOnMainThreadOnly || l.madeOnMainThread)
+      if (Ref r = l.object.lock()) out.push_back(std::move(r));
   return out;
 }
 
@@ -137,7 +152,7 @@ ScopedRuntime::~ScopedRuntime() {
   Runtime::install(outer);
 }
 
-// --- Foundation classes ------------------------------------------------------
+// --- Basekit classes ---------------------------------------------------------
 
 namespace {
 
@@ -160,106 +175,106 @@ double leadingDouble(const std::string& text) {
 
 }  // namespace
 
-void Runtime::registerFoundation() {
+void Runtime::registerBasekit() {
   ClassBuilder root("QNObject", "");
   fRoot = root.cls();
-  root.method("init", "@", selfOf)
-      .method("self", "@", selfOf)
-      .method("class", "#", [](Call& c) -> Value { return Value(c.self().valueClass()); })
-      .method("isKindOfClass:", "B#", [](Call& c) -> Value { return c.self().isKindOfClass(nameArgument(c.arg(0))); })
-      .method("isMemberOfClass:", "B#",
+  root.method("init", "object()", selfOf)
+      .method("self", "object()", selfOf)
+      .method("class", "class()", [](Call& c) -> Value { return Value(c.self().valueClass()); })
+      .method("isKindOfClass:", "bool(class)", [](Call& c) -> Value { return c.self().isKindOfClass(nameArgument(c.arg(0))); })
+      .method("isMemberOfClass:", "bool(class)",
               [](Call& c) -> Value { return c.self().isMemberOfClass(nameArgument(c.arg(0))); })
-      .method("respondsToSelector:", "B:",
+      .method("respondsToSelector:", "bool(selector)",
               [](Call& c) -> Value { return c.self().respondsToSelector(nameArgument(c.arg(0))); })
-      .method("isEqual:", "B@", [](Call& c) -> Value { return c.self().isEqual(c.arg(0)); })
-      .method("description", "@", [](Call& c) -> Value { return c.self().description(); })
-      .method("copy", "@", selfOf)
-      .classMethod("alloc", "@", [](Call& c) -> Value { return Value(c.self().classObject()->allocate()); })
-      .classMethod("new", "@", [](Call& c) -> Value {
+      .method("isEqual:", "bool(object)", [](Call& c) -> Value { return c.self().isEqual(c.arg(0)); })
+      .method("description", "object()", [](Call& c) -> Value { return c.self().description(); })
+      .method("copy", "object()", selfOf)
+      .classMethod("alloc", "object()", [](Call& c) -> Value { return Value(c.self().classObject()->allocate()); })
+      .classMethod("new", "object()", [](Call& c) -> Value {
         return Value(c.self().classObject()->allocate()).send("init");
       });
 
   ClassBuilder("QNString")
-      .method("length", "Q", [](Call& c) -> Value { return static_cast<uint64_t>(c.self().stringOr().size()); })
-      .method("isEqualToString:", "B@", [](Call& c) -> Value { return c.self().isEqual(c.arg(0)); })
+      .method("length", "uint64()", [](Call& c) -> Value { return static_cast<uint64_t>(c.self().stringOr().size()); })
+      .method("isEqualToString:", "bool(object)", [](Call& c) -> Value { return c.self().isEqual(c.arg(0)); })
       // The number at the start of the text (after blanks); 0 when there is none.
-      .method("integerValue", "q", [](Call& c) -> Value { return leadingInteger(c.self().stringOr()); })
-      .method("longLongValue", "q", [](Call& c) -> Value { return leadingInteger(c.self().stringOr()); })
-      .method("floatValue", "f", [](Call& c) -> Value { return static_cast<float>(leadingDouble(c.self().stringOr())); })
-      .method("doubleValue", "d", [](Call& c) -> Value { return leadingDouble(c.self().stringOr()); });
+      .method("integerValue", "int64()", [](Call& c) -> Value { return leadingInteger(c.self().stringOr()); })
+      .method("longLongValue", "int64()", [](Call& c) -> Value { return leadingInteger(c.self().stringOr()); })
+      .method("floatValue", "float()", [](Call& c) -> Value { return static_cast<float>(leadingDouble(c.self().stringOr())); })
+      .method("doubleValue", "double()", [](Call& c) -> Value { return leadingDouble(c.self().stringOr()); });
   ClassBuilder("QNValue")
-      .method("rectValue", enc::kRect, [](Call& c) -> Value { return c.self().rectValue(); })
-      .method("pointValue", enc::kPoint, [](Call& c) -> Value { return c.self().pointValue(); })
-      .method("sizeValue", enc::kSize, [](Call& c) -> Value { return c.self().sizeValue(); })
-      .method("rangeValue", enc::kRange, [](Call& c) -> Value { return c.self().rangeValue(); });
+      .method("rectValue", "struct ZRRect()", [](Call& c) -> Value { return c.self().rectValue(); })
+      .method("pointValue", "struct ZRPoint()", [](Call& c) -> Value { return c.self().pointValue(); })
+      .method("sizeValue", "struct ZRSize()", [](Call& c) -> Value { return c.self().sizeValue(); })
+      .method("rangeValue", "struct QNRange()", [](Call& c) -> Value { return c.self().rangeValue(); });
   ClassBuilder("QNNumber", "QNValue")
-      .method("boolValue", "B", [](Call& c) -> Value { return c.self().boolValue(); })
-      .method("integerValue", "q", [](Call& c) -> Value { return c.self().integerValue(); })
-      .method("unsignedIntegerValue", "Q", [](Call& c) -> Value { return c.self().unsignedValue(); })
-      .method("floatValue", "f", [](Call& c) -> Value { return c.self().floatValue(); })
-      .method("doubleValue", "d", [](Call& c) -> Value { return c.self().doubleValue(); });
+      .method("boolValue", "bool()", [](Call& c) -> Value { return c.self().boolValue(); })
+      .method("integerValue", "int64()", [](Call& c) -> Value { return c.self().integerValue(); })
+      .method("unsignedIntegerValue", "uint64()", [](Call& c) -> Value { return c.self().unsignedValue(); })
+      .method("floatValue", "float()", [](Call& c) -> Value { return c.self().floatValue(); })
+      .method("doubleValue", "double()", [](Call& c) -> Value { return c.self().doubleValue(); });
 
   ClassBuilder("QNArray")
       .factory([](Class* cls) -> Ref { return std::make_shared<Array>(cls); })
-      .method("count", "Q", [](Call& c) -> Value { return static_cast<uint64_t>(arrayOf(c)->items.size()); })
-      .method("objectAtIndex:", "@Q", [](Call& c) -> Value {
+      .method("count", "uint64()", [](Call& c) -> Value { return static_cast<uint64_t>(arrayOf(c)->items.size()); })
+      .method("objectAtIndex:", "object(uint64)", [](Call& c) -> Value {
         const auto& items = arrayOf(c)->items;
         const uint64_t i = c.arg(0).unsignedValue();
         if (i >= items.size()) throw Exception("index beyond bounds");
         return items[i];
       })
-      .method("firstObject", "@", [](Call& c) -> Value {
+      .method("firstObject", "object()", [](Call& c) -> Value {
         const auto& items = arrayOf(c)->items;
         return items.empty() ? Value() : items.front();
       })
-      .method("lastObject", "@", [](Call& c) -> Value {
+      .method("lastObject", "object()", [](Call& c) -> Value {
         const auto& items = arrayOf(c)->items;
         return items.empty() ? Value() : items.back();
       })
-      .method("containsObject:", "B@", [](Call& c) -> Value {
+      .method("containsObject:", "bool(object)", [](Call& c) -> Value {
         for (const Value& v : arrayOf(c)->items)
           if (v.isEqual(c.arg(0))) return true;
         return false;
       })
-      .method("isEqualToArray:", "B@", [](Call& c) -> Value { return c.self().isEqual(c.arg(0)); })
-      .method("copy", "@", [](Call& c) -> Value { return makeArray(arrayOf(c)->items); })
-      .method("mutableCopy", "@", [](Call& c) -> Value { return makeMutableArray(arrayOf(c)->items); });
+      .method("isEqualToArray:", "bool(object)", [](Call& c) -> Value { return c.self().isEqual(c.arg(0)); })
+      .method("copy", "object()", [](Call& c) -> Value { return makeArray(arrayOf(c)->items); })
+      .method("mutableCopy", "object()", [](Call& c) -> Value { return makeMutableArray(arrayOf(c)->items); });
   ClassBuilder("QNMutableArray", "QNArray")
-      .method("addObject:", "v@", [](Call& c) -> Value {
+      .method("addObject:", "void(object)", [](Call& c) -> Value {
         if (c.arg(0).isNil()) throw Exception("attempt to insert nil");
         arrayOf(c)->items.push_back(c.arg(0));
         return {};
       })
       // The runtime's queue operation: adds at the end (the queue's tail).
-      .method("ax_enqueueObject:", "v@", [](Call& c) -> Value {
+      .method("ax_enqueueObject:", "void(object)", [](Call& c) -> Value {
         if (c.arg(0).isNil()) throw Exception("attempt to insert nil");
         arrayOf(c)->items.push_back(c.arg(0));
         return {};
       })
-      .method("removeObject:", "v@", [](Call& c) -> Value {
+      .method("removeObject:", "void(object)", [](Call& c) -> Value {
         std::erase_if(arrayOf(c)->items, [&](const Value& v) { return v.isEqual(c.arg(0)); });
         return {};
       })
-      .method("removeAllObjects", "v", [](Call& c) -> Value {
+      .method("removeAllObjects", "void()", [](Call& c) -> Value {
         arrayOf(c)->items.clear();
         return {};
       });
   ClassBuilder("QNDictionary")
       .factory([](Class* cls) -> Ref { return std::make_shared<Dictionary>(cls); })
-      .method("objectForKey:", "@@", [](Call& c) -> Value { return dictionaryOf(c)->valueFor(c.arg(0).stringOr()); })
-      .method("count", "Q", [](Call& c) -> Value { return static_cast<uint64_t>(dictionaryOf(c)->items.size()); });
+      .method("objectForKey:", "object(object)", [](Call& c) -> Value { return dictionaryOf(c)->valueFor(c.arg(0).stringOr()); })
+      .method("count", "uint64()", [](Call& c) -> Value { return static_cast<uint64_t>(dictionaryOf(c)->items.size()); });
   ClassBuilder("QNMutableDictionary", "QNDictionary")
-      .method("setObject:forKey:", "v@@", [](Call& c) -> Value {
+      .method("setObject:forKey:", "void(object, object)", [](Call& c) -> Value {
         dictionaryOf(c)->items[c.arg(1).stringOr()] = c.arg(0);
         return {};
       });
-  ClassBuilder("QNBlock").method("invoke", "@", [](Call& c) -> Value { return invokeBlock(c.self()); });
+  ClassBuilder("QNBlock").method("invoke", "object()", [](Call& c) -> Value { return invokeBlock(c.self()); });
   ClassBuilder("QNDate")
-      .property("timeIntervalSinceReferenceDate", "d", {}, true)
-      .classMethod("dateWithTimeIntervalSinceReferenceDate:", "@d", [](Call& c) -> Value {
+      .property("timeIntervalSinceReferenceDate", "double", {}, true)
+      .classMethod("dateWithTimeIntervalSinceReferenceDate:", "object(double)", [](Call& c) -> Value {
         return makeDate(c.arg(0).doubleValue());
       });
-  ClassBuilder("QNNotification").property("name", "@").property("object", "@").property("userInfo", "@");
+  ClassBuilder("QNNotification").property("name", "object").property("object", "object").property("userInfo", "object");
   ClassBuilder("QNBundle").factory([](Class* cls) -> Ref { return std::make_shared<Bundle>(cls); });
   ClassBuilder("AXAttributedString").factory([](Class* cls) -> Ref { return std::make_shared<AXAttributedString>(cls); });
   ClassBuilder("AXDispatchTimer").factory([](Class* cls) -> Ref { return std::make_shared<AXDispatchTimer>(cls); });

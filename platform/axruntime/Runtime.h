@@ -2,6 +2,7 @@
 
 #include "platform/axruntime/Object.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,10 +18,28 @@
 // One runtime is current at a time (Runtime::current()). A host process uses
 // the default one for its whole life; a test installs a fresh one for its
 // scope with ScopedRuntime, so every process-wide guard and cache of a
-// plug-in starts anew. The runtime is used on the host's main thread; the
-// process-value table, current() and the list of live objects are safe from
-// any thread, so a host may make objects (alloc, make) on a background
-// thread while its classes stay as they are.
+// plug-in starts anew.
+//
+// Threads. The main thread is the process's first thread (isMainThread).
+// - Any thread: current(); findClass, findProtocol, rootClass, strict;
+//   making objects (alloc, make, Class::allocate) and sending messages, also
+//   while the main thread loads a bundle, defines classes or installs
+//   categories (Object.h: the class tables are under one reader/writer
+//   lock); noteObject and liveObjects; process values; service<T>(); the
+//   main queue's enqueueing (MainQueue async, after, cancel,
+//   AXPerformBlockAsynchronouslyOnMainThread,
+//   AXPerformBlockOnMainThreadAfterDelay); the binary monitor (Bundle.h);
+//   setNeedsLoadAccessibilityInformation.
+// - Main thread only: defining classes and protocols (defineClass,
+//   defineProtocol, ClassBuilder, addClassProvider), setStrict,
+//   setRegisteringBundle, loading bundles, the validation manager and
+//   category installation, running the main queue (runDue), timers, the
+//   notification centre, per-object storage of objects the main thread
+//   uses, install() and ScopedRuntime.
+// - An object has no lock of its own: its instance variables and storage
+//   belong to the thread that uses it. So the information loader sends
+//   _accessibilityLoadAccessibilityInformation only to objects made on the
+//   main thread; an object made on another thread never hears it.
 namespace ax {
 
 class AX_EXPORT Runtime {
@@ -42,8 +61,13 @@ class AX_EXPORT Runtime {
   using ClassProvider = void (*)(Runtime&);
   static void addClassProvider(ClassProvider provider);
 
+  // Whether the caller runs on the process's main thread.
+  static bool isMainThread();
+
   // Classes and protocols by name; nullptr when absent.
   Class* findClass(std::string_view name) const;
+  // The same for a caller that holds classTablesMutex().
+  Class* findClassLocked(std::string_view name) const;
   // Registers a new class (or answers the existing one).
   Class* defineClass(std::string_view name, std::string_view superclass);
   Class* rootClass() const { return fRoot; }
@@ -55,10 +79,12 @@ class AX_EXPORT Runtime {
   bool strict() const { return fStrict; }
   void setStrict(bool strict) { fStrict = strict; }
 
-  // Records an object for the information loader (weakly). Any thread:
-  // every allocation comes here.
+  // Records an object for the information loader (weakly), with whether it
+  // was made on the main thread. Any thread: every allocation comes here.
   void noteObject(const Ref& object);
-  std::vector<Ref> liveObjects();
+  // The live objects; with madeOnMainThreadOnly those made on the main
+  // thread.
+  std::vector<Ref> liveObjects(bool madeOnMainThreadOnly = false);
 
   // The bundle whose classes are being registered (ClassBuilder marks them).
   Bundle* registeringBundle() const { return fRegisteringBundle; }
@@ -75,6 +101,9 @@ class AX_EXPORT Runtime {
   // runtime (T needs a constructor taking Runtime&).
   template <class T>
   T& service() {
+    // Services may be first asked for on any thread; a constructor may ask
+    // for another service.
+    std::lock_guard lock(fServiceMutex);
     auto it = fServices.find(std::type_index(typeid(T)));
     if (it == fServices.end()) {
       auto holder = std::make_unique<Holder<T>>(*this);
@@ -96,18 +125,23 @@ class AX_EXPORT Runtime {
     T value;
   };
 
-  void registerFoundation();
+  void registerBasekit();
 
   std::map<std::string, std::shared_ptr<Class>, std::less<>> fClasses;
   std::map<std::string, Protocol, std::less<>> fProtocols;
   Class* fRoot = nullptr;
-  bool fStrict = false;
+  std::atomic<bool> fStrict = false;
   Bundle* fRegisteringBundle = nullptr;
+  struct LiveObject {
+    WeakRef object;
+    bool madeOnMainThread;
+  };
   std::mutex fLiveMutex;
-  std::vector<WeakRef> fLive;  // under fLiveMutex
+  std::vector<LiveObject> fLive;  // under fLiveMutex
   std::recursive_mutex fProcessMutex;
   std::map<const void*, Value> fProcessValues;
-  std::map<std::type_index, std::unique_ptr<HolderBase>> fServices;
+  std::recursive_mutex fServiceMutex;
+  std::map<std::type_index, std::unique_ptr<HolderBase>> fServices;  // under fServiceMutex
   std::vector<std::type_index> fServiceOrder;
 };
 

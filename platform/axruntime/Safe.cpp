@@ -1,6 +1,6 @@
 #include "platform/axruntime/Safe.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/log/Log.h"
 

@@ -35,13 +35,13 @@ SafeCategoryBuilder::SafeCategoryBuilder(std::string_view categoryName, std::str
     : fBuilder(makeTriple(categoryName, baseClass)) {
   const std::string target(targetClassName);
   const std::string base = baseClass.empty() ? kBaseName : std::string(baseClass);
-  fBuilder.classMethod("safeCategoryTargetClassName", "@", [target](Call&) -> Value { return target; });
-  fBuilder.classMethod("safeCategoryBaseClass", "#",
+  fBuilder.classMethod("safeCategoryTargetClassName", "object()", [target](Call&) -> Value { return target; });
+  fBuilder.classMethod("safeCategoryBaseClass", "class()",
                        [base](Call&) -> Value { return Value(Runtime::current().findClass(base)); });
 }
 
 SafeCategoryBuilder& SafeCategoryBuilder::validations(std::function<void(ValidationManager&)> checks) {
-  fBuilder.classMethod("_accessibilityPerformValidations:", "v@", [checks](Call& c) -> Value {
+  fBuilder.classMethod("_accessibilityPerformValidations:", "void(object)", [checks](Call& c) -> Value {
     if (auto manager = c.arg(0).as<ValidationManager>()) checks(*manager);
     return {};
   });

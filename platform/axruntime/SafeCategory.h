@@ -11,7 +11,7 @@
 //
 //   SafeCategoryBuilder("JYResultViewAccessibility", "JYResultView")
 //       .validations([](ValidationManager& m) { m.validateClass...; })
-//       .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; });
+//       .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; });
 //
 // The builder makes the triple of classes: the category class, its empty
 // superclass "__<category>_super" and, above it, "VLAccessibilitySafeCategory"

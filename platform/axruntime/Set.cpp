@@ -1,6 +1,6 @@
 #include "platform/axruntime/Set.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Runtime.h"
 
 #include <algorithm>
@@ -19,24 +19,24 @@ void registerSetClass(Runtime& rt) {
   Runtime* previous = Runtime::install(&rt);
   ClassBuilder("QNSet")
       .factory([](Class* cls) -> Ref { return std::make_shared<Set>(cls); })
-      .classMethod("setWithArray:", "@@", [](Call& c) -> Value {
+      .classMethod("setWithArray:", "object(object)", [](Call& c) -> Value {
         Value set(c.self().classObject()->allocate());
         for (const Value& v : arrayItems(c.arg(0))) add(*set.as<Set>(), v);
         return set;
       })
-      .method("anyObject", "@", [](Call& c) -> Value {
+      .method("anyObject", "object()", [](Call& c) -> Value {
         auto set = c.self().as<Set>();
         return set && !set->items.empty() ? set->items.front() : Value();
       })
-      .method("allObjects", "@", [](Call& c) -> Value {
+      .method("allObjects", "object()", [](Call& c) -> Value {
         auto set = c.self().as<Set>();
         return makeArray(set ? set->items : std::vector<Value>{});
       })
-      .method("count", "Q", [](Call& c) -> Value {
+      .method("count", "uint64()", [](Call& c) -> Value {
         auto set = c.self().as<Set>();
         return uint64_t(set ? set->items.size() : 0);
       })
-      .method("containsObject:", "B@", [](Call& c) -> Value {
+      .method("containsObject:", "bool(object)", [](Call& c) -> Value {
         auto set = c.self().as<Set>();
         return set && std::any_of(set->items.begin(), set->items.end(),
                                   [&](const Value& v) { return v.isEqual(c.arg(0)); });

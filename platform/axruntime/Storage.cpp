@@ -1,6 +1,6 @@
 #include "platform/axruntime/Storage.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 
 namespace ax {
 

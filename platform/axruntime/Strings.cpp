@@ -3,7 +3,7 @@
 #include "platform/axruntime/Locale.h"
 #include "platform/axruntime/Runtime.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 
 #include <unicode/rbnf.h>
 #include <unicode/dtptngen.h>
@@ -243,7 +243,7 @@ Value VLAXLabelForElements(const Value& elements) {
 
 ZRRect VLAXFrameForElements(const Value& elements) {
   ZRRect frame{};
-  for (const Value& e : arrayItems(elements)) frame = ZRRectUnion(frame, e.send("accessibilityFrame").rectValue());
+  for (const Value& e : arrayItems(elements)) frame = unionRect(frame, e.send("accessibilityFrame").rectValue());
   return frame;
 }
 

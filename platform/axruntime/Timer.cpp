@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace ax {
 
@@ -17,28 +18,28 @@ void registerTimerClass(Runtime& rt) {
   Runtime* previous = Runtime::install(&rt);
   ClassBuilder("QNTimer")
       .factory([](Class* cls) -> Ref { return std::make_shared<QNTimer>(cls); })
-      .classMethod("scheduledTimerWithTimeInterval:target:selector:userInfo:repeats:", "@d@:@B",
+      .classMethod("scheduledTimerWithTimeInterval:target:selector:userInfo:repeats:", "object(double, object, selector, object, bool)",
                    [](Call& c) -> Value {
                      return Value(QNTimer::scheduled(c.arg(0).doubleValue(), c.arg(1), c.arg(2).selectorName(),
                                                      c.arg(3), c.arg(4).boolValue()));
                    })
-      .method("invalidate", "v", [](Call& c) -> Value {
+      .method("invalidate", "void()", [](Call& c) -> Value {
         if (auto t = c.self().as<QNTimer>()) t->invalidate();
         return {};
       })
-      .method("isValid", "B", [](Call& c) -> Value {
+      .method("isValid", "bool()", [](Call& c) -> Value {
         auto t = c.self().as<QNTimer>();
         return t && t->isValid();
       })
-      .method("timeInterval", "d", [](Call& c) -> Value {
+      .method("timeInterval", "double()", [](Call& c) -> Value {
         auto t = c.self().as<QNTimer>();
         return t ? t->interval() : 0.0;
       })
-      .method("userInfo", "@", [](Call& c) -> Value {
+      .method("userInfo", "object()", [](Call& c) -> Value {
         auto t = c.self().as<QNTimer>();
         return t ? t->userInfo() : Value();
       })
-      .method("fire", "v", [](Call& c) -> Value {
+      .method("fire", "void()", [](Call& c) -> Value {
         if (auto t = c.self().as<QNTimer>()) t->fire();
         return {};
       });
@@ -74,11 +75,14 @@ void QNTimer::schedule() {
   // slightly late firing does not delay the next one. When the grid's next
   // date has passed already (the queue was drained late), the missed
   // firings are dropped: the timer fired once and counts again from now.
+  // An interval beyond the 64-bit nanosecond range never fires again.
   const uint64_t now = platform::clock::continuousNs();
-  const auto step = std::max<uint64_t>(static_cast<uint64_t>(fInterval * 1e9), 1);
-  fNextFire = fNextFire == 0 || fNextFire + step <= now ? now + step : fNextFire + step;
+  const uint64_t step = std::max<uint64_t>(MainQueue::nanoseconds(fInterval), 1);
+  const auto plus = [](uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; };
+  const uint64_t onGrid = fNextFire == 0 ? 0 : plus(fNextFire, step);
+  fNextFire = onGrid <= now ? plus(now, step) : onGrid;
   auto self = std::static_pointer_cast<QNTimer>(shared_from_this());
-  fToken = MainQueue::shared().after(fNextFire > now ? static_cast<double>(fNextFire - now) / 1e9 : 0.0, [self] {
+  fToken = MainQueue::shared().afterNanoseconds(fNextFire - now, [self] {
     if (!self->fValid) return;
     self->fToken = 0;
     if (self->fRepeats) self->schedule();

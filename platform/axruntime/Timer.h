@@ -6,7 +6,10 @@
 // once or repeating every interval, until it is invalidated. Driven by the
 // main queue's continuous clock, so a test's ManualClock fires it. A
 // repeating timer whose queue was drained late fires once, not once per
-// interval missed, and its next firing is an interval after that one.
+// interval missed, and its next firing is an interval after that one; one
+// drain (MainQueue::runDue) fires it at most once, also when its action
+// outlasts its interval. A non-positive interval is 0.1 ms; one beyond the
+// 64-bit nanosecond range never comes round again.
 //
 // The main queue keeps a valid timer and the timer holds its target
 // strongly; invalidate (or the single firing of a one-shot timer) lets both

@@ -25,15 +25,11 @@ std::string joined(std::initializer_list<const char*> parts) {
   return out;
 }
 
-bool isEncoding(std::string_view type) {
-  return type.size() <= 2 || type.front() == '{' || type.front() == '^';
-}
-
 // An instance variable's or property's declared type against the type a
-// check names: class names must match; "@" accepts any object type.
+// check names: class names must match; "object" accepts any object type.
 bool typeMatches(std::string_view declared, std::string_view expected) {
   if (declared == expected) return true;
-  if (expected == "@") return !isEncoding(declared) || declared == "@";
+  if (expected == enc::kObject) return !isTypeName(declared);
   return false;
 }
 
@@ -126,20 +122,25 @@ bool ValidationManager::runPass(const Handler& validation, const Handler& preVal
 
   // A handler that throws counts as a failed check; the pass goes on, as
   // it does after any failed check, so installation still runs.
-  bool checks = true;
-  if (preValidation) runHandler("pre-validation", preValidation, &checks);
-  fChecksRunning = checks;
-  fPasses[index].checksRan = checks;
+  bool checksOn = true;
+  if (preValidation) runHandler("pre-validation", preValidation, &checksOn);
+  fChecksRunning = checksOn;
+  fPasses[index].checksRan = checksOn;
   bool valid = true;
-  if (validation && checks) runHandler("validation", validation, &valid);
+  if (validation && checksOn) runHandler("validation", validation, &valid);
   if (postValidation) runHandler("post-validation", postValidation, nullptr);
   if (installation && *installation) runHandler("installation", *installation, nullptr);
 
-  size_t failed = 0;
-  for (size_t i = firstRecord; i < fRecords.size(); ++i) failed += fRecords[i].passed ? 0 : 1;
+  // A pass run from inside this one (a handler that starts a pass) counts
+  // its own records.
+  size_t checks = 0, failed = 0;
+  for (size_t i = firstRecord; i < fRecords.size(); ++i) {
+    if (fRecords[i].pass != index) continue;
+    ++checks;
+    failed += fRecords[i].passed ? 0 : 1;
+  }
   validationLog().info("%{public}s: %zu checks, %zu failed, %zu categories installed",
-                       fPasses[index].target.c_str(), fRecords.size() - firstRecord, failed,
-                       fPasses[index].installed.size());
+                       fPasses[index].target.c_str(), checks, failed, fPasses[index].installed.size());
   return valid && failed == 0;
 }
 
@@ -159,11 +160,12 @@ void ValidationManager::setDebugBuild(bool debugBuild) { currentPass().debugBuil
 
 bool ValidationManager::record(bool passed, std::string check) {
   ValidationPass& pass = currentPass();
+  const size_t passIndex = static_cast<size_t>(&pass - fPasses.data());
   if (!passed)
     validationLog().error("%{public}s: validation failed: %{public}s", pass.target.c_str(), check.c_str());
   else if (pass.debugBuild)
     validationLog().debug("%{public}s: validated: %{public}s", pass.target.c_str(), check.c_str());
-  fRecords.push_back({pass.target, fDeclarer, std::move(check), passed});
+  fRecords.push_back({pass.target, fDeclarer, std::move(check), passed, passIndex});
   return passed;
 }
 

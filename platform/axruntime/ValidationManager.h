@@ -36,6 +36,7 @@ struct ValidationRecord {
   std::string declarer;  // the category whose checks these are; empty for V
   std::string check;     // what was declared, in words
   bool passed = false;
+  size_t pass = 0;  // the pass it belongs to (an index into passes())
 };
 
 struct ValidationPass {

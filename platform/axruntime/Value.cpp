@@ -9,18 +9,18 @@
 
 namespace ax {
 
-ZRRect ZRRectInset(const ZRRect& rect, ZRFloat dx, ZRFloat dy) {
-  return ZRRectMake(rect.origin.x + dx, rect.origin.y + dy, rect.size.width - 2 * dx, rect.size.height - 2 * dy);
+ZRRect insetRect(const ZRRect& rect, ZRFloat dx, ZRFloat dy) {
+  return makeRect(rect.origin.x + dx, rect.origin.y + dy, rect.size.width - 2 * dx, rect.size.height - 2 * dy);
 }
 
-ZRRect ZRRectUnion(const ZRRect& a, const ZRRect& b) {
+ZRRect unionRect(const ZRRect& a, const ZRRect& b) {
   if (a.isEmpty()) return b;
   if (b.isEmpty()) return a;
   const ZRFloat x0 = std::min(a.minX(), b.minX());
   const ZRFloat y0 = std::min(a.minY(), b.minY());
   const ZRFloat x1 = std::max(a.maxX(), b.maxX());
   const ZRFloat y1 = std::max(a.maxY(), b.maxY());
-  return ZRRectMake(x0, y0, x1 - x0, y1 - y0);
+  return makeRect(x0, y0, x1 - x0, y1 - y0);
 }
 
 bool ZRRectContainsPoint(const ZRRect& rect, const ZRPoint& point) {

@@ -54,12 +54,12 @@ struct ZRRect {
   bool isEmpty() const { return size.width <= 0 || size.height <= 0; }
 };
 
-inline ZRRect ZRRectMake(ZRFloat x, ZRFloat y, ZRFloat w, ZRFloat h) { return {{x, y}, {w, h}}; }
+inline ZRRect makeRect(ZRFloat x, ZRFloat y, ZRFloat w, ZRFloat h) { return {{x, y}, {w, h}}; }
 // The rectangle moved in by dx on the left and right and dy on top and bottom
 // (negative values grow it); the centre stays.
-ZRRect ZRRectInset(const ZRRect& rect, ZRFloat dx, ZRFloat dy);
+ZRRect insetRect(const ZRRect& rect, ZRFloat dx, ZRFloat dy);
 // The smallest rectangle that holds both; an empty rectangle adds nothing.
-ZRRect ZRRectUnion(const ZRRect& a, const ZRRect& b);
+ZRRect unionRect(const ZRRect& a, const ZRRect& b);
 // Whether the point lies in the rectangle: its minimum edges inside, its
 // maximum edges outside.
 bool ZRRectContainsPoint(const ZRRect& rect, const ZRPoint& point);

@@ -43,6 +43,7 @@ FileStatus writeFileAtomicallyAt(int directoryFd, std::string_view nameView, std
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
     return FileStatus::failure(EINVAL, "no file name");
   }
+  if (options.renamed) *options.renamed = false;
   const std::string fixedName = options.temporary.filename().string();
   const bool fixed = !fixedName.empty();
   std::string temporary;
@@ -69,6 +70,7 @@ FileStatus writeFileAtomicallyAt(int directoryFd, std::string_view nameView, std
   fd = -1;
   if (::close(closing) != 0) return abandon("close");
   if (::renameat(directoryFd, temporary.c_str(), directoryFd, name.c_str()) != 0) return abandon("rename");
+  if (options.renamed) *options.renamed = true;
 
   // Make the rename itself durable.
   if (::fsync(directoryFd) != 0 && errno != EINVAL) return errnoStatus("fsync directory", errno);

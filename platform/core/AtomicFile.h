@@ -20,21 +20,30 @@ struct AtomicWriteOptions {
   // it; the caller then guarantees one writer at a time (a stale file of that
   // name is replaced).
   std::filesystem::path temporary;
+  // Set, when given, to whether the temporary was renamed over the target;
+  // see below for a failure after the rename.
+  bool* renamed = nullptr;
 };
 
 // Writes `bytes` to a temporary file beside `target`, fsyncs it, renames it
 // over `target` and fsyncs the directory, so after a crash at any point
 // `target` holds either its old content or the new one, never a mix. The
 // directory must exist. Symbolic links are not followed for the temporary.
-// On failure the temporary file is removed, `target` is untouched, and the
-// result says why (empty on success). Safe to call from any thread.
+// The result is empty on success, else says why. A failure before the
+// rename removes the temporary and leaves `target` untouched. When only the
+// directory's fsync after the rename fails ("fsync directory: ..."),
+// `target` already holds the new content and every reader sees it, but a
+// power loss may still bring the old one back; `options.renamed` tells this
+// case apart, so a caller does not report data as lost that was written.
+// Safe to call from any thread.
 std::string writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                                 const AtomicWriteOptions& options = {});
 
 // The same for the file `name` (one path component) inside the open
 // directory `directoryFd`: the temporary is created beside it with O_EXCL and
 // O_NOFOLLOW, renamed with renameat and the directory descriptor fsynced.
-// The descriptor stays the caller's. Safe to call from any thread.
+// Failures as above. The descriptor stays the caller's. Safe to call from
+// any thread.
 FileStatus writeFileAtomicallyAt(int directoryFd, std::string_view name, std::string_view bytes,
                                   const AtomicWriteOptions& options = {});
 

@@ -199,13 +199,15 @@ OpenFile SafeDirectory::openForWriting(std::string_view nameView, WriteMode writ
   return file;
 }
 
-FileStatus SafeDirectory::replace(std::string_view nameView, std::string_view bytes, mode_t mode) const {
+FileStatus SafeDirectory::replace(std::string_view nameView, std::string_view bytes, mode_t mode,
+                                  bool* renamed) const {
+  if (renamed) *renamed = false;
   const std::string name(nameView);
   const std::filesystem::path where = fPath / name;
   if (!ok()) return fStatus;
   if (!isFileName(name)) return failure(EINVAL, "replace", where, "not a file name");
   if (isLink(fFd, name)) return linkRefused("replace", where);
-  FileStatus status = writeFileAtomicallyAt(fFd, name, bytes, {.mode = mode, .temporary = {}});
+  FileStatus status = writeFileAtomicallyAt(fFd, name, bytes, {.mode = mode, .temporary = {}, .renamed = renamed});
   if (!status.ok()) status.text = "replace " + where.string() + ": " + status.text;
   return status;
 }

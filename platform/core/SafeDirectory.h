@@ -99,9 +99,13 @@ class SafeDirectory {
                           mode_t mode = 0600) const;
   // Replaces the content of `name` atomically (temporary beside it, fsync,
   // renameat, fsync of the directory): afterwards, even after a crash, the
-  // file holds the old content or the new, never a mix. On failure the
-  // temporary is removed and the old file is as it was.
-  FileStatus replace(std::string_view name, std::string_view bytes, mode_t mode = 0600) const;
+  // file holds the old content or the new, never a mix. A failure before the
+  // rename removes the temporary and leaves the old file as it was. When
+  // only the directory's fsync after the rename fails, the result is a
+  // failure but `*renamed` (when given) is true: the file holds the new
+  // content, which a power loss may still undo.
+  FileStatus replace(std::string_view name, std::string_view bytes, mode_t mode = 0600,
+                     bool* renamed = nullptr) const;
   // Reads the regular file `name` of at most `maxBytes`, not through a link.
   FileRead read(std::string_view name, size_t maxBytes) const;
   // Renames `from` to `to` (a rotation): `from` must be a regular file and

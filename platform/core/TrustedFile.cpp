@@ -88,6 +88,8 @@ std::string trustProblem(int fd) {
   return {};
 }
 
+FileRead readOpenFile(int fd, size_t maxBytes) { return readOpen(fd, maxBytes); }
+
 FileRead readFile(const std::filesystem::path& file, size_t maxBytes) {
   FileRead failed;
   Fd fd(openForReading(file, failed));

@@ -35,6 +35,10 @@ struct FileRead {
 
 // Reads a whole regular file of at most `maxBytes`. Safe from any thread.
 FileRead readFile(const std::filesystem::path& file, size_t maxBytes);
+// The same for a file the caller opened (and checked) itself, read from its
+// descriptor, so the file read is the file checked. The descriptor stays the
+// caller's.
+FileRead readOpenFile(int fd, size_t maxBytes);
 // The same for the file `name` inside the open directory `directoryFd`,
 // without following a symbolic link at that name (Untrusted, "a symbolic
 // link"). The descriptor stays the caller's. Safe from any thread.

@@ -16,8 +16,20 @@ namespace {
 
 // The queue whose task the calling thread runs, or none.
 thread_local const Queue::Core* tCurrent = nullptr;
-// The serial queue whose thread this is, or none.
-thread_local const Queue::Core* tOwner = nullptr;
+// The serial queues whose tasks the calling thread runs now, innermost
+// first: the queue whose thread this is, and those whose task runIfIdle runs
+// here (nested). A sync onto any of them could never finish.
+struct OwnerFrame {
+  const Queue::Core* core;
+  const OwnerFrame* outer;
+};
+thread_local const OwnerFrame* tOwners = nullptr;
+
+bool ownedHere(const Queue::Core* core) {
+  for (const OwnerFrame* frame = tOwners; frame; frame = frame->outer)
+    if (frame->core == core) return true;
+  return false;
+}
 
 // Lowers (or, with the privilege, raises) the calling thread's priority.
 // Linux keeps a niceness per thread; a refusal leaves it as it is.
@@ -56,7 +68,7 @@ class SerialCore final : public Queue::Core {
     }
   }
 
-  bool ownsCallingThread() const override { return tOwner == this; }
+  bool ownsCallingThread() const override { return ownedHere(this); }
 
   bool runIfIdle(const Task& task) override {
     {
@@ -64,17 +76,19 @@ class SerialCore final : public Queue::Core {
       if (fWorker->busy || fWorker->closed || !fWorker->items.empty()) return false;
       fWorker->busy = true;
     }
-    const Queue::Core* previousOwner = tOwner;
-    tOwner = this;
+    // Like a queued task, the task keeps the queue alive while it runs: it
+    // may drop the last handle, and the destructor must then find the worker
+    // free to end.
+    std::shared_ptr<Queue::Core> keep = shared_from_this();
+    const OwnerFrame frame{this, tOwners};
+    tOwners = &frame;
     runAsCurrent(this, task);
-    tOwner = previousOwner;
-    bool wake;
+    tOwners = frame.outer;
     {
       std::lock_guard lock(fWorker->mutex);
       fWorker->busy = false;
-      wake = fWorker->closed || !fWorker->items.empty();
+      if (fWorker->closed || !fWorker->items.empty()) fWorker->condition.notify_one();
     }
-    if (wake) fWorker->condition.notify_one();
     return true;
   }
 
@@ -84,10 +98,10 @@ class SerialCore final : public Queue::Core {
   }
 
   void enqueue(Task task) override {
-    {
-      std::lock_guard lock(fWorker->mutex);
-      fWorker->items.push_back(Item{shared_from_this(), std::move(task)});
-    }
+    // Signalled under the lock: once it is released, the worker may run the
+    // task, and the task may drop the last handle and free this queue.
+    std::lock_guard lock(fWorker->mutex);
+    fWorker->items.push_back(Item{shared_from_this(), std::move(task)});
     fWorker->condition.notify_one();
   }
 
@@ -109,7 +123,8 @@ class SerialCore final : public Queue::Core {
   static void run(std::shared_ptr<Worker> worker, const Queue::Core* identity, std::string label, int nice) {
     nameThread(label);
     applyNice(nice);
-    tOwner = identity;
+    const OwnerFrame base{identity, nullptr};
+    tOwners = &base;
     tCurrent = identity;
     for (;;) {
       Item item;

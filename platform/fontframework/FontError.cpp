@@ -24,7 +24,7 @@ FontError FontError::fromValue(const Value& value) {
 
 FontError FontError::posix(int error, std::string description) {
   FontError e;
-  e.domain = kPOSIXErrorDomain;
+  e.domain = kErrnoErrorDomain;
   e.code = error;
   e.description = description.empty() ? std::string(std::strerror(error))
                                       : std::move(description) + ": " + std::strerror(error);

@@ -14,7 +14,7 @@ namespace platform::fonts {
 inline constexpr const char* kQNUnderlyingErrorKey = "QNUnderlyingError";
 // The framework's own error domains.
 inline constexpr const char* kVJFontErrorDomain = "com.orvane.VJFont";
-inline constexpr const char* kPOSIXErrorDomain = "QNPOSIXErrorDomain";
+inline constexpr const char* kErrnoErrorDomain = "com.orvane.VJFont.errno";
 
 struct FontError {
   std::string domain;

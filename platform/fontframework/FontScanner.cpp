@@ -128,12 +128,21 @@ struct Library {
 }  // namespace
 
 std::string readRegularFile(const std::filesystem::path& file, uintmax_t maxBytes, std::string& bytes, int* error) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (error) *error = errno;
+    return std::strerror(errno);
+  }
+  std::string why = readRegularFile(fd, maxBytes, bytes, error);
+  ::close(fd);
+  return why;
+}
+
+std::string readRegularFile(int fd, uintmax_t maxBytes, std::string& bytes, int* error) {
   auto fail = [error](int code, std::string why) {
     if (error) *error = code;
     return why;
   };
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return fail(errno, std::strerror(errno));
   struct stat st {};
   std::string why;
   int code = 0;
@@ -162,7 +171,6 @@ std::string readRegularFile(const std::filesystem::path& file, uintmax_t maxByte
     }
     bytes.resize(done);
   }
-  ::close(fd);
   return why.empty() ? why : fail(code, why);
 }
 

@@ -32,6 +32,9 @@ inline constexpr uintmax_t kMaxFontFileBytes = 128u << 20;
 // waited on. "" on success, else why not (`error` receives the errno, or 0).
 std::string readRegularFile(const std::filesystem::path& file, uintmax_t maxBytes, std::string& bytes,
                             int* error = nullptr);
+// The same for a file already open for reading (the descriptor stays the
+// caller's).
+std::string readRegularFile(int fd, uintmax_t maxBytes, std::string& bytes, int* error = nullptr);
 
 // A file whose sfnt table directory points past its end (a truncated file)
 // is NotAFont, even where FreeType would open it.

@@ -52,7 +52,8 @@ const platform::ipc::Interface& GlyphcastDaemonManager::glyphcastProtocolInterfa
     i.method("fontChanged:reply:", {t::kPropertyList}, {});
     i.method("resumeAndShowAlertForSuspendedFontProviders:", {}, {});
     i.method("updatingUserFonts:", {}, {});
-    i.method("scheduleFontFilesDeletion:", {t::kPropertyList});
+    // Replied once the daemon has stored the paths.
+    i.method("scheduleFontFilesDeletion:", {t::kPropertyList}, {});
     i.method("synchronizeFontAssets:reply:", {t::kPropertyList}, {t::kBool, t::kPropertyList});
     i.method("resetIssuedFontsFor:reply:", {t::kString}, {});
     return i;
@@ -77,12 +78,14 @@ void GlyphcastDaemonManager::updatingUserFonts(const std::function<void()>& work
   if (work) work();
 }
 
-void GlyphcastDaemonManager::scheduleFontFilesDeletion(const Array& paths) {
-  auto c = connection();
-  bool sent = c->remoteObjectProxy([](const platform::ipc::Error& error) {
-                 OZLog_Error(kOZLogFontRegistration, "scheduleFontFilesDeletion failed - %@", error.description.c_str());
-               }).call("scheduleFontFilesDeletion:", {Value(paths)});
-  if (!sent) OZLog_Error(kOZLogFontRegistration, "scheduleFontFilesDeletion could not be sent");
+bool GlyphcastDaemonManager::scheduleFontFilesDeletion(const Array& paths) {
+  bool stored = false;
+  connection()
+      ->synchronousRemoteObjectProxy([](const platform::ipc::Error& error) {
+        OZLog_Error(kOZLogFontRegistration, "scheduleFontFilesDeletion failed - %@", error.description.c_str());
+      })
+      .call("scheduleFontFilesDeletion:", {Value(paths)}, [&](const platform::ipc::Arguments&) { stored = true; });
+  return stored;
 }
 
 void GlyphcastDaemonManager::synchronizeFontAssets(const Array& assetPaths,

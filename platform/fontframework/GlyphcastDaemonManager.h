@@ -49,8 +49,10 @@ class GlyphcastDaemonManager {
   // Runs `work` exactly once, under the update lock, before returning.
   void updatingUserFonts(const std::function<void()>& work);
   // Hands unregistered font files (absolute paths) to the daemon, which
-  // deletes them later. One-way; an unreachable daemon is logged.
-  void scheduleFontFilesDeletion(const Array& paths);
+  // deletes them later, and waits for its reply: true once the daemon has
+  // stored them, false (logged) when it could not be reached or did not
+  // answer. Must not be called under the update lock.
+  bool scheduleFontFilesDeletion(const Array& paths);
   // Asks the daemon for the registered copies of downloadable font assets;
   // `reply` has run (with false and null when the daemon is unreachable)
   // before this returns.

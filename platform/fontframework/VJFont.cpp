@@ -167,6 +167,15 @@ Value resultRecord(const std::string& url, int64_t code, const std::string& why)
   return Value(std::move(record));
 }
 
+// The table could not be stored: the records from `first` on that said
+// success say so no longer (nothing of the call took effect).
+void unwritten(Array& records, size_t first) {
+  for (size_t i = first; i < records.size(); ++i)
+    if (records[i]["result"].int64Value() == kVJFontResultOK)
+      records[i] = resultRecord(records[i]["url"].stringValue(), kVJFontResultCacheNotWritten,
+                                "the font cache could not be written");
+}
+
 Array names(const std::vector<std::string>& list) {
   Array out;
   for (const auto& n : list) out.push_back(Value(n));
@@ -319,7 +328,10 @@ long VJFontRegisterPersistentURLsWithEnableStatus2(int, const Array& urls, bool 
   Array* out = results ? results : &local;
   size_t first = out->size();
   long registered = registerInto(table.entries, files, enabled, out);
-  if (registered > 0 && !storeTable(cache, table.entries, false)) return 0;
+  if (registered > 0 && !storeTable(cache, table.entries, false)) {
+    unwritten(*out, first);
+    return 0;
+  }
   if (enabled) GlyphcastDaemonManager::sharedManager().fontChanged(changedURLs(*out, first), true, 0);
   return registered;
 }
@@ -330,6 +342,9 @@ long VJFontUnregisterUserFontsURLs(const Array& urls, Array* results) {
   Table table = loadTable(cache);
   long removed = 0;
   Array gone;
+  Array local;
+  if (!results) results = &local;
+  size_t first = results->size();
   for (const auto& url : urls) {
     std::optional<std::string> path = pathFromFileURL(url.stringValue());
     std::string normal = path ? fs::path(*path).lexically_normal().string() : std::string();
@@ -343,7 +358,10 @@ long VJFontUnregisterUserFontsURLs(const Array& urls, Array* results) {
       results->push_back(resultRecord(url.stringValue(), kVJFontResultNotRegistered, "the file is not registered"));
     }
   }
-  if (removed > 0 && !storeTable(cache, table.entries, false)) return 0;
+  if (removed > 0 && !storeTable(cache, table.entries, false)) {
+    unwritten(*results, first);
+    return 0;
+  }
   GlyphcastDaemonManager::sharedManager().fontChanged(gone, false, 0);
   return removed;
 }

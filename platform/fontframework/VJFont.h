@@ -39,6 +39,7 @@ enum VJFontResult : int64_t {
   kVJFontResultFileUnreadable = 1,  // missing, not a regular file, too large
   kVJFontResultNotRegistered = 2,   // unregistering or enabling an unknown file
   kVJFontResultOutsideFolder = 3,   // not inside the user-fonts directory
+  kVJFontResultCacheNotWritten = 4,  // the table could not be stored: nothing changed
   kVJFontResultInvalidFont = 105,   // no face could be read
   kVJFontResultAlreadyRegistered = 106,
 };

@@ -292,8 +292,10 @@ void Connection::State::drainOne() {
       readingPaused = false;
       updateWatchLocked();
     }
+    if (silenced) item = nullptr;
+    if (item) ++running;
   }
-  item();
+  if (item) runCounted(item);
 }
 
 bool Connection::State::serveOneIfCurrent() {
@@ -308,9 +310,65 @@ bool Connection::State::serveOneIfCurrent() {
       readingPaused = false;
       updateWatchLocked();
     }
+    if (silenced) item = nullptr;
+    if (item) ++running;
   }
-  item();
+  if (item) runCounted(item);
   return true;
+}
+
+void Connection::State::runCounted(std::function<void()>& item) {
+  item();
+  item = nullptr;  // what it captured goes before a waiting owner goes on
+  std::lock_guard lock(mutex);
+  if (--running == 0) quiet.notify_all();
+}
+
+std::function<void()> Connection::State::trackedReply(std::function<void()> run) {
+  return [weak = weak_from_this(), run = std::move(run)]() mutable {
+    auto self = weak.lock();
+    if (!self) {
+      run();
+      return;
+    }
+    {
+      std::lock_guard lock(self->mutex);
+      if (self->silenced) return;
+      ++self->running;
+    }
+    self->runCounted(run);
+  };
+}
+
+void Connection::State::endAndWait() {
+  std::deque<InboxItem> dropped;
+  EventHandler oldHandler;
+  std::function<void()> oldInvalidation, oldInterruption;
+  std::shared_ptr<ExportedObject> oldObject;
+  std::shared_ptr<Connection> retained;
+  std::unique_lock lock(mutex);
+  // On the target queue the caller's task is the one that would run the
+  // final event, and a suspended connection runs nothing: what is still
+  // queued is dropped and the handlers are let go now, without a wait.
+  const bool here = queue && queue->isCurrent();
+  if (here || suspendCount > 0) {
+    silenced = true;
+    dropped = std::move(inbox);
+    inbox.clear();
+    inboxBytes = 0;
+    oldHandler = std::move(handler);
+    oldInvalidation = std::move(invalidationHandler);
+    oldInterruption = std::move(interruptionHandler);
+    oldObject = std::move(exportedObject);
+    handler = nullptr;
+    invalidationHandler = nullptr;
+    interruptionHandler = nullptr;
+    retained = std::move(retain);
+  }
+  if (!here) quiet.wait(lock, [&] { return running == 0 && (finalRan || silenced); });
+  silenced = true;
+  lock.unlock();
+  // Released outside the lock: they may hold the last references.
 }
 
 void Connection::State::fail(ConnectionError error, std::string detail, bool byCancel) {
@@ -347,7 +405,7 @@ void Connection::State::fail(ConnectionError error, std::string detail, bool byC
         complete(std::nullopt, error, detail);
       };
       if (entry.replyQueue)
-        replyPosts.emplace_back(*entry.replyQueue, std::move(run));
+        replyPosts.emplace_back(*entry.replyQueue, trackedReply(std::move(run)));
       else
         enqueueLocked(std::move(run), posts);
     }
@@ -379,7 +437,9 @@ void Connection::State::fail(ConnectionError error, std::string detail, bool byC
               oldInterruption = std::move(self->interruptionHandler);
               oldObject = std::move(self->exportedObject);
               retained = std::move(self->retain);
+              self->finalRan = true;
             }
+            self->quiet.notify_all();
             // Released outside the lock: they may hold the last reference.
           }
         },
@@ -464,7 +524,7 @@ bool Connection::State::sendFrame(Frame frame, std::vector<Descriptor> descripto
         complete(std::nullopt, error, why);
       };
       if (entry->replyQueue) {
-        entry->replyQueue->async(std::move(run));
+        entry->replyQueue->async(trackedReply(std::move(run)));
         return;
       }
       if (!queue) queue = detail::defaultQueue();
@@ -588,39 +648,52 @@ void Connection::State::handleHandshake() {
 
 void Connection::State::readSome() {
   static thread_local std::vector<uint8_t> buffer(kReadBufferSize);
-  int fd;
   uint64_t id;
   {
     std::lock_guard lock(mutex);
     if (!connected) return;
-    fd = socket.get();
     id = loopId;
   }
   ConnectionError endError =
       kind == Kind::Service ? ConnectionError::Interrupted : ConnectionError::Invalid;
   for (int round = 0; round < 16; ++round) {
     std::vector<UniqueFd> fds;
-    ssize_t n = receive(fd, buffer.data(), buffer.size(), fds);
+    std::vector<Frame> frames;
+    ssize_t n;
+    int readError = 0;
+    bool ok = true;
+    bool idle;
+    std::string decodeError;
+    {
+      // Read and decode under the lock, once the socket is known to be the
+      // one this reader took: another thread may fail the connection (a
+      // caller waiting in sendWithReplySync reads it too) and close the
+      // socket, whose number may then name another descriptor of this
+      // process, or connect again and reset the decoder.
+      std::lock_guard lock(mutex);
+      if (loopId != id || !connected) return;
+      n = receive(socket.get(), buffer.data(), buffer.size(), fds);
+      if (n < 0) readError = errno;
+      if (n > 0) {
+        decoder.setMaxFrameSize(maxFrameSize);
+        if (!fds.empty()) decoder.addDescriptors(std::move(fds));
+        ok = decoder.feed(buffer.data(), size_t(n), frames);
+        if (!ok) decodeError = decoder.error();
+      }
+      idle = decoder.idle();
+    }
     if (n < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-      if (errno == EPROTO) {
+      if (readError == EAGAIN || readError == EWOULDBLOCK) return;
+      if (readError == EPROTO) {
         fail(ConnectionError::Invalid, "too many descriptors in one message", false);
         return;
       }
       n = 0;  // reset by the peer: handled as its end
     }
     if (n == 0) {
-      fail(endError, decoder.idle() ? "peer closed the connection" : "peer closed mid-message",
-           false);
+      fail(endError, idle ? "peer closed the connection" : "peer closed mid-message", false);
       return;
     }
-    std::vector<Frame> frames;
-    {
-      std::lock_guard lock(mutex);
-      decoder.setMaxFrameSize(maxFrameSize);
-    }
-    if (!fds.empty()) decoder.addDescriptors(std::move(fds));
-    bool ok = decoder.feed(buffer.data(), size_t(n), frames);
     for (auto& frame : frames) {
       handleFrame(std::move(frame));
       std::lock_guard lock(mutex);
@@ -628,8 +701,8 @@ void Connection::State::readSome() {
     }
     if (!ok) {
       detail::log().error("zyphlink: malformed frame on %{public}s: %{public}s", name.c_str(),
-                          decoder.error().c_str());
-      fail(ConnectionError::Invalid, "malformed message (" + decoder.error() + ")", false);
+                          decodeError.c_str());
+      fail(ConnectionError::Invalid, "malformed message (" + decodeError + ")", false);
       return;
     }
     {
@@ -665,7 +738,7 @@ void Connection::State::handleFrame(Frame frame) {
       complete(std::move(*reply), ConnectionError::Invalid, {});
     };
     if (entry->replyQueue)
-      EventLoop::shared().post(*entry->replyQueue, std::move(run));
+      EventLoop::shared().post(*entry->replyQueue, trackedReply(std::move(run)));
     else
       deliver(std::move(run));
     return;
@@ -692,7 +765,9 @@ void Connection::State::handleFrame(Frame frame) {
         std::shared_ptr<Connection> connection;
         {
           std::lock_guard lock(self->mutex);
-          if (self->cancelled) return;
+          // Its reply could reach nobody: a message that awaits one is
+          // dropped once the connection has ended.
+          if (self->cancelled || (self->invalid && message.expectsReply())) return;
           eventHandler = self->handler;
           connection = self->owner.lock();
         }
@@ -708,7 +783,7 @@ void Connection::State::handleFrame(Frame frame) {
       deliver([self, shared] {
         {
           std::lock_guard lock(self->mutex);
-          if (self->cancelled) return;
+          if (self->cancelled || (self->invalid && shared->expectsReply())) return;
         }
         detail::dispatchCall(self, std::move(*shared));
       }, bytes);
@@ -904,6 +979,12 @@ void Connection::suspend() {
 }
 
 void Connection::cancel() { fState->fail(ConnectionError::Invalid, "cancelled", true); }
+
+void Connection::cancelAndWait() {
+  auto state = fState;  // the wait may release the last handle of this object
+  state->fail(ConnectionError::Invalid, "cancelled", true);
+  state->endAndWait();
+}
 
 bool Connection::send(Message message) {
   Frame frame;

@@ -25,7 +25,10 @@ class Listener;
 // A new connection is suspended: it delivers nothing until resume(). Events
 // (messages, errors) reach the event handler on the target queue, one at a
 // time and in order; ConnectionError::Invalid is always the last one, and
-// after it no handler of the connection runs again. Remote-object calls of
+// after it no handler of the connection runs again. A received message that
+// awaits a reply is dropped, without reaching the handler, when the
+// connection has ended before its turn came (its reply could reach nobody);
+// other messages still arrive, in order, before Invalid. Remote-object calls of
 // the peer reach the exported object on the same queue, in order with the
 // messages.
 //
@@ -81,8 +84,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void suspend();
   // Ends the connection: the socket is closed, replies still awaited fail,
   // and the event handler receives Invalid as its last event. Messages not
-  // yet delivered are dropped. Calling it again does nothing.
+  // yet delivered are dropped. Calling it again does nothing. The final
+  // event runs later, on the target queue: an owner whose handlers capture
+  // state that dies with it ends the connection with cancelAndWait().
   void cancel();
+  // The owner's way to end a connection: cancel(), and once it returns no
+  // handler of the connection (event, invalidation, interruption, exported
+  // object, reply handlers) runs any more. Called off the target queue, it
+  // waits until the handler running now and the final event have run;
+  // reply handlers that had not started on a reply queue of their own are
+  // dropped. Called on the target queue (inside a handler), or while the
+  // connection is suspended, it waits for nothing: what is still queued for
+  // the connection is dropped, the final event included, and the handlers
+  // are released. Do not call it off the target queue while holding what a
+  // handler of the connection waits for (a lock it takes, the queue it
+  // syncs onto).
+  void cancelAndWait();
 
   // Queues a message (or a reply made with Message::createReply()).
   // Returns false when the message cannot be sent (too large, invalid or
@@ -90,7 +107,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool send(Message message);
   // Sends a message whose reply, or the error that ends the wait
   // (Interrupted or Invalid), reaches `handler` on the target queue (or on
-  // `replyQueue` when given). The handler runs exactly once.
+  // `replyQueue` when given). The handler runs exactly once, unless the
+  // owner ends the connection with cancelAndWait() before it starts.
   void sendWithReply(Message message, std::function<void(const Event&)> handler,
                      std::optional<platform::dispatch::Queue> replyQueue = std::nullopt);
   // Sends and waits for the reply (Type::Message) or the error. While it

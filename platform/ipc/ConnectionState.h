@@ -80,8 +80,16 @@ struct Connection::State : detail::Source, std::enable_shared_from_this<Connecti
   void deliver(std::function<void()> item, size_t bytes = 0);
   void drainOne();
   bool serveOneIfCurrent();
+  // Runs an inbox item or reply handler counted in `running`.
+  void runCounted(std::function<void()>& item);
   void fail(ConnectionError error, std::string detail, bool byCancel);
   void close();
+  // Connection::cancelAndWait after the cancel: nothing of the connection
+  // runs once it returns.
+  void endAndWait();
+  // Wraps a reply handler that runs on a reply queue of its own, so that
+  // endAndWait can wait for it or drop it.
+  std::function<void()> trackedReply(std::function<void()> run);
   // Delivers an error event that does not end the connection (termination
   // imminent). Ignored once the connection is invalid.
   void deliverNotice(ConnectionError error, std::string detail);
@@ -123,13 +131,22 @@ struct Connection::State : detail::Source, std::enable_shared_from_this<Connecti
   };
   std::deque<InboxItem> inbox;
   size_t inboxBytes = 0;
+  // Ending by the owner (endAndWait): once silenced, no handler of the
+  // connection starts; `running` counts the inbox items and reply handlers
+  // running now; `quiet` is notified when it drops to 0 or the final event
+  // has run.
+  bool silenced = false;
+  bool finalRan = false;
+  int running = 0;
+  std::condition_variable quiet;
   bool readingPaused = false;
   uint64_t nextSerial = 1;
   std::unordered_map<uint64_t, Pending> pending;
   std::deque<Outgoing> outgoing;
   size_t outgoingBytes = 0;
 
-  // I/O thread only.
+  // Fed by the thread that reads the socket, under `mutex` (a reconnect
+  // resets it).
   FrameDecoder decoder;
 
   bool connectLocked(std::string& error);

@@ -147,31 +147,40 @@ void EventLoop::post(const platform::dispatch::Queue& queue, platform::dispatch:
 void EventLoop::runPosted() {
   auto posted = std::move(*tPosted);
   tPosted->clear();
+  // Only the first task's queue may run here: a task for any other queue
+  // is queued to it at once, so it never waits behind a handler it has
+  // nothing to do with. The tasks of the queue run here keep their order:
+  // one that finds the queue taken is queued, and so is every one after it.
+  const platform::dispatch::Queue here = posted.front().first;
   for (auto& [queue, task] : posted) {
-    bool claimed = false;
-    bool spare = false;
-    {
-      std::lock_guard lock(fImpl->mutex);
-      if (fImpl->threads < kThreads) {
-        ++fImpl->threads;
-        spare = true;
-      }
-      if (fImpl->inPlace + 1 < fImpl->threads) {
-        ++fImpl->inPlace;
-        claimed = true;
-      }
+    if (!(queue == here)) queue.async(std::move(task));
+  }
+  bool claimed = false;
+  bool spare = false;
+  {
+    std::lock_guard lock(fImpl->mutex);
+    if (fImpl->threads < kThreads) {
+      ++fImpl->threads;
+      spare = true;
     }
-    if (spare) std::thread([this] { run(); }).detach();
-    bool ran = false;
-    if (claimed) {
-      // Not inside a handler any more: what this task posts is queued.
-      auto* saved = std::exchange(tPosted, nullptr);
-      ran = queue.runIfIdle(task);
-      tPosted = saved;
-      std::lock_guard lock(fImpl->mutex);
-      --fImpl->inPlace;
+    if (fImpl->inPlace + 1 < fImpl->threads) {
+      ++fImpl->inPlace;
+      claimed = true;
     }
-    if (!ran) queue.async(std::move(task));
+  }
+  if (spare) std::thread([this] { run(); }).detach();
+  // Not inside a handler any more: what these tasks post is queued.
+  auto* saved = std::exchange(tPosted, nullptr);
+  bool inPlace = claimed;
+  for (auto& [queue, task] : posted) {
+    if (!(queue == here)) continue;
+    if (inPlace) inPlace = here.runIfIdle(task);
+    if (!inPlace) here.async(std::move(task));
+  }
+  tPosted = saved;
+  if (claimed) {
+    std::lock_guard lock(fImpl->mutex);
+    --fImpl->inPlace;
   }
 }
 

@@ -42,7 +42,10 @@ class EventLoop {
   // task runs once the handler has returned, right on that thread when the
   // queue is idle and another I/O thread stays free to watch the sockets
   // (saving the switch to the queue's thread), else through queue.async.
-  // Elsewhere it is queue.async. Tasks of one handler keep their order.
+  // Only the queue of a handler's first task runs there; tasks for other
+  // queues go to them through queue.async as soon as the handler returns.
+  // Elsewhere it is queue.async. Tasks of one handler for one queue keep
+  // their order.
   void post(const platform::dispatch::Queue& queue, platform::dispatch::Task task);
 
   // Lets a thread that waits for a reply handle the source's events itself

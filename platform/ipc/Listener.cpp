@@ -133,11 +133,16 @@ int activatedSocket(const std::string& name, std::string& error, bool exactNameO
   return chosen;
 }
 
-// Creates the runtime directory (0755) where missing, and refuses one that
-// another user could place sockets in.
+// Creates the runtime directory where missing, each missing folder on the
+// way with exactly 0755 whatever the umask (under umask 002 it would come out
+// group-writable and be refused below), and refuses one that another user
+// could place sockets in.
 bool prepareRuntimeDirectory(const std::filesystem::path& directory, std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(directory, ec);
+  std::filesystem::path partial;
+  for (const auto& part : directory) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), 0755) == 0) ::chmod(partial.c_str(), 0755);
+  }
   struct stat info{};
   if (::lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     error = "runtime directory " + directory.string() + " is missing";

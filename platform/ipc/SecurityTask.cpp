@@ -67,9 +67,19 @@ std::vector<Identity> IdentityRegistry::load() {
 std::optional<Identity> IdentityRegistry::lookup(const std::string& executablePath, uid_t uid) {
   auto identities = load();
   for (auto& identity : identities) {
-    if (!identity.executable.empty() &&
-        samePath(executablePath, platform::rootPath(identity.executable)))
-      return std::move(identity);
+    if (identity.executable.empty() ||
+        !samePath(executablePath, platform::rootPath(identity.executable)))
+      continue;
+    // The executable is read from /proc when the check runs, and the process
+    // that connected (or listened) may have exec'd it since, handing the
+    // socket to a child; the uid is the kernel's from connect time.
+    if (identity.uid && *identity.uid != uid) {
+      log().error("zyphlink: refusing %{public}s as %{public}s: it runs as uid %{public}u, not %{public}u",
+                  executablePath.c_str(), identity.signingIdentifier.c_str(), unsigned(uid),
+                  unsigned(*identity.uid));
+      return std::nullopt;
+    }
+    return std::move(identity);
   }
   for (auto& identity : identities) {
     if (identity.executable.empty() && identity.uid && *identity.uid == uid)

@@ -20,6 +20,8 @@ class Connection;
 // One entry of the identity registry: what the system knows of a program.
 struct Identity {
   std::string executable;  // system path ("/usr/libexec/orbitd"), or ""
+  // The user the program runs as; with an executable, a peer of another uid
+  // is refused whatever its executable.
   std::optional<uid_t> uid;
   std::string signingIdentifier;
   Dictionary entitlements;  // name -> bool, number, string, array, ...
@@ -41,7 +43,10 @@ class IdentityRegistry {
   static std::vector<Identity> load();
   // The entry for a program: first by its executable (registry paths are
   // resolved under the system root), then by uid among entries that name no
-  // executable. nullopt when nothing matches.
+  // executable. An entry that names both holds only for a peer of that uid:
+  // a program running as another user that matches its executable gets no
+  // identity at all. nullopt when nothing matches. `uid` is the peer's
+  // connect-time uid (SO_PEERCRED), never one read later from /proc.
   static std::optional<Identity> lookup(const std::string& executablePath, uid_t uid);
 };
 

@@ -30,7 +30,7 @@ class ZQMediaTimingFunction {
   std::string fName;
 };
 
-inline constexpr const char* kZQMediaTimingFunctionLinear = "linear";
+inline constexpr const char* kTimingFunctionLinear = "linear";
 inline constexpr const char* kZQMediaTimingFunctionDefault = "default";
 inline constexpr const char* kZQMediaTimingFunctionEaseInEaseOut = "easeInEaseOut";
 
@@ -54,10 +54,10 @@ struct ZQPath {
   void addCurveTo(Point end, Point control1, Point control2) { curves.push_back({control1, control2, end}); }
 };
 
-enum class ZQAnimationBeginTimeMode { kRelative, kAbsolute };
-inline constexpr ZQAnimationBeginTimeMode kZQAnimationAbsolute = ZQAnimationBeginTimeMode::kAbsolute;
+enum class BeginTimeMode { kRelative, kAbsolute };
+inline constexpr BeginTimeMode kZQAnimationAbsolute = BeginTimeMode::kAbsolute;
 
-inline constexpr const char* kZQFillModeRemoved = "removed";
+inline constexpr const char* kFillModeRemoved = "removed";
 inline constexpr const char* kZQFillModeForwards = "forwards";
 
 class ZQAnimation {
@@ -68,8 +68,8 @@ class ZQAnimation {
   double duration = 0;
   double beginTime = 0;
   double frameInterval = 0;
-  ZQAnimationBeginTimeMode beginTimeMode = ZQAnimationBeginTimeMode::kRelative;
-  std::string fillMode = kZQFillModeRemoved;
+  BeginTimeMode beginTimeMode = BeginTimeMode::kRelative;
+  std::string fillMode = kFillModeRemoved;
   bool removedOnCompletion = true;
   float repeatCount = 0;
 };

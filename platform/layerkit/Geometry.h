@@ -33,7 +33,7 @@ struct Transform3D {
   friend bool operator==(const Transform3D&, const Transform3D&) = default;
 };
 
-inline constexpr Transform3D ZQTransform3DIdentity{};
+inline constexpr Transform3D kTransform3DIdentity{};
 
 Transform3D ZQTransform3DMakeScale(double sx, double sy, double sz);
 // A rotation by angle radians about the axis (x, y, z); a zero axis gives the

@@ -1,12 +1,15 @@
 #include "platform/log/Log.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +25,34 @@ bool envFlag(const char* name, bool fallback) {
   const char* value = std::getenv(name);
   if (value == nullptr || *value == '\0') return fallback;
   return std::strcmp(value, "0") != 0 && std::strcmp(value, "false") != 0;
+}
+
+// The log file for appending, readable too where allowed, so that a writer
+// can see whether the file's last line was finished. Opened without waiting
+// (a FIFO or a device at the path would block the process before it logged
+// anything) and taken only when it is a regular file; -1, with the reason on
+// standard error, otherwise.
+int openLogFile(const char* path) {
+  struct stat info {};
+  // Looked at first, so that no device or FIFO is even opened.
+  if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+    std::fprintf(stderr, "log: not logging to %s: not a regular file\n", path);
+    return -1;
+  }
+  constexpr int kFlags = O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = ::open(path, O_RDWR | kFlags, 0644);
+  if (fd < 0) fd = ::open(path, O_WRONLY | kFlags, 0644);
+  if (fd < 0) {
+    std::fprintf(stderr, "log: cannot open the log file %s: %s\n", path, std::strerror(errno));
+    return -1;
+  }
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fprintf(stderr, "log: not logging to %s: not a regular file\n", path);
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 // Everything the sinks share, behind one mutex so lines never interleave.
@@ -42,7 +73,7 @@ struct Sinks {
 
   Sinks() {
     if (const char* path = std::getenv("LUMARO_LOG_FILE"); path && *path) {
-      fileFd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      fileFd = openLogFile(path);
     }
     update();
   }
@@ -80,6 +111,21 @@ void writeAll(int fd, const std::string& text) {
     data += written;
     left -= static_cast<size_t>(written);
   }
+}
+
+// Appends one line to the log file, which other processes may share. A
+// process killed in the middle of a write can leave its last line without
+// its newline; the next line then starts on a line of its own. The check and
+// the write happen under an advisory lock of the file, so writers of
+// several processes agree on its end.
+void writeFileLine(int fd, const std::string& line) {
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  struct stat st {};
+  char last = '\n';
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1) last = '\n';
+  writeAll(fd, last == '\n' ? line : "\n" + line);
+  ::flock(fd, LOCK_UN);
 }
 
 std::string timestamp() {
@@ -375,7 +421,7 @@ void Handle::vlog(Level level, const char* fmt, va_list args) const {
     std::string line = timestamp() + " " + std::to_string(getpid()) + " " + fSubsystem + ":" +
                        fCategory + " <" + levelName(level) + "> " + record.message + "\n";
     if (toStderr) writeAll(STDERR_FILENO, line);
-    if (toFile) writeAll(s.fileFd, line);
+    if (toFile) writeFileLine(s.fileFd, line);
   }
   for (Capture* capture : s.captures) capture->add(record);
 }
@@ -421,7 +467,7 @@ void setFileSink(const std::filesystem::path& path) {
   Sinks& s = sinks();
   std::lock_guard lock(s.mutex);
   if (s.fileFd >= 0) ::close(s.fileFd);
-  s.fileFd = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  s.fileFd = path.empty() ? -1 : openLogFile(path.c_str());
   s.update();
 }
 

@@ -88,7 +88,10 @@ struct Record {
 void setPrivateDataEnabled(bool enabled);
 bool privateDataEnabled();
 
-// Appends every message to a file as well (empty path: no file).
+// Appends every message to a file as well (empty path: no file). The file
+// is opened without blocking and must be a regular file: a FIFO, a device
+// or a directory at the path is refused with a line on standard error, and
+// logging goes on without a file (the same for LUMARO_LOG_FILE).
 void setFileSink(const std::filesystem::path& path);
 void setStderrEnabled(bool enabled);
 // Whether debug lines go to standard error and the file (LUMARO_LOG_DEBUG=1

@@ -3,11 +3,15 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <cstdio>
+#include <random>
+#include <sstream>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "platform/core/AtomicFile.h"
+#include "platform/core/SafeDirectory.h"
 #include "platform/root/Root.h"
 
 namespace platform::notify {
@@ -120,28 +124,47 @@ NotifyCenter& NotifyCenter::shared() {
 
 std::filesystem::path NotifyCenter::directory() { return platform::rootPath("/var/run/lumaro/notify"); }
 
+namespace {
+
+// The shared folder, opened without following a link at its place. Others
+// may write it (it is shared like /tmp), so every file in it is named
+// relative to this descriptor and never followed through a link.
+platform::SafeDirectory openFolder() {
+  std::error_code ec;
+  std::filesystem::create_directories(NotifyCenter::directory(), ec);
+  return platform::SafeDirectory::open(NotifyCenter::directory(),
+                                       {.owner = std::nullopt, .anyOwner = true, .writableByOthers = true});
+}
+
+}  // namespace
+
 bool NotifyCenter::post(const std::string& name, uint64_t state) {
   if (!validName(name)) return false;
-  std::error_code ec;
-  std::filesystem::create_directories(directory(), ec);
-  std::filesystem::path file = directory() / name;
-  std::filesystem::path temporary = directory() / ("." + name + "." + std::to_string(getpid()));
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << state << "\n";
-    if (!out.flush()) return false;
-  }
-  std::filesystem::rename(temporary, file, ec);
-  return !ec;
+  platform::SafeDirectory folder = openFolder();
+  if (!folder.ok()) return false;
+  // A hidden temporary (no valid name starts with '.') with a random part,
+  // created with O_EXCL and O_NOFOLLOW and renamed over the name.
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  char suffix[40];
+  std::snprintf(suffix, sizeof suffix, ".%d.%016llx", static_cast<int>(::getpid()),
+                static_cast<unsigned long long>(random()));
+  platform::AtomicWriteOptions options;
+  options.mode = 0644;
+  options.temporary = "." + name + suffix;
+  return platform::writeFileAtomicallyAt(folder.fd(), name, std::to_string(state) + "\n", options).ok();
 }
 
 bool NotifyCenter::readState(const std::string& name, uint64_t* state) {
   if (!validName(name)) return false;
-  std::ifstream in(directory() / name);
-  if (!in) {
+  platform::SafeDirectory folder = openFolder();
+  if (!folder.ok()) return false;
+  platform::FileRead read = folder.read(name, 64);
+  if (read.status == platform::ReadStatus::Missing) {
     *state = 0;
     return true;
   }
+  if (!read.ok()) return false;
+  std::istringstream in(read.bytes);
   uint64_t value = 0;
   if (!(in >> value)) return false;
   *state = value;

@@ -2,7 +2,7 @@
 // custom actions, notifications and assistive state.
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Storage.h"
 #include "platform/axruntime/Strings.h"
 
@@ -86,31 +86,31 @@ struct AttributeSpec {
 };
 
 const AttributeSpec kAttributes[] = {
-    {"isAccessibilityElement", "setIsAccessibilityElement:", "_setIsAccessibilityElementBlock:", Attribute::IsElement, "B"},
-    {"accessibilityLabel", "setAccessibilityLabel:", "_setAccessibilityLabelBlock:", Attribute::Label, "@"},
-    {"accessibilityValue", "setAccessibilityValue:", "_setAccessibilityValueBlock:", Attribute::Value, "@"},
-    {"accessibilityHint", "setAccessibilityHint:", "_setAccessibilityHintBlock:", Attribute::Hint, "@"},
+    {"isAccessibilityElement", "setIsAccessibilityElement:", "_setIsAccessibilityElementBlock:", Attribute::IsElement, "bool"},
+    {"accessibilityLabel", "setAccessibilityLabel:", "_setAccessibilityLabelBlock:", Attribute::Label, "object"},
+    {"accessibilityValue", "setAccessibilityValue:", "_setAccessibilityValueBlock:", Attribute::Value, "object"},
+    {"accessibilityHint", "setAccessibilityHint:", "_setAccessibilityHintBlock:", Attribute::Hint, "object"},
     {"accessibilityIdentifier", "setAccessibilityIdentifier:", "_setAccessibilityIdentifierBlock:",
-     Attribute::Identifier, "@"},
-    {"accessibilityTraits", "setAccessibilityTraits:", "_setAccessibilityTraitsBlock:", Attribute::Traits, "Q"},
-    {"accessibilityFrame", "setAccessibilityFrame:", "_setAccessibilityFrameBlock:", Attribute::Frame, "{ZRRect}"},
+     Attribute::Identifier, "object"},
+    {"accessibilityTraits", "setAccessibilityTraits:", "_setAccessibilityTraitsBlock:", Attribute::Traits, "uint64"},
+    {"accessibilityFrame", "setAccessibilityFrame:", "_setAccessibilityFrameBlock:", Attribute::Frame, "struct ZRRect"},
     {"accessibilityActivationPoint", "setAccessibilityActivationPoint:", "_setAccessibilityActivationPointBlock:",
-     Attribute::ActivationPoint, "{ZRPoint}"},
-    {"accessibilityPath", "setAccessibilityPath:", "_setAccessibilityPathBlock:", Attribute::Path, "@"},
+     Attribute::ActivationPoint, "struct ZRPoint"},
+    {"accessibilityPath", "setAccessibilityPath:", "_setAccessibilityPathBlock:", Attribute::Path, "object"},
     {"accessibilityElements", "setAccessibilityElements:", "_setAccessibilityElementsBlock:", Attribute::Elements,
-     "@"},
+     "object"},
     {"accessibilityContainerType", "setAccessibilityContainerType:", "_setAccessibilityContainerTypeBlock:",
-     Attribute::ContainerType, "q"},
+     Attribute::ContainerType, "int64"},
     {"accessibilityCustomActions", "setAccessibilityCustomActions:", "_setAccessibilityCustomActionsBlock:",
-     Attribute::CustomActions, "@"},
+     Attribute::CustomActions, "object"},
     {"accessibilityCustomRotors", "setAccessibilityCustomRotors:", "_setAccessibilityCustomRotorsBlock:",
-     Attribute::CustomRotors, "@"},
+     Attribute::CustomRotors, "object"},
     {"accessibilityViewIsModal", "setAccessibilityViewIsModal:", "_setAccessibilityViewIsModalBlock:",
-     Attribute::ViewIsModal, "B"},
+     Attribute::ViewIsModal, "bool"},
     {"accessibilityElementsHidden", "setAccessibilityElementsHidden:", "_setAccessibilityElementsHiddenBlock:",
-     Attribute::ElementsHidden, "B"},
+     Attribute::ElementsHidden, "bool"},
     {"accessibilityLanguage", "setAccessibilityLanguage:", "_setAccessibilityLanguageBlock:", Attribute::Language,
-     "@"},
+     "object"},
 };
 
 // The natural answer of a plain object for an attribute.
@@ -143,38 +143,38 @@ void registerAccessibilityClasses(ax::Runtime& rt) {
   ClassBuilder root(rt.rootClass());
   for (const AttributeSpec& spec : kAttributes) {
     const Attribute attribute = spec.attribute;
-    root.method(spec.getter, spec.type, [attribute](Call& c) -> Value {
+    root.method(spec.getter, std::string(spec.type) + "()", [attribute](Call& c) -> Value {
       return explicitOr(c, attribute, [&] { return plainDefault(c, attribute); });
     });
-    root.method(spec.setter, std::string("v") + spec.type, [attribute](Call& c) -> Value {
+    root.method(spec.setter, "void(" + std::string(spec.type) + ")", [attribute](Call& c) -> Value {
       ax::setAccessibilityAttribute(c.self(), attribute, c.arg(0));
       return {};
     });
-    root.method(spec.blockSetter, "v@?", [attribute](Call& c) -> Value {
+    root.method(spec.blockSetter, "void(block)", [attribute](Call& c) -> Value {
       ax::setAccessibilityAttributeBlock(c.self(), attribute, c.arg(0));
       return {};
     });
   }
-  root.method("accessibilityContainer", "@", [](Call& c) -> Value {
+  root.method("accessibilityContainer", "object()", [](Call& c) -> Value {
         return explicitOr(c, Attribute::Container, [] { return Value(); });
       })
-      .method("setAccessibilityContainer:", "v@", [](Call& c) -> Value {
+      .method("setAccessibilityContainer:", "void(object)", [](Call& c) -> Value {
         ax::setAccessibilityAttributeWeak(c.self(), Attribute::Container, c.arg(0));
         return {};
       })
-      .method("accessibilityActivate", "B", [](Call&) -> Value { return false; })
-      .method("accessibilityIncrement", "v", [](Call&) -> Value { return {}; })
-      .method("accessibilityDecrement", "v", [](Call&) -> Value { return {}; })
-      .method("accessibilityPerformEscape", "B", [](Call&) -> Value { return false; })
-      .method("accessibilityScroll:", "Bq", [](Call&) -> Value { return false; })
-      .method("_accessibilityLoadAccessibilityInformation", "v", [](Call&) -> Value { return {}; })
-      .method("storedAccessibilityTraits", "@", [](Call& c) -> Value {
+      .method("accessibilityActivate", "bool()", [](Call&) -> Value { return false; })
+      .method("accessibilityIncrement", "void()", [](Call&) -> Value { return {}; })
+      .method("accessibilityDecrement", "void()", [](Call&) -> Value { return {}; })
+      .method("accessibilityPerformEscape", "bool()", [](Call&) -> Value { return false; })
+      .method("accessibilityScroll:", "bool(int64)", [](Call&) -> Value { return false; })
+      .method("_accessibilityLoadAccessibilityInformation", "void()", [](Call&) -> Value { return {}; })
+      .method("storedAccessibilityTraits", "object()", [](Call& c) -> Value {
         Value v;
         return ax::explicitAccessibilityAttribute(c.self(), Attribute::Traits, &v) ? v : Value();
       })
       // The labels of the comma-separated keys' values, joined: a string
       // value is taken as it is, an object gives its accessibilityLabel.
-      .method("_accessibilityStringForLabelKeyValues:", "@@", [](Call& c) -> Value {
+      .method("_accessibilityStringForLabelKeyValues:", "object(object)", [](Call& c) -> Value {
         std::vector<Value> parts;
         const std::string keys = c.arg(0).stringOr();
         size_t start = 0;
@@ -189,7 +189,7 @@ void registerAccessibilityClasses(ax::Runtime& rt) {
         }
         return ax::__VLAXStringForVariables(parts);
       })
-      .method("_accessibilityIsDescendantOfElement:", "B@", [](Call& c) -> Value {
+      .method("_accessibilityIsDescendantOfElement:", "bool(object)", [](Call& c) -> Value {
         for (Value v = c.self(); !v.isNil();) {
           if (v.isEqual(c.arg(0))) return true;
           Value next = v.respondsToSelector("superview") ? v.send("superview") : Value();
@@ -200,14 +200,14 @@ void registerAccessibilityClasses(ax::Runtime& rt) {
       });
 
   ClassBuilder("VLAccessibilityElement")
-      .method("initWithAccessibilityContainer:", "@@", [](Call& c) -> Value {
+      .method("initWithAccessibilityContainer:", "object(object)", [](Call& c) -> Value {
         ax::setAccessibilityAttributeWeak(c.self(), Attribute::Container, c.arg(0));
         return c.self();
       })
-      .method("isAccessibilityElement", "B",
+      .method("isAccessibilityElement", "bool()",
               [](Call& c) -> Value { return explicitOr(c, Attribute::IsElement, [] { return Value(true); }); })
       // An element is in the window of its container.
-      .method("_accessibilityWindow", "@", [](Call& c) -> Value {
+      .method("_accessibilityWindow", "object()", [](Call& c) -> Value {
         const Value container = c.self().send("accessibilityContainer");
         return container.respondsToSelector("_accessibilityWindow") ? container.send("_accessibilityWindow") : Value();
       });
@@ -217,39 +217,39 @@ void registerAccessibilityClasses(ax::Runtime& rt) {
   ClassBuilder("VLAccessibilityLinkSubelement", "VLAccessibilityElement").property("range", ax::enc::kRange);
 
   ClassBuilder("VLAccessibilityCustomRotor")
-      .property("name", "@")
-      .property("itemSearchBlock", "@?")
-      .method("initWithName:itemSearchBlock:", "@@@?", [](Call& c) -> Value {
+      .property("name", "object")
+      .property("itemSearchBlock", "block")
+      .method("initWithName:itemSearchBlock:", "object(object, block)", [](Call& c) -> Value {
         c.self().send("setName:", c.arg(0));
         c.self().send("setItemSearchBlock:", c.arg(1));
         return c.self();
       })
       // A rotor of one of the system's kinds (1: links); it has no name.
-      .property("systemType", "q")
-      .method("initWithSystemType:itemSearchBlock:", "@q@?", [](Call& c) -> Value {
+      .property("systemType", "int64")
+      .method("initWithSystemType:itemSearchBlock:", "object(int64, block)", [](Call& c) -> Value {
         c.self().send("setSystemType:", c.arg(0));
         c.self().send("setItemSearchBlock:", c.arg(1));
         return c.self();
       });
 
   ClassBuilder("VLAccessibilityCustomAction")
-      .property("name", "@")
+      .property("name", "object")
       .weakProperty("target")
-      .property("selector", ":")
-      .property("actionHandler", "@?")
-      .method("initWithName:target:selector:", "@@@:", [](Call& c) -> Value {
+      .property("selector", "selector")
+      .property("actionHandler", "block")
+      .method("initWithName:target:selector:", "object(object, object, selector)", [](Call& c) -> Value {
         c.self().send("setName:", c.arg(0));
         c.self().send("setTarget:", c.arg(1));
         c.self().send("setSelector:", c.arg(2));
         return c.self();
       })
-      .method("initWithName:actionHandler:", "@@@?", [](Call& c) -> Value {
+      .method("initWithName:actionHandler:", "object(object, block)", [](Call& c) -> Value {
         c.self().send("setName:", c.arg(0));
         c.self().send("setActionHandler:", c.arg(1));
         return c.self();
       })
       // Performs the action as an assistive technology would; answers its result.
-      .method("perform", "B", [](Call& c) -> Value {
+      .method("perform", "bool()", [](Call& c) -> Value {
         Value handler = c.self().send("actionHandler");
         if (!handler.isNil()) return ax::invokeBlock(handler, {c.self()}).boolValue();
         Value target = c.self().send("target");

@@ -35,16 +35,16 @@ void registerAppClasses(ax::Runtime& runtime) {
   if (runtime.findClass("VJImage")) return;
   ax::Runtime* previous = ax::Runtime::install(&runtime);
 
-  ClassBuilder("VJImage").property("width", "Q").property("height", "Q").property("analysisDescription", "@");
+  ClassBuilder("VJImage").property("width", "uint64").property("height", "uint64").property("analysisDescription", "object");
   ClassBuilder("VLImage").property("VJImage", "VJImage");
-  ClassBuilder("VLAccessibilityCustomAction").property("sortPriority", "q");
+  ClassBuilder("VLAccessibilityCustomAction").property("sortPriority", "int64");
   ClassBuilder("VLApplication")
-      .ivar("_statusBarOrientation", "q")
-      .method("statusBarOrientation", "q", [](Call& c) -> Value {
+      .ivar("_statusBarOrientation", "int64")
+      .method("statusBarOrientation", "int64()", [](Call& c) -> Value {
         const int64_t orientation = c.selfObject()->ivar("_statusBarOrientation").integerValue();
         return orientation ? orientation : int64_t{1};
       })
-      .method("setStatusBarOrientation:", "vq", [](Call& c) -> Value {
+      .method("setStatusBarOrientation:", "void(int64)", [](Call& c) -> Value {
         c.selfObject()->setIvar("_statusBarOrientation", c.arg(0).integerValue());
         return {};
       });

@@ -3,7 +3,7 @@
 #include "platform/viewloom/Internal.h"
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Set.h"
 #include "platform/axruntime/Storage.h"
 
@@ -45,7 +45,7 @@ void registerBarClasses(ax::Runtime& runtime) {
   ClassBuilder("VLControlTargetAction").factory([](ax::Class* cls) -> ax::Ref { return std::make_shared<TargetAction>(cls); });
   ClassBuilder("VLControl")
       .ivar("_targetActions", "QNMutableArray")
-      .method("addTarget:action:forControlEvents:", "v@:Q", [](Call& c) -> Value {
+      .method("addTarget:action:forControlEvents:", "void(object, selector, uint64)", [](Call& c) -> Value {
         const ax::Ref& self = c.selfObject();
         Value list = self->ivar("_targetActions");
         if (list.isNil()) {
@@ -56,7 +56,7 @@ void registerBarClasses(ax::Runtime& runtime) {
           list.send("addObject:", Value(pair));
         return {};
       })
-      .method("removeTarget:action:forControlEvents:", "v@:Q", [](Call& c) -> Value {
+      .method("removeTarget:action:forControlEvents:", "void(object, selector, uint64)", [](Call& c) -> Value {
         auto list = c.selfObject()->ivar("_targetActions").as<ax::Array>();
         if (!list) return {};
         const std::string action = c.arg(1).selectorName();
@@ -68,7 +68,7 @@ void registerBarClasses(ax::Runtime& runtime) {
         });
         return {};
       })
-      .method("allTargets", "@", [](Call& c) -> Value {
+      .method("allTargets", "object()", [](Call& c) -> Value {
         std::vector<Value> targets;
         for (const Value& v : ax::arrayItems(c.selfObject()->ivar("_targetActions")))
           if (auto pair = v.as<TargetAction>())
@@ -78,7 +78,7 @@ void registerBarClasses(ax::Runtime& runtime) {
 
   ClassBuilder("VLButton")
       .ivar("_stateImages", "QNMutableDictionary")
-      .method("setImage:forState:", "v@Q", [](Call& c) -> Value {
+      .method("setImage:forState:", "void(object, uint64)", [](Call& c) -> Value {
         const ax::Ref& self = c.selfObject();
         Value images = self->ivar("_stateImages");
         if (images.isNil()) {
@@ -90,26 +90,26 @@ void registerBarClasses(ax::Runtime& runtime) {
           if (c.arg(0).isNil()) dict->items.erase(state);
           else dict->items[state] = c.arg(0);
         }
-        if (c.arg(1).unsignedValue() == VLControlStateNormal) c.self().send("imageView").send("setImage:", c.arg(0));
+        if (c.arg(1).unsignedValue() == kControlStateDefault) c.self().send("imageView").send("setImage:", c.arg(0));
         return {};
       })
-      .method("imageForState:", "@Q", [](Call& c) -> Value {
+      .method("imageForState:", "object(uint64)", [](Call& c) -> Value {
         auto dict = c.selfObject()->ivar("_stateImages").as<ax::Dictionary>();
         return dict ? dict->valueFor(std::to_string(c.arg(0).unsignedValue())) : Value();
       });
 
   ClassBuilder("VLBarButtonItem")
-      .property("title", "@")
-      .property("image", "@")
-      .property("tag", "q")
+      .property("title", "object")
+      .property("image", "object")
+      .property("tag", "int64")
       .property("customView", "VLView")
       .weakProperty("target")
-      .property("action", ":")
-      .method("initWithCustomView:", "@@", [](Call& c) -> Value {
+      .property("action", "selector")
+      .method("initWithCustomView:", "object(object)", [](Call& c) -> Value {
         c.self().send("setCustomView:", c.arg(0));
         return c.self();
       })
-      .method("initWithTitle:style:target:action:", "@@q@:", [](Call& c) -> Value {
+      .method("initWithTitle:style:target:action:", "object(object, int64, object, selector)", [](Call& c) -> Value {
         c.self().send("setTitle:", c.arg(0));
         c.self().send("setTarget:", c.arg(2));
         c.self().send("setAction:", c.arg(3));
@@ -118,32 +118,32 @@ void registerBarClasses(ax::Runtime& runtime) {
 
   ClassBuilder("VLToolbar", "VLView")
       .property("items", "QNArray")
-      .method("setItems:animated:", "v@B", [](Call& c) -> Value { return c.self().send("setItems:", c.arg(0)); });
+      .method("setItems:animated:", "void(object, bool)", [](Call& c) -> Value { return c.self().send("setItems:", c.arg(0)); });
 
   ClassBuilder("VLToolbarButton", "VLControl")
-      .property("title", "@")
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .property("title", "object")
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return explicitOr(c, ax::Attribute::Label, [&] { return c.self().send("title"); });
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return explicitOr(c, ax::Attribute::Traits, [] { return Value(VLAccessibilityTraitButton); });
       });
 
   // Whether assistive technologies take the view's children as one group.
   ClassBuilder("VLView")
-      .method("shouldGroupAccessibilityChildren", "B",
+      .method("shouldGroupAccessibilityChildren", "bool()",
               [](Call& c) -> Value { return ax::_accessibilityBoolValueForKey(c.self(), kGroupsChildrenKey); })
-      .method("setShouldGroupAccessibilityChildren:", "vB", [](Call& c) -> Value {
+      .method("setShouldGroupAccessibilityChildren:", "void(bool)", [](Call& c) -> Value {
         ax::_accessibilitySetBoolValue(c.self(), c.arg(0).boolValue(), kGroupsChildrenKey);
         return {};
       });
 
   ClassBuilder("VLColor")
-      .classMethod("whiteColor", "@",
+      .classMethod("whiteColor", "object()",
                    [](Call& c) -> Value { return c.self().send("colorWithRed:green:blue:alpha:", 1.0, 1.0, 1.0, 1.0); })
-      .classMethod("blackColor", "@",
+      .classMethod("blackColor", "object()",
                    [](Call& c) -> Value { return c.self().send("colorWithRed:green:blue:alpha:", 0.0, 0.0, 0.0, 1.0); });
-  ClassBuilder("VLFont").property("familyName", "@");
+  ClassBuilder("VLFont").property("familyName", "object");
 
   ax::Runtime::install(previous);
 }

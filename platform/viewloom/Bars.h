@@ -21,7 +21,7 @@
 // Main thread.
 namespace vl {
 
-inline constexpr uint64_t VLControlStateNormal = 0;
-inline constexpr uint64_t VLControlEventTouchUpInside = 1ull << 6;
+inline constexpr uint64_t kControlStateDefault = 0;
+inline constexpr uint64_t kControlEventActivated = 1ull << 6;
 
 }  // namespace vl

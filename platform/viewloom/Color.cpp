@@ -2,7 +2,7 @@
 #include "platform/viewloom/Viewloom.h"
 #include "platform/viewloom/Internal.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/Storage.h"
 #include "platform/axruntime/Strings.h"

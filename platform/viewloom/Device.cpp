@@ -4,7 +4,7 @@
 #include "platform/viewloom/Internal.h"
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/Storage.h"
 
@@ -36,28 +36,28 @@ void registerDeviceClasses(ax::Runtime&) {
   static const ax::ProcessValue sMainScreen;
   ClassBuilder("VLScreen")
       .property("bounds", ax::enc::kRect)
-      .method("init", "@", [](Call& c) -> Value {
-        c.self().send("setBounds:", ax::ZRRectMake(0, 0, 390, 844));
+      .method("init", "object()", [](Call& c) -> Value {
+        c.self().send("setBounds:", ax::makeRect(0, 0, 390, 844));
         return c.self();
       })
-      .classMethod("mainScreen", "@", [](Call& c) -> Value { return sharedInstance(c, sMainScreen); });
+      .classMethod("mainScreen", "object()", [](Call& c) -> Value { return sharedInstance(c, sMainScreen); });
 
   static const ax::ProcessValue sCurrentDevice;
   ClassBuilder("VLDevice")
-      .method("userInterfaceIdiom", "q", [](Call&) -> Value { return int64_t{AXDeviceIsPad() ? 1 : 0}; })
-      .classMethod("currentDevice", "@", [](Call& c) -> Value { return sharedInstance(c, sCurrentDevice); });
+      .method("userInterfaceIdiom", "int64()", [](Call&) -> Value { return int64_t{AXDeviceIsPad() ? 1 : 0}; })
+      .classMethod("currentDevice", "object()", [](Call& c) -> Value { return sharedInstance(c, sCurrentDevice); });
 
   ClassBuilder("VJEvent").property("locationInWindow", ax::enc::kPoint);
   ClassBuilder("VLEvent")
       .ivar("_vjEvent", "VJEvent")
-      .method("_vjEvent", "@", [](Call& c) -> Value { return c.selfObject()->ivar("_vjEvent"); })
-      .method("_setVJEvent:", "v@", [](Call& c) -> Value {
+      .method("_vjEvent", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_vjEvent"); })
+      .method("_setVJEvent:", "void(object)", [](Call& c) -> Value {
         c.selfObject()->setIvar("_vjEvent", c.arg(0));
         return {};
       });
 
   ClassBuilder(ax::Runtime::current().rootClass())
-      .method("_accessibilityResetContainerElements", "v", [](Call& c) -> Value {
+      .method("_accessibilityResetContainerElements", "void()", [](Call& c) -> Value {
         const Value children = ax::_accessibilityValueForKey(c.self(), ax::kVLAccessibilityStorageKeyChildren);
         for (const Value& child : ax::arrayItems(children))
           if (child.isObject() && child.send("accessibilityContainer").isEqual(c.self()))

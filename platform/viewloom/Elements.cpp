@@ -6,7 +6,7 @@
 #include "platform/viewloom/Internal.h"
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Storage.h"
 
 #include <algorithm>
@@ -89,7 +89,7 @@ void setPathPoints(const Value& path, std::vector<Value> points) {
     x1 = std::max(x1, q.x);
     y1 = std::max(y1, q.y);
   }
-  path.send("setBounds:", points.empty() ? ZRRect{} : ax::ZRRectMake(x0, y0, x1 - x0, y1 - y0));
+  path.send("setBounds:", points.empty() ? ZRRect{} : ax::makeRect(x0, y0, x1 - x0, y1 - y0));
   path.object()->setIvar("_points", ax::makeArray(std::move(points)));
 }
 
@@ -97,15 +97,15 @@ void setPathPoints(const Value& path, std::vector<Value> points) {
 
 void registerElementClasses(ax::Runtime& runtime) {
   ClassBuilder(runtime.rootClass())
-      .method("accessibilityUserDefinedFrame", "@", [](Call& c) -> Value {
+      .method("accessibilityUserDefinedFrame", "object()", [](Call& c) -> Value {
         Value v;
         return userDefined(c.self(), Attribute::Frame, &v) ? Value(v.rectValue()) : Value();
       })
-      .method("accessibilityUserDefinedLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityUserDefinedLabel", "object()", [](Call& c) -> Value {
         Value v;
         return userDefined(c.self(), Attribute::Label, &v) ? v : Value();
       })
-      .method("_accessibilityAncestorIsKindOf:", "@#", [](Call& c) -> Value {
+      .method("_accessibilityAncestorIsKindOf:", "object(class)", [](Call& c) -> Value {
         const std::string name = className(c.arg(0));
         if (name.empty()) return {};
         int steps = 0;
@@ -113,51 +113,51 @@ void registerElementClasses(ax::Runtime& runtime) {
           if (v.isKindOfClass(name)) return v;
         return {};
       })
-      .method("accessibilityElementCount", "q", [](Call& c) -> Value {
+      .method("accessibilityElementCount", "int64()", [](Call& c) -> Value {
         const Value elements = c.self().send("accessibilityElements");
         if (!elements.isKindOfClass("QNArray")) return QNNotFound;
         return static_cast<int64_t>(ax::arrayItems(elements).size());
       })
-      .method("accessibilityElementAtIndex:", "@q", [](Call& c) -> Value {
+      .method("accessibilityElementAtIndex:", "object(int64)", [](Call& c) -> Value {
         const auto items = ax::arrayItems(c.self().send("accessibilityElements"));
         const int64_t i = c.arg(0).integerValue();
         return i >= 0 && static_cast<size_t>(i) < items.size() ? items[static_cast<size_t>(i)] : Value();
       })
-      .method("indexOfAccessibilityElement:", "q@", [](Call& c) -> Value {
+      .method("indexOfAccessibilityElement:", "int64(object)", [](Call& c) -> Value {
         const auto items = ax::arrayItems(c.self().send("accessibilityElements"));
         for (size_t i = 0; i < items.size(); ++i)
           if (items[i].isEqual(c.arg(0))) return static_cast<int64_t>(i);
         return QNNotFound;
       })
-      .method("_accessibilityUnregister", "v", [](Call& c) -> Value {
+      .method("_accessibilityUnregister", "void()", [](Call& c) -> Value {
         for (auto& [identifier, element] : AssistiveState::shared().focused)
           if (element.lock() == c.selfObject()) element.reset();
         ax::_accessibilitySetBoolValue(c.self(), true, kUnregisteredKey);
         return {};
       })
-      .method("_accessibilityIsUnregistered", "B",
+      .method("_accessibilityIsUnregistered", "bool()",
               [](Call& c) -> Value { return ax::_accessibilityBoolValueForKey(c.self(), kUnregisteredKey); })
-      .method("dealloc", "v", [](Call&) -> Value { return {}; })
-      .method("_accessibilityClearChildren", "v", [](Call& c) -> Value {
+      .method("dealloc", "void()", [](Call&) -> Value { return {}; })
+      .method("_accessibilityClearChildren", "void()", [](Call& c) -> Value {
         ax::_accessibilityRemoveValueForKey(c.self(), ax::kVLAccessibilityStorageKeyChildren);
         return {};
       })
-      .method("_setAccessibilityServesAsFirstElement:", "vB", [](Call& c) -> Value {
+      .method("_setAccessibilityServesAsFirstElement:", "void(bool)", [](Call& c) -> Value {
         ax::_accessibilitySetBoolValue(c.self(), c.arg(0).boolValue(), kServesAsFirstElementKey);
         return {};
       })
-      .method("_accessibilityServesAsFirstElement", "B",
+      .method("_accessibilityServesAsFirstElement", "bool()",
               [](Call& c) -> Value { return ax::_accessibilityBoolValueForKey(c.self(), kServesAsFirstElementKey); });
 
   ClassBuilder("VLView")
-      .method("_accessibilityViewAncestorIsKindOf:", "@#", [](Call& c) -> Value {
+      .method("_accessibilityViewAncestorIsKindOf:", "object(class)", [](Call& c) -> Value {
         const std::string name = className(c.arg(0));
         if (name.empty()) return {};
         for (Value v = c.self().send("superview"); !v.isNil(); v = v.send("superview"))
           if (v.isKindOfClass(name)) return v;
         return {};
       })
-      .method("_accessibilitySortedElementsWithin", "@", [](Call& c) -> Value {
+      .method("_accessibilitySortedElementsWithin", "object()", [](Call& c) -> Value {
         std::vector<Value> elements;
         collectElements(c.self(), elements, 0);
         std::vector<std::pair<ZRRect, Value>> framed;
@@ -170,44 +170,44 @@ void registerElementClasses(ax::Runtime& runtime) {
         for (auto& [frame, e] : framed) sorted.push_back(e);
         return ax::makeArray(std::move(sorted));
       })
-      .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@",
+      .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)",
               [](Call& c) -> Value { return hitTest(c.self(), c.arg(0).pointValue()); });
 
   ClassBuilder("VLBezierPath")
       .ivar("_points", "QNArray")
-      .property("closed", "B", "isClosed")
+      .property("closed", "bool", "isClosed")
       .property("arcCenter", ax::enc::kPoint)
-      .property("radius", "d")
-      .property("startAngle", "d")
-      .property("endAngle", "d")
-      .property("clockwise", "B")
-      .classMethod("bezierPath", "@", [](Call&) -> Value {
+      .property("radius", "double")
+      .property("startAngle", "double")
+      .property("endAngle", "double")
+      .property("clockwise", "bool")
+      .classMethod("bezierPath", "object()", [](Call&) -> Value {
         Value path = ax::make("VLBezierPath");
         path.send("setKind:", "points");
         setPathPoints(path, {});
         return path;
       })
-      .method("points", "@", [](Call& c) -> Value { return ax::makeArray(ax::arrayItems(c.selfObject()->ivar("_points"))); })
+      .method("points", "object()", [](Call& c) -> Value { return ax::makeArray(ax::arrayItems(c.selfObject()->ivar("_points"))); })
       // A new subpath starts at the point; this path keeps one list of points.
-      .method("moveToPoint:", "v{ZRPoint}", [](Call& c) -> Value {
+      .method("moveToPoint:", "void(struct ZRPoint)", [](Call& c) -> Value {
         auto points = ax::arrayItems(c.selfObject()->ivar("_points"));
         points.push_back(c.arg(0).pointValue());
         setPathPoints(c.self(), std::move(points));
         return {};
       })
-      .method("addLineToPoint:", "v{ZRPoint}", [](Call& c) -> Value {
+      .method("addLineToPoint:", "void(struct ZRPoint)", [](Call& c) -> Value {
         auto points = ax::arrayItems(c.selfObject()->ivar("_points"));
         points.push_back(c.arg(0).pointValue());
         setPathPoints(c.self(), std::move(points));
         return {};
       })
-      .method("closePath", "v", [](Call& c) -> Value { return c.self().send("setClosed:", true); })
-      .classMethod("bezierPathWithArcCenter:radius:startAngle:endAngle:clockwise:", "@{ZRPoint}dddB", [](Call& c) -> Value {
+      .method("closePath", "void()", [](Call& c) -> Value { return c.self().send("setClosed:", true); })
+      .classMethod("bezierPathWithArcCenter:radius:startAngle:endAngle:clockwise:", "object(struct ZRPoint, double, double, double, bool)", [](Call& c) -> Value {
         Value path = ax::make("VLBezierPath");
         const ZRPoint center = c.arg(0).pointValue();
         const double r = c.arg(1).doubleValue();
         path.send("setKind:", "arc");
-        path.send("setBounds:", ax::ZRRectMake(center.x - r, center.y - r, 2 * r, 2 * r));
+        path.send("setBounds:", ax::makeRect(center.x - r, center.y - r, 2 * r, 2 * r));
         path.send("setArcCenter:", center);
         path.send("setRadius:", r);
         path.send("setStartAngle:", c.arg(2));

@@ -4,7 +4,7 @@
 #include "platform/viewloom/Internal.h"
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Storage.h"
 #include "platform/axruntime/Strings.h"
 
@@ -34,7 +34,7 @@ void registerPaneClasses(ax::Runtime& runtime) {
   ax::Runtime* previous = ax::Runtime::install(&runtime);
 
   ClassBuilder(runtime.rootClass())
-      .method("accessibilityCompareGeometry:", "q@", [](Call& c) -> Value {
+      .method("accessibilityCompareGeometry:", "int64(object)", [](Call& c) -> Value {
         const ZRRect a = c.self().send("accessibilityFrame").rectValue();
         const ZRRect b = c.arg(0).send("accessibilityFrame").rectValue();
         if (a.minY() != b.minY()) return int64_t{a.minY() < b.minY() ? -1 : 1};
@@ -43,7 +43,7 @@ void registerPaneClasses(ax::Runtime& runtime) {
       });
 
   ClassBuilder("VLView")
-      .method("_enumerateDescendentViews:", "v@?", [](Call& c) -> Value {
+      .method("_enumerateDescendentViews:", "void(block)", [](Call& c) -> Value {
         std::function<void(const Value&)> walk = [&](const Value& view) {
           for (const Value& sub : ax::arrayItems(view.send("subviews"))) {
             ax::invokeBlock(c.arg(0), {sub});
@@ -53,20 +53,20 @@ void registerPaneClasses(ax::Runtime& runtime) {
         walk(c.self());
         return {};
       })
-      .method("convertPoint:toView:", "{ZRPoint}{ZRPoint}@", [](Call& c) -> Value {
+      .method("convertPoint:toView:", "struct ZRPoint(struct ZRPoint, object)", [](Call& c) -> Value {
         const ZRPoint p = c.arg(0).pointValue();
-        return convertRectFromScreen(c.arg(1), convertRectToScreen(c.self(), ax::ZRRectMake(p.x, p.y, 0, 0))).origin;
+        return convertRectFromScreen(c.arg(1), convertRectToScreen(c.self(), ax::makeRect(p.x, p.y, 0, 0))).origin;
       });
 
   ClassBuilder("VLAccessibilityElement")
-      .method("bounds", ax::enc::kRect, [](Call& c) -> Value {
+      .method("bounds", "struct ZRRect()", [](Call& c) -> Value {
         return ax::_accessibilityValueForKey(c.self(), kElementBoundsKey).rectValue();
       })
-      .method("setBounds:", "v{ZRRect}", [](Call& c) -> Value {
+      .method("setBounds:", "void(struct ZRRect)", [](Call& c) -> Value {
         ax::_accessibilitySetRetainedValue(c.self(), Value(c.arg(0).rectValue()), kElementBoundsKey);
         return {};
       })
-      .method("accessibilityFrame", ax::enc::kRect, [](Call& c) -> Value {
+      .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value {
         return explicitOr(c, Attribute::Frame, [&] {
           const Value bounds = ax::_accessibilityValueForKey(c.self(), kElementBoundsKey);
           if (bounds.isNil()) return Value(ZRRect{});
@@ -77,13 +77,13 @@ void registerPaneClasses(ax::Runtime& runtime) {
       });
 
   ClassBuilder("VLAccessibilityAggregateElement")
-      .property("representedElements", "@")
-      .method("initWithAccessibilityContainer:representedElements:", "@@@", [](Call& c) -> Value {
+      .property("representedElements", "object")
+      .method("initWithAccessibilityContainer:representedElements:", "object(object, object)", [](Call& c) -> Value {
         const Value self = c.self().send("initWithAccessibilityContainer:", c.arg(0));
         self.send("setRepresentedElements:", ax::makeArray(ax::arrayItems(c.arg(1))));
         return self;
       })
-      .method("accessibilityFrame", ax::enc::kRect, [](Call& c) -> Value {
+      .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value {
         return explicitOr(c, Attribute::Frame, [&] {
           return Value(ax::VLAXFrameForElements(c.self().send("representedElements")));
         });
@@ -91,12 +91,12 @@ void registerPaneClasses(ax::Runtime& runtime) {
 
   ClassBuilder("VLLabel")
       .ivar("_attributedText", "AXAttributedString")
-      .method("attributedText", "@", [](Call& c) -> Value {
+      .method("attributedText", "object()", [](Call& c) -> Value {
         if (Value stored = c.selfObject()->ivar("_attributedText"); !stored.isNil()) return stored;
         const Value text = c.self().send("text");
         return text.isNil() ? Value() : Value(ax::AXAttributedString::make(ax::plainText(text)));
       })
-      .method("setAttributedText:", "v@", [](Call& c) -> Value {
+      .method("setAttributedText:", "void(object)", [](Call& c) -> Value {
         c.selfObject()->setIvar("_attributedText", c.arg(0));
         c.self().send("setText:", c.arg(0).isNil() ? Value() : Value(ax::plainText(c.arg(0))));
         return {};
@@ -104,12 +104,12 @@ void registerPaneClasses(ax::Runtime& runtime) {
 
   ClassBuilder("VLTableView")
       .property("tableFooterView", "VLView")
-      .method("_accessibilitySupplementaryFooterViews", "@", [](Call& c) -> Value {
+      .method("_accessibilitySupplementaryFooterViews", "object()", [](Call& c) -> Value {
         const Value footer = c.self().send("tableFooterView");
         return footer.isNil() ? Value() : ax::makeArray({footer});
       });
 
-  ClassBuilder("VLTableViewCell").method("_imageView:", "@B", [](Call& c) -> Value { return c.self().send("imageView"); });
+  ClassBuilder("VLTableViewCell").method("_imageView:", "object(bool)", [](Call& c) -> Value { return c.self().send("imageView"); });
 
   ax::Runtime::install(previous);
 }

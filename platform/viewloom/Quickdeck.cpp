@@ -3,7 +3,7 @@
 // Bluetooth assistive devices).
 #include "platform/viewloom/Quickdeck.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Storage.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Viewloom.h"
@@ -122,10 +122,10 @@ void registerQuickdeckClasses(ax::Runtime& runtime) {
 
   ClassBuilder("VLStackView", "VLView")
       .ivar("_arrangedSubviews", "QNMutableArray")
-      .method("arrangedSubviews", "@", [](Call& c) -> Value {
+      .method("arrangedSubviews", "object()", [](Call& c) -> Value {
         return ax::makeArray(ax::arrayItems(c.selfObject()->ivar("_arrangedSubviews")));
       })
-      .method("addArrangedSubview:", "v@", [](Call& c) -> Value {
+      .method("addArrangedSubview:", "void(object)", [](Call& c) -> Value {
         Value list = c.selfObject()->ivar("_arrangedSubviews");
         if (list.isNil()) {
           list = ax::makeMutableArray();
@@ -135,55 +135,55 @@ void registerQuickdeckClasses(ax::Runtime& runtime) {
         c.self().send("addSubview:", c.arg(0));
         return {};
       })
-      .method("removeArrangedSubview:", "v@", [](Call& c) -> Value {
+      .method("removeArrangedSubview:", "void(object)", [](Call& c) -> Value {
         c.selfObject()->ivar("_arrangedSubviews").send("removeObject:", c.arg(0));
         return {};
       });
 
   ClassBuilder("VLBezierPath")
       .property("bounds", ax::enc::kRect)
-      .property("cornerRadius", "d")
-      .property("kind", "@")
-      .classMethod("bezierPathWithRect:", "@{ZRRect}",
+      .property("cornerRadius", "double")
+      .property("kind", "object")
+      .classMethod("bezierPathWithRect:", "object(struct ZRRect)",
                    [](Call& c) -> Value { return makePath(c.arg(0).rectValue(), 0, "rect"); })
-      .classMethod("_bezierPathWithPillRect:cornerRadius:", "@{ZRRect}d", [](Call& c) -> Value {
+      .classMethod("_bezierPathWithPillRect:cornerRadius:", "object(struct ZRRect, double)", [](Call& c) -> Value {
         return makePath(c.arg(0).rectValue(), c.arg(1).doubleValue(), "pill");
       })
-      .classMethod("bezierPathWithOvalInRect:", "@{ZRRect}",
+      .classMethod("bezierPathWithOvalInRect:", "object(struct ZRRect)",
                    [](Call& c) -> Value { return makePath(c.arg(0).rectValue(), 0, "oval"); });
 
   ClassBuilder("QNHashTable")
       .ivar("_objects", "QNMutableArray")
-      .method("init", "@", [](Call& c) -> Value {
+      .method("init", "object()", [](Call& c) -> Value {
         c.selfObject()->setIvar("_objects", ax::makeMutableArray());
         return c.self();
       })
-      .method("addObject:", "v@", [](Call& c) -> Value {
+      .method("addObject:", "void(object)", [](Call& c) -> Value {
         Value objects = c.selfObject()->ivar("_objects");
         if (!objects.send("containsObject:", c.arg(0)).boolValue()) objects.send("addObject:", c.arg(0));
         return {};
       })
-      .method("removeObject:", "v@", [](Call& c) -> Value {
+      .method("removeObject:", "void(object)", [](Call& c) -> Value {
         c.selfObject()->ivar("_objects").send("removeObject:", c.arg(0));
         return {};
       })
-      .method("allObjects", "@",
+      .method("allObjects", "object()",
               [](Call& c) -> Value { return ax::makeArray(ax::arrayItems(c.selfObject()->ivar("_objects"))); })
-      .method("count", "Q", [](Call& c) -> Value { return c.selfObject()->ivar("_objects").send("count"); });
+      .method("count", "uint64()", [](Call& c) -> Value { return c.selfObject()->ivar("_objects").send("count"); });
 
   ClassBuilder("VLViewController")
       .ivar("_presentedViewController", "VLViewController")
       .weakIvar("_presentingViewController", "VLViewController")
-      .method("presentViewController:animated:completion:", "v@B@?", [](Call& c) -> Value {
+      .method("presentViewController:animated:completion:", "void(object, bool, block)", [](Call& c) -> Value {
         if (c.arg(0).isNil()) return {};
         c.selfObject()->setIvar("_presentedViewController", c.arg(0));
         if (c.arg(0).isObject()) c.arg(0).object()->setIvar("_presentingViewController", c.self());
         ax::invokeBlock(c.arg(2));
         return {};
       })
-      .method("presentedViewController", "@", [](Call& c) -> Value { return c.selfObject()->ivar("_presentedViewController"); })
-      .method("presentingViewController", "@", [](Call& c) -> Value { return c.selfObject()->ivar("_presentingViewController"); })
-      .method("dismissViewControllerAnimated:completion:", "vB@?", [](Call& c) -> Value {
+      .method("presentedViewController", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_presentedViewController"); })
+      .method("presentingViewController", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_presentingViewController"); })
+      .method("dismissViewControllerAnimated:completion:", "void(bool, block)", [](Call& c) -> Value {
         Value presented = c.selfObject()->ivar("_presentedViewController");
         if (presented.isNil()) {
           // A presented controller asks its presenter.
@@ -198,10 +198,10 @@ void registerQuickdeckClasses(ax::Runtime& runtime) {
       });
 
   ClassBuilder("VLAlertAction")
-      .property("title", "@")
-      .property("style", "q")
-      .property("handler", "@?")
-      .classMethod("actionWithTitle:style:handler:", "@@q@?", [](Call& c) -> Value {
+      .property("title", "object")
+      .property("style", "int64")
+      .property("handler", "block")
+      .classMethod("actionWithTitle:style:handler:", "object(object, int64, block)", [](Call& c) -> Value {
         Value action = ax::make("VLAlertAction");
         action.send("setTitle:", c.arg(0));
         action.send("setStyle:", c.arg(1));
@@ -209,11 +209,11 @@ void registerQuickdeckClasses(ax::Runtime& runtime) {
         return action;
       });
   ClassBuilder("VLAlertController", "VLViewController")
-      .property("message", "@")
-      .property("preferredStyle", "q")
+      .property("message", "object")
+      .property("preferredStyle", "int64")
       .property("preferredAction", "VLAlertAction")
       .ivar("_actions", "QNMutableArray")
-      .classMethod("alertControllerWithTitle:message:preferredStyle:", "@@@q", [](Call& c) -> Value {
+      .classMethod("alertControllerWithTitle:message:preferredStyle:", "object(object, object, int64)", [](Call& c) -> Value {
         Value alert = ax::make("VLAlertController");
         alert.send("setTitle:", c.arg(0));
         alert.send("setMessage:", c.arg(1));
@@ -221,66 +221,66 @@ void registerQuickdeckClasses(ax::Runtime& runtime) {
         alert.object()->setIvar("_actions", ax::makeMutableArray());
         return alert;
       })
-      .method("addAction:", "v@", [](Call& c) -> Value {
+      .method("addAction:", "void(object)", [](Call& c) -> Value {
         c.selfObject()->ivar("_actions").send("addObject:", c.arg(0));
         return {};
       })
-      .method("actions", "@",
+      .method("actions", "object()",
               [](Call& c) -> Value { return ax::makeArray(ax::arrayItems(c.selfObject()->ivar("_actions"))); });
 
-  ClassBuilder("AXDeviceMonitor").classMethod("bluetoothKeyboardDevices", "@", [](Call&) -> Value {
+  ClassBuilder("AXDeviceMonitor").classMethod("bluetoothKeyboardDevices", "object()", [](Call&) -> Value {
     return ax::makeArray(AssistiveDevices::shared().bluetoothKeyboards);
   });
   static const ax::ProcessValue sServer;
   ClassBuilder("AXReadwellServer")
-      .classMethod("server", "@",
+      .classMethod("server", "object()",
                    [](Call&) -> Value {
                      if (sServer.get().isNil()) sServer.set(ax::make("AXReadwellServer"));
                      return sServer.get();
                    })
-      .method("isBluetoothBrailleDisplayConnected", "B",
+      .method("isBluetoothBrailleDisplayConnected", "bool()",
               [](Call&) -> Value { return AssistiveDevices::shared().brailleDisplayConnected; });
 
   ClassBuilder(runtime.rootClass())
       // The traits value set on the object; a traits block is not asked, so
       // a block may consult this without asking itself.
-      .method("storedAccessibilityTraits", "@", [](Call& c) -> Value {
+      .method("storedAccessibilityTraits", "object()", [](Call& c) -> Value {
         return c.self().send("accessibilityUserDefinedTraits");
       })
-      .method("isAccessibilityUserDefinedElement", "@", [](Call& c) -> Value {
+      .method("isAccessibilityUserDefinedElement", "object()", [](Call& c) -> Value {
         const ax::Ref& self = c.selfObject();
         if (!self || !self->hasStorage()) return {};
         auto& attributes = self->storage().attributes;
         auto it = attributes.find(ax::Attribute::IsElement);
         return it == attributes.end() ? Value() : Value(it->second.boolValue());
       })
-      .method("accessibilityUserDefinedTraits", "@", [](Call& c) -> Value {
+      .method("accessibilityUserDefinedTraits", "object()", [](Call& c) -> Value {
         const ax::Ref& self = c.selfObject();
         if (!self || !self->hasStorage()) return {};
         auto& attributes = self->storage().attributes;
         auto it = attributes.find(ax::Attribute::Traits);
         return it == attributes.end() ? Value() : Value(it->second.unsignedValue());
       })
-      .method("_accessibilityAXAttributedValue", "@", [](Call& c) -> Value {
+      .method("_accessibilityAXAttributedValue", "object()", [](Call& c) -> Value {
         Value value = c.self().send("accessibilityValue");
         if (value.isNil() || value.as<ax::AXAttributedString>()) return value;
         return ax::AXAttributedString::make(ax::plainText(value));
       });
 
-  ClassBuilder("VLScrollView").method("_accessibilityContentInset", ax::enc::kInsets,
+  ClassBuilder("VLScrollView").method("_accessibilityContentInset", "struct VLEdgeInsets()",
                                      [](Call& c) -> Value { return c.self().send("contentInset"); });
-  ClassBuilder("VLViewController").method("viewDidDisappear:", "vB", [](Call&) -> Value { return {}; });
-  ClassBuilder("VLView").method("didMoveToWindow", "v", [](Call&) -> Value { return {}; });
-  ClassBuilder("VLView").method("_accessibilityCirclePathBasedOnBoundsWidth", "@", [](Call& c) -> Value {
+  ClassBuilder("VLViewController").method("viewDidDisappear:", "void(bool)", [](Call&) -> Value { return {}; });
+  ClassBuilder("VLView").method("didMoveToWindow", "void()", [](Call&) -> Value { return {}; });
+  ClassBuilder("VLView").method("_accessibilityCirclePathBasedOnBoundsWidth", "object()", [](Call& c) -> Value {
     const ZRRect bounds = c.self().send("bounds").rectValue();
     return VLAccessibilityConvertPathToScreenCoordinates(
-        makePath(ax::ZRRectMake(bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.width), 0, "oval"),
+        makePath(ax::makeRect(bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.width), 0, "oval"),
         c.self());
   });
-  ClassBuilder("VLControl").method("sendActionsForControlEvents:", "vQ", [](Call& c) -> Value {
+  ClassBuilder("VLControl").method("sendActionsForControlEvents:", "void(uint64)", [](Call& c) -> Value {
     sentEvents(c.self()).send("addObject:", c.arg(0).unsignedValue());
     return {};
-  }).method("sentControlEvents", "@", [](Call& c) -> Value { return sentEvents(c.self()); });
+  }).method("sentControlEvents", "object()", [](Call& c) -> Value { return sentEvents(c.self()); });
 
   ax::Runtime::install(previous);
 }

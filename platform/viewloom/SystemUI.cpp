@@ -3,7 +3,7 @@
 // the default answers that their overrides build on.
 #include "platform/viewloom/SystemUI.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Storage.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Internal.h"
@@ -31,69 +31,69 @@ Value storedMember(Call& c, const char* key) { return ax::_accessibilityValueFor
 
 void registerControls() {
   ClassBuilder("VLSlider", "VLControl")
-      .property("value", "f")
-      .property("minimumValue", "f")
-      .property("maximumValue", "f")
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .property("value", "float")
+      .property("minimumValue", "float")
+      .property("maximumValue", "float")
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return explicitOr(c, Attribute::Traits, [&] {
           const uint64_t base = c.self().send("isEnabled").boolValue() ? 0 : VLAccessibilityTraitNotEnabled;
           return Value(VLAccessibilityTraitAdjustable | base);
         });
       });
   ClassBuilder("VLTextField", "VLControl")
-      .property("text", "@")
-      .property("placeholder", "@")
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .property("text", "object")
+      .property("placeholder", "object")
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         return explicitOr(c, Attribute::Value, [&] { return c.self().send("text"); });
       })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return explicitOr(c, Attribute::Label, [&] { return c.self().send("placeholder"); });
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return explicitOr(c, Attribute::Traits, [] { return Value(kAXTextEntryTrait); });
       });
   ClassBuilder("VLTextView", "VLScrollView")
-      .property("text", "@")
-      .property("editable", "B", "isEditable")
-      .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+      .property("text", "object")
+      .property("editable", "bool", "isEditable")
+      .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
         Value self = c.super();
         self.send("setEditable:", true);
         return self;
       })
-      .method("isAccessibilityElement", "B",
+      .method("isAccessibilityElement", "bool()",
               [](Call& c) -> Value { return explicitOr(c, Attribute::IsElement, [] { return Value(true); }); })
-      .method("accessibilityValue", "@", [](Call& c) -> Value {
+      .method("accessibilityValue", "object()", [](Call& c) -> Value {
         return explicitOr(c, Attribute::Value, [&] { return c.self().send("text"); });
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return explicitOr(c, Attribute::Traits, [&] {
           return Value(c.self().send("isEditable").boolValue() ? kAXTextEntryTrait | kAXTextAreaTrait
                                                                : VLAccessibilityTraitStaticText);
         });
       });
   ClassBuilder("VLActivityIndicatorView", "VLView")
-      .property("animating", "B", "isAnimating", true)
-      .method("startAnimating", "v", [](Call& c) -> Value {
+      .property("animating", "bool", "isAnimating", true)
+      .method("startAnimating", "void()", [](Call& c) -> Value {
         c.selfObject()->setIvar("_animating", true);
         return {};
       })
-      .method("stopAnimating", "v", [](Call& c) -> Value {
+      .method("stopAnimating", "void()", [](Call& c) -> Value {
         c.selfObject()->setIvar("_animating", false);
         return {};
       });
-  ClassBuilder("VLWindow", "VLView").property("rootViewController", "@");
-  ClassBuilder("VLKeyboard", "VLView").classMethod("activeKeyboard", "@", [](Call&) -> Value {
+  ClassBuilder("VLWindow", "VLView").property("rootViewController", "object");
+  ClassBuilder("VLKeyboard", "VLView").classMethod("activeKeyboard", "object()", [](Call&) -> Value {
     return sActiveKeyboard.get();
   });
 
   ClassBuilder("VLImpactFeedbackGenerator")
-      .property("style", "q")
-      .method("initWithStyle:", "@q", [](Call& c) -> Value {
+      .property("style", "int64")
+      .method("initWithStyle:", "object(int64)", [](Call& c) -> Value {
         c.self().send("setStyle:", c.arg(0));
         return c.self();
       })
-      .method("prepare", "v", nilAnswer)
-      .method("impactOccurred", "v", [](Call& c) -> Value {
+      .method("prepare", "void()", nilAnswer)
+      .method("impactOccurred", "void()", [](Call& c) -> Value {
         HapticEvents::shared().impacts.push_back(c.self().send("style").integerValue());
         return {};
       });
@@ -104,10 +104,10 @@ void registerControls() {
 void registerContainers() {
   ClassBuilder("VLViewController")
       .ivar("_childViewControllers", "QNMutableArray")
-      .method("childViewControllers", "@", [](Call& c) -> Value {
+      .method("childViewControllers", "object()", [](Call& c) -> Value {
         return ax::makeArray(ax::arrayItems(c.selfObject()->ivar("_childViewControllers")));
       })
-      .method("addChildViewController:", "v@", [](Call& c) -> Value {
+      .method("addChildViewController:", "void(object)", [](Call& c) -> Value {
         Value children = c.selfObject()->ivar("_childViewControllers");
         if (children.isNil()) {
           children = ax::makeMutableArray();
@@ -119,30 +119,30 @@ void registerContainers() {
 
   ClassBuilder("VLTableViewCell")
       .property("editableTextField", "VLTextField")
-      .method("_accessibilityCellEditingControl", "@",
+      .method("_accessibilityCellEditingControl", "object()",
               [](Call& c) -> Value { return storedMember(c, "VLCellEditingControl"); })
-      .method("_accessibilitySetCellEditingControl:", "v@", [](Call& c) -> Value {
+      .method("_accessibilitySetCellEditingControl:", "void(object)", [](Call& c) -> Value {
         ax::_accessibilitySetRetainedValue(c.self(), c.arg(0), "VLCellEditingControl");
         return {};
       })
-      .method("_accessibilityCellReorderControl", "@",
+      .method("_accessibilityCellReorderControl", "object()",
               [](Call& c) -> Value { return storedMember(c, "VLCellReorderControl"); })
-      .method("_accessibilitySetCellReorderControl:", "v@", [](Call& c) -> Value {
+      .method("_accessibilitySetCellReorderControl:", "void(object)", [](Call& c) -> Value {
         ax::_accessibilitySetRetainedValue(c.self(), c.arg(0), "VLCellReorderControl");
         return {};
       });
 
   ClassBuilder("VLScrollView")
-      .method("_accessibilityScrollToFrame:forView:", "B{ZRRect}@", [](Call& c) -> Value {
+      .method("_accessibilityScrollToFrame:forView:", "bool(struct ZRRect, object)", [](Call& c) -> Value {
         const ZRRect inView = convertRectFromScreen(c.self(), c.arg(0).rectValue());
         const ax::ZRPoint origin = c.self().send("bounds").rectValue().origin;
         c.self().send("scrollRectToVisible:animated:",
-                      ax::ZRRectMake(inView.origin.x + origin.x, inView.origin.y + origin.y, inView.size.width,
+                      ax::makeRect(inView.origin.x + origin.x, inView.origin.y + origin.y, inView.size.width,
                                      inView.size.height),
                       false);
         return true;
       })
-      .method("accessibilityScrollUpPage", "B", [](Call& c) -> Value {
+      .method("accessibilityScrollUpPage", "bool()", [](Call& c) -> Value {
         const ZRRect bounds = c.self().send("bounds").rectValue();
         if (bounds.origin.y <= 0) return false;
         c.self().send("setContentOffset:", ax::ZRPoint{bounds.origin.x, std::max(0.0, bounds.origin.y - bounds.size.height)});
@@ -150,20 +150,20 @@ void registerContainers() {
       });
 
   ClassBuilder("VLApplication")
-      .method("_accessibilityMainWindow", "@", [](Call& c) -> Value { return storedMember(c, "VLMainWindow"); })
-      .method("_accessibilitySetMainWindow:", "v@", [](Call& c) -> Value {
+      .method("_accessibilityMainWindow", "object()", [](Call& c) -> Value { return storedMember(c, "VLMainWindow"); })
+      .method("_accessibilitySetMainWindow:", "void(object)", [](Call& c) -> Value {
         ax::_accessibilitySetRetainedValue(c.self(), c.arg(0), "VLMainWindow");
         return {};
       })
-      .method("_accessibilitySoftwareMimicKeyboard", "@", nilAnswer)
-      .method("_accessibilityActiveKeyboard", "@", nilAnswer);
+      .method("_accessibilitySoftwareMimicKeyboard", "object()", nilAnswer)
+      .method("_accessibilityActiveKeyboard", "object()", nilAnswer);
 
   ClassBuilder("VLAccessibilityCustomAction")
-      .method("_accessibilityCustomActionIdentifier", "@", [](Call& c) -> Value {
+      .method("_accessibilityCustomActionIdentifier", "object()", [](Call& c) -> Value {
         Value id = storedMember(c, "VLCustomActionIdentifier");
         return id.isNil() ? c.self().send("name") : id;
       })
-      .method("_accessibilitySetCustomActionIdentifier:", "v@", [](Call& c) -> Value {
+      .method("_accessibilitySetCustomActionIdentifier:", "void(object)", [](Call& c) -> Value {
         ax::_accessibilitySetRetainedValue(c.self(), c.arg(0), "VLCustomActionIdentifier");
         return {};
       });
@@ -171,44 +171,44 @@ void registerContainers() {
 
 void registerDefaults(ax::Runtime& rt) {
   ClassBuilder(rt.rootClass())
-      .method("accessibilityIdentification", "@",
+      .method("accessibilityIdentification", "object()",
               [](Call& c) -> Value { return storedMember(c, "VLAccessibilityIdentification"); })
-      .method("accessibilitySetIdentification:", "v@", [](Call& c) -> Value {
+      .method("accessibilitySetIdentification:", "void(object)", [](Call& c) -> Value {
         ax::_accessibilitySetRetainedValue(c.self(), c.arg(0), "VLAccessibilityIdentification");
         return {};
       })
-      .method("accessibilityElementIsFocused", "B", [](Call& c) -> Value {
+      .method("accessibilityElementIsFocused", "bool()", [](Call& c) -> Value {
         const Value focused = VLAccessibilityFocusedElement(VLAccessibilityNotificationReadwellIdentifier);
         return !focused.isNil() && focused.isEqual(c.self());
       })
-      .method("_accessibilityIsFKARunningForFocusItem", "B",
+      .method("_accessibilityIsFKARunningForFocusItem", "bool()",
               [](Call&) -> Value { return _VLAccessibilityFullKeyboardAccessEnabled(); })
-      .method("accessibilityFrameForScrolling", ax::enc::kRect,
+      .method("accessibilityFrameForScrolling", "struct ZRRect()",
               [](Call& c) -> Value { return c.self().send("accessibilityFrame"); })
-      .method("_privateAccessibilityCustomActions", "@", [](Call& c) -> Value {
+      .method("_privateAccessibilityCustomActions", "object()", [](Call& c) -> Value {
         return ax::makeArray(ax::arrayItems(c.self().send("accessibilityCustomActions")));
       })
-      .method("_accessibilityPerformCustomActionWithIdentifier:", "B@", [](Call& c) -> Value {
+      .method("_accessibilityPerformCustomActionWithIdentifier:", "bool(object)", [](Call& c) -> Value {
         for (const Value& action : ax::arrayItems(c.self().send("_privateAccessibilityCustomActions")))
           if (action.send("_accessibilityCustomActionIdentifier").isEqual(c.arg(0)))
             return action.send("perform");
         return false;
       })
-      .method("_accessibilityDefaultFocusGroupIdentifier", "@", [](Call& c) -> Value {
+      .method("_accessibilityDefaultFocusGroupIdentifier", "object()", [](Call& c) -> Value {
         return "VLDefaultFocusGroup." + c.self().valueClass()->name();
       })
-      .method("_accessibilityScrollStatus", "@", nilAnswer)
-      .method("_accessibilityOverridesInvalidFrames", "B", noAnswer)
-      .method("accessibilityUserInputLabels", "@", nilAnswer)
-      .method("accessibilityAttributedValue", "@", nilAnswer)
-      .method("_accessibilityMediaAnalysisOptions", "Q", [](Call&) -> Value { return uint64_t{0}; })
-      .method("_iosAccessibilityAttributeValue:", "@q", nilAnswer)
-      .method("accessibilityNavigationStyle", "q", [](Call&) -> Value { return int64_t{0}; })
-      .method("shouldGroupAccessibilityChildren", "B", noAnswer)
-      .method("focusGroupIdentifier", "@", nilAnswer)
-      .method("_accessibilityRoleDescription", "@", nilAnswer)
-      .method("_accessibilitySupportsActivateAction", "B", noAnswer)
-      .method("_accessibilityIgnoreInternalLabels", "B", noAnswer);
+      .method("_accessibilityScrollStatus", "object()", nilAnswer)
+      .method("_accessibilityOverridesInvalidFrames", "bool()", noAnswer)
+      .method("accessibilityUserInputLabels", "object()", nilAnswer)
+      .method("accessibilityAttributedValue", "object()", nilAnswer)
+      .method("_accessibilityMediaAnalysisOptions", "uint64()", [](Call&) -> Value { return uint64_t{0}; })
+      .method("_iosAccessibilityAttributeValue:", "object(int64)", nilAnswer)
+      .method("accessibilityNavigationStyle", "int64()", [](Call&) -> Value { return int64_t{0}; })
+      .method("shouldGroupAccessibilityChildren", "bool()", noAnswer)
+      .method("focusGroupIdentifier", "object()", nilAnswer)
+      .method("_accessibilityRoleDescription", "object()", nilAnswer)
+      .method("_accessibilitySupportsActivateAction", "bool()", noAnswer)
+      .method("_accessibilityIgnoreInternalLabels", "bool()", noAnswer);
 }
 
 [[maybe_unused]] const bool kRegistered = (ax::Runtime::addClassProvider(&registerSystemUIClasses), true);

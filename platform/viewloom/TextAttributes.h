@@ -5,8 +5,8 @@
 namespace vl {
 
 // The font of the text (a VLFont).
-inline constexpr const char* VLFontAttributeName = "VLFontAttributeName";
+inline constexpr const char* kTextFontAttribute = "font";
 // The colour of the text (a VLColor).
-inline constexpr const char* VLForegroundColorAttributeName = "VLForegroundColorAttributeName";
+inline constexpr const char* kTextColorAttribute = "color";
 
 }  // namespace vl

@@ -3,7 +3,7 @@
 #include "platform/viewloom/Quickdeck.h"
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Strings.h"
 
 namespace vl {
@@ -35,13 +35,13 @@ Value makeSubview(std::string_view className) { return makeView(className, {}); 
 ZRRect convertRectToScreen(const Value& view, const ZRRect& rect) {
   if (view.isNil()) return rect;
   const ZRPoint o = screenOrigin(view);
-  return ax::ZRRectMake(rect.origin.x + o.x, rect.origin.y + o.y, rect.size.width, rect.size.height);
+  return ax::makeRect(rect.origin.x + o.x, rect.origin.y + o.y, rect.size.width, rect.size.height);
 }
 
 ZRRect convertRectFromScreen(const Value& view, const ZRRect& rect) {
   if (view.isNil()) return rect;
   const ZRPoint o = screenOrigin(view);
-  return ax::ZRRectMake(rect.origin.x - o.x, rect.origin.y - o.y, rect.size.width, rect.size.height);
+  return ax::makeRect(rect.origin.x - o.x, rect.origin.y - o.y, rect.size.width, rect.size.height);
 }
 
 ZRRect VLAccessibilityConvertFrameToScreenCoordinates(const ZRRect& rect, const Value& view) {
@@ -59,28 +59,28 @@ void registerViewClasses(ax::Runtime&) {
   ClassBuilder("VLView", "VLResponder")
       .property("frame", ax::enc::kRect)
       .property("boundsOrigin", ax::enc::kPoint)
-      .property("hidden", "B", "isHidden")
-      .property("alpha", "d")
-      .property("tag", "q")
+      .property("hidden", "bool", "isHidden")
+      .property("alpha", "double")
+      .property("tag", "int64")
       .weakIvar("_superview", "VLView")
       .ivar("_subviews", "QNMutableArray")
       .weakIvar("_viewController", "VLViewController")
-      .method("init", "@", [](Call& c) -> Value { return c.self().send("initWithFrame:", ZRRect{}); })
-      .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+      .method("init", "object()", [](Call& c) -> Value { return c.self().send("initWithFrame:", ZRRect{}); })
+      .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
         c.self().send("setFrame:", c.arg(0));
         c.self().send("setAlpha:", 1.0);
         c.selfObject()->setIvar("_subviews", ax::makeMutableArray());
         return c.self();
       })
-      .method("bounds", ax::enc::kRect, [](Call& c) -> Value {
+      .method("bounds", "struct ZRRect()", [](Call& c) -> Value {
         const ZRRect frame = c.self().send("frame").rectValue();
         return ZRRect{c.self().send("boundsOrigin").pointValue(), frame.size};
       })
-      .method("superview", "@", [](Call& c) -> Value { return c.selfObject()->ivar("_superview"); })
-      .method("subviews", "@", [](Call& c) -> Value {
+      .method("superview", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_superview"); })
+      .method("subviews", "object()", [](Call& c) -> Value {
         return ax::makeArray(ax::arrayItems(c.selfObject()->ivar("_subviews")));
       })
-      .method("addSubview:", "v@", [](Call& c) -> Value {
+      .method("addSubview:", "void(object)", [](Call& c) -> Value {
         const Value view = c.arg(0);
         if (view.isNil() || view.isEqual(c.self())) return {};
         view.send("removeFromSuperview");
@@ -93,7 +93,7 @@ void registerViewClasses(ax::Runtime&) {
         view.object()->setIvar("_superview", c.self());
         return {};
       })
-      .method("removeFromSuperview", "v", [](Call& c) -> Value {
+      .method("removeFromSuperview", "void()", [](Call& c) -> Value {
         const Value superview = c.selfObject()->ivar("_superview");
         if (superview.isNil()) return {};
         const Value keep = c.self();  // the array may hold the last reference
@@ -101,44 +101,44 @@ void registerViewClasses(ax::Runtime&) {
         keep.object()->setIvar("_superview", Value());
         return {};
       })
-      .method("window", "@", [](Call& c) -> Value {
+      .method("window", "object()", [](Call& c) -> Value {
         Value v = c.self();
         while (!v.send("superview").isNil()) v = v.send("superview");
         return v;
       })
-      .method("convertRect:toView:", "{ZRRect}{ZRRect}@", [](Call& c) -> Value {
+      .method("convertRect:toView:", "struct ZRRect(struct ZRRect, object)", [](Call& c) -> Value {
         return convertRectFromScreen(c.arg(1), convertRectToScreen(c.self(), c.arg(0).rectValue()));
       })
-      .method("convertRect:fromView:", "{ZRRect}{ZRRect}@", [](Call& c) -> Value {
+      .method("convertRect:fromView:", "struct ZRRect(struct ZRRect, object)", [](Call& c) -> Value {
         return convertRectFromScreen(c.self(), convertRectToScreen(c.arg(1), c.arg(0).rectValue()));
       })
-      .method("convertPoint:fromView:", "{ZRPoint}{ZRPoint}@", [](Call& c) -> Value {
+      .method("convertPoint:fromView:", "struct ZRPoint(struct ZRPoint, object)", [](Call& c) -> Value {
         const ax::ZRPoint p = c.arg(0).pointValue();
-        const ZRRect r = convertRectFromScreen(c.self(), convertRectToScreen(c.arg(1), ax::ZRRectMake(p.x, p.y, 0, 0)));
+        const ZRRect r = convertRectFromScreen(c.self(), convertRectToScreen(c.arg(1), ax::makeRect(p.x, p.y, 0, 0)));
         return r.origin;
       })
       // Inside the bounds (the event is not used).
-      .method("pointInside:withEvent:", "B{ZRPoint}@", [](Call& c) -> Value {
+      .method("pointInside:withEvent:", "bool(struct ZRPoint, object)", [](Call& c) -> Value {
         const ax::ZRPoint p = c.arg(0).pointValue();
         const ZRRect b = c.self().send("bounds").rectValue();
         return p.x >= b.minX() && p.x < b.maxX() && p.y >= b.minY() && p.y < b.maxY();
       })
-      .method("layoutSubviews", "v", [](Call&) -> Value { return {}; })
-      .method("setNeedsLayout", "v", [](Call&) -> Value { return {}; })
-      .method("layoutIfNeeded", "v", [](Call& c) -> Value { return c.self().send("layoutSubviews"); })
-      .method("accessibilityFrame", ax::enc::kRect, [](Call& c) -> Value {
+      .method("layoutSubviews", "void()", [](Call&) -> Value { return {}; })
+      .method("setNeedsLayout", "void()", [](Call&) -> Value { return {}; })
+      .method("layoutIfNeeded", "void()", [](Call& c) -> Value { return c.self().send("layoutSubviews"); })
+      .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value {
         return explicitOr(c, Attribute::Frame,
                           [&] { return Value(convertRectToScreen(c.self(), c.self().send("bounds").rectValue())); });
       })
-      .method("_accessibilityViewIsVisible", "B", [](Call& c) -> Value {
+      .method("_accessibilityViewIsVisible", "bool()", [](Call& c) -> Value {
         for (Value v = c.self(); !v.isNil(); v = v.send("superview"))
           if (v.send("isHidden").boolValue() || v.send("alpha").doubleValue() <= 0) return false;
         return true;
       })
-      .method("_accessibilityViewController", "@", [](Call& c) -> Value { return c.selfObject()->ivar("_viewController"); })
+      .method("_accessibilityViewController", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_viewController"); })
       // The first of the view's ancestors (the view itself first when asked)
       // for which the block answers YES.
-      .method("_accessibilityFindAncestor:startWithSelf:", "@@?B", [](Call& c) -> Value {
+      .method("_accessibilityFindAncestor:startWithSelf:", "object(block, bool)", [](Call& c) -> Value {
         Value v = c.arg(1).boolValue() ? c.self() : c.self().send("superview");
         for (; !v.isNil(); v = v.send("superview"))
           if (ax::invokeBlock(c.arg(0), {v}).boolValue()) return v;
@@ -146,7 +146,7 @@ void registerViewClasses(ax::Runtime&) {
       })
       // The first descendant, depth first in subview order, for which the
       // block answers YES.
-      .method("_accessibilityFindSubviewDescendant:", "@@?", [](Call& c) -> Value {
+      .method("_accessibilityFindSubviewDescendant:", "object(block)", [](Call& c) -> Value {
         std::function<Value(const Value&)> search = [&](const Value& view) -> Value {
           for (const Value& sub : ax::arrayItems(view.send("subviews"))) {
             if (ax::invokeBlock(c.arg(0), {sub}).boolValue()) return sub;
@@ -158,10 +158,10 @@ void registerViewClasses(ax::Runtime&) {
       })
       // The view whose scroll view scrolls this one into view: by default
       // the superview.
-      .method("_accessibilityParentForFindingScrollParent", "@", [](Call& c) -> Value { return c.self().send("superview"); })
+      .method("_accessibilityParentForFindingScrollParent", "object()", [](Call& c) -> Value { return c.self().send("superview"); })
       // Scrolls the nearest scroll parent so that the view is visible;
       // answers whether there was one.
-      .method("_accessibilityScrollToVisible", "B", [](Call& c) -> Value {
+      .method("_accessibilityScrollToVisible", "bool()", [](Call& c) -> Value {
         Value scroll = c.self().send("_accessibilityParentForFindingScrollParent");
         while (!scroll.isNil() && !scroll.isKindOfClass("VLScrollView"))
           scroll = scroll.send("_accessibilityParentForFindingScrollParent");
@@ -171,36 +171,36 @@ void registerViewClasses(ax::Runtime&) {
         return true;
       })
       // The window that holds the view (its topmost superview here).
-      .method("_accessibilityWindow", "@", [](Call& c) -> Value { return c.self().send("window"); })
+      .method("_accessibilityWindow", "object()", [](Call& c) -> Value { return c.self().send("window"); })
       // From a window's coordinates (nil: the screen's) into the view's.
-      .method("convertRect:fromWindow:", "{ZRRect}{ZRRect}@", [](Call& c) -> Value {
+      .method("convertRect:fromWindow:", "struct ZRRect(struct ZRRect, object)", [](Call& c) -> Value {
         return convertRectFromScreen(c.self(), convertRectToScreen(c.arg(1), c.arg(0).rectValue()));
       });
 
   ClassBuilder("VLLabel", "VLView")
-      .property("text", "@")
-      .property("font", "@")
-      .property("textColor", "@")
-      .method("isAccessibilityElement", "B",
+      .property("text", "object")
+      .property("font", "object")
+      .property("textColor", "object")
+      .method("isAccessibilityElement", "bool()",
               [](Call& c) -> Value { return explicitOr(c, Attribute::IsElement, [] { return Value(true); }); })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return explicitOr(c, Attribute::Label, [&] { return c.self().send("text"); });
       })
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return explicitOr(c, Attribute::Traits, [] { return Value(VLAccessibilityTraitStaticText); });
       });
 
   ClassBuilder("VLImage")
       .property("size", ax::enc::kSize)
-      .property("name", "@")
-      .classMethod("imageNamed:", "@@", [](Call& c) -> Value {
+      .property("name", "object")
+      .classMethod("imageNamed:", "object(object)", [](Call& c) -> Value {
         Value image = ax::make("VLImage");
         image.send("setName:", c.arg(0));
         return image;
       });
   ClassBuilder("VLImageView", "VLView")
-      .property("image", "@")
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .property("image", "object")
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return explicitOr(c, Attribute::Traits, [] { return Value(VLAccessibilityTraitImage); });
       });
 
@@ -211,24 +211,24 @@ void registerViewClasses(ax::Runtime&) {
     return traits;
   };
   ClassBuilder("VLControl", "VLView")
-      .property("enabled", "B", "isEnabled")
-      .property("selected", "B", "isSelected")
-      .property("highlighted", "B", "isHighlighted")
-      .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+      .property("enabled", "bool", "isEnabled")
+      .property("selected", "bool", "isSelected")
+      .property("highlighted", "bool", "isHighlighted")
+      .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
         Value self = c.super();
         self.send("setEnabled:", true);
         return self;
       })
-      .method("isAccessibilityElement", "B",
+      .method("isAccessibilityElement", "bool()",
               [](Call& c) -> Value { return explicitOr(c, Attribute::IsElement, [] { return Value(true); }); })
-      .method("accessibilityTraits", "Q", [controlTraits](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [controlTraits](Call& c) -> Value {
         return explicitOr(c, Attribute::Traits, [&] { return Value(controlTraits(c.self())); });
       });
 
   ClassBuilder("VLButton", "VLControl")
       .property("titleLabel", "VLLabel", {}, true)
       .property("imageView", "VLImageView", {}, true)
-      .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+      .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
         Value self = c.super();
         Value title = makeSubview("VLLabel");
         Value image = makeSubview("VLImageView");
@@ -238,15 +238,15 @@ void registerViewClasses(ax::Runtime&) {
         self.send("addSubview:", title);
         return self;
       })
-      .method("setTitle:forState:", "v@Q", [](Call& c) -> Value {
+      .method("setTitle:forState:", "void(object, uint64)", [](Call& c) -> Value {
         c.self().send("titleLabel").send("setText:", c.arg(0));
         return {};
       })
-      .method("currentTitle", "@", [](Call& c) -> Value { return c.self().send("titleLabel").send("text"); })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("currentTitle", "object()", [](Call& c) -> Value { return c.self().send("titleLabel").send("text"); })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         return explicitOr(c, Attribute::Label, [&] { return c.self().send("currentTitle"); });
       })
-      .method("accessibilityTraits", "Q", [controlTraits](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [controlTraits](Call& c) -> Value {
         return explicitOr(c, Attribute::Traits,
                           [&] { return Value(VLAccessibilityTraitButton | controlTraits(c.self())); });
       });
@@ -257,13 +257,13 @@ void registerViewClasses(ax::Runtime&) {
       // The part of the scroll view that content is not covered in, as
       // assistive technologies are told by the host.
       .ivar("_accessibilityVisibleContentInset", ax::enc::kInsets)
-      .method("contentOffset", ax::enc::kPoint, [](Call& c) -> Value { return c.self().send("boundsOrigin"); })
-      .method("setContentOffset:", "v{ZRPoint}", [](Call& c) -> Value {
+      .method("contentOffset", "struct ZRPoint()", [](Call& c) -> Value { return c.self().send("boundsOrigin"); })
+      .method("setContentOffset:", "void(struct ZRPoint)", [](Call& c) -> Value {
         return c.self().send("setBoundsOrigin:", c.arg(0));
       })
       // Moves the offset the least so that the rectangle (in the scroll
       // view's coordinates) is visible; animation is not modelled.
-      .method("scrollRectToVisible:animated:", "v{ZRRect}B", [](Call& c) -> Value {
+      .method("scrollRectToVisible:animated:", "void(struct ZRRect, bool)", [](Call& c) -> Value {
         const ZRRect rect = c.arg(0).rectValue();
         const ZRRect visible = c.self().send("bounds").rectValue();
         ZRPoint offset = visible.origin;
@@ -274,10 +274,10 @@ void registerViewClasses(ax::Runtime&) {
         c.self().send("setContentOffset:", offset);
         return {};
       })
-      .method("_accessibilityVisibleContentInset", ax::enc::kInsets, [](Call& c) -> Value {
+      .method("_accessibilityVisibleContentInset", "struct VLEdgeInsets()", [](Call& c) -> Value {
         return Value(c.selfObject()->ivar("_accessibilityVisibleContentInset").insetsValue());
       })
-      .method("_accessibilitySetVisibleContentInset:", "v{VLEdgeInsets}", [](Call& c) -> Value {
+      .method("_accessibilitySetVisibleContentInset:", "void(struct VLEdgeInsets)", [](Call& c) -> Value {
         c.selfObject()->setIvar("_accessibilityVisibleContentInset", Value(c.arg(0).insetsValue()));
         return {};
       });
@@ -287,7 +287,7 @@ void registerViewClasses(ax::Runtime&) {
       .weakProperty("dataSource")
       .weakProperty("delegate")
       // Header views that assistive technologies read before the rows.
-      .method("_accessibilitySupplementaryHeaderViews", "@", [](Call& c) -> Value {
+      .method("_accessibilitySupplementaryHeaderViews", "object()", [](Call& c) -> Value {
         const Value header = c.self().send("tableHeaderView");
         return header.isNil() ? Value() : ax::makeArray({header});
       });
@@ -295,11 +295,11 @@ void registerViewClasses(ax::Runtime&) {
       .property("visibleCells", "QNArray")
       .weakProperty("dataSource")
       .weakProperty("delegate")
-      .method("_accessibilityContentInset", ax::enc::kInsets,
+      .method("_accessibilityContentInset", "struct VLEdgeInsets()",
               [](Call& c) -> Value { return Value(c.self().send("contentInset").insetsValue()); })
       // Items that assistive technologies visit besides the cells.
-      .method("_accessibilityOtherCollectionViewItems", "@", [](Call&) -> Value { return ax::makeArray(); })
-      .method("_accessibilityOpaqueElementScrollsContentIntoView", "B", [](Call&) -> Value { return false; });
+      .method("_accessibilityOtherCollectionViewItems", "object()", [](Call&) -> Value { return ax::makeArray(); })
+      .method("_accessibilityOpaqueElementScrollsContentIntoView", "bool()", [](Call&) -> Value { return false; });
 
   auto cellLabel = [](Call& c) -> Value {
     return explicitOr(c, Attribute::Label, [&] {
@@ -308,12 +308,12 @@ void registerViewClasses(ax::Runtime&) {
     });
   };
   ClassBuilder("VLTableViewCell", "VLView")
-      .property("reuseIdentifier", "@")
+      .property("reuseIdentifier", "object")
       .property("textLabel", "VLLabel", {}, true)
       .property("detailTextLabel", "VLLabel", {}, true)
       .property("imageView", "VLImageView", {}, true)
       .property("contentView", "VLView", {}, true)
-      .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+      .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
         Value self = c.super();
         Value content = makeSubview("VLView");
         self.send("addSubview:", content);
@@ -325,18 +325,18 @@ void registerViewClasses(ax::Runtime&) {
         }
         return self;
       })
-      .method("initWithStyle:reuseIdentifier:", "@q@", [](Call& c) -> Value {
+      .method("initWithStyle:reuseIdentifier:", "object(int64, object)", [](Call& c) -> Value {
         Value self = c.self().send("initWithFrame:", ZRRect{});
         self.send("setReuseIdentifier:", c.arg(1));
         return self;
       })
-      .method("isAccessibilityElement", "B",
+      .method("isAccessibilityElement", "bool()",
               [](Call& c) -> Value { return explicitOr(c, Attribute::IsElement, [] { return Value(true); }); })
-      .method("accessibilityLabel", "@", cellLabel);
+      .method("accessibilityLabel", "object()", cellLabel);
   ClassBuilder("VLCollectionViewCell", "VLView")
-      .property("reuseIdentifier", "@")
+      .property("reuseIdentifier", "object")
       .property("contentView", "VLView", {}, true)
-      .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+      .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
         Value self = c.super();
         Value content = makeSubview("VLView");
         self.send("addSubview:", content);
@@ -354,20 +354,20 @@ void registerViewClasses(ax::Runtime&) {
     return guide;
   };
   ClassBuilder("VLViewController", "VLResponder")
-      .property("title", "@")
+      .property("title", "object")
       .ivar("_view", "VLView")
       .ivar("_topLayoutGuide", "VLLayoutGuide")
       .ivar("_bottomLayoutGuide", "VLLayoutGuide")
       // The bars' extent over the view (length 0 until the host sets it).
-      .method("topLayoutGuide", "@", [layoutGuide](Call& c) -> Value { return layoutGuide(c, "_topLayoutGuide"); })
-      .method("bottomLayoutGuide", "@",
+      .method("topLayoutGuide", "object()", [layoutGuide](Call& c) -> Value { return layoutGuide(c, "_topLayoutGuide"); })
+      .method("bottomLayoutGuide", "object()",
               [layoutGuide](Call& c) -> Value { return layoutGuide(c, "_bottomLayoutGuide"); })
-      .method("loadView", "v", [](Call& c) -> Value {
+      .method("loadView", "void()", [](Call& c) -> Value {
         c.selfObject()->setIvar("_view", makeSubview("VLView"));
         return {};
       })
-      .method("isViewLoaded", "B", [](Call& c) -> Value { return !c.selfObject()->ivar("_view").isNil(); })
-      .method("view", "@", [](Call& c) -> Value {
+      .method("isViewLoaded", "bool()", [](Call& c) -> Value { return !c.selfObject()->ivar("_view").isNil(); })
+      .method("view", "object()", [](Call& c) -> Value {
         if (c.selfObject()->ivar("_view").isNil()) {
           c.self().send("loadView");
           Value view = c.selfObject()->ivar("_view");
@@ -376,21 +376,21 @@ void registerViewClasses(ax::Runtime&) {
         }
         return c.selfObject()->ivar("_view");
       })
-      .method("setView:", "v@", [](Call& c) -> Value {
+      .method("setView:", "void(object)", [](Call& c) -> Value {
         c.selfObject()->setIvar("_view", c.arg(0));
         if (c.arg(0).isObject() && c.arg(0).object()->hasIvar("_viewController"))
           c.arg(0).object()->setIvar("_viewController", c.self());
         return {};
       })
-      .method("viewDidLoad", "v", [](Call&) -> Value { return {}; })
-      .method("viewWillAppear:", "vB", [](Call&) -> Value { return {}; })
-      .method("viewDidAppear:", "vB", [](Call&) -> Value { return {}; });
+      .method("viewDidLoad", "void()", [](Call&) -> Value { return {}; })
+      .method("viewWillAppear:", "void(bool)", [](Call&) -> Value { return {}; })
+      .method("viewDidAppear:", "void(bool)", [](Call&) -> Value { return {}; });
   ClassBuilder("VLTableViewController", "VLViewController")
-      .method("loadView", "v", [](Call& c) -> Value {
+      .method("loadView", "void()", [](Call& c) -> Value {
         c.self().send("setView:", makeSubview("VLTableView"));
         return {};
       })
-      .method("tableView", "@", [](Call& c) -> Value {
+      .method("tableView", "object()", [](Call& c) -> Value {
         Value view = c.self().send("view");
         return view.isKindOfClass("VLTableView") ? view : Value();
       });
@@ -405,17 +405,17 @@ void registerViewClasses(ax::Runtime&) {
   ClassBuilder("QNIndexPath")
       .ivar("_row", ax::enc::kInt64)
       .ivar("_section", ax::enc::kInt64)
-      .method("row", "q", [](Call& c) -> Value { return c.selfObject()->ivar("_row").integerValue(); })
-      .method("item", "q", [](Call& c) -> Value { return c.selfObject()->ivar("_row").integerValue(); })
-      .method("section", "q", [](Call& c) -> Value { return c.selfObject()->ivar("_section").integerValue(); })
-      .classMethod("indexPathForRow:inSection:", "@qq",
+      .method("row", "int64()", [](Call& c) -> Value { return c.selfObject()->ivar("_row").integerValue(); })
+      .method("item", "int64()", [](Call& c) -> Value { return c.selfObject()->ivar("_row").integerValue(); })
+      .method("section", "int64()", [](Call& c) -> Value { return c.selfObject()->ivar("_section").integerValue(); })
+      .classMethod("indexPathForRow:inSection:", "object(int64, int64)",
                    [indexPath](Call& c) -> Value { return indexPath(c.arg(0), c.arg(1)); })
-      .classMethod("indexPathForItem:inSection:", "@qq",
+      .classMethod("indexPathForItem:inSection:", "object(int64, int64)",
                    [indexPath](Call& c) -> Value { return indexPath(c.arg(0), c.arg(1)); });
 
   // The application object, one per runtime.
   static const ax::ProcessValue sSharedApplication;
-  ClassBuilder("VLApplication", "VLResponder").classMethod("sharedApplication", "@", [](Call& c) -> Value {
+  ClassBuilder("VLApplication", "VLResponder").classMethod("sharedApplication", "object()", [](Call& c) -> Value {
     Value app = sSharedApplication.get();
     if (app.isNil()) {
       app = Value(c.self().classObject()->allocate()).send("init");
@@ -425,11 +425,11 @@ void registerViewClasses(ax::Runtime&) {
   });
 
   ClassBuilder("VLColor")
-      .property("red", "d")
-      .property("green", "d")
-      .property("blue", "d")
-      .property("alpha", "d")
-      .classMethod("colorWithRed:green:blue:alpha:", "@dddd", [](Call& c) -> Value {
+      .property("red", "double")
+      .property("green", "double")
+      .property("blue", "double")
+      .property("alpha", "double")
+      .classMethod("colorWithRed:green:blue:alpha:", "object(double, double, double, double)", [](Call& c) -> Value {
         Value color = ax::make("VLColor");
         color.send("setRed:", c.arg(0));
         color.send("setGreen:", c.arg(1));
@@ -437,15 +437,15 @@ void registerViewClasses(ax::Runtime&) {
         color.send("setAlpha:", c.arg(3));
         return color;
       })
-      .classMethod("colorWithHue:saturation:brightness:alpha:", "@dddd",
+      .classMethod("colorWithHue:saturation:brightness:alpha:", "object(double, double, double, double)",
                    [](Call& c) -> Value {
                      return colorWithHue(c.arg(0).doubleValue(), c.arg(1).doubleValue(), c.arg(2).doubleValue(),
                                          c.arg(3).doubleValue());
                    })
-      .method("_luminance", "d", [](Call& c) -> Value { return colorLuminance(c.self()); })
-      .method("_accessibilityColorDescription", "@",
+      .method("_luminance", "double()", [](Call& c) -> Value { return colorLuminance(c.self()); })
+      .method("_accessibilityColorDescription", "object()",
               [](Call& c) -> Value { return AXColorStringForColor(c.self(), 0); });
-  ClassBuilder("VLFont").property("fontName", "@").property("pointSize", "d");
+  ClassBuilder("VLFont").property("fontName", "object").property("pointSize", "double");
 }
 
 void registerClasses(ax::Runtime& runtime) {

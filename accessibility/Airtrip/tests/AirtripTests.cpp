@@ -25,27 +25,27 @@ const char* const kCardLabels[] = {
 class AirtripTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("HJAirline").property("name", "@");
-    ClassBuilder("HJAirport").property("name", "@").property("IATACode", "@").property("timeZone", "@");
-    ClassBuilder("HJFlightTime").property("date", "@");
-    ClassBuilder("HJFlightStep").property("airport", "@").property("terminal", "@").property("gate", "@").property("time", "@");
-    ClassBuilder("HJFlightLeg").property("departure", "@").property("arrival", "@").property("status", "q").property(
-        "duration", "d");
-    ClassBuilder("HJFlight").property("airline", "@").property("flightCode", "@");
+    ClassBuilder("HJAirline").property("name", "object");
+    ClassBuilder("HJAirport").property("name", "object").property("IATACode", "object").property("timeZone", "object");
+    ClassBuilder("HJFlightTime").property("date", "object");
+    ClassBuilder("HJFlightStep").property("airport", "object").property("terminal", "object").property("gate", "object").property("time", "object");
+    ClassBuilder("HJFlightLeg").property("departure", "object").property("arrival", "object").property("status", "int64").property(
+        "duration", "double");
+    ClassBuilder("HJFlight").property("airline", "object").property("flightCode", "object");
     ClassBuilder card("HJFlightInfoView", "VLView");
-    card.property("leg", "@").property("flight", "@").property("flightButton", "@").ivar("_loads", "q");
-    for (const char* name : kCardLabels) card.property(name, "@");
-    card.method("setFlight:", "v@", [](Call& c) -> Value {
+    card.property("leg", "object").property("flight", "object").property("flightButton", "object").ivar("_loads", "int64");
+    for (const char* name : kCardLabels) card.property(name, "object");
+    card.method("setFlight:", "void(object)", [](Call& c) -> Value {
       c.selfObject()->setIvar("_flight", c.arg(0));
       return {};
     });
     declarePlaneTracker();
     ClassBuilder("HJLoadingView", "VLView");
     ClassBuilder("HJFlightView", "VLView")
-        .property("mapView", "@")
-        .property("errorView", "@")
-        .property("loadingView", "@")
-        .property("labelAirlineName", "@")
+        .property("mapView", "object")
+        .property("errorView", "object")
+        .property("loadingView", "object")
+        .property("labelAirlineName", "object")
         .ivar("_planeTracker", "HJPlaneTrackerAnnotationView");
     LocaleSettings::shared().timeZone = "UTC";
     loadBundle("Airtrip");
@@ -64,26 +64,26 @@ class AirtripTest : public testkit::PluginTest {
     ClassBuilder("ZNAnnotationView", "VLView");
     ClassBuilder("HJPlaneTrackerAnnotationView", "ZNAnnotationView")
         .protocol("ZNAnnotation")
-        .property("currentProgress", "d")
+        .property("currentProgress", "double")
         .property("coordinate", enc::kPoint)
         .ivar("_showsPlane", enc::kBool)
-        .method("currentLocation", "{WQLocationCoordinate2D=dd}", [](Call& c) -> Value { return c.self().send("coordinate"); });
-    ClassBuilder("WQLocation").property("latitude", "d").property("longitude", "d").method(
-        "initWithLatitude:longitude:", "@dd", [](Call& c) -> Value {
+        .method("currentLocation", "struct WQLocationCoordinate2D()", [](Call& c) -> Value { return c.self().send("coordinate"); });
+    ClassBuilder("WQLocation").property("latitude", "double").property("longitude", "double").method(
+        "initWithLatitude:longitude:", "object(double, double)", [](Call& c) -> Value {
           c.self().send("setLatitude:", c.arg(0));
           c.self().send("setLongitude:", c.arg(1));
           return c.self();
         });
-    ClassBuilder("WQGeocoder").method("reverseGeocodeLocation:completionHandler:", "v@@?", [](Call& c) -> Value {
+    ClassBuilder("WQGeocoder").method("reverseGeocodeLocation:completionHandler:", "void(object, block)", [](Call& c) -> Value {
       sRequests.push_back({c.arg(0).send("latitude").doubleValue(), c.arg(0).send("longitude").doubleValue(), c.arg(1)});
       return {};
     });
     ClassBuilder("WQPlacemark")
-        .property("locality", "@")
-        .property("administrativeArea", "@")
-        .property("country", "@")
-        .property("inlandWater", "@")
-        .property("ocean", "@");
+        .property("locality", "object")
+        .property("administrativeArea", "object")
+        .property("country", "object")
+        .property("inlandWater", "object")
+        .property("ocean", "object");
   }
 
   static Value placemark(const char* locality, const char* area, const char* country, const char* water,
@@ -100,7 +100,7 @@ class AirtripTest : public testkit::PluginTest {
     invokeBlock(sRequests.at(i).completion, {placemarks, error});
   }
   Value plane(double progress) {
-    Value view = vl::makeView("HJPlaneTrackerAnnotationView", ZRRectMake(0, 0, 30, 30));
+    Value view = vl::makeView("HJPlaneTrackerAnnotationView", makeRect(0, 0, 30, 30));
     view.send("setCurrentProgress:", progress);
     view.object()->setIvar("_showsPlane", true);
     return view;
@@ -129,9 +129,9 @@ class AirtripTest : public testkit::PluginTest {
 
   // A card of 23 labels stacked 20 points apart, with a flight and a leg.
   Value card(int64_t status = 1) {
-    Value view = vl::makeView("HJFlightInfoView", ZRRectMake(0, 0, 320, 600));
+    Value view = vl::makeView("HJFlightInfoView", makeRect(0, 0, 320, 600));
     for (size_t i = 0; i < std::size(kCardLabels); ++i) {
-      Value l = vl::makeView("VLLabel", ZRRectMake(10, 20.0 * i, 100, 18));
+      Value l = vl::makeView("VLLabel", makeRect(10, 20.0 * i, 100, 18));
       l.send("setText:", kCardLabels[i]);
       vl::addSubview(view, l);
       view.send(std::string("set") + char(std::toupper(kCardLabels[i][0])) + (kCardLabels[i] + 1) + ":", l);
@@ -149,7 +149,7 @@ class AirtripTest : public testkit::PluginTest {
     leg.send("setDeparture:", step("Harbor Field", "HBF", "America/New_York", "B", "12", 0));
     leg.send("setArrival:", step(nullptr, "LKS", "Europe/Berlin", "", "", 3600));
     view.send("setLeg:", leg);
-    Value button = vl::makeView("VLButton", ZRRectMake(200, 0, 40, 40));
+    Value button = vl::makeView("VLButton", makeRect(200, 0, 40, 40));
     vl::addSubview(view, button);
     view.send("setFlightButton:", button);
     return view;
@@ -190,10 +190,10 @@ TEST_F(AirtripTest, CardReadsAsComposedElementsInOrder) {
   EXPECT_EQ(items[0].send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitStaticText);
   EXPECT_TRUE(items[0].send("accessibilityContainer").isEqual(view));
   // Frames: unions of the labels each element stands for.
-  EXPECT_EQ(items[0].send("accessibilityFrame").rectValue(), ZRRectMake(10, 0, 100, 38));
-  EXPECT_EQ(items[1].send("accessibilityFrame").rectValue(), ZRRectMake(10, 40, 100, 38));
-  EXPECT_EQ(items[2].send("accessibilityFrame").rectValue(), ZRRectMake(10, 80, 100, 78));
-  EXPECT_EQ(items[8].send("accessibilityFrame").rectValue(), ZRRectMake(10, 420, 100, 38));
+  EXPECT_EQ(items[0].send("accessibilityFrame").rectValue(), makeRect(10, 0, 100, 38));
+  EXPECT_EQ(items[1].send("accessibilityFrame").rectValue(), makeRect(10, 40, 100, 38));
+  EXPECT_EQ(items[2].send("accessibilityFrame").rectValue(), makeRect(10, 80, 100, 78));
+  EXPECT_EQ(items[8].send("accessibilityFrame").rectValue(), makeRect(10, 420, 100, 38));
   // Asked again: the very same list.
   EXPECT_TRUE(view.send("accessibilityElements").isEqual(list));
   EXPECT_TRUE(arrayItems(view.send("accessibilityElements"))[0].isEqual(items[0]));
@@ -203,13 +203,13 @@ TEST_F(AirtripTest, FramesFollowLayoutAndSkipEmptyLabels) {
   Value view = card();
   const auto items = arrayItems(view.send("accessibilityElements"));
   Value airline = label(view, "labelAirlineName");
-  airline.send("setFrame:", ZRRectMake(10, 0, 0, 0));
-  EXPECT_EQ(items[0].send("accessibilityFrame").rectValue(), ZRRectMake(10, 20, 100, 18));
-  label(view, "labelFlightCode").send("setFrame:", ZRRectMake(0, 0, 0, 0));
+  airline.send("setFrame:", makeRect(10, 0, 0, 0));
+  EXPECT_EQ(items[0].send("accessibilityFrame").rectValue(), makeRect(10, 20, 100, 18));
+  label(view, "labelFlightCode").send("setFrame:", makeRect(0, 0, 0, 0));
   EXPECT_TRUE(items[0].send("accessibilityFrame").rectValue().isEmpty());
   // Moving the card moves the elements.
-  view.send("setFrame:", ZRRectMake(0, 100, 320, 600));
-  EXPECT_EQ(items[1].send("accessibilityFrame").rectValue(), ZRRectMake(10, 140, 100, 38));
+  view.send("setFrame:", makeRect(0, 100, 320, 600));
+  EXPECT_EQ(items[1].send("accessibilityFrame").rectValue(), makeRect(10, 140, 100, 38));
 }
 
 TEST_F(AirtripTest, LocationKeysByTerminalAndGate) {
@@ -258,7 +258,7 @@ TEST_F(AirtripTest, WithoutLegOrButtonTheLabelsSpeak) {
   const auto labels = labelsOf(makeArray(items));
   EXPECT_EQ(labels[2], "labelDepartureCity, labelDepartureCode, labelDepartureInfo1");
   EXPECT_EQ(labels[3], "labelArrivalCity, labelArrivalCode, labelArrivalInfo1, labelArrivalInfo2");
-  EXPECT_EQ(items[2].send("accessibilityFrame").rectValue(), ZRRectMake(10, 80, 100, 58));
+  EXPECT_EQ(items[2].send("accessibilityFrame").rectValue(), makeRect(10, 80, 100, 58));
 }
 
 TEST_F(AirtripTest, SetFlightCallsHostThenLoadsInformation) {
@@ -361,12 +361,12 @@ struct FlightView {
 
 FlightView flightView() {
   FlightView f;
-  f.view = vl::makeView("HJFlightView", ZRRectMake(0, 0, 320, 480));
-  f.map = vl::makeView("VLView", ZRRectMake(0, 0, 320, 100));
-  f.error = vl::makeView("VLView", ZRRectMake(0, 0, 320, 480));
-  f.loading = vl::makeView("HJLoadingView", ZRRectMake(0, 0, 320, 480));
-  f.scroll = vl::makeView("VLScrollView", ZRRectMake(0, 100, 320, 200));
-  f.airline = vl::makeView("VLLabel", ZRRectMake(10, 500, 100, 20));
+  f.view = vl::makeView("HJFlightView", makeRect(0, 0, 320, 480));
+  f.map = vl::makeView("VLView", makeRect(0, 0, 320, 100));
+  f.error = vl::makeView("VLView", makeRect(0, 0, 320, 480));
+  f.loading = vl::makeView("HJLoadingView", makeRect(0, 0, 320, 480));
+  f.scroll = vl::makeView("VLScrollView", makeRect(0, 100, 320, 200));
+  f.airline = vl::makeView("VLLabel", makeRect(10, 500, 100, 20));
   for (const Value& v : {f.map, f.error, f.loading, f.scroll}) vl::addSubview(f.view, v);
   vl::addSubview(f.scroll, f.airline);
   f.view.send("setMapView:", f.map);

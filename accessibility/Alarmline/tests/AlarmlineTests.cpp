@@ -16,15 +16,15 @@ constexpr const char* kBundle = "com.orvane.Alarmline.axbundle";
 class AlarmlineTest : public testkit::PluginTest {
  protected:
   void defineHost() {
-    ClassBuilder("FJAlarmObject").property("hour", "q").property("minute", "q");
-    ClassBuilder("VZUIAlarmView", "VLView").property("repeatText", "@").property("enabledSwitch", "VLControl");
+    ClassBuilder("FJAlarmObject").property("hour", "int64").property("minute", "int64");
+    ClassBuilder("VZUIAlarmView", "VLView").property("repeatText", "object").property("enabledSwitch", "VLControl");
     ClassBuilder("AlarmlineAlarmSnippetCell", "VLTableViewCell")
         .ivar("_alarmView", "VZUIAlarmView")
         .property("alarm", "FJAlarmObject")
-        .method("init", "@", [](Call& c) -> Value {
+        .method("init", "object()", [](Call& c) -> Value {
           Value self = c.super();
           Value alarmView = vl::makeView("VZUIAlarmView", {});
-          Value toggle = vl::makeView("VLControl", ZRRectMake(250, 10, 50, 30));
+          Value toggle = vl::makeView("VLControl", makeRect(250, 10, 50, 30));
           toggle.send("setAccessibilityValue:", "1");
           toggle.send("setAccessibilityTraits:", vl::VLAccessibilityTraitButton | vl::VLAccessibilityTraitToggle);
           alarmView.send("setEnabledSwitch:", toggle);
@@ -32,9 +32,9 @@ class AlarmlineTest : public testkit::PluginTest {
           return self;
         });
     ClassBuilder("TimerSnippetTimeView", "VLView")
-        .ivar("_running", "c")
-        .ivar("_fireTime", "d")
-        .method("updateDisplayWithTime:", "Bd", [](Call&) -> Value { return true; });
+        .ivar("_running", "int8")
+        .ivar("_fireTime", "double")
+        .method("updateDisplayWithTime:", "bool(double)", [](Call&) -> Value { return true; });
     ClassBuilder("AlarmlineTimerSnippetCell", "VLTableViewCell").ivar("_timeView", "TimerSnippetTimeView");
     ClassBuilder("VZUIDateLabel", "VLView").property("dateLabel", "VLLabel");
     ClassBuilder("VZUIWorldClockCellView", "VLView")

@@ -14,13 +14,13 @@ class AlertsetupTest : public testkit::PluginTest {
     ClassBuilder("NotificationCell", "VLTableViewCell");
     ClassBuilder("AlertDeliveryLocationView", "VLView")
         .ivar("_typeLabel", "VLLabel")
-        .property("selected", "B")
-        .property("type", "Q");
+        .property("selected", "bool")
+        .property("type", "uint64");
     ClassBuilder("AlertDeliveryTypeCell", "VLTableViewCell");
     loadBundle("Alertsetup");
   }
   static Value location(uint64_t type, bool selected) {
-    Value view = vl::makeView("AlertDeliveryLocationView", ZRRectMake(0, 0, 100, 120));
+    Value view = vl::makeView("AlertDeliveryLocationView", makeRect(0, 0, 100, 120));
     Value label = vl::makeView("VLLabel", ZRRect{});
     label.send("setText:", "Type label");
     view.object()->setIvar("_typeLabel", label);

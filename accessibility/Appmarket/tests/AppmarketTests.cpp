@@ -17,22 +17,22 @@ using storetest::configuration;
 // The store app on top of the store framework's fake host.
 void declareAppHost() {
   storetest::declareStoreHost();
-  ClassBuilder("VKTableCell").property("configuration", "@");
+  ClassBuilder("VKTableCell").property("configuration", "object");
   ClassBuilder("XQTableCell", "VKTableCell");
   ClassBuilder("XQTrackListCellConfiguration", "VKItemCellConfiguration");
   ClassBuilder("XQTrackListLinkCellConfiguration", "VKArrayCellConfiguration");
-  ClassBuilder("XQTrackListCopyrightFooterView", "VLView").property("text", "@");
+  ClassBuilder("XQTrackListCopyrightFooterView", "VLView").property("text", "object");
   ClassBuilder("XQTrackListHeaderView", "VLView")
       .ivar("_offerButton", "VKItemOfferButton")
       .ivar("_albumLabel", "VLLabel")
       .ivar("_artistLabel", "VLLabel")
       .ivar("_releaseDateLabel", "VLLabel")
-      .method("dealloc", "v", [](Call& c) -> Value {
+      .method("dealloc", "void()", [](Call& c) -> Value {
         storetest::record(c.self(), "dealloc");
         return {};
       });
-  ClassBuilder("VYMoviePlayerViewController", "VLViewController").property("moviePlayer", "@");
-  ClassBuilder("VLTableViewCellAccessibility").method("_accessibilityClearChildren", "v", [](Call&) -> Value {
+  ClassBuilder("VYMoviePlayerViewController", "VLViewController").property("moviePlayer", "object");
+  ClassBuilder("VLTableViewCellAccessibility").method("_accessibilityClearChildren", "void()", [](Call&) -> Value {
     return {};
   });
 }
@@ -61,7 +61,7 @@ class AppmarketTest : public testkit::PluginTest {
     h.object()->setIvar("_albumLabel", label("Blue"));
     h.object()->setIvar("_releaseDateLabel", label("May 1, 2020"));
     if (offer) {
-      Value button = vl::makeView("VKItemOfferButton", ZRRectMake(frame.size.width - 80, 10, 70, 30));
+      Value button = vl::makeView("VKItemOfferButton", makeRect(frame.size.width - 80, 10, 70, 30));
       button.send("setTitle:forState:", "$9.99", uint64_t{0});
       vl::addSubview(h, button);
       h.object()->setIvar("_offerButton", button);
@@ -165,7 +165,7 @@ TEST_F(AppmarketTest, LinkRowsCellsAndFooter) {
 }
 
 TEST_F(AppmarketTest, HeaderIsATrackElementAndTheOfferButton) {
-  Value h = header(ZRRectMake(0, 100, 320, 50), true);
+  Value h = header(makeRect(0, 100, 320, 50), true);
   EXPECT_FALSE(h.send("isAccessibilityElement").boolValue());
   EXPECT_EQ(h.send("accessibilityLabel").stringOr(), "Ann, Blue, May 1, 2020, ");
   std::string tree;
@@ -181,9 +181,9 @@ TEST_F(AppmarketTest, HeaderIsATrackElementAndTheOfferButton) {
 
   // The children are kept: the label stays, the frame follows the header.
   h.object()->ivar("_albumLabel").send("setText:", "Red");
-  h.send("setFrame:", ZRRectMake(0, 200, 320, 50));
+  h.send("setFrame:", makeRect(0, 200, 320, 50));
   EXPECT_EQ(track.send("accessibilityLabel").stringOr(), "Ann, Blue, May 1, 2020, ");
-  EXPECT_EQ(track.send("accessibilityFrame").rectValue(), ZRRectMake(0, 200, 320, 50));
+  EXPECT_EQ(track.send("accessibilityFrame").rectValue(), makeRect(0, 200, 320, 50));
   EXPECT_TRUE(
       h.send("_accessibilityChildren").isEqual(_accessibilityValueForKey(h, kVLAccessibilityStorageKeyChildren)));
   // Once the runtime clears them, they are built from the current header.
@@ -191,7 +191,7 @@ TEST_F(AppmarketTest, HeaderIsATrackElementAndTheOfferButton) {
   EXPECT_EQ(h.send("accessibilityElementAtIndex:", int64_t{0}).send("accessibilityLabel").stringOr(),
             "Ann, Red, May 1, 2020, ");
 
-  Value bare = header(ZRRectMake(0, 0, 320, 50), false);
+  Value bare = header(makeRect(0, 0, 320, 50), false);
   for (const char* key : {"_artistLabel", "_albumLabel"}) bare.object()->ivar(key).send("setText:", "");
   EXPECT_EQ(bare.send("accessibilityLabel").stringOr(), "May 1, 2020, ");
   EXPECT_EQ(bare.send("accessibilityElementCount").integerValue(), 1);
@@ -209,7 +209,7 @@ TEST_F(AppmarketTest, HeaderLanguageIsTheStoresWhenTheFrameworkPluginAnswersIt) 
 }
 
 TEST_F(AppmarketTest, HeaderHitTestUsesTheEventsWindowLocation) {
-  Value h = header(ZRRectMake(0, 0, 320, 50), true);
+  Value h = header(makeRect(0, 0, 320, 50), true);
   const Value offer = h.object()->ivar("_offerButton");
   const Value track = h.send("accessibilityElementAtIndex:", int64_t{0});
   struct Case {
@@ -229,13 +229,13 @@ TEST_F(AppmarketTest, HeaderHitTestUsesTheEventsWindowLocation) {
         h.send("_accessibilityHitTest:withEvent:", ZRPoint{250, 20}, event(k.location ? &*k.location : nullptr));
     EXPECT_EQ(hit.object(), k.expected.object());
   }
-  h.send("setFrame:", ZRRectMake(10, 10, 320, 50));
+  h.send("setFrame:", makeRect(10, 10, 320, 50));
   EXPECT_TRUE(h.send("_accessibilityHitTest:withEvent:", ZRPoint{20, 20}, event(nullptr)).isNil())
       << "(0, 0) is now outside every child";
 }
 
 TEST_F(AppmarketTest, ReleasedHeaderDetachesItsChildren) {
-  Value h = header(ZRRectMake(0, 0, 320, 50), true);
+  Value h = header(makeRect(0, 0, 320, 50), true);
   h.send("dealloc");
   EXPECT_EQ(calls(h), std::vector<std::string>{"dealloc"}) << "nothing cached: only the host's dealloc";
 

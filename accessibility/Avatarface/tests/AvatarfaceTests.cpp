@@ -1,7 +1,7 @@
 #include "accessibility/common/testing/ElementTree.h"
 #include "accessibility/common/testing/PluginTest.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Strings.h"
 
 #include <string>
@@ -25,70 +25,70 @@ class AvatarfaceTest : public testkit::PluginTest {
   static void defineHost() {
     for (const char* cls : {"ZKVAvatar", "ZKVAvatarface", "ZKVMirrorkin"}) ClassBuilder(cls, "QNObject");
     Runtime::current().defineProtocol("ZKVAvatarRecord").required.push_back("isEditable");
-    ClassBuilder("ZKVAvatarRecord").property("avatarData", "@").property("name", "@").protocol("ZKVAvatarRecord")
-        .method("isEditable", "B", [](Call&) -> Value { return true; });
-    ClassBuilder("ZKVAvatarPuppetRecord", "ZKVAvatarRecord").property("puppetName", "@");
-    ClassBuilder("ZKVAvatarListCell", "VLCollectionViewCell").property("avatar", "@").property("avtView", "@");
-    ClassBuilder("ZKVPuppetView", "VLView").property("mute", "B").property("faceIsTracked", "B");
+    ClassBuilder("ZKVAvatarRecord").property("avatarData", "object").property("name", "object").protocol("ZKVAvatarRecord")
+        .method("isEditable", "bool()", [](Call&) -> Value { return true; });
+    ClassBuilder("ZKVAvatarPuppetRecord", "ZKVAvatarRecord").property("puppetName", "object");
+    ClassBuilder("ZKVAvatarListCell", "VLCollectionViewCell").property("avatar", "object").property("avtView", "object");
+    ClassBuilder("ZKVPuppetView", "VLView").property("mute", "bool").property("faceIsTracked", "bool");
     ClassBuilder("ZKVRecordView", "ZKVPuppetView");
-    ClassBuilder("ZKVUserInfoView", "VLView").property("text", "@");
+    ClassBuilder("ZKVUserInfoView", "VLView").property("text", "object");
     ClassBuilder("RecordingTimeDisplayView", "VLView").property("timerLabel", "VLLabel");
     ClassBuilder("InsetBackgroundVLButton", "VLButton");
     ClassBuilder("ImageLabelButton", "VLButton");
     ClassBuilder("RecordButton", "VLButton");
     ClassBuilder("ZKVAvatarRecordDataSource")
-        .property("records", "@")
-        .method("numberOfRecords", "Q", [](Call& c) -> Value { return uint64_t(arrayItems(c.self().send("records")).size()); })
-        .method("recordAtIndex:", "@Q", [](Call& c) -> Value {
+        .property("records", "object")
+        .method("numberOfRecords", "uint64()", [](Call& c) -> Value { return uint64_t(arrayItems(c.self().send("records")).size()); })
+        .method("recordAtIndex:", "object(uint64)", [](Call& c) -> Value {
           const auto records = arrayItems(c.self().send("records"));
           if (c.arg(0).unsignedValue() >= records.size()) throw Exception("index beyond bounds");
           return records[c.arg(0).unsignedValue()];
         });
     ClassBuilder("ZKVMultiAvatarController")
-        .property("liveCell", "@")
-        .property("addItemView", "@")
-        .property("collectionView", "@")
-        .property("recordListItems", "@")
-        .property("displayedRecord", "@")
-        .property("records", "@")
-        .property("centreRow", "q")
-        .property("failing", "B")
-        .property("calls", "@")
-        .method("indexPathForItemClosestToCenter", "@",
+        .property("liveCell", "object")
+        .property("addItemView", "object")
+        .property("collectionView", "object")
+        .property("recordListItems", "object")
+        .property("displayedRecord", "object")
+        .property("records", "object")
+        .property("centreRow", "int64")
+        .property("failing", "bool")
+        .property("calls", "object")
+        .method("indexPathForItemClosestToCenter", "object()",
                 [](Call& c) -> Value {
                   return AXSafeClassFromString("QNIndexPath")
                       .send("indexPathForItem:inSection:", c.self().send("centreRow"), int64_t{0});
                 })
-        .method("loadRecords", "@",
+        .method("loadRecords", "object()",
                 [](Call& c) -> Value {
                   if (c.self().send("failing").boolValue()) throw Exception("records unavailable");
                   return c.self().send("records");
                 })
-        .method("displayAvatarForRecord:animated:", "v@B",
+        .method("displayAvatarForRecord:animated:", "void(object, bool)",
                 [](Call& c) -> Value {
                   c.self().send("setDisplayedRecord:", c.arg(0));
                   c.self().send("calls").send("addObject:", "display " + c.arg(0).send("name").stringOr() +
                                                                 (c.arg(1).boolValue() ? " animated" : ""));
                   return {};
                 })
-        .method("scrollToViewAtIndex:animated:", "vQB", [](Call& c) -> Value {
+        .method("scrollToViewAtIndex:animated:", "void(uint64, bool)", [](Call& c) -> Value {
           c.self().send("calls").send("addObject:", "scroll " + std::to_string(c.arg(0).unsignedValue()) +
                                                         (c.arg(1).boolValue() ? " animated" : ""));
           return {};
         });
     ClassBuilder("ZKVAvatarListController", "VLViewController").property("multiAvatarController", "ZKVMultiAvatarController");
-    ClassBuilder("PuppetCollectionViewCell", "VLCollectionViewCell").method("displaySelection:", "vB", [](Call&) -> Value {
+    ClassBuilder("PuppetCollectionViewCell", "VLCollectionViewCell").method("displaySelection:", "void(bool)", [](Call&) -> Value {
       return {};
     });
     ClassBuilder("PuppetCollectionViewController", "VLViewController")
         .ivar("_puppetCollectionView", "VLCollectionView")
-        .property("selectedRecord", "@")
+        .property("selectedRecord", "object")
         .property("avatarDataSource", "ZKVAvatarRecordDataSource")
-        .method("numberOfPrecedingCells", "q", [](Call&) -> Value { return int64_t{1}; })
-        .method("recordIndexForIndexPath:", "q@", [](Call& c) -> Value { return c.arg(0).send("row").integerValue() - 1; })
-        .method("collectionView:cellForItemAtIndexPath:", "@@@",
+        .method("numberOfPrecedingCells", "int64()", [](Call&) -> Value { return int64_t{1}; })
+        .method("recordIndexForIndexPath:", "int64(object)", [](Call& c) -> Value { return c.arg(0).send("row").integerValue() - 1; })
+        .method("collectionView:cellForItemAtIndexPath:", "object(object, object)",
                 [](Call&) -> Value { return vl::makeView("PuppetCollectionViewCell", {}); });
-    ClassBuilder("XQMessagesAppViewController", "VLViewController").property("presentationStyle", "Q");
+    ClassBuilder("XQMessagesAppViewController", "VLViewController").property("presentationStyle", "uint64");
     ClassBuilder("MessagesViewController", "XQMessagesAppViewController")
         .ivar("_confirmSendingMessageButton", "VLButton")
         .ivar("_cancelSendingMessageButton", "InsetBackgroundVLButton")
@@ -102,53 +102,53 @@ class AvatarfaceTest : public testkit::PluginTest {
         .ivar("_avatarListController", "<ZKVRecordingCarouselController>")
         .ivar("_avatarDataSource", "ZKVAvatarRecordDataSource")
         .ivar("_recordingDisplayView", "RecordingTimeDisplayView")
-        .ivar("_VLState", "Q")
-        .ivar("_arSessionState", "Q")
-        .property("displaysLaunchScreen", "B")
-        .method("handleRecordTap:", "v@",
+        .ivar("_VLState", "uint64")
+        .ivar("_arSessionState", "uint64")
+        .property("displaysLaunchScreen", "bool")
+        .method("handleRecordTap:", "void(object)",
                 [](Call& c) -> Value {
                   c.selfObject()->setIvar("_recording", !c.self().safeBoolForKey("_recording"));
                   return {};
                 })
-        .method("recordingDidFinish:", "vB",
+        .method("recordingDidFinish:", "void(bool)",
                 [](Call& c) -> Value {
                   c.selfObject()->setIvar("_recording", false);
                   return {};
                 })
-        .method("updateUIState:animated:", "vQB", [](Call&) -> Value { return {}; })
-        .method("observeValueForKeyPath:ofObject:change:context:", "v@@@^v",
+        .method("updateUIState:animated:", "void(uint64, bool)", [](Call&) -> Value { return {}; })
+        .method("observeValueForKeyPath:ofObject:change:context:", "void(object, object, object, pointer)",
                 [](Call& c) -> Value {
                   c.self().send("setObservedCount:", c.self().send("observedCount").integerValue() + 1);
                   return {};
                 })
-        .property("observedCount", "q")
-        .method("handleSceneShortPress:", "v@", [](Call&) -> Value { return {}; })
-        .method("showUserInfoLabelWithText:", "v@",
+        .property("observedCount", "int64")
+        .method("handleSceneShortPress:", "void(object)", [](Call&) -> Value { return {}; })
+        .method("showUserInfoLabelWithText:", "void(object)",
                 [](Call& c) -> Value {
                   const Value banner = c.selfObject()->ivar("_userInfoView");
                   banner.send("setText:", c.arg(0));
                   banner.send("setAlpha:", 1.0);
                   return {};
                 })
-        .method("hideUserInfoLabelWithDuration:", "vd",
+        .method("hideUserInfoLabelWithDuration:", "void(double)",
                 [](Call& c) -> Value {
                   c.selfObject()->ivar("_userInfoView").send("setAlpha:", 0.0);
                   return {};
                 })
-        .method("handleResumeTrackingTap:", "v@", [](Call&) -> Value { return {}; })
-        .method("willTransitionToPresentationStyle:", "vQ", [](Call&) -> Value { return {}; })
-        .method("dismissAvatarUIControllerAnimated:", "vB", [](Call&) -> Value { return {}; })
-        .method("dismissLaunchScreenIfNecessaryForPresentationStyle:controller:", "vQ@",
+        .method("handleResumeTrackingTap:", "void(object)", [](Call&) -> Value { return {}; })
+        .method("willTransitionToPresentationStyle:", "void(uint64)", [](Call&) -> Value { return {}; })
+        .method("dismissAvatarUIControllerAnimated:", "void(bool)", [](Call&) -> Value { return {}; })
+        .method("dismissLaunchScreenIfNecessaryForPresentationStyle:controller:", "void(uint64, object)",
                 [](Call& c) -> Value {
                   c.self().send("setDisplaysLaunchScreen:", false);
                   return {};
                 })
-        .method("updateEditButtonVisibilityForceHide:", "vB", [](Call&) -> Value { return {}; })
-        .method("shouldPerformSegueWithIdentifier:sender:", "B@@", [](Call&) -> Value { return true; });
+        .method("updateEditButtonVisibilityForceHide:", "void(bool)", [](Call&) -> Value { return {}; })
+        .method("shouldPerformSegueWithIdentifier:sender:", "bool(object, object)", [](Call&) -> Value { return true; });
     ClassBuilder("LaunchViewController", "VLViewController")
-        .property("videoController", "@")
-        .property("bottomVideoController", "@");
-    ClassBuilder("AXUIAvatarUtilities").classMethod("descriptionForAvatarWithRecord:includeVideoPrefix:", "@@B",
+        .property("videoController", "object")
+        .property("bottomVideoController", "object");
+    ClassBuilder("AXUIAvatarUtilities").classMethod("descriptionForAvatarWithRecord:includeVideoPrefix:", "object(object, bool)",
                                                     [](Call& c) -> Value {
                                                       if (c.arg(1).boolValue()) return "video prefix";
                                                       return c.arg(0).isNil() ? Value("no avatar") : c.arg(0).send("name");
@@ -171,7 +171,7 @@ class AvatarfaceTest : public testkit::PluginTest {
     avatars.send("setLiveCell:", vl::makeView("ZKVAvatarListCell", {}));
     Value list = make("ZKVAvatarListController");
     list.send("setMultiAvatarController:", avatars);
-    list.send("view").send("setFrame:", ZRRectMake(0, 300, 375, 120));
+    list.send("view").send("setFrame:", makeRect(0, 300, 375, 120));
     Value source = make("ZKVAvatarRecordDataSource");
     source.send("setRecords:", records);
     Value grid = make("PuppetCollectionViewController");
@@ -254,7 +254,7 @@ TEST_F(AvatarfaceTest, LoadingLabelsTheButtonsTimerAndPutsOneCarouselInTheList) 
   EXPECT_EQ(testkit::dumpElementTree(c.safeValueForKey("_avatarListController").send("view")),
             "VLView container\n"
             "  AX_AvatarCarousel \"Avatars\" value=\"Add avatar\" traits=adjustable frame={0, 0, 0, 0}\n");
-  EXPECT_EQ(carousel.send("accessibilityFrameInContainerSpace").rectValue(), ZRRectMake(0, 300, 375, 120));
+  EXPECT_EQ(carousel.send("accessibilityFrameInContainerSpace").rectValue(), makeRect(0, 300, 375, 120));
   EXPECT_TRUE(carousel.send("_accessibilitySupportsActivateAction").boolValue());
   c.send("_accessibilityLoadAccessibilityInformation");
   EXPECT_EQ(carouselOf(c), carousel);

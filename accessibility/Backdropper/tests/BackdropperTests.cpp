@@ -19,20 +19,20 @@ class BackdropperTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
     ClassBuilder("VQWallpaperBundleCollection")
-        .property("wallpaperType", "Q")
-        .property("bundles", "@")
-        .method("numberOfItems", "q",
+        .property("wallpaperType", "uint64")
+        .property("bundles", "object")
+        .method("numberOfItems", "int64()",
                 [](Call& c) -> Value { return static_cast<int64_t>(arrayItems(c.self().send("bundles")).size()); })
-        .method("wallpaperBundleAtIndex:", "@q", [](Call& c) -> Value {
+        .method("wallpaperBundleAtIndex:", "object(int64)", [](Call& c) -> Value {
           return arrayItems(c.self().send("bundles")).at(static_cast<size_t>(c.arg(0).integerValue()));
         });
-    ClassBuilder("VQWallpaperBundle").property("name", "@").property("_defaultAppearanceWallpapers", "@");
-    ClassBuilder("VQDynamicWallpaper").property("_dynamicDictionary", "@");
-    ClassBuilder("QGBundleCollectionOptionView", "VLView").property("bundleCollection", "@");
-    ClassBuilder("WallpaperGridViewController", "VLViewController").property("_bundleCollection", "@");
-    ClassBuilder("WallpaperPhotoCell", "VLCollectionViewCell").property("_accessibilityIndexPath", "@");
-    ClassBuilder("Declarix.AccessibilityNode").property("identifier", "@").method(
-        "accessibilityIdentifier", "@", [](Call& c) -> Value { return c.self().send("identifier"); });
+    ClassBuilder("VQWallpaperBundle").property("name", "object").property("_defaultAppearanceWallpapers", "object");
+    ClassBuilder("VQDynamicWallpaper").property("_dynamicDictionary", "object");
+    ClassBuilder("QGBundleCollectionOptionView", "VLView").property("bundleCollection", "object");
+    ClassBuilder("WallpaperGridViewController", "VLViewController").property("_bundleCollection", "object");
+    ClassBuilder("WallpaperPhotoCell", "VLCollectionViewCell").property("_accessibilityIndexPath", "object");
+    ClassBuilder("Declarix.AccessibilityNode").property("identifier", "object").method(
+        "accessibilityIdentifier", "object()", [](Call& c) -> Value { return c.self().send("identifier"); });
     loadBundle("Backdropper");
     fLabel = reinterpret_cast<LabelFunction>(dlsym(RTLD_DEFAULT, "AXWallpaperLabel"));
     if (!fLabel) {
@@ -63,9 +63,9 @@ class BackdropperTest : public testkit::PluginTest {
   Value cellAt(const Value& bundles, int64_t item) {
     fGrid = make("WallpaperGridViewController");
     fGrid.send("set_bundleCollection:", bundles);
-    fCollectionView = vl::makeView("VLCollectionView", ZRRectMake(0, 0, 390, 800));
+    fCollectionView = vl::makeView("VLCollectionView", makeRect(0, 0, 390, 800));
     fCollectionView.send("setDelegate:", fGrid);
-    Value cell = vl::makeView("WallpaperPhotoCell", ZRRectMake(0, 0, 120, 200));
+    Value cell = vl::makeView("WallpaperPhotoCell", makeRect(0, 0, 120, 200));
     vl::addSubview(fCollectionView, cell);
     cell.send("set_accessibilityIndexPath:",
               AXSafeClassFromString("QNIndexPath").send("indexPathForItem:inSection:", item, int64_t{0}));

@@ -11,29 +11,29 @@ using namespace ax;
 class BusinessTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("Business.ZXFTimeslotView", "VLView").property("timeLabel", "@");
-    ClassBuilder("Business.ZXFTimeslotsContainerView", "VLView").property("timeslotViews", "@");
+    ClassBuilder("Business.ZXFTimeslotView", "VLView").property("timeLabel", "object");
+    ClassBuilder("Business.ZXFTimeslotsContainerView", "VLView").property("timeslotViews", "object");
     ClassBuilder("Business.ZXFDateTableViewCell", "VLTableViewCell")
-        .property("dateLabel", "@")
-        .property("conflictsLabel", "@")
-        .property("showMoreButton", "@")
-        .property("viewInCalendarButton", "@")
-        .property("timeslotContainerView", "@");
+        .property("dateLabel", "object")
+        .property("conflictsLabel", "object")
+        .property("showMoreButton", "object")
+        .property("viewInCalendarButton", "object")
+        .property("timeslotContainerView", "object");
     ClassBuilder("Business.ListPickerTableViewCell", "VLTableViewCell")
-        .property("titleLabel", "@")
-        .property("subtitleLabel", "@")
-        .property("accessibilitySelected", "B")
-        .property("iconImageView", "@");
+        .property("titleLabel", "object")
+        .property("subtitleLabel", "object")
+        .property("accessibilitySelected", "bool")
+        .property("iconImageView", "object");
     ClassBuilder("Business.ZXFBubbleView", "VLView")
-        .property("titleLabel", "@")
-        .property("subtitleLabel", "@")
-        .property("image", "@");
+        .property("titleLabel", "object")
+        .property("subtitleLabel", "object")
+        .property("image", "object");
     ClassBuilder("Business.OrvanePayBubbleView", "VLView");
-    ClassBuilder("Business.ZXFDefaultSectionHeader", "VLView").property("headerLabel", "@");
+    ClassBuilder("Business.ZXFDefaultSectionHeader", "VLView").property("headerLabel", "object");
     loadBundle("Business");
   }
 
-  static Value label(const char* text, ZRRect frame = ZRRectMake(0, 0, 100, 20)) {
+  static Value label(const char* text, ZRRect frame = makeRect(0, 0, 100, 20)) {
     Value l = vl::makeView("VLLabel", frame);
     l.send("setText:", text);
     return l;
@@ -55,21 +55,21 @@ TEST_F(BusinessTest, TheHostPassesEveryCheck) {
 }
 
 TEST_F(BusinessTest, TheDateCellReadsDateShowMoreSlotsConflictsAndCalendarInOrder) {
-  Value cell = vl::makeView("Business.ZXFDateTableViewCell", ZRRectMake(0, 0, 390, 200));
+  Value cell = vl::makeView("Business.ZXFDateTableViewCell", makeRect(0, 0, 390, 200));
   cell.send("setIsAccessibilityElement:", false);  // as the host's date cell is
-  Value container = vl::makeView("Business.ZXFTimeslotsContainerView", ZRRectMake(0, 60, 390, 50));
+  Value container = vl::makeView("Business.ZXFTimeslotsContainerView", makeRect(0, 60, 390, 50));
   std::vector<Value> slots;
   for (int i = 0; i < 3; ++i) {
-    Value slot = vl::makeView("Business.ZXFTimeslotView", ZRRectMake(10 + 120 * i, 60, 110, 40));
+    Value slot = vl::makeView("Business.ZXFTimeslotView", makeRect(10 + 120 * i, 60, 110, 40));
     slot.send("setTimeLabel:", label(i == 0 ? "9:00 AM" : i == 1 ? "10:30 AM" : "1:00 PM"));
     slots.push_back(slot);
   }
   container.send("setTimeslotViews:", makeArray(slots));
   cell.send("setTimeslotContainerView:", container);
-  cell.send("setDateLabel:", label("Tuesday, March 3", ZRRectMake(10, 10, 200, 20)));
-  cell.send("setConflictsLabel:", label("No conflicts", ZRRectMake(10, 120, 200, 20)));
-  cell.send("setShowMoreButton:", button("Show More", ZRRectMake(300, 10, 80, 20)));
-  cell.send("setViewInCalendarButton:", button("View in Calendar", ZRRectMake(10, 160, 200, 30)));
+  cell.send("setDateLabel:", label("Tuesday, March 3", makeRect(10, 10, 200, 20)));
+  cell.send("setConflictsLabel:", label("No conflicts", makeRect(10, 120, 200, 20)));
+  cell.send("setShowMoreButton:", button("Show More", makeRect(300, 10, 80, 20)));
+  cell.send("setViewInCalendarButton:", button("View in Calendar", makeRect(10, 160, 200, 30)));
   EXPECT_EQ(testkit::dumpElementTree(cell),
             "Business.ZXFDateTableViewCell container\n"
             "  VLLabel \"Tuesday, March 3\" traits=staticText frame={10, 10, 200, 20}\n"
@@ -106,12 +106,12 @@ TEST_F(BusinessTest, ListPickerRowsReadSelectedDimmedOrAsButtons) {
            {"unselected without icon", false, false, 1.0, selectedTrait, "selected"},
        }) {
     SCOPED_TRACE(k.name);
-    Value row = vl::makeView("Business.ListPickerTableViewCell", ZRRectMake(0, 0, 390, 60));
+    Value row = vl::makeView("Business.ListPickerTableViewCell", makeRect(0, 0, 390, 60));
     row.send("setTitleLabel:", label("Small"));
     row.send("setSubtitleLabel:", label("12 oz"));
     row.send("setAccessibilitySelected:", k.selected);
     row.send("contentView").send("setAlpha:", k.alpha);
-    Value icon = vl::makeView("VLImageView", ZRRectMake(340, 20, 20, 20));
+    Value icon = vl::makeView("VLImageView", makeRect(340, 20, 20, 20));
     if (k.icon) icon.send("setImage:", make("VLImage"));
     row.send("setIconImageView:", icon);
     if (k.inherited) row.send("setAccessibilityTraits:", k.inherited);
@@ -119,16 +119,16 @@ TEST_F(BusinessTest, ListPickerRowsReadSelectedDimmedOrAsButtons) {
                                                  k.traits + " frame={0, 0, 390, 60}\n");
   }
   // An icon view of another class counts as no icon.
-  Value row = vl::makeView("Business.ListPickerTableViewCell", ZRRectMake(0, 0, 390, 60));
+  Value row = vl::makeView("Business.ListPickerTableViewCell", makeRect(0, 0, 390, 60));
   row.send("setAccessibilitySelected:", true);
-  Value notAnImageView = vl::makeView("VLView", ZRRectMake(0, 0, 1, 1));
+  Value notAnImageView = vl::makeView("VLView", makeRect(0, 0, 1, 1));
   notAnImageView.send("setAccessibilityTraits:", selectedTrait);
   row.send("setIconImageView:", notAnImageView);
   EXPECT_EQ(row.send("accessibilityTraits").unsignedValue(), 0u);
 }
 
 TEST_F(BusinessTest, BubblesAreButtonsAndThePaymentBubbleAppendsThePaymentWord) {
-  Value bubble = vl::makeView("Business.ZXFBubbleView", ZRRectMake(20, 100, 250, 120));
+  Value bubble = vl::makeView("Business.ZXFBubbleView", makeRect(20, 100, 250, 120));
   bubble.send("setTitleLabel:", label("Order #1042"));
   bubble.send("setSubtitleLabel:", label("Ready for pickup"));
   Value image = make("VLImage");
@@ -137,7 +137,7 @@ TEST_F(BusinessTest, BubblesAreButtonsAndThePaymentBubbleAppendsThePaymentWord) 
   EXPECT_EQ(testkit::dumpElementTree(bubble), "Business.ZXFBubbleView \"Order #1042, Ready for pickup, Coffee cup\" "
                                               "traits=button frame={20, 100, 250, 120}\n");
 
-  Value pay = vl::makeView("Business.OrvanePayBubbleView", ZRRectMake(20, 240, 250, 80));
+  Value pay = vl::makeView("Business.OrvanePayBubbleView", makeRect(20, 240, 250, 80));
   EXPECT_TRUE(pay.send("accessibilityLabel").isNil()) << "no inherited label, no label";
   pay.send("setAccessibilityLabel:", "$4.50");
   EXPECT_EQ(testkit::dumpElementTree(pay),
@@ -154,7 +154,7 @@ TEST_F(BusinessTest, BubblesAreButtonsAndThePaymentBubbleAppendsThePaymentWord) 
 }
 
 TEST_F(BusinessTest, SectionHeadersReadTheirLabelAsHeader) {
-  Value header = vl::makeView("Business.ZXFDefaultSectionHeader", ZRRectMake(0, 0, 390, 30));
+  Value header = vl::makeView("Business.ZXFDefaultSectionHeader", makeRect(0, 0, 390, 30));
   header.send("setHeaderLabel:", label("Choose a size"));
   EXPECT_EQ(testkit::dumpElementTree(header),
             "Business.ZXFDefaultSectionHeader \"Choose a size\" traits=header frame={0, 0, 390, 30}\n");

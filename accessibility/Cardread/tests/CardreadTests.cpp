@@ -17,33 +17,33 @@ constexpr vl::VLAccessibilityNotifications kCardAligned = 1035;
 class CardreadTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("VLView").property("layer", "@");
-    ClassBuilder("ZQLayer").property("superlayer", "@").property("bounds", enc::kRect);
-    ClassBuilder("XJAlignmentLayer", "ZQLayer").property("outlineLayer", "@");
+    ClassBuilder("VLView").property("layer", "object");
+    ClassBuilder("ZQLayer").property("superlayer", "object").property("bounds", enc::kRect);
+    ClassBuilder("XJAlignmentLayer", "ZQLayer").property("outlineLayer", "object");
     ClassBuilder("XJDefaultCaptureSessionManager")
-        .property("previewLayer", "@")
-        .method("convertCameraPoint:toLayer:", "{ZRPoint}{ZRPoint}@", [](Call& c) -> Value {
+        .property("previewLayer", "object")
+        .method("convertCameraPoint:toLayer:", "struct ZRPoint(struct ZRPoint, object)", [](Call& c) -> Value {
           const ZRPoint p = c.arg(0).pointValue();
           return ZRPoint{p.x * 2, p.y * 2};
         });
     ClassBuilder("XJCameraReader", "VLViewController")
-        .property("sessionManager", "@")
-        .property("alignmentLayer", "@")
+        .property("sessionManager", "object")
+        .property("alignmentLayer", "object")
         .ivar("_calls", "QNMutableArray")
-        .method("loadView", "v", [](Call& c) -> Value {
-          Value root = vl::makeView("VLView", ZRRectMake(0, 0, 320, 480));
-          Value guide = vl::makeView("VLLabel", ZRRectMake(0, 400, 320, 40));
+        .method("loadView", "void()", [](Call& c) -> Value {
+          Value root = vl::makeView("VLView", makeRect(0, 0, 320, 480));
+          Value guide = vl::makeView("VLLabel", makeRect(0, 400, 320, 40));
           guide.send("setText:", "Position your card in the frame");
-          Value camera = vl::makeView("VLView", ZRRectMake(0, 0, 320, 400));
+          Value camera = vl::makeView("VLView", makeRect(0, 0, 320, 400));
           camera.send("setLayer:", c.self().send("sessionManager").send("previewLayer").send("superlayer"));
           vl::addSubview(root, guide);
           vl::addSubview(root, camera);
           c.self().send("setView:", root);
           return {};
         })
-        .method("startSession", "v", [](Call& c) -> Value { return record(c, "startSession"); })
-        .method("sendDidRecognizeNewObjects:", "v@", [](Call& c) -> Value { return record(c, "recognize"); })
-        .method("sendDidFindTarget:frameTime:", "v@{?=qiIq}", [](Call& c) -> Value {
+        .method("startSession", "void()", [](Call& c) -> Value { return record(c, "startSession"); })
+        .method("sendDidRecognizeNewObjects:", "void(object)", [](Call& c) -> Value { return record(c, "recognize"); })
+        .method("sendDidFindTarget:frameTime:", "void(object, struct(int64, int32, uint32, int64))", [](Call& c) -> Value {
           return record(c, "target " + std::to_string(c.arg(1).integerValue()));
         });
     loadBundle("Cardread");
@@ -63,13 +63,13 @@ class CardreadTest : public testkit::PluginTest {
     Value layerOfCamera = make("ZQLayer");
     Value preview = make("ZQLayer");
     preview.send("setSuperlayer:", layerOfCamera);
-    preview.send("setBounds:", ZRRectMake(0, 0, 640, 800));
+    preview.send("setBounds:", makeRect(0, 0, 640, 800));
     Value session = make("XJDefaultCaptureSessionManager");
     session.send("setPreviewLayer:", preview);
     Value alignment = make("XJAlignmentLayer");
     if (withOutline) {
       Value outline = make("ZQLayer");
-      outline.send("setBounds:", ZRRectMake(0, 0, 400, 250));
+      outline.send("setBounds:", makeRect(0, 0, 400, 250));
       alignment.send("setOutlineLayer:", outline);
     }
     Value r = make("XJCameraReader");

@@ -11,14 +11,14 @@ using namespace ax;
 class ChargecardTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("JKBatteryDevice").property("parts", "Q");
+    ClassBuilder("JKBatteryDevice").property("parts", "uint64");
     ClassBuilder("JKChargecardRowView", "VLView")
-        .property("name", "@")
-        .property("glyphImage", "@")
-        .ivar("_percentCharge", "Q")
-        .ivar("_charging", "B");
+        .property("name", "object")
+        .property("glyphImage", "object")
+        .ivar("_percentCharge", "uint64")
+        .ivar("_charging", "bool");
     ClassBuilder("JKChargecardViewController", "VLViewController")
-        .method("_updateRowView:withDevice:animated:", "v@@B", [](Call& c) -> Value {
+        .method("_updateRowView:withDevice:animated:", "void(object, object, bool)", [](Call& c) -> Value {
           c.arg(0).send("setName:", c.arg(1).send("isKindOfClass:", Value(Runtime::current().findClass("JKBatteryDevice"))).boolValue()
                                         ? Value("Earbuds")
                                         : Value("Phone"));
@@ -32,7 +32,7 @@ class ChargecardTest : public testkit::PluginTest {
     return d;
   }
   static Value row(uint64_t percent, bool charging) {
-    Value r = vl::makeView("JKChargecardRowView", ZRRectMake(0, 0, 320, 50));
+    Value r = vl::makeView("JKChargecardRowView", makeRect(0, 0, 320, 50));
     r.send("setGlyphImage:", make("VLImage"));
     r.object()->setIvar("_percentCharge", percent);
     r.object()->setIvar("_charging", charging);

@@ -12,7 +12,7 @@ class ChimepickTest : public testkit::PluginTest {
   void defineHost(std::string_view controllerBase = "VLTableViewController") {
     ClassBuilder("ZGPickerDividerTableViewCell", "VLTableViewCell");
     ClassBuilder("ZGTonePickerViewController", controllerBase)
-        .method("_configureTextColorOfLabelInCell:shouldTintText:checked:", "v@BB", [](Call& c) -> Value {
+        .method("_configureTextColorOfLabelInCell:shouldTintText:checked:", "void(object, bool, bool)", [](Call& c) -> Value {
           c.arg(0).send("imageView").send("setImage:", c.arg(2).boolValue() ? make("VLImage") : Value());
           return {};
         });
@@ -30,7 +30,7 @@ TEST_F(ChimepickTest, TheSelectedTraitFollowsTheCheckmarkEachTimeARowIsRecoloure
   defineHost();
   loadBundle("Chimepick");
   Value controller = make("ZGTonePickerViewController");
-  Value row = cell("VLTableViewCell", "Chime", ZRRectMake(0, 0, 320, 44));
+  Value row = cell("VLTableViewCell", "Chime", makeRect(0, 0, 320, 44));
   row.send("setAccessibilityTraits:", vl::VLAccessibilityTraitButton);
   controller.send("_configureTextColorOfLabelInCell:shouldTintText:checked:", row, false, true);
   EXPECT_EQ(row.send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitButton | vl::VLAccessibilityTraitSelected);
@@ -43,10 +43,10 @@ TEST_F(ChimepickTest, LoadingInformationMarksTheVisibleRowsAndDividersAreSpacers
   loadBundle("Chimepick");
   Value controller = make("ZGTonePickerViewController");
   Value table = controller.send("tableView");
-  table.send("setFrame:", ZRRectMake(0, 64, 320, 400));
-  Value chosen = cell("VLTableViewCell", "Chime", ZRRectMake(0, 0, 320, 44));
-  Value divider = cell("ZGPickerDividerTableViewCell", "", ZRRectMake(0, 44, 320, 20));
-  Value other = cell("VLTableViewCell", "Bell", ZRRectMake(0, 64, 320, 44));
+  table.send("setFrame:", makeRect(0, 64, 320, 400));
+  Value chosen = cell("VLTableViewCell", "Chime", makeRect(0, 0, 320, 44));
+  Value divider = cell("ZGPickerDividerTableViewCell", "", makeRect(0, 44, 320, 20));
+  Value other = cell("VLTableViewCell", "Bell", makeRect(0, 64, 320, 44));
   chosen.send("imageView").send("setImage:", make("VLImage"));
   for (const Value& c : {chosen, divider, other}) vl::addSubview(table, c);
   table.send("setVisibleCells:", makeArray({chosen, divider, other}));

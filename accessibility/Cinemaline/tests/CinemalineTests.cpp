@@ -1,7 +1,7 @@
 #include "accessibility/common/testing/ElementTree.h"
 #include "accessibility/common/testing/PluginTest.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Locale.h"
 #include "platform/axruntime/Strings.h"
 
@@ -25,7 +25,7 @@ class CinemalineTest : public testkit::PluginTest {
   }
 
   static Value label(const char* text) {
-    Value l = vl::makeView("VLLabel", ZRRectMake(0, 0, 80, 20));
+    Value l = vl::makeView("VLLabel", makeRect(0, 0, 80, 20));
     if (text) l.send("setText:", text);
     return l;
   }
@@ -34,8 +34,8 @@ class CinemalineTest : public testkit::PluginTest {
     ClassBuilder("OvessaUIBorderedLabelView", "VLView").ivar("_ratingLabel", "VLLabel");
     ClassBuilder("OvessaMoviesRottenTomatoesRatingView", "VLView")
         .ivar("_percentageLabel", "VLLabel")
-        .property("fresh", "B")
-        .method("_isFresh", "B", [](Call& c) -> Value { return c.self().send("fresh"); });
+        .property("fresh", "bool")
+        .method("_isFresh", "bool()", [](Call& c) -> Value { return c.self().send("fresh"); });
     ClassBuilder("OvessaMoviesMovieListCellView", "VLView")
         .ivar("_movieTitleLabel", "VLLabel")
         .ivar("_showtimeLabel", "VLLabel")
@@ -47,7 +47,7 @@ class CinemalineTest : public testkit::PluginTest {
         .property("watchTrailerButton", "VLButton")
         .property("reviewsButton", "OvessaUIChevronButton")
         .ivar("_movieInfoView", "OvessaMoviesMovieInfoView")
-        .method("initWithFrame:movieDetailSnippet:", "@{ZRRect}@", [](Call& c) -> Value {
+        .method("initWithFrame:movieDetailSnippet:", "object(struct ZRRect, object)", [](Call& c) -> Value {
           const Value& self = c.self();
           self.send("initWithFrame:", c.arg(0));
           self.send("setWatchTrailerButton:", vl::makeView("VLButton", {}));
@@ -57,31 +57,31 @@ class CinemalineTest : public testkit::PluginTest {
           self.object()->setIvar("_movieInfoView", info);
           return self;
         });
-    ClassBuilder("OvessaMoviesShowtimeListView", "VLView").property("showtimes", "@");
-    ClassBuilder("FJCalendar").property("date", "@");
+    ClassBuilder("OvessaMoviesShowtimeListView", "VLView").property("showtimes", "object");
+    ClassBuilder("FJCalendar").property("date", "object");
     ClassBuilder("FJMovieShowtime").property("showtime", "FJCalendar");
     ClassBuilder("OvessaMoviesChevronButton", "VLButton")
-        .property("primaryString", "@")
-        .property("secondaryString", "@")
-        .property("accessoryString", "@")
+        .property("primaryString", "object")
+        .property("secondaryString", "object")
+        .property("accessoryString", "object")
         .property("showtimeListView", "OvessaMoviesShowtimeListView")
-        .property("userInteractionEnabled", "B");
+        .property("userInteractionEnabled", "bool");
     ClassBuilder("OvessaMoviesMovieCreditsView", "VLView")
         .ivar("_directorLabel", "VLLabel")
         .ivar("_starringLabel", "VLLabel")
-        .method("initWithFrame:movieDetailSnippet:", "@{ZRRect}@", [](Call& c) -> Value {
+        .method("initWithFrame:movieDetailSnippet:", "object(struct ZRRect, object)", [](Call& c) -> Value {
           c.self().send("initWithFrame:", c.arg(0));
           c.selfObject()->setIvar("_directorLabel", label("Director"));
           c.selfObject()->setIvar("_starringLabel", label("Starring"));
           return c.self();
         });
-    ClassBuilder("OvessaMoviesChevronCell", "VLTableViewCell").property("chevronButton", "@");
+    ClassBuilder("OvessaMoviesChevronCell", "VLTableViewCell").property("chevronButton", "object");
     ClassBuilder("OvessaMoviesAttributionCell", "VLTableViewCell").ivar("_titleLabel", "VLLabel");
     ClassBuilder("OvessaMoviesIndividualShowtimeView", "VLView")
         .ivar("_timeLabel", "VLLabel")
         .ivar("_showtimeTypeLabel", "VLLabel")
-        .method("setSelected:", "vB", [](Call&) -> Value { return {}; })
-        .method("setHighlighted:", "vB", [](Call&) -> Value { return {}; });
+        .method("setSelected:", "void(bool)", [](Call&) -> Value { return {}; })
+        .method("setHighlighted:", "void(bool)", [](Call&) -> Value { return {}; });
   }
 
   static Value ratingView(const char* percentage, bool fresh) {
@@ -164,14 +164,14 @@ TEST_F(CinemalineTest, TheDetailViewLabelsItsButtonsAndSpeaksTheRuntimeInWords) 
   for (const Case& k : cases) {
     SCOPED_TRACE(k.expected);
     Value view = alloc("OvessaMoviesDetailView")
-                     .send("initWithFrame:movieDetailSnippet:", ZRRectMake(0, 0, 320, 400), k.runtime ? Value(k.runtime) : Value());
+                     .send("initWithFrame:movieDetailSnippet:", makeRect(0, 0, 320, 400), k.runtime ? Value(k.runtime) : Value());
     EXPECT_EQ(plainText(view.send("watchTrailerButton").send("accessibilityLabel")), "Watch trailer");
     EXPECT_EQ(plainText(view.send("reviewsButton").send("accessibilityHint")), "Shows the reviews");
     const Value runtime = view.safeValueForKeyPath("_movieInfoView._runtimeValueLabel");
     EXPECT_EQ(plainText(runtime.send("accessibilityLabel")), k.expected);
   }
   // Each accessibility load reads the runtime again.
-  Value view = alloc("OvessaMoviesDetailView").send("initWithFrame:movieDetailSnippet:", ZRRectMake(0, 0, 1, 1), "1h 30m");
+  Value view = alloc("OvessaMoviesDetailView").send("initWithFrame:movieDetailSnippet:", makeRect(0, 0, 1, 1), "1h 30m");
   const Value runtime = view.safeValueForKeyPath("_movieInfoView._runtimeValueLabel");
   runtime.send("setText:", "3h 1m");
   EXPECT_EQ(plainText(runtime.send("accessibilityLabel")), "1 hours, 30 minutes");
@@ -244,7 +244,7 @@ TEST_F(CinemalineTest, CellsCreditsAndShowtimesReadAsTheyShould) {
   EXPECT_EQ(plainText(other.send("accessibilityLabel")), "Reviews from critics");
 
   Value credits =
-      alloc("OvessaMoviesMovieCreditsView").send("initWithFrame:movieDetailSnippet:", ZRRectMake(0, 0, 1, 1), Value());
+      alloc("OvessaMoviesMovieCreditsView").send("initWithFrame:movieDetailSnippet:", makeRect(0, 0, 1, 1), Value());
   EXPECT_EQ(credits.safeValueForKey("_directorLabel").send("accessibilityTraits").unsignedValue(),
             vl::VLAccessibilityTraitHeader);
   EXPECT_EQ(credits.safeValueForKey("_starringLabel").send("accessibilityTraits").unsignedValue(),

@@ -12,16 +12,16 @@ class CountdowntileTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
     defineToolkitHost();
-    ClassBuilder("VZYTTimer").property("state", "Q");
+    ClassBuilder("VZYTTimer").property("state", "uint64");
     ClassBuilder("VZYTTimerBackgroundViewController", "VLViewController")
         .property("headerView", "VLView")
         .property("titleLabel", "VLLabel")
         .property("timeLabel", "VLLabel")
         .property("timer", "VZYTTimer")
-        .method("viewDidLoad", "v", [](Call& c) -> Value {
-          Value header = vl::makeView("VLView", ZRRectMake(0, 0, 300, 80));
-          Value title = vl::makeView("VLLabel", ZRRectMake(10, 10, 200, 20));
-          Value time = vl::makeView("VLLabel", ZRRectMake(10, 40, 120, 30));
+        .method("viewDidLoad", "void()", [](Call& c) -> Value {
+          Value header = vl::makeView("VLView", makeRect(0, 0, 300, 80));
+          Value title = vl::makeView("VLLabel", makeRect(10, 10, 200, 20));
+          Value time = vl::makeView("VLLabel", makeRect(10, 40, 120, 30));
           vl::addSubview(c.self().send("view"), header);
           vl::addSubview(header, title);
           vl::addSubview(header, time);
@@ -34,11 +34,11 @@ class CountdowntileTest : public testkit::PluginTest {
     ClassBuilder("VZYTTimerViewController", "YTUIButtonModuleViewController")
         .property("sliderView", "YTUIContinuousSliderView")
         .weakProperty("delegate")
-        .method("viewDidLoad", "v", [](Call& c) -> Value {
-          c.self().send("setSliderView:", vl::makeView("YTUIContinuousSliderView", ZRRectMake(0, 0, 70, 150)));
+        .method("viewDidLoad", "void()", [](Call& c) -> Value {
+          c.self().send("setSliderView:", vl::makeView("YTUIContinuousSliderView", makeRect(0, 0, 70, 150)));
           return {};
         });
-    ClassBuilder("VZYTRoundButton", "VLControl").property("title", "@");
+    ClassBuilder("VZYTRoundButton", "VLControl").property("title", "object");
     loadBundle("Togglery");
     loadBundle("Countdowntile");
 
@@ -67,7 +67,7 @@ TEST_F(CountdowntileTest, HeaderReadsTitleAndRemainingTimeAsOneElement) {
   EXPECT_EQ(header.send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitUpdatesFrequently);
   EXPECT_EQ(header.send("accessibilityLabel").stringOr(), "Timer");
   EXPECT_EQ(header.send("accessibilityValue").stringOr(), "4 minutes, 5 seconds");
-  EXPECT_EQ(header.send("accessibilityFrame").rectValue(), ZRRectMake(10, 10, 200, 60));
+  EXPECT_EQ(header.send("accessibilityFrame").rectValue(), makeRect(10, 10, 200, 60));
 
   // The header follows the labels live.
   fBackground.send("timeLabel").send("setText:", "1:00:59");
@@ -105,7 +105,7 @@ TEST_F(CountdowntileTest, ModuleButtonReadsTheTimerLabelWhateverTheHostShows) {
             PluginTest::text("com.orvane.Countdowntile.axbundle", "timer.button.label"));
   EXPECT_EQ(button.send("accessibilityIdentifier").stringOr(), "com.orvane.tickwell");
 
-  Value start = vl::makeView("VZYTRoundButton", ZRRectMake(0, 0, 60, 60));
+  Value start = vl::makeView("VZYTRoundButton", makeRect(0, 0, 60, 60));
   start.send("setTitle:", "Start");
   start.send("setEnabled:", false);
   EXPECT_TRUE(start.send("isAccessibilityElement").boolValue());

@@ -19,7 +19,7 @@ class DiskusageTest : public testkit::PluginTest {
         .ivar("_titleLabel", "VLLabel")
         .ivar("_infoLabel", "VLLabel")
         .ivar("_sizeLabel", "VLLabel")
-        .property("infoHidden", "B");
+        .property("infoHidden", "bool");
     ClassBuilder("JVStorageAppHeaderCell", "VLTableViewCell")
         .ivar("_titleLabel", "VLLabel")
         .ivar("_vendorLabel", "VLLabel")
@@ -34,14 +34,14 @@ class DiskusageTest : public testkit::PluginTest {
         .ivar("_enableButton", "VLButton")
         .ivar("_spinner", "VLActivityIndicatorView")
         .ivar("_checkIconView", "VLImageView")
-        .ivar("_percent", "f")
-        .method("accessibilityValue", "@", [](Call&) -> Value { return "host value"; })
-        .method("accessibilityHint", "@", [](Call&) -> Value { return "host hint"; });
+        .ivar("_percent", "float")
+        .method("accessibilityValue", "object()", [](Call&) -> Value { return "host value"; })
+        .method("accessibilityHint", "object()", [](Call&) -> Value { return "host hint"; });
     ClassBuilder("JVStorageTipInfoCell", "VLTableViewCell").ivar("_infoLabel", "VLLabel");
     ClassBuilder("JVStorageItemCell", "VLTableViewCell")
         .ivar("_titleLabel", "VLLabel")
         .ivar("_infoLabel", "VLLabel")
-        .ivar("_size", "q");
+        .ivar("_size", "int64");
     loadBundle("Diskusage");
     useFixtureBundles();
   }
@@ -59,10 +59,10 @@ class DiskusageTest : public testkit::PluginTest {
 
   // A tip row with its subviews laid out in a 320 x 60 row.
   Value tipCell() {
-    Value cell = vl::makeView("JVStorageTipCell", ZRRectMake(0, 100, 320, 60));
-    Value button = vl::makeView("VLButton", ZRRectMake(240, 15, 60, 30));
-    Value spinner = vl::makeView("VLView", ZRRectMake(250, 20, 20, 20));
-    Value check = vl::makeView("VLImageView", ZRRectMake(260, 20, 20, 20));
+    Value cell = vl::makeView("JVStorageTipCell", makeRect(0, 100, 320, 60));
+    Value button = vl::makeView("VLButton", makeRect(240, 15, 60, 30));
+    Value spinner = vl::makeView("VLView", makeRect(250, 20, 20, 20));
+    Value check = vl::makeView("VLImageView", makeRect(260, 20, 20, 20));
     Value title = label("Offload Unused Apps");
     Value progress = label("Save 1.2 GB");
     for (const Value& v : {title, progress, button, spinner, check}) vl::addSubview(cell, v);

@@ -1,6 +1,6 @@
 #include "accessibility/common/testing/PluginTest.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Strings.h"
 
 #include <string>
@@ -18,24 +18,24 @@ constexpr const char* kBundle = "com.orvane.Factline.axbundle";
 class FactlineTest : public testkit::PluginTest {
  protected:
   void defineHost() {
-    ClassBuilder("FJAnswerObjectLine").property("text", "@");
-    ClassBuilder("FJAnswerObject").property("title", "@").property("lines", "@");
-    ClassBuilder("FJAnswerSnippet").property("answers", "@");
+    ClassBuilder("FJAnswerObjectLine").property("text", "object");
+    ClassBuilder("FJAnswerObject").property("title", "object").property("lines", "object");
+    ClassBuilder("FJAnswerSnippet").property("answers", "object");
     ClassBuilder("WATextHeaderView", "VLCollectionViewCell");
     ClassBuilder("WAImageView", "VLCollectionViewCell");
     ClassBuilder("WATextCell", "VLCollectionViewCell");
     ClassBuilder("WADetailedSnippetViewController", "VLViewController")
         .ivar("_answerViews", "QNMutableArray")
         .property("snippet", "FJAnswerSnippet")
-        .property("nextCell", "@")
-        .method("loadView", "v",
+        .property("nextCell", "object")
+        .method("loadView", "void()",
                 [](Call& c) -> Value {
                   Value views = makeMutableArray();
                   for (int i = 0; i < 5; ++i) views.send("addObject:", vl::makeView("VLView", {}));
                   c.selfObject()->setIvar("_answerViews", views);
                   return {};
                 })
-        .method("collectionView:cellForItemAtIndexPath:", "@@@",
+        .method("collectionView:cellForItemAtIndexPath:", "object(object, object)",
                 [](Call& c) -> Value { return c.self().send("nextCell"); });
     ClassBuilder("WAAttributionView", "VLView").ivar("_attributionButton", "VLButton");
   }
@@ -126,13 +126,13 @@ TEST_F(FactlineTest, CellsAreLabelledHeadersAndImages) {
 TEST_F(FactlineTest, TheAttributionIsOneElementPressingItsButton) {
   defineHost();
   loadBundle("Factline");
-  Value view = vl::makeView("WAAttributionView", ZRRectMake(0, 0, 320, 40));
+  Value view = vl::makeView("WAAttributionView", makeRect(0, 0, 320, 40));
   EXPECT_TRUE(view.send("isAccessibilityElement").boolValue());
   EXPECT_EQ(plainText(view.send("accessibilityLabel")), text(kBundle, "attribution.label"));
   EXPECT_EQ(plainText(view.send("accessibilityHint")), text(kBundle, "wolfram.hint"));
   EXPECT_FALSE(text(kBundle, "wolfram.hint").empty());
   EXPECT_EQ(view.send("accessibilityActivationPoint").pointValue(), ZRPoint{});  // no button
-  Value button = vl::makeView("VLButton", ZRRectMake(200, 5, 100, 30));
+  Value button = vl::makeView("VLButton", makeRect(200, 5, 100, 30));
   vl::addSubview(view, button);
   view.object()->setIvar("_attributionButton", button);
   EXPECT_EQ(view.send("accessibilityActivationPoint").pointValue(), button.send("accessibilityActivationPoint").pointValue());

@@ -18,30 +18,30 @@ class Game2dTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
     ClassBuilder("GWNode")
-        .property("name", "@")
-        .property("alpha", "d")
-        .property("hidden", "B", "isHidden")
-        .property("children", "@")
+        .property("name", "object")
+        .property("alpha", "double")
+        .property("hidden", "bool", "isHidden")
+        .property("children", "object")
         .property("frame", enc::kRect)
         .property("position", enc::kPoint)
-        .property("zRotation", "d")
+        .property("zRotation", "double")
         .weakProperty("parent")
         .weakProperty("scene")
-        .method("init", "@", [](Call& c) -> Value {
+        .method("init", "object()", [](Call& c) -> Value {
           c.self().send("setAlpha:", 1.0);
           c.self().send("setChildren:", makeArray());
           return c.self();
         });
-    ClassBuilder("GWLabelNode", "GWNode").property("text", "@");
+    ClassBuilder("GWLabelNode", "GWNode").property("text", "object");
     ClassBuilder("GWScene", "GWNode")
         .weakProperty("view")
         .property("anchorPoint", enc::kPoint)
-        .ivar("_calls", "q")
-        .method("didMoveToView:", "v@", [](Call& c) -> Value { return countCall(c); })
-        .method("didChangeSize:", "v{ZRSize}", [](Call& c) -> Value { return countCall(c); })
-        .method("willMoveFromView:", "v@", [](Call& c) -> Value { return countCall(c); })
+        .ivar("_calls", "int64")
+        .method("didMoveToView:", "void(object)", [](Call& c) -> Value { return countCall(c); })
+        .method("didChangeSize:", "void(struct ZRSize)", [](Call& c) -> Value { return countCall(c); })
+        .method("willMoveFromView:", "void(object)", [](Call& c) -> Value { return countCall(c); })
         // From a node's coordinates (the parent chain's transforms) into the scene's.
-        .method("convertPoint:fromNode:", "{ZRPoint}{ZRPoint}@", [](Call& c) -> Value {
+        .method("convertPoint:fromNode:", "struct ZRPoint(struct ZRPoint, object)", [](Call& c) -> Value {
           ZRPoint p = c.arg(0).pointValue();
           for (Value n = c.arg(1); !n.isNil() && !n.isEqual(c.self()); n = n.send("parent")) {
             const double a = n.send("zRotation").doubleValue();
@@ -50,13 +50,13 @@ class Game2dTest : public testkit::PluginTest {
           }
           return p;
         })
-        .method("convertPointToView:", "{ZRPoint}{ZRPoint}", [](Call& c) -> Value {
+        .method("convertPointToView:", "struct ZRPoint(struct ZRPoint)", [](Call& c) -> Value {
           const ZRPoint p = c.arg(0).pointValue();
           const ZRSize s = c.self().send("frame").rectValue().size;
           const ZRPoint a = c.self().send("anchorPoint").pointValue();
           return ZRPoint{p.x + s.width * a.x, s.height - (p.y + s.height * a.y)};
         });
-    ClassBuilder("GWView", "VLView").property("scene", "@");
+    ClassBuilder("GWView", "VLView").property("scene", "object");
     loadBundle("Game2d");
   }
   static Value countCall(Call& c) {
@@ -81,9 +81,9 @@ class Game2dTest : public testkit::PluginTest {
   // A 200 x 100 scene with its anchor in the middle, in a view at (10, 20).
   void present() {
     scene = make("GWScene");
-    scene.send("setFrame:", ZRRectMake(0, 0, 200, 100));
+    scene.send("setFrame:", makeRect(0, 0, 200, 100));
     scene.send("setAnchorPoint:", ZRPoint{0.5, 0.5});
-    view = vl::makeView("GWView", ZRRectMake(10, 20, 200, 100));
+    view = vl::makeView("GWView", makeRect(10, 20, 200, 100));
     view.send("setScene:", scene);
     scene.send("setView:", view);
   }
@@ -108,10 +108,10 @@ class Game2dTest : public testkit::PluginTest {
 
 TEST_F(Game2dTest, ChildrenAreVisitedInReverseWithFramesThroughTheScene) {
   present();
-  Value board = node("GWNode", "board", scene, ZRRectMake(-100, -50, 100, 50));
-  node("GWNode", "a", board, ZRRectMake(0, 0, 10, 10));
-  node("GWNode", "b", board, ZRRectMake(20, 0, 10, 10));
-  Value c = node("GWLabelNode", nullptr, board, ZRRectMake(40, 0, 10, 10));
+  Value board = node("GWNode", "board", scene, makeRect(-100, -50, 100, 50));
+  node("GWNode", "a", board, makeRect(0, 0, 10, 10));
+  node("GWNode", "b", board, makeRect(20, 0, 10, 10));
+  Value c = node("GWLabelNode", nullptr, board, makeRect(40, 0, 10, 10));
   c.send("setText:", "Level 2");
   std::string out;
   walk(scene, 0, out);
@@ -170,7 +170,7 @@ TEST_F(Game2dTest, RotatedNodeGetsTheAxisAlignedRectangleAroundItsCorners) {
   present();
   Value turntable = node("GWNode", "turntable", scene);
   turntable.send("setZRotation:", M_PI / 4);
-  Value square = node("GWNode", "square", turntable, ZRRectMake(0, 0, 10, 10));
+  Value square = node("GWNode", "square", turntable, makeRect(0, 0, 10, 10));
   const ZRRect f = square.send("accessibilityFrame").rectValue();
   const double half = 10 / std::sqrt(2.0);
   // Scene corners: (0, 0), (7.07, 7.07), (-7.07, 7.07), (0, 14.14).
@@ -180,24 +180,24 @@ TEST_F(Game2dTest, RotatedNodeGetsTheAxisAlignedRectangleAroundItsCorners) {
   EXPECT_NEAR(f.size.height, 2 * half, 1e-9);
 
   // The app's frame wins; a node without parent or scene has none.
-  square.send("setAccessibilityFrame:", ZRRectMake(1, 2, 3, 4));
-  EXPECT_EQ(square.send("accessibilityFrame").rectValue(), ZRRectMake(1, 2, 3, 4));
-  Value loose = node("GWNode", "loose", Value(), ZRRectMake(0, 0, 10, 10));
+  square.send("setAccessibilityFrame:", makeRect(1, 2, 3, 4));
+  EXPECT_EQ(square.send("accessibilityFrame").rectValue(), makeRect(1, 2, 3, 4));
+  Value loose = node("GWNode", "loose", Value(), makeRect(0, 0, 10, 10));
   EXPECT_EQ(loose.send("accessibilityFrame").rectValue(), ZRRect{});
 }
 
 TEST_F(Game2dTest, SceneCoversItsSizeAroundTheAnchorPoint) {
   present();
   // (-100, -50) to (100, 50) in scene coordinates: the whole view.
-  EXPECT_EQ(scene.send("accessibilityFrame").rectValue(), ZRRectMake(10, 20, 200, 100));
+  EXPECT_EQ(scene.send("accessibilityFrame").rectValue(), makeRect(10, 20, 200, 100));
   scene.send("setAnchorPoint:", ZRPoint{0, 0});
-  EXPECT_EQ(scene.send("accessibilityFrame").rectValue(), ZRRectMake(10, 20, 200, 100));
+  EXPECT_EQ(scene.send("accessibilityFrame").rectValue(), makeRect(10, 20, 200, 100));
 }
 
 TEST_F(Game2dTest, TransparentNodeHidesItsChildrenAndLabelsFallBackToNames) {
   present();
-  Value layer = node("GWNode", "hud", scene, ZRRectMake(-100, -50, 200, 100));
-  Value score = node("GWLabelNode", nullptr, layer, ZRRectMake(0, 0, 50, 20));
+  Value layer = node("GWNode", "hud", scene, makeRect(-100, -50, 200, 100));
+  Value score = node("GWLabelNode", nullptr, layer, makeRect(0, 0, 50, 20));
   score.send("setText:", "Score 10");
   layer.send("setAlpha:", 0.0);
   EXPECT_TRUE(layer.send("accessibilityElementsHidden").boolValue());
@@ -229,7 +229,7 @@ TEST_F(Game2dTest, PresentingResizingAndRemovingEachPostOneLayoutChange) {
 TEST_F(Game2dTest, ViewListsTheSceneThenItsOwnElements) {
   present();
   scene.send("setView:", Value());  // the scene does not know its view
-  Value caption = vl::makeView("VLLabel", ZRRectMake(0, 80, 200, 20));
+  Value caption = vl::makeView("VLLabel", makeRect(0, 80, 200, 20));
   caption.send("setText:", "Paused");
   vl::addSubview(view, caption);
   const auto items = arrayItems(view.send("accessibilityElements"));

@@ -44,11 +44,11 @@ TEST_F(AnnotationLayerTest, LabelValueAndHintFollowTheAnnotationsKinds) {
   font.send("setPointSize:", 12.5);
   Value blue = rgb(0, 0, 1);
   blue.send("setAccessibilityLabel:", "Blue");
-  textBox.send("setTypingAttributes:", makeDictionary({{vl::VLFontAttributeName, font},
-                                                       {vl::VLForegroundColorAttributeName, blue}}));
+  textBox.send("setTypingAttributes:", makeDictionary({{vl::kTextFontAttribute, font},
+                                                       {vl::kTextColorAttribute, blue}}));
   Value plainTextBox = stroked("RYTextBoxAnnotation", 30, false);
   plainTextBox.send("setAnnotationText:", "Note");
-  plainTextBox.send("setTypingAttributes:", makeDictionary({{vl::VLFontAttributeName, "DejaVu Sans"}}));
+  plainTextBox.send("setTypingAttributes:", makeDictionary({{vl::kTextFontAttribute, "DejaVu Sans"}}));
   Value loupe = stroked("RYLoupeAnnotation", 15, false);
   loupe.send("setMagnification:", 2.0);
   Value underline = annotation("RYHighlightAnnotation", "Highlight");
@@ -114,7 +114,7 @@ TEST_F(AnnotationLayerTest, TextBoxesAreTextEntriesAndLoupesZoom) {
 
 TEST_F(AnnotationLayerTest, StrokedAnnotationsGrowAndShrinkByATenthAroundTheirCentre) {
   Value shape = stroked("RYStrokedAnnotation", 5, false);
-  shape.send("setRectangle:", ZRRectMake(0, 0, 100, 50));
+  shape.send("setRectangle:", makeRect(0, 0, 100, 50));
   Value layer = layerFor(shape);
   const std::vector<Value> actions = arrayItems(layer.send("accessibilityCustomActions"));
   ASSERT_EQ(actions.size(), 2u);
@@ -122,10 +122,10 @@ TEST_F(AnnotationLayerTest, StrokedAnnotationsGrowAndShrinkByATenthAroundTheirCe
   EXPECT_EQ(actions[1].send("name").stringOr(), t("annotation.action.shrink"));
 
   EXPECT_TRUE(actions[0].send("perform").boolValue());
-  EXPECT_EQ(shape.send("rectangle").rectValue(), ZRRectMake(-10, -5, 120, 60));
-  shape.send("setRectangle:", ZRRectMake(0, 0, 100, 50));
+  EXPECT_EQ(shape.send("rectangle").rectValue(), makeRect(-10, -5, 120, 60));
+  shape.send("setRectangle:", makeRect(0, 0, 100, 50));
   EXPECT_TRUE(actions[1].send("perform").boolValue());
-  EXPECT_EQ(shape.send("rectangle").rectValue(), ZRRectMake(10, 5, 80, 40));
+  EXPECT_EQ(shape.send("rectangle").rectValue(), makeRect(10, 5, 80, 40));
   EXPECT_EQ(fHost, (std::vector<std::string>{"updateContents", "updateContents"}));
 
   for (const Value& other : {annotation("RYAnnotation", "Oval"), annotation("RYHighlightAnnotation", "H"), Value()}) {
@@ -182,13 +182,13 @@ class OverlayTest : public InklayerTest {
     Value manager = make("RYLayerPresentationManager");
     manager.send("setRootLayer:", fRoot);
     fPage.send("setLayerPresentationManager:", manager);
-    fCanvas = vl::makeView("JXCanvasView", ZRRectMake(0, 0, 320, 480));
+    fCanvas = vl::makeView("JXCanvasView", makeRect(0, 0, 320, 480));
     Value ink = vl::makeView("RYInkOverlayView_Lumaro", {});
     ink.send("setCanvasView:", fCanvas);
     Value inkController = make("RYInkPageOverlayController");
     inkController.send("setInkOverlayView:", ink);
     fPage.send("setInkPageOverlayController:", inkController);
-    fOverlay = vl::makeView("RYOverlayView", ZRRectMake(0, 20, 320, 480));
+    fOverlay = vl::makeView("RYOverlayView", makeRect(0, 20, 320, 480));
     fOverlay.send("setPageController:", fPage);
     fA = layerNamed("Arrow");
     fB = layerNamed("Oval");
@@ -220,9 +220,9 @@ TEST_F(OverlayTest, TheDrawingElementLeadsTheLayersAndTheCanvasWhileDrawingIsPos
   EXPECT_EQ(first[3], fCanvas);
   EXPECT_EQ(first[0].send("accessibilityActivationPoint").pointValue(), (ZRPoint{-1, -1}));
   // The element is made once and follows the overlay's layout.
-  fOverlay.send("setFrame:", ZRRectMake(0, 40, 320, 400));
+  fOverlay.send("setFrame:", makeRect(0, 40, 320, 400));
   EXPECT_EQ(elements()[0], first[0]);
-  EXPECT_EQ(first[0].send("accessibilityFrame").rectValue(), ZRRectMake(0, 40, 320, 400));
+  EXPECT_EQ(first[0].send("accessibilityFrame").rectValue(), makeRect(0, 40, 320, 400));
 
   struct Case {
     const char* name;
@@ -339,7 +339,7 @@ TEST_F(HighlightEditorTest, PresentingReselectsTheStyleByColourTagOrUnderline) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fHost.clear();
-    editor(c.annotation, c.theme).send("presentFromRect:view:", ZRRectMake(0, 0, 10, 10), vl::makeView("VLView", {}));
+    editor(c.annotation, c.theme).send("presentFromRect:view:", makeRect(0, 0, 10, 10), vl::makeView("VLView", {}));
     EXPECT_EQ(fHost, c.host);
   }
 }

@@ -19,20 +19,20 @@ class CanvasTest : public InklayerTest {
     };
     ClassBuilder("RYInkSignatureView", "VLView")
         .protocol("JXCanvasViewDelegate")
-        .method("canvasViewDidStartNewStroke:", "v@", record("stroke"))
-        .method("canvasViewDrawingDidChange:", "v@", record("change"));
+        .method("canvasViewDidStartNewStroke:", "void(object)", record("stroke"))
+        .method("canvasViewDrawingDidChange:", "void(object)", record("change"));
     ClassBuilder("RYSignatureView", "VLView")
-        .method("touchesBegan:withEvent:", "v@@", record("began"))
-        .method("touchesMoved:withEvent:", "v@@", record("moved"));
-    ClassBuilder("RYSignature").property("creationDate", "@");
-    ClassBuilder("RYSignatureTableViewCell", "VLTableViewCell").property("signature", "@");
-    ClassBuilder("RYLegacyDoodleController").method("inputViewWillStartDrawing:", "v@", record("willDraw"));
-    ClassBuilder("RYSmoothPathView", "VLView").method("terminateStroke", "v", record("terminate"));
+        .method("touchesBegan:withEvent:", "void(object, object)", record("began"))
+        .method("touchesMoved:withEvent:", "void(object, object)", record("moved"));
+    ClassBuilder("RYSignature").property("creationDate", "object");
+    ClassBuilder("RYSignatureTableViewCell", "VLTableViewCell").property("signature", "object");
+    ClassBuilder("RYLegacyDoodleController").method("inputViewWillStartDrawing:", "void(object)", record("willDraw"));
+    ClassBuilder("RYSmoothPathView", "VLView").method("terminateStroke", "void()", record("terminate"));
     ClassBuilder("RYCandidatePickerView_Lumaro", "VLView")
-        .property("annotations", "@")
-        .property("buttons", "@")
-        .method("_createButtonsWithBlurStyle:", "vq", record("create"))
-        .method("_selectBackground:animated:", "v@B", record("select"));
+        .property("annotations", "object")
+        .property("buttons", "object")
+        .method("_createButtonsWithBlurStyle:", "void(int64)", record("create"))
+        .method("_selectBackground:animated:", "void(object, bool)", record("select"));
     loadBundle("Inklayer");
   }
 
@@ -58,7 +58,7 @@ TEST_F(CanvasTest, SignaturePadsStayInDirectTouchUntilThreeSecondsAfterTheLastDr
   for (const char* cls : {"RYInkSignatureView", "RYSignatureView"}) {
     SCOPED_TRACE(cls);
     events().clear();
-    Value pad = vl::makeView(cls, ZRRectMake(0, 200, 320, 160));
+    Value pad = vl::makeView(cls, makeRect(0, 200, 320, 160));
     EXPECT_TRUE(pad.send("isAccessibilityElement").boolValue());
     EXPECT_EQ(pad.send("accessibilityLabel").stringOr(), t("signature.label"));
     EXPECT_EQ(pad.send("accessibilityHint").stringOr(), t("signature.hint"));

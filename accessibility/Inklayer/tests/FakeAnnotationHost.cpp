@@ -5,74 +5,74 @@
 namespace inktest {
 
 void InklayerTest::defineAnnotationHost() {
-  ClassBuilder("ZQLayer").property("sublayers", "@");
-  ClassBuilder("RYAnnotation").property("displayName", "@");
+  ClassBuilder("ZQLayer").property("sublayers", "object");
+  ClassBuilder("RYAnnotation").property("displayName", "object");
   ClassBuilder("RYStrokedAnnotation", "RYAnnotation")
-      .property("strokeColor", "@")
-      .property("dashed", "B", "isDashed")
-      .property("strokeWidth", "d")
-      .property("rectangle", "{ZRRect}");
+      .property("strokeColor", "object")
+      .property("dashed", "bool", "isDashed")
+      .property("strokeWidth", "double")
+      .property("rectangle", "struct ZRRect");
   ClassBuilder("RYTextBoxAnnotation", "RYStrokedAnnotation")
-      .property("annotationText", "@")
-      .property("typingAttributes", "@")
-      .property("editingText", "B", "isEditingText");
-  ClassBuilder("RYLoupeAnnotation", "RYStrokedAnnotation").property("magnification", "d");
-  ClassBuilder("RYHighlightAnnotation", "RYAnnotation").property("style", "Q").property("color", "@");
-  ClassBuilder("RYAnnotationLayer", "ZQLayer").property("annotation", "@").method("updateContents", "v", [this](Call&) -> Value {
+      .property("annotationText", "object")
+      .property("typingAttributes", "object")
+      .property("editingText", "bool", "isEditingText");
+  ClassBuilder("RYLoupeAnnotation", "RYStrokedAnnotation").property("magnification", "double");
+  ClassBuilder("RYHighlightAnnotation", "RYAnnotation").property("style", "uint64").property("color", "object");
+  ClassBuilder("RYAnnotationLayer", "ZQLayer").property("annotation", "object").method("updateContents", "void()", [this](Call&) -> Value {
     fHost.push_back("updateContents");
     return {};
   });
-  ClassBuilder("RYLayerPresentationManager").property("rootLayer", "@");
+  ClassBuilder("RYLayerPresentationManager").property("rootLayer", "object");
   ClassBuilder("JXCanvasView", "VLView");
-  ClassBuilder("RYInkOverlayView", "VLView").property("canvasView", "@");
+  ClassBuilder("RYInkOverlayView", "VLView").property("canvasView", "object");
   ClassBuilder("RYInkOverlayView_Lumaro", "RYInkOverlayView");
-  ClassBuilder("RYInkPageOverlayController").property("inkOverlayView", "@");
-  ClassBuilder("RYToolController").property("toolMode", "Q");
+  ClassBuilder("RYInkPageOverlayController").property("inkOverlayView", "object");
+  ClassBuilder("RYToolController").property("toolMode", "uint64");
   ClassBuilder("RYController")
-      .property("toolController", "@")
-      .property("annotationEditingEnabled", "B")
-      .property("currentPageIndex", "Q")
-      .property("pageControllers", "@");
+      .property("toolController", "object")
+      .property("annotationEditingEnabled", "bool")
+      .property("currentPageIndex", "uint64")
+      .property("pageControllers", "object");
   ClassBuilder("RYOverlayView", "VLView").weakProperty("pageController");
-  ClassBuilder("RYAnnotationTheme").property("pageTheme", "i");
+  ClassBuilder("RYAnnotationTheme").property("pageTheme", "int32");
   ClassBuilder("RYAnnotationPopoverViewController", "VLViewController")
       .ivar("mAnnotation", "RYAnnotation")
-      .property("annotationTheme", "@")
-      .method("annotation", "@", [](Call& c) -> Value { return c.selfObject()->ivar("mAnnotation"); })
-      .method("didHide", "v", [this](Call&) -> Value {
+      .property("annotationTheme", "object")
+      .method("annotation", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("mAnnotation"); })
+      .method("didHide", "void()", [this](Call&) -> Value {
         fHost.push_back("didHide");
         return {};
       });
   // Colour tags 1 to 6 of the editor: grays of 0.1 to 0.6 in page theme 0,
   // their inverse in any other.
   ClassBuilder("RYHighlightColorEditorController", "RYAnnotationPopoverViewController")
-      .property("calloutBar", "@")
-      .method("presentFromRect:view:", "v{ZRRect}@", [this](Call&) -> Value {
+      .property("calloutBar", "object")
+      .method("presentFromRect:view:", "void(struct ZRRect, object)", [this](Call&) -> Value {
         fHost.push_back("present");
         return {};
       })
-      .method("p_colorForTag:pageTheme:", "@qi", [this](Call& c) -> Value {
+      .method("p_colorForTag:pageTheme:", "object(int64, int32)", [this](Call& c) -> Value {
         fHost.push_back("colorForTag " + std::to_string(c.arg(0).integerValue()));
         const double v = c.arg(0).integerValue() / 10.0;
         return c.arg(1).integerValue() == 0 ? rgb(v, v, v) : rgb(1 - v, 1 - v, 1 - v);
       })
-      .method("p_setStyle:forAnnotation:", "vq@", [this](Call& c) -> Value {
+      .method("p_setStyle:forAnnotation:", "void(int64, object)", [this](Call& c) -> Value {
         fHost.push_back("setStyle " + std::to_string(c.arg(0).integerValue()));
         return {};
       })
-      .method("p_updateAppearance", "v", [this](Call&) -> Value {
+      .method("p_updateAppearance", "void()", [this](Call&) -> Value {
         fHost.push_back("updateAppearance");
         return {};
       });
   ClassBuilder("RYPageController")
-      .property("pageIndex", "Q")
-      .property("inkPageOverlayController", "@")
+      .property("pageIndex", "uint64")
+      .property("inkPageOverlayController", "object")
       .weakProperty("controller")
-      .property("layerPresentationManager", "@")
-      .property("overlayView", "@")
-      .property("highlightColorEditorController", "@")
+      .property("layerPresentationManager", "object")
+      .property("overlayView", "object")
+      .property("highlightColorEditorController", "object")
       .weakProperty("_popoverPresentingViewController")
-      .method("openPopoverForHighlightAnnotation:", "v@", [this](Call& c) -> Value {
+      .method("openPopoverForHighlightAnnotation:", "void(object)", [this](Call& c) -> Value {
         fHost.push_back("openPopover");
         c.self().send("highlightColorEditorController").object()->setIvar("mAnnotation", c.arg(0));
         return {};
@@ -80,10 +80,10 @@ void InklayerTest::defineAnnotationHost() {
 }
 
 void InklayerTest::defineMarkupHost() {
-  ClassBuilder("XKContentViewController", "VLViewController").property("annotationController", "@");
+  ClassBuilder("XKContentViewController", "VLViewController").property("annotationController", "object");
   ClassBuilder("XKPDFContentViewController", "XKContentViewController")
-      .property("pdfView", "@")
-      .method("loadContentWithCompletionBlock:", "v@?", [](Call& c) -> Value {
+      .property("pdfView", "object")
+      .method("loadContentWithCompletionBlock:", "void(block)", [](Call& c) -> Value {
         invokeBlock(c.arg(0));
         return {};
       });

@@ -13,59 +13,59 @@ class PickerTest : public InklayerTest {
       return [r, g, b](Call&) -> Value { return rgb(r, g, b); };
     };
     ClassBuilder("VLColor")
-        .classMethod("ryColorPickerRed", "@", constant(1, 0, 0))
-        .classMethod("ryColorPickerPurple", "@", constant(0.5, 0, 0.5))
-        .method("ryIsEqualToColor:", "B@",
+        .classMethod("ryColorPickerRed", "object()", constant(1, 0, 0))
+        .classMethod("ryColorPickerPurple", "object()", constant(0.5, 0, 0.5))
+        .method("ryIsEqualToColor:", "bool(object)",
                 [](Call& c) -> Value { return vl::VLAccessibilityColorEqualToColor(c.self(), c.arg(0)); });
     ClassBuilder("VLCollectionView")
-        .property("indexPathsForVisibleItems", "@")
-        .property("cellsByRow", "@")
-        .method("cellForItemAtIndexPath:", "@@", [](Call& c) -> Value {
+        .property("indexPathsForVisibleItems", "object")
+        .property("cellsByRow", "object")
+        .method("cellForItemAtIndexPath:", "object(object)", [](Call& c) -> Value {
           return arrayItems(c.self().send("cellsByRow"))[static_cast<size_t>(c.arg(0).send("row").integerValue())];
         });
     ClassBuilder("RYColorPaletteView", "VLView")
-        .property("collectionView", "@")
-        .property("colors", "@")
-        .property("color", "@")
-        .method("collectionView:cellForItemAtIndexPath:", "@@@", [](Call& c) -> Value {
+        .property("collectionView", "object")
+        .property("colors", "object")
+        .property("color", "object")
+        .method("collectionView:cellForItemAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
           return c.arg(0).send("cellForItemAtIndexPath:", c.arg(1));
         });
-    ClassBuilder("RYColorPaletteButton", "VLButton").property("color", "@");
+    ClassBuilder("RYColorPaletteButton", "VLButton").property("color", "object");
     ClassBuilder("RYLineStylesViewController", "VLTableViewController")
-        .property("currentLineWidthTag", "q")
-        .property("lineWidthTags", "@")
-        .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call&) -> Value {
+        .property("currentLineWidthTag", "int64")
+        .property("lineWidthTags", "object")
+        .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call&) -> Value {
           Value cell = make("VLTableViewCell", "initWithStyle:reuseIdentifier:", {0, "Line"});
           cell.send("textLabel").send("setText:", "host row");
           return cell;
         });
     ClassBuilder("RYSegmentedCtrl", "VLControl")
-        .property("segments", "@")
+        .property("segments", "object")
         .property("tags", "QNMutableDictionary")
-        .method("segmentCount", "Q", [](Call& c) -> Value { return uint64_t(arrayItems(c.self().send("segments")).size()); })
-        .method("segmentAtIndex:", "@Q", [](Call& c) -> Value {
+        .method("segmentCount", "uint64()", [](Call& c) -> Value { return uint64_t(arrayItems(c.self().send("segments")).size()); })
+        .method("segmentAtIndex:", "object(uint64)", [](Call& c) -> Value {
           return arrayItems(c.self().send("segments"))[c.arg(0).unsignedValue()];
         })
-        .method("setTag:forSegment:", "vqQ", [](Call& c) -> Value {
+        .method("setTag:forSegment:", "void(int64, uint64)", [](Call& c) -> Value {
           if (c.self().send("tags").isNil()) c.self().send("setTags:", makeDictionary());
           c.self().send("tags").send("setObject:forKey:", c.arg(0), c.arg(1).description());
           return {};
         })
-        .method("tagForSegment:", "qQ", [](Call& c) -> Value {
+        .method("tagForSegment:", "int64(uint64)", [](Call& c) -> Value {
           return c.self().send("tags").send("objectForKey:", c.arg(0).description()).integerValue();
         });
-    ClassBuilder("RYFontListController").property("fonts", "@");
+    ClassBuilder("RYFontListController").property("fonts", "object");
     ClassBuilder("RYTextAttributesViewController", "VLTableViewController")
-        .property("presetFontController", "@")
-        .property("currentFontFamilyName", "@")
-        .property("alignmentTableCell", "@")
-        .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call&) -> Value {
+        .property("presetFontController", "object")
+        .property("currentFontFamilyName", "object")
+        .property("alignmentTableCell", "object")
+        .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call&) -> Value {
           return make("VLTableViewCell", "initWithStyle:reuseIdentifier:", {0, "Font"});
         })
-        .method("createRowAlignmentCell", "@", [this](Call&) -> Value { return alignmentCell({0, 1, 2, 3, 4}); });
-    ClassBuilder("RYFontSizePicker", "VLView").property("slider", "@").ivar("_value", "d");
-    ClassBuilder("RYModernToolbarPicker", "VLView").property("stackview", "@");
-    ClassBuilder("RYShapesPicker", "RYModernToolbarPicker").property("shapes", "@");
+        .method("createRowAlignmentCell", "object()", [this](Call&) -> Value { return alignmentCell({0, 1, 2, 3, 4}); });
+    ClassBuilder("RYFontSizePicker", "VLView").property("slider", "object").ivar("_value", "double");
+    ClassBuilder("RYModernToolbarPicker", "VLView").property("stackview", "object");
+    ClassBuilder("RYShapesPicker", "RYModernToolbarPicker").property("shapes", "object");
     loadBundle("Inklayer");
   }
 
@@ -115,7 +115,7 @@ TEST_F(PickerTest, PaletteCellsAreButtonsNamedByColourWithTheCurrentOneSelected)
   Value palette = vl::makeView("RYColorPaletteView", {});
   Value collection = vl::makeView("VLCollectionView", {});
   std::vector<Value> cells;
-  for (int i = 0; i < 3; ++i) cells.push_back(vl::makeView("VLCollectionViewCell", ZRRectMake(i * 40, 0, 40, 40)));
+  for (int i = 0; i < 3; ++i) cells.push_back(vl::makeView("VLCollectionViewCell", makeRect(i * 40, 0, 40, 40)));
   collection.send("setCellsByRow:", makeArray(cells));
   palette.send("setCollectionView:", collection);
   palette.send("setColors:", makeArray({rgb(1, 0, 0), rgb(0, 0, 1)}));
@@ -201,16 +201,16 @@ TEST_F(PickerTest, AlignmentSegmentsReadTheirAlignmentByTag) {
 }
 
 TEST_F(PickerTest, TheTextSizePickerIsAdjustableOnlyWithItsSlider) {
-  ClassBuilder("RYTestSlider", "VLView").property("steps", "q")
-      .method("accessibilityIncrement", "v", [](Call& c) -> Value {
+  ClassBuilder("RYTestSlider", "VLView").property("steps", "int64")
+      .method("accessibilityIncrement", "void()", [](Call& c) -> Value {
         c.self().send("setSteps:", c.self().send("steps").integerValue() + 1);
         return {};
       })
-      .method("accessibilityDecrement", "v", [](Call& c) -> Value {
+      .method("accessibilityDecrement", "void()", [](Call& c) -> Value {
         c.self().send("setSteps:", c.self().send("steps").integerValue() - 1);
         return {};
       });
-  Value picker = vl::makeView("RYFontSizePicker", ZRRectMake(0, 0, 200, 44));
+  Value picker = vl::makeView("RYFontSizePicker", makeRect(0, 0, 200, 44));
   picker.send("setAccessibilityLabel:", "host label");
   EXPECT_FALSE(picker.send("isAccessibilityElement").boolValue());
   EXPECT_EQ(picker.send("accessibilityLabel").stringOr(), "host label");

@@ -28,7 +28,7 @@ class PopoverHooksTest : public InklayerTest {
     fPage.send("set_popoverPresentingViewController:", fContent);
     fController.send("setPageControllers:", makeArray({first, fPage}));
 
-    fOverlay = vl::makeView("RYOverlayView", ZRRectMake(0, 0, 320, 480));
+    fOverlay = vl::makeView("RYOverlayView", makeRect(0, 0, 320, 480));
     fOverlay.send("setPageController:", fPage);
     fPage.send("setOverlayView:", fOverlay);
     Value root = make("ZQLayer");
@@ -45,7 +45,7 @@ class PopoverHooksTest : public InklayerTest {
     inkController.send("setInkOverlayView:", ink);
     fPage.send("setInkPageOverlayController:", inkController);
 
-    fBar = vl::makeView("VLView", ZRRectMake(20, 100, 200, 44));
+    fBar = vl::makeView("VLView", makeRect(20, 100, 200, 44));
     fEditor = make("RYHighlightColorEditorController");
     fEditor.send("setCalloutBar:", fBar);
     fPage.send("setHighlightColorEditorController:", fEditor);

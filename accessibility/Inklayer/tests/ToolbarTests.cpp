@@ -17,7 +17,7 @@ class ToolbarTest : public InklayerTest {
         .ivar("_redoButton", "VLBarButtonItem")
         .ivar("_shapesPickerButton", "VLBarButtonItem")
         .ivar("_attributesPickerButton", "RYAttributesPickerButton")
-        .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+        .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
           Value self = c.super();
           Value toolbar = vl::makeView("VLToolbar", {});
           toolbar.send("setShouldGroupAccessibilityChildren:", true);
@@ -28,11 +28,11 @@ class ToolbarTest : public InklayerTest {
           return self;
         });
     ClassBuilder("RYToolbarViewController_Lumaro", "VLViewController")
-        .property("lineStyleButton", "@")
-        .property("textStyleButton", "@")
-        .property("undoButton", "@")
-        .property("redoButton", "@")
-        .method("_buildBasicItems", "v", [](Call& c) -> Value {
+        .property("lineStyleButton", "object")
+        .property("textStyleButton", "object")
+        .property("undoButton", "object")
+        .property("redoButton", "object")
+        .method("_buildBasicItems", "void()", [](Call& c) -> Value {
           c.self().send("setUndoButton:", make("VLBarButtonItem"));
           c.self().send("setRedoButton:", make("VLBarButtonItem"));
           return {};
@@ -45,7 +45,7 @@ class ToolbarTest : public InklayerTest {
   void target(const Value& control, const Value& object) {
     fTargets.push_back(object);
     control.send("addTarget:action:forControlEvents:", object, Value::selector("choose:"),
-                 vl::VLControlEventTouchUpInside);
+                 vl::kControlEventActivated);
   }
   static Value tagged(int64_t tag) {
     Value target = make("VLView");
@@ -110,7 +110,7 @@ TEST_F(ToolbarTest, ButtonsReadTheirToolByTheirOwnTagOrTheirToolbarItemsTag) {
   EXPECT_EQ(button("Text", 764014).send("accessibilityLabel").stringOr(), "Text");
   // A tool bar item's tag counts only inside a tool bar.
   Value loose = button("", 0);
-  ClassBuilder("RYItemsView", "VLView").property("items", "@");
+  ClassBuilder("RYItemsView", "VLView").property("items", "object");
   Value stack = vl::makeView("RYItemsView", {});
   vl::addSubview(stack, loose);
   stack.send("setItems:", makeArray({item(loose, 764016)}));
@@ -143,7 +143,7 @@ TEST_F(ToolbarTest, UnlabelledLineAndTextStyleButtonsOfTheToolbarControllerAreNa
 }
 
 TEST_F(ToolbarTest, TheAnnotationToolbarGroupsItsChildrenAndLabelsItsBarButtons) {
-  Value view = vl::makeView("RYToolbarView", ZRRectMake(0, 0, 320, 44));
+  Value view = vl::makeView("RYToolbarView", makeRect(0, 0, 320, 44));
   EXPECT_TRUE(view.send("shouldGroupAccessibilityChildren").boolValue());
   EXPECT_TRUE(view.send("_accessibilityOnlyComparesByXAxis").boolValue());
   EXPECT_TRUE(view.send("_accessibilityUseAccessibilityFrameForHittest").boolValue());
@@ -185,7 +185,7 @@ TEST_F(ToolbarTest, AttributeTogglesReadTheirImagesIdentifierAndTheirState) {
     if (c.identifier) {
       Value image = make("VLImage");
       image.send("setAccessibilityIdentifier:", c.identifier);
-      toggle.send("setImage:forState:", image, vl::VLControlStateNormal);
+      toggle.send("setImage:forState:", image, vl::kControlStateDefault);
       toggle.send("setImage:forState:", make("VLImage"), uint64_t{4});
     }
     EXPECT_EQ(plainText(toggle.send("accessibilityLabel")), c.label);

@@ -12,13 +12,13 @@ using namespace ax;
 class LaunchshellTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("LQUIActionViewLabel", "VLView").property("text", "@");
+    ClassBuilder("LQUIActionViewLabel", "VLView").property("text", "object");
     ClassBuilder("LQUIActionView", "VLView")
         .ivar("_titleLabel", "LQUIActionViewLabel")
         .ivar("_subtitleLabel", "LQUIActionViewLabel");
     ClassBuilder("LQUIActionPlatterViewController", "VLViewController")
         .ivar("_keylinesContainerView", "VLView")
-        .method("loadView", "v", [](Call& c) -> Value {
+        .method("loadView", "void()", [](Call& c) -> Value {
           c.super();
           const Value keylines = vl::makeView("VLView", ZRRect{});
           vl::addSubview(c.self().send("view"), keylines);
@@ -39,7 +39,7 @@ class LaunchshellTest : public testkit::PluginTest {
 TEST_F(LaunchshellTest, TheHostPassesEveryCheck) { EXPECT_TRUE(manager().failures().empty()); }
 
 TEST_F(LaunchshellTest, AnActionIsAButtonAndEscapeDismissesTheMenuOnce) {
-  const Value action = vl::makeView("LQUIActionView", ZRRectMake(0, 0, 250, 50));
+  const Value action = vl::makeView("LQUIActionView", makeRect(0, 0, 250, 50));
   action.object()->setIvar("_titleLabel", text("New Message"));
   action.object()->setIvar("_subtitleLabel", text("To Ana"));
   EXPECT_EQ(testkit::dumpElementTree(action), "LQUIActionView \"New Message, To Ana\" traits=button frame={0, 0, 250, 50}\n");

@@ -68,7 +68,7 @@ TEST_F(MediamartTest, ConfigurationLabelsJoinTheirLinesInTheirOrder) {
 
 TEST_F(MediamartTest, ConfigurationLabelsReloadTheLinesFirst) {
   ClassBuilder("RefreshingButtonCellConfiguration", "VKButtonCellConfiguration")
-      .method("reloadStrings", "v", [](Call& c) -> Value {
+      .method("reloadStrings", "void()", [](Call& c) -> Value {
         c.selfObject()->setIvar("_strings", makeMutableArray({"Fresh"}));
         return {};
       });

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Object.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/Storage.h"
@@ -56,31 +56,31 @@ inline void declareStoreHost() {
 
   ClassBuilder("VKApplication", "VLApplication");
   ClassBuilder("VKStoreController")
-      .property("storeContentLanguage", "@")
-      .classMethod("sharedInstance", "@", [](Call& c) -> Value { return singleton(c, sStoreController); });
+      .property("storeContentLanguage", "object")
+      .classMethod("sharedInstance", "object()", [](Call& c) -> Value { return singleton(c, sStoreController); });
   ClassBuilder("VKClientController")
-      .property("rootViewController", "@")
-      .classMethod("sharedController", "@", [](Call& c) -> Value { return singleton(c, sClientController); });
-  ClassBuilder("ZWNDownload").property("title", "@").property("artistName", "@");
-  ClassBuilder("RWDownloadStatus").property("failed", "B", "isFailed").property("paused", "B", "isPaused");
-  ClassBuilder("RWDownload").property("status", "@");
+      .property("rootViewController", "object")
+      .classMethod("sharedController", "object()", [](Call& c) -> Value { return singleton(c, sClientController); });
+  ClassBuilder("ZWNDownload").property("title", "object").property("artistName", "object");
+  ClassBuilder("RWDownloadStatus").property("failed", "bool", "isFailed").property("paused", "bool", "isPaused");
+  ClassBuilder("RWDownload").property("status", "object");
 
   // Items and their statistics.
-  ClassBuilder("VKItemReviewStatistics").property("numberOfUserRatings", "q").property("averageUserRating", "f");
-  ClassBuilder("VKItemContentRating").property("explicitContent", "B", "isExplicitContent");
-  ClassBuilder("VKItem").property("reviewStatistics", "@").property("contentRating", "@").property("artistName", "@");
+  ClassBuilder("VKItemReviewStatistics").property("numberOfUserRatings", "int64").property("averageUserRating", "float");
+  ClassBuilder("VKItemContentRating").property("explicitContent", "bool", "isExplicitContent");
+  ClassBuilder("VKItem").property("reviewStatistics", "object").property("contentRating", "object").property("artistName", "object");
 
   // Cell configurations. The strings-array pointer's bytes are the lines.
-  ClassBuilder("VKStringsArrayPointer").property("bytes", "@");
-  ClassBuilder("VKCellConfiguration").ivar("_representedObject", "@");
+  ClassBuilder("VKStringsArrayPointer").property("bytes", "object");
+  ClassBuilder("VKCellConfiguration").ivar("_representedObject", "object");
   ClassBuilder("VKArrayCellConfiguration", "VKCellConfiguration")
       .ivar("_strings", "QNMutableArray")
-      .method("_accessibilityStringsArrayPointer", "@", [](Call& c) -> Value {
+      .method("_accessibilityStringsArrayPointer", "object()", [](Call& c) -> Value {
         Value pointer = make("VKStringsArrayPointer");
         pointer.send("setBytes:", c.selfObject()->ivar("_strings"));
         return pointer;
       });
-  ClassBuilder("VKItemCellConfiguration", "VKArrayCellConfiguration").property("mediaIconType", "q");
+  ClassBuilder("VKItemCellConfiguration", "VKArrayCellConfiguration").property("mediaIconType", "int64");
   for (const char* cls : {"VKButtonCellConfiguration", "VKCompletionCellConfiguration", "VKLoadMoreCellConfiguration",
                           "VKLoadMoreMediaCellConfiguration", "VKReviewsHeaderCellConfiguration",
                           "VKReviewCellConfiguration", "VKShortLinkCellConfiguration", "VKBannerCellConfiguration"})
@@ -90,53 +90,53 @@ inline void declareStoreHost() {
     ClassBuilder(cls, "VKItemCellConfiguration");
   ClassBuilder("VKCellConfigurationCache")
       .ivar("_configurations", "QNMutableArray")
-      .method("configurationForRow:", "@Q", [](Call&) -> Value { return "host lookup"; })
-      .method("setCellReuseSource:", "v@", recorder("setCellReuseSource:"));
-  ClassBuilder("VKComposeTextFieldConfiguration").property("label", "@");
+      .method("configurationForRow:", "object(uint64)", [](Call&) -> Value { return "host lookup"; })
+      .method("setCellReuseSource:", "void(object)", recorder("setCellReuseSource:"));
+  ClassBuilder("VKComposeTextFieldConfiguration").property("label", "object");
 
   // Cells and views.
   ClassBuilder("VKTableCellContentView", "VLView").ivar("_configuration", "VKCellConfiguration");
   ClassBuilder("VKTableCell", "VLTableViewCell")
       .ivar("_configurationView", "VKTableCellContentView")
-      .property("showHighlight", "B");
+      .property("showHighlight", "bool");
   ClassBuilder("VKBannerCell", "VKTableCell")
       .ivar("_leftButton", "VLButton")
       .ivar("_rightButton", "VLButton")
-      .method("_reloadButtons", "v", recorder("_reloadButtons"));
-  ClassBuilder("VKTableHeaderView", "VLView").property("title", "@").property("subtitle", "@");
+      .method("_reloadButtons", "void()", recorder("_reloadButtons"));
+  ClassBuilder("VKTableHeaderView", "VLView").property("title", "object").property("subtitle", "object");
   ClassBuilder("VLTableView")
-      .ivar("_headerElement", "@")
-      .method("_accessibilityHeaderElement", "@",
+      .ivar("_headerElement", "object")
+      .method("_accessibilityHeaderElement", "object()",
               [](Call& c) -> Value { return c.selfObject()->ivar("_headerElement"); })
-      .method("_accessibilityVLScrollViewScrollStatus", "@", [](Call&) -> Value { return "Page 1 of 3"; })
-      .method("_accessibilityScrollStatus", "@", [](Call&) -> Value { return "Row 1 of 20"; });
+      .method("_accessibilityVLScrollViewScrollStatus", "object()", [](Call&) -> Value { return "Page 1 of 3"; })
+      .method("_accessibilityScrollStatus", "object()", [](Call&) -> Value { return "Row 1 of 20"; });
   ClassBuilder("VKTableView", "VLTableView");
   ClassBuilder("VKWebView", "VLView").weakProperty("delegate");
   ClassBuilder("QZApplicationPageView", "VLView");
   ClassBuilder("VKItemOfferButton", "VLButton")
-      .property("itemOfferButtonStyle", "@")
-      .method("_reloadButton", "v", recorder("_reloadButton"));
-  ClassBuilder("VKReviewsButton", "VLButton").ivar("_userRating", "f").ivar("_userRatingCount", "q");
-  ClassBuilder("VKSubtitledButton", "VLButton").property("currentSubtitle", "@");
-  ClassBuilder("VKNavigationButton", "VLButton").property("accessibilityIdentification", "@");
+      .property("itemOfferButtonStyle", "object")
+      .method("_reloadButton", "void()", recorder("_reloadButton"));
+  ClassBuilder("VKReviewsButton", "VLButton").ivar("_userRating", "float").ivar("_userRatingCount", "int64");
+  ClassBuilder("VKSubtitledButton", "VLButton").property("currentSubtitle", "object");
+  ClassBuilder("VKNavigationButton", "VLButton").property("accessibilityIdentification", "object");
   ClassBuilder("VKLinkControl", "VLControl").ivar("_label", "VLLabel");
   ClassBuilder("VKTermsAndConditionsView", "VLView")
       .ivar("_control", "VKLinkControl")
-      .method("_termsAndConditionsControl", "@", [](Call& c) -> Value { return c.selfObject()->ivar("_control"); });
+      .method("_termsAndConditionsControl", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_control"); });
   ClassBuilder("VKTextContentView", "VLView")
       .ivar("_placeholderLabel", "VLLabel")
-      .property("placeholder", "@")
-      .method("layoutSubviews", "v", recorder("layoutSubviews"));
+      .property("placeholder", "object")
+      .method("layoutSubviews", "void()", recorder("layoutSubviews"));
   ClassBuilder("VKSegmentedControl", "VLControl");
   ClassBuilder("VKDeferredVLSegmentedControl", "VLControl")
-      .method("_commitDeferredInterfaceUpdates", "v", recorder("_commitDeferredInterfaceUpdates"));
-  ClassBuilder("VLScrollView").method("setTopExtensionViewColor:", "v@", recorder("setTopExtensionViewColor:"));
+      .method("_commitDeferredInterfaceUpdates", "void()", recorder("_commitDeferredInterfaceUpdates"));
+  ClassBuilder("VLScrollView").method("setTopExtensionViewColor:", "void(object)", recorder("setTopExtensionViewColor:"));
   ClassBuilder("VKMaskedView", "VLView");
   // The host's hit test answers the view in "_hostHit".
   ClassBuilder("VKTouchCaptureView", "VLControl")
-      .property("passThroughViews", "@")
-      .ivar("_hostHit", "@")
-      .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@",
+      .property("passThroughViews", "object")
+      .ivar("_hostHit", "object")
+      .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)",
               [](Call& c) -> Value { return c.selfObject()->ivar("_hostHit"); });
 
   // Controllers.
@@ -146,45 +146,45 @@ inline void declareStoreHost() {
   ClassBuilder("VKStorePageViewController", "VKViewController")
       .ivar("_segmentedControl", "VKSegmentedControl")
       .ivar("_activeChildViewController", "VKViewController")
-      .method("reloadForSectionsWithGroup:", "B@",
+      .method("reloadForSectionsWithGroup:", "bool(object)",
               [](Call& c) -> Value {
                 record(c.self(), "reloadForSectionsWithGroup:");
                 return c.arg(0).isNil() ? false : true;
               })
-      .method("_handleViewControllerBecameReady:", "v@", recorder("_handleViewControllerBecameReady:"))
-      .method("_setActiveChildViewController:shouldTearDown:", "v@B", [](Call& c) -> Value {
+      .method("_handleViewControllerBecameReady:", "void(object)", recorder("_handleViewControllerBecameReady:"))
+      .method("_setActiveChildViewController:shouldTearDown:", "void(object, bool)", [](Call& c) -> Value {
         c.selfObject()->setIvar("_activeChildViewController", c.arg(0));
         return {};
       });
   ClassBuilder("VKOverlayBackgroundViewController", "VKViewController")
       .ivar("_viewControllers", "QNMutableArray")
-      .ivar("_selectedViewControllerIndex", "q")
-      .method("dismissOverlay:animated:", "v@B", [](Call& c) -> Value {
+      .ivar("_selectedViewControllerIndex", "int64")
+      .method("dismissOverlay:animated:", "void(object, bool)", [](Call& c) -> Value {
         record(c.self(), "dismissOverlay:" + c.arg(0).send("title").stringOr());
         c.selfObject()->ivar("_viewControllers").send("removeObject:", c.arg(0));
         return {};
       });
-  ClassBuilder("VKTabBarController", "VLViewController").property("overlayBackgroundViewController", "@");
+  ClassBuilder("VKTabBarController", "VLViewController").property("overlayBackgroundViewController", "object");
   ClassBuilder("VKScriptNotificationObserver")
-      .method("dealloc", "v", recorder("dealloc"))
-      .method("_accessibilityPerformScrollUp", "v", recorder("up"))
-      .method("_accessibilityPerformScrollDown", "v", recorder("down"))
-      .method("_accessibilityPerformScrollLeft", "v", recorder("left"))
-      .method("_accessibilityPerformScrollRight", "v", recorder("right"))
-      .method("_accessibilityPerformEscape", "v", recorder("escape"));
+      .method("dealloc", "void()", recorder("dealloc"))
+      .method("_accessibilityPerformScrollUp", "void()", recorder("up"))
+      .method("_accessibilityPerformScrollDown", "void()", recorder("down"))
+      .method("_accessibilityPerformScrollLeft", "void()", recorder("left"))
+      .method("_accessibilityPerformScrollRight", "void()", recorder("right"))
+      .method("_accessibilityPerformEscape", "void()", recorder("escape"));
   ClassBuilder("VKWebViewController", "VKViewController")
-      .method("_removePlaceholderBackgroundView", "v", recorder("_removePlaceholderBackgroundView"));
+      .method("_removePlaceholderBackgroundView", "void()", recorder("_removePlaceholderBackgroundView"));
   ClassBuilder("DQWebViewController", "VLViewController");
   // The web engine's document view and its scroller.
   ClassBuilder("VLWebScroller")
-      .property("contentSize", "{ZRSize}")
-      .property("visibleBounds", "{ZRRect}")
-      .method("_accessibilityContentSize", "{ZRSize}", [](Call& c) -> Value { return c.self().send("contentSize"); });
+      .property("contentSize", "struct ZRSize")
+      .property("visibleBounds", "struct ZRRect")
+      .method("_accessibilityContentSize", "struct ZRSize()", [](Call& c) -> Value { return c.self().send("contentSize"); });
   ClassBuilder("VLWebDocumentView", "VLView").ivar("_scroller", "VLWebScroller");
   // The platform's answers that the web categories build on.
   ClassBuilder("VLView")
-      .method("accessibilityScrollRightPage", "B", [](Call&) -> Value { return false; })
-      .method("_accessibilityIsScrollAncestor", "B", [](Call&) -> Value { return false; });
+      .method("accessibilityScrollRightPage", "bool()", [](Call&) -> Value { return false; })
+      .method("_accessibilityIsScrollAncestor", "bool()", [](Call&) -> Value { return false; });
 }
 
 // A configuration of the class with the text lines (nil entries allowed).

@@ -113,7 +113,7 @@ TEST_F(MediamartTest, ContentLanguageIsTheStoresOnlyOnTheStoreApplication) {
 }
 
 TEST_F(MediamartTest, ReloadingMediaStringsReachesOnlyHostsWithTheirOwnReload) {
-  ClassBuilder("RefreshingThing").method("reloadStrings", "v", [](Call& c) -> Value {
+  ClassBuilder("RefreshingThing").method("reloadStrings", "void()", [](Call& c) -> Value {
     storetest::record(c.self(), "reloadStrings");
     return {};
   });

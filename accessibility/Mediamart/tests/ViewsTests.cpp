@@ -265,29 +265,29 @@ TEST_F(MediamartTest, PageControllersReportScreenAndLayoutChanges) {
 }
 
 TEST_F(MediamartTest, MaskedViewsMostlyOffScreenHideTheirElements) {
-  AXSafeClassFromString("VLScreen").send("mainScreen").send("setBounds:", ZRRectMake(0, 0, 375, 667));
+  AXSafeClassFromString("VLScreen").send("mainScreen").send("setBounds:", makeRect(0, 0, 375, 667));
   struct Case {
     ZRRect frame;
     bool hidden;
   };
   const std::vector<Case> cases = {
-      {ZRRectMake(225, 0, 300, 100), false},                                        // 150 of 300 points on screen
-      {ZRRectMake(226, 0, 300, 100), true},                                         // 149
-      {ZRRectMake(0, 617, 100, 100), false},                                        // half the height
-      {ZRRectMake(0, 618, 100, 100), true},  {ZRRectMake(400, 0, 100, 100), true},  // entirely off screen
-      {ZRRectMake(0, 0, 100, 100), false},
+      {makeRect(225, 0, 300, 100), false},                                        // 150 of 300 points on screen
+      {makeRect(226, 0, 300, 100), true},                                         // 149
+      {makeRect(0, 617, 100, 100), false},                                        // half the height
+      {makeRect(0, 618, 100, 100), true},  {makeRect(400, 0, 100, 100), true},  // entirely off screen
+      {makeRect(0, 0, 100, 100), false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(Value(k.frame).description());
     EXPECT_EQ(vl::makeView("VKMaskedView", k.frame).send("accessibilityElementsHidden").boolValue(), k.hidden);
   }
-  Value masked = vl::makeView("VKMaskedView", ZRRectMake(0, 0, 100, 100));
+  Value masked = vl::makeView("VKMaskedView", makeRect(0, 0, 100, 100));
   masked.send("setAccessibilityElementsHidden:", true);
   EXPECT_TRUE(masked.send("accessibilityElementsHidden").boolValue()) << "super's answer on screen";
 }
 
 TEST_F(MediamartTest, TouchCaptureViewIsADismissRegion) {
-  Value capture = vl::makeView("VKTouchCaptureView", ZRRectMake(0, 0, 300, 300));
+  Value capture = vl::makeView("VKTouchCaptureView", makeRect(0, 0, 300, 300));
   EXPECT_FALSE(capture.send("isAccessibilityElement").boolValue());
   EXPECT_EQ(capture.send("accessibilityLabel").stringOr(), "Dismiss pop-up");
   EXPECT_EQ(capture.send("accessibilityContainerType").integerValue(), vl::VLAccessibilityContainerTypeSemanticGroup);
@@ -305,13 +305,13 @@ TEST_F(MediamartTest, TouchCaptureViewIsADismissRegion) {
 TEST_F(MediamartTest, TouchCaptureHitTestLetsTouchesThrough) {
   // A pass-through view answers itself for points inside it.
   ClassBuilder("PassThroughView", "VLView")
-      .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@", [](Call& c) -> Value {
+      .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)", [](Call& c) -> Value {
         return c.self().send("pointInside:withEvent:", c.arg(0), c.arg(1)).boolValue() ? c.self() : Value();
       });
-  Value root = vl::makeView("VLView", ZRRectMake(0, 0, 400, 400));
-  Value capture = vl::makeView("VKTouchCaptureView", ZRRectMake(0, 0, 300, 300));
-  Value pass = vl::makeView("PassThroughView", ZRRectMake(200, 200, 50, 50));
-  Value plain = vl::makeView("VLView", ZRRectMake(0, 0, 10, 10));  // answers no hit test: skipped
+  Value root = vl::makeView("VLView", makeRect(0, 0, 400, 400));
+  Value capture = vl::makeView("VKTouchCaptureView", makeRect(0, 0, 300, 300));
+  Value pass = vl::makeView("PassThroughView", makeRect(200, 200, 50, 50));
+  Value plain = vl::makeView("VLView", makeRect(0, 0, 10, 10));  // answers no hit test: skipped
   vl::addSubview(root, capture);
   vl::addSubview(root, pass);
   capture.send("setPassThroughViews:", makeArray({plain, pass}));

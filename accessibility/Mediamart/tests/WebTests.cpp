@@ -135,7 +135,7 @@ TEST_F(MediamartWebTest, ScrollingRightClosesTheFrontPopup) {
 
 TEST_F(MediamartWebTest, DocumentsThatScrollSidewaysLeaveThePopupsAlone) {
   Value scroller = make("VLWebScroller");
-  scroller.send("setVisibleBounds:", ZRRectMake(0, 0, 320, 500));
+  scroller.send("setVisibleBounds:", makeRect(0, 0, 320, 500));
   scroller.send("setContentSize:", ZRSize{1000, 500});
   Value document = hostObject("VLWebDocumentView", {{"_scroller", scroller}});
   Value overlay = stackPopups(2);
@@ -159,7 +159,7 @@ TEST_F(MediamartWebTest, WebViewsAreScrollAncestorsWhilePopupsAreStacked) {
   stackPopups(1);
   EXPECT_FALSE(web.send("_accessibilityIsScrollAncestor").boolValue());
   // The host's own answer below the pop-up rule.
-  ClassBuilder("VLView").method("_accessibilityIsScrollAncestor", "B", [](Call&) -> Value { return true; });
+  ClassBuilder("VLView").method("_accessibilityIsScrollAncestor", "bool()", [](Call&) -> Value { return true; });
   EXPECT_TRUE(web.send("_accessibilityVKWebViewIsScrollAncestor").boolValue());
 }
 

@@ -1,6 +1,6 @@
 #include "accessibility/common/testing/PluginTest.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Storage.h"
 
 namespace {
@@ -12,7 +12,7 @@ using namespace ax;
 class MediasyncsetupTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("SyncFooterView", "VLView").method("updateProgress:dataSource:", "B@@", [](Call& c) -> Value {
+    ClassBuilder("SyncFooterView", "VLView").method("updateProgress:dataSource:", "bool(object, object)", [](Call& c) -> Value {
       const auto shown = arrayItems(c.arg(1));
       for (const Value& sub : arrayItems(c.self().send("subviews"))) {
         bool show = false;
@@ -22,9 +22,9 @@ class MediasyncsetupTest : public testkit::PluginTest {
       return true;
     });
     loadBundle("Mediasyncsetup");
-    fFooter = vl::makeView("SyncFooterView", ZRRectMake(0, 500, 320, 40));
+    fFooter = vl::makeView("SyncFooterView", makeRect(0, 500, 320, 40));
     for (int64_t tag : {1, 2, 3}) {
-      Value label = vl::makeView("VLLabel", ZRRectMake(10, 5, 300, 30));
+      Value label = vl::makeView("VLLabel", makeRect(10, 5, 300, 30));
       label.send("setTag:", tag);
       label.send("setText:", tag == 1 ? "Syncing" : tag == 2 ? "Waiting" : "Done");
       label.send("setHidden:", true);
@@ -64,7 +64,7 @@ TEST_F(MediasyncsetupTest, ALayoutChangeIsPostedWhenTheVisibleSubviewsChange) {
 }
 
 TEST_F(MediasyncsetupTest, AnAccessibilityHitTestReachesASubviewOutsideTheFooter) {
-  Value outside = vl::makeView("VLLabel", ZRRectMake(10, -30, 100, 25));  // sticks out above the footer
+  Value outside = vl::makeView("VLLabel", makeRect(10, -30, 100, 25));  // sticks out above the footer
   outside.send("setText:", "Cancel");
   vl::addSubview(fFooter, outside);
   const ZRPoint point{20, -10};

@@ -13,8 +13,8 @@ class NearbyTest : public testkit::PluginTest {
  protected:
   void defineHost(bool withPlaceData = true) {
     ClassBuilder("FJLocalSearchMapItem")
-        .method("detailType", "@", [](Call&) -> Value { return "restaurant"; })
-        .method("detail", "@", [](Call&) -> Value { return "open"; });
+        .method("detailType", "object()", [](Call&) -> Value { return "restaurant"; })
+        .method("detail", "object()", [](Call&) -> Value { return "open"; });
     ClassBuilder("ZNMapItem");
     ClassBuilder("_ZNUILabel", "VLLabel");
     ClassBuilder("ZNTransitInfoLabelView", "VLView");
@@ -29,7 +29,7 @@ class NearbyTest : public testkit::PluginTest {
     // The snippet hands out the cells it was given, by row.
     ClassBuilder("JYListSnippetView", "VLView")
         .ivar("_cells", "QNArray")
-        .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call& c) -> Value {
+        .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
           const auto cells = arrayItems(c.selfObject()->ivar("_cells"));
           const uint64_t row = c.arg(1).unsignedValue();
           return row < cells.size() ? cells[row] : Value();
@@ -38,7 +38,7 @@ class NearbyTest : public testkit::PluginTest {
   }
 
   Value label(std::string_view cls, std::string_view text) {
-    Value v = vl::makeView(cls, ZRRectMake(0, 0, 100, 20));
+    Value v = vl::makeView(cls, makeRect(0, 0, 100, 20));
     v.send("setText:", text);
     return v;
   }
@@ -51,12 +51,12 @@ class NearbyTest : public testkit::PluginTest {
                                              {"_detailLine1bLabel", label("_ZNUILabel", line1b)},
                                              {"_detailLine2Label", transit},
                                              {"_mapItem", make("FJLocalSearchMapItem")}});
-    view.send("setFrame:", ZRRectMake(0, 0, 320, 60));
+    view.send("setFrame:", makeRect(0, 0, 320, 60));
     return view;
   }
 
   Value stack(std::vector<Value> arranged) {
-    Value view = vl::makeView("QHWContainerStackView", ZRRectMake(20, 40, 200, 44));
+    Value view = vl::makeView("QHWContainerStackView", makeRect(20, 40, 200, 44));
     view.object()->setIvar("_arrangedSubviews", makeMutableArray(arranged));
     for (const Value& v : arranged) vl::addSubview(view, v);
     return view;
@@ -123,7 +123,7 @@ TEST_F(NearbyTest, AStackOfTwoArrangedSubviewsIsOneButtonReadByItsFirstLabel) {
     EXPECT_EQ(view.send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitButton);
   }
 
-  Value window = vl::makeView("VLView", ZRRectMake(0, 20, 320, 480));
+  Value window = vl::makeView("VLView", makeRect(0, 20, 320, 480));
   vl::addSubview(window, stack({vl::makeView("VLImageView", {}), label("VLLabel", "Directions")}));
   EXPECT_EQ(testkit::dumpElementTree(window), "QHWContainerStackView \"Directions\" traits=button frame={20, 60, 200, 44}\n");
 

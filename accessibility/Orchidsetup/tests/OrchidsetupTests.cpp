@@ -1,6 +1,6 @@
 #include "accessibility/common/testing/PluginTest.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 
 namespace {
 
@@ -11,16 +11,16 @@ class OrchidsetupTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
     ClassBuilder("StridonSettingsController", "VLViewController")
-        .method("showPowerSongPicker:", "v@", [](Call&) -> Value { return {}; })
-        .method("dismissModalViewControllerAnimated:", "vB", [](Call&) -> Value { return {}; });
+        .method("showPowerSongPicker:", "void(object)", [](Call&) -> Value { return {}; })
+        .method("dismissModalViewControllerAnimated:", "void(bool)", [](Call&) -> Value { return {}; });
     ClassBuilder("StridonSettingsWeightController", "VLViewController")
         .ivar("_promptLabel", "VLLabel")
         .ivar("_weightPicker", "VLView")
-        .method("loadView", "v", [](Call& c) -> Value {
-          c.self().send("setView:", vl::makeView("VLTableView", ZRRectMake(0, 0, 320, 480)));
+        .method("loadView", "void()", [](Call& c) -> Value {
+          c.self().send("setView:", vl::makeView("VLTableView", makeRect(0, 0, 320, 480)));
           return {};
         })
-        .method("_layoutViews", "v", [](Call&) -> Value { return {}; });
+        .method("_layoutViews", "void()", [](Call&) -> Value { return {}; });
     loadBundle("Orchidsetup");
   }
 };

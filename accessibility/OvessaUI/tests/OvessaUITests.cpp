@@ -1,6 +1,6 @@
 #include "accessibility/common/testing/PluginTest.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Strings.h"
 
 #include <cstdint>
@@ -22,51 +22,51 @@ class OvessaUITest : public testkit::PluginTest {
     ClassBuilder("OvessaUIContentButton", "VLButton");
     ClassBuilder("OvessaUIHelpButton", "VLButton");
     ClassBuilder("OvessaUIAudioRoutePickerButton", "VLButton");
-    ClassBuilder("OvessaUISnippetViewController", "VLViewController").property("headerPunchOut", "@");
+    ClassBuilder("OvessaUISnippetViewController", "VLViewController").property("headerPunchOut", "object");
     ClassBuilder("OvessaUIReusableHeaderView", "VLView")
-        .property("titleText", "@")
+        .property("titleText", "object")
         .property("snippetViewController", "OvessaUISnippetViewController");
-    ClassBuilder("OvessaUIReusableSubtitledHeaderView", "OvessaUIReusableHeaderView").property("subtitleText", "@");
+    ClassBuilder("OvessaUIReusableSubtitledHeaderView", "OvessaUIReusableHeaderView").property("subtitleText", "object");
     ClassBuilder("OvessaUIReviewItemCell", "VLTableViewCell")
         .ivar("_commentLabel", "VLLabel")
         .ivar("_authorLabel", "VLLabel")
         .ivar("_ratingView", "VLView");
-    ClassBuilder("OvessaUISashItem").property("title", "@").property("isHidden", "B");
+    ClassBuilder("OvessaUISashItem").property("title", "object").property("isHidden", "bool");
     ClassBuilder("OvessaUISashView", "VLView").property("sashItem", "OvessaUISashItem");
     ClassBuilder("OvessaUISnippetControllerCell", "VLCollectionViewCell");
-    ClassBuilder("AssistantObject").property("properties", "@").method("propertyForKey:", "@@", [](Call& c) -> Value {
+    ClassBuilder("AssistantObject").property("properties", "object").method("propertyForKey:", "object(object)", [](Call& c) -> Value {
       return c.self().send("properties").send("objectForKey:", c.arg(0));
     });
     ClassBuilder("OvessaUIZellViewController").property("zellObject", "AssistantObject");
     ClassBuilder("OvessaUIZellObjectControllerCell", "OvessaUISnippetControllerCell")
         .property("zellViewController", "OvessaUIZellViewController");
-    ClassBuilder("JZUIOvessaSession").method("cancelSpeechRequest", "v", [this](Call&) -> Value {
+    ClassBuilder("JZUIOvessaSession").method("cancelSpeechRequest", "void()", [this](Call&) -> Value {
       calls.push_back("cancelSpeechRequest");
       return {};
     });
     ClassBuilder("JZUIOvessaViewController")
         .property("_session", "JZUIOvessaSession")
-        .method("stopRequestWithOptions:", "v@", [this](Call& c) -> Value {
+        .method("stopRequestWithOptions:", "void(object)", [this](Call& c) -> Value {
           calls.push_back(c.arg(0).isNil() ? "stopRequestWithOptions:nil" : "stopRequestWithOptions:");
           return {};
         });
-    ClassBuilder("JZUIOvessaView", "VLView").property("delegate", "@");
-    ClassBuilder("StatusDelegate").method("ovessaStatusViewWasTapped:", "v@", [this](Call& c) -> Value {
+    ClassBuilder("JZUIOvessaView", "VLView").property("delegate", "object");
+    ClassBuilder("StatusDelegate").method("ovessaStatusViewWasTapped:", "void(object)", [this](Call& c) -> Value {
       tapped = c.arg(0);
       return {};
     });
     ClassBuilder("OvessaUIOvessaStatusView", "VLView")
         .ivar("_touchInputView", "VLView")
-        .property("delegate", "@")
-        .method("initWithFrame:screen:textInputEnabled:configuration:", "@{ZRRect}@B@",
+        .property("delegate", "object")
+        .method("initWithFrame:screen:textInputEnabled:configuration:", "object(struct ZRRect, object, bool, object)",
                 [](Call& c) -> Value { return c.self().send("initWithFrame:", c.arg(0)); })
-        .method("setMode:", "vq",
+        .method("setMode:", "void(int64)",
                 [this](Call& c) -> Value {
                   modes.push_back(c.arg(0).integerValue());
                   return {};
                 })
-        .method("_accessibilityMediaAnalysisOptions", "I", [](Call&) -> Value { return uint64_t{0xFFFFu}; })
-        .method("dealloc", "v", [this](Call&) -> Value {
+        .method("_accessibilityMediaAnalysisOptions", "uint32()", [](Call&) -> Value { return uint64_t{0xFFFFu}; })
+        .method("dealloc", "void()", [this](Call&) -> Value {
           calls.push_back("dealloc");
           return {};
         });
@@ -80,7 +80,7 @@ class OvessaUITest : public testkit::PluginTest {
 
   Value statusView() {
     Value view = make("OvessaUIOvessaStatusView")
-                     .send("initWithFrame:screen:textInputEnabled:configuration:", ZRRectMake(0, 0, 80, 80), Value(),
+                     .send("initWithFrame:screen:textInputEnabled:configuration:", makeRect(0, 0, 80, 80), Value(),
                            false, Value());
     return view;
   }
@@ -97,11 +97,11 @@ TEST_F(OvessaUITest, ContentButtonsHeadersAndButtons) {
   loadBundle("OvessaUI");
   ASSERT_TRUE(manager().failures().empty());
 
-  Value button = vl::makeView("OvessaUIContentButton", ZRRectMake(0, 0, 100, 40));
+  Value button = vl::makeView("OvessaUIContentButton", makeRect(0, 0, 100, 40));
   EXPECT_FALSE(button.send("isAccessibilityElement").boolValue());  // empty title
   button.send("setIsAccessibilityElement:", true);
   EXPECT_TRUE(button.send("isAccessibilityElement").boolValue());
-  Value titled = vl::makeView("OvessaUIContentButton", ZRRectMake(0, 0, 100, 40));
+  Value titled = vl::makeView("OvessaUIContentButton", makeRect(0, 0, 100, 40));
   titled.send("setTitle:forState:", "Open Maps", uint64_t{0});
   EXPECT_TRUE(titled.send("isAccessibilityElement").boolValue());
   EXPECT_EQ(plainText(titled.send("accessibilityLabel")), "Open Maps");
@@ -109,7 +109,7 @@ TEST_F(OvessaUITest, ContentButtonsHeadersAndButtons) {
   EXPECT_EQ(plainText(titled.send("accessibilityLabel")), "Maps");
 
   Value controller = make("OvessaUISnippetViewController");
-  Value header = vl::makeView("OvessaUIReusableSubtitledHeaderView", ZRRectMake(0, 0, 320, 44));
+  Value header = vl::makeView("OvessaUIReusableSubtitledHeaderView", makeRect(0, 0, 320, 44));
   header.send("setTitleText:", "Weather");
   header.send("setSubtitleText:", "Berlin");
   EXPECT_TRUE(header.send("isAccessibilityElement").boolValue());
@@ -230,9 +230,9 @@ TEST_F(OvessaUITest, TheListenButtonFrameMagicTapFocusLossAndDealloc) {
   EXPECT_EQ(view.send("accessibilityFrame").rectValue(), ZRRect{});  // no touch input view
   EXPECT_EQ(view.send("_accessibilityMediaAnalysisOptions").unsignedValue(), 0xFFFFu & ~32768u);
 
-  Value touch = vl::makeView("VLView", ZRRectMake(10, 20, 60, 60));
+  Value touch = vl::makeView("VLView", makeRect(10, 20, 60, 60));
   view.object()->setIvar("_touchInputView", touch);
-  EXPECT_EQ(view.send("accessibilityFrame").rectValue(), ZRRectMake(10, 20, 60, 60));
+  EXPECT_EQ(view.send("accessibilityFrame").rectValue(), makeRect(10, 20, 60, 60));
 
   EXPECT_TRUE(view.send("accessibilityPerformMagicTap").boolValue());  // no delegate
   Value delegate = make("StatusDelegate");

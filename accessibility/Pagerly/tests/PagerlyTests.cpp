@@ -40,8 +40,8 @@ class PagerlyTest : public testkit::PluginTest {
     ClassBuilder("PDFRenderingProperties").property("isUsingPDFExtensionView", enc::kBool, "isUsingPDFExtensionView");
     ClassBuilder("PDFDocument")
         .property("pages", "QNArray")
-        .method("pageCount", "Q", [](Call& c) -> Value { return arrayItems(c.self().send("pages")).size(); })
-        .method("indexForPage:", "Q@", [](Call& c) -> Value {
+        .method("pageCount", "uint64()", [](Call& c) -> Value { return arrayItems(c.self().send("pages")).size(); })
+        .method("indexForPage:", "uint64(object)", [](Call& c) -> Value {
           const auto pages = arrayItems(c.self().send("pages"));
           for (size_t i = 0; i < pages.size(); ++i)
             if (pages[i].isEqual(c.arg(0))) return i;
@@ -56,13 +56,13 @@ class PagerlyTest : public testkit::PluginTest {
         .property("extensionViewBoundsInDocument", enc::kRect)
         .property("document", "PDFDocument")
         .weakProperty("currentPage", "PDFPage")
-        .method("window", "@", [](Call& c) -> Value { return c.selfObject()->ivar("_detached").boolValue() ? Value() : c.self(); })
-        .method("convertRect:fromPage:", "{ZRRect}{ZRRect}@", [](Call& c) -> Value { return c.arg(0); })
-        .method("convertPoint:toPage:", "{ZRPoint}{ZRPoint}@", [](Call& c) -> Value { return c.arg(0); })
-        .method("canGoToNextPage", "B", [](Call& c) -> Value { return step(c, 1) >= 0; })
-        .method("canGoToPreviousPage", "B", [](Call& c) -> Value { return step(c, -1) >= 0; })
-        .method("goToNextPage:", "v@", [](Call& c) -> Value { return turn(c, 1); })
-        .method("goToPreviousPage:", "v@", [](Call& c) -> Value { return turn(c, -1); });
+        .method("window", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_detached").boolValue() ? Value() : c.self(); })
+        .method("convertRect:fromPage:", "struct ZRRect(struct ZRRect, object)", [](Call& c) -> Value { return c.arg(0); })
+        .method("convertPoint:toPage:", "struct ZRPoint(struct ZRPoint, object)", [](Call& c) -> Value { return c.arg(0); })
+        .method("canGoToNextPage", "bool()", [](Call& c) -> Value { return step(c, 1) >= 0; })
+        .method("canGoToPreviousPage", "bool()", [](Call& c) -> Value { return step(c, -1) >= 0; })
+        .method("goToNextPage:", "void(object)", [](Call& c) -> Value { return turn(c, 1); })
+        .method("goToPreviousPage:", "void(object)", [](Call& c) -> Value { return turn(c, -1); });
     ClassBuilder("PDFPage")
         .property("pageRef", "ZRPDFPageHandle")
         .weakProperty("view", "PDFView")
@@ -91,42 +91,42 @@ class PagerlyTest : public testkit::PluginTest {
         .property("userName", "QNString")
         .property("color", "VLColor")
         .property("control", "VLView")
-        .method("valueForAnnotationKey:", "@@",
+        .method("valueForAnnotationKey:", "object(object)",
                 [](Call& c) -> Value { return c.self().send("keys").safeValueForKey(c.arg(0).stringOr()); });
     ClassBuilder("PDFBorder").property("style", enc::kInt64).property("lineWidth", enc::kDouble);
     ClassBuilder("TestFont").property("fontName", "QNString").property("pointSize", enc::kDouble);
     ClassBuilder("PDFPageView", "VLView")
         .property("page", "PDFPage")
-        .method("setNeedsTilesUpdate", "v", [](Call&) -> Value { return {}; })
-        .method("removeControlForAnnotation:", "v@",
+        .method("setNeedsTilesUpdate", "void()", [](Call&) -> Value { return {}; })
+        .method("removeControlForAnnotation:", "void(object)",
                 [](Call& c) -> Value {
                   c.arg(0).send("control").send("removeFromSuperview");
                   return {};
                 })
-        .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@", [](Call&) -> Value { return "host hit"; })
-        .method("_accessibilityIsFrameOutOfBounds", "B", [](Call&) -> Value { return true; });
+        .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)", [](Call&) -> Value { return "host hit"; })
+        .method("_accessibilityIsFrameOutOfBounds", "bool()", [](Call&) -> Value { return true; });
     // The PDF view holds the document view, which refers back to it weakly.
     ClassBuilder("PDFDocumentViewPrivate").weakIvar("pdfView", "PDFView");
     ClassBuilder("PDFDocumentView", "VLView")
         .ivar("_private", "PDFDocumentViewPrivate")
         .ivar("_layouts", enc::kInt64)
-        .method("updateVisibility", "v", [](Call&) -> Value { return {}; })
-        .method("layoutDocumentView", "v",
+        .method("updateVisibility", "void()", [](Call&) -> Value { return {}; })
+        .method("layoutDocumentView", "void()",
                 [](Call& c) -> Value {
                   c.selfObject()->setIvar("_layouts", c.selfObject()->ivar("_layouts").integerValue() + 1);
                   return {};
                 })
-        .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@", [](Call&) -> Value { return "host hit"; });
+        .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)", [](Call&) -> Value { return "host hit"; });
     ClassBuilder("PDFExtensionTopView", "VLView");
     ClassBuilder("_VLRemoteView", "VLView")
-        .method("_accessibilityHitTest:withEvent:", "@{ZRPoint}@", [](Call&) -> Value { return "host hit"; });
+        .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)", [](Call&) -> Value { return "host hit"; });
     ClassBuilder("PDFKeyweaveView", "VLView");
     ClassBuilder("ZQLayer");
     ClassBuilder("PDFPageIconLayer", "ZQLayer");
     ClassBuilder("PDFIconsView", "VLView")
         .ivar("_activeIcon", "PDFPageIconLayer")
         .ivar("_icons", "QNMutableArray")
-        .method("_updateScrubberForPageIndex:", "vi", [](Call&) -> Value { return {}; });
+        .method("_updateScrubberForPageIndex:", "void(int32)", [](Call&) -> Value { return {}; });
     ClassBuilder("PDFThumbnailView", "VLView")
         .property("PDFView", "PDFView", "PDFView")
         .ivar("_iconsView", "VLView<PDFThumbnailCollectionViewInterface>");
@@ -154,7 +154,7 @@ class PagerlyTest : public testkit::PluginTest {
     n.send("setChildren:", makeArray(std::move(children)));
     return n;
   }
-  static Value words(int count, ZRRect bounds = ZRRectMake(0, 0, 10, 10)) {
+  static Value words(int count, ZRRect bounds = makeRect(0, 0, 10, 10)) {
     std::vector<Value> children;
     for (int i = 0; i < count; ++i) children.push_back(node(1, "w", bounds));
     return makeArray(children);
@@ -165,10 +165,10 @@ class PagerlyTest : public testkit::PluginTest {
   // A PDF view holding one document view holding one page view per page;
   // the first page is current.
   void makeDocument(std::vector<Value> roots, int64_t displayMode = 0) {
-    pdfView = vl::makeView("PDFView", ZRRectMake(0, 0, 600, 800));
+    pdfView = vl::makeView("PDFView", makeRect(0, 0, 600, 800));
     pdfView.send("setDisplayMode:", displayMode);
     pdfView.send("setRenderingProperties:", make("PDFRenderingProperties"));
-    documentView = vl::makeView("PDFDocumentView", ZRRectMake(0, 0, 600, 800));
+    documentView = vl::makeView("PDFDocumentView", makeRect(0, 0, 600, 800));
     Value priv = make("PDFDocumentViewPrivate");
     priv.object()->setIvar("pdfView", pdfView);
     documentView.object()->setIvar("_private", priv);
@@ -185,7 +185,7 @@ class PagerlyTest : public testkit::PluginTest {
       page.send("setView:", pdfView);
       page.send("setAnnotations:", makeArray());
       pageList.push_back(page);
-      Value pageView = vl::makeView("PDFPageView", ZRRectMake(0, 0, 600, 800));
+      Value pageView = vl::makeView("PDFPageView", makeRect(0, 0, 600, 800));
       pageView.send("setPage:", page);
       vl::addSubview(documentView, pageView);
       pageViews.push_back(pageView);
@@ -239,7 +239,7 @@ TEST_F(PagerlyTest, OnceTokenGlueInstallsTheSixCategoriesInOrder) {
 }
 
 TEST_F(PagerlyTest, AListItemAmongASectionsChildrenStartsAListOfEveryLaterChild) {
-  const ZRRect r = ZRRectMake(10, 10, 200, 20);
+  const ZRRect r = makeRect(10, 10, 200, 20);
   makeDocument({node(103, nullptr, r,
                      {line("One", r), line("Two", r), node(301, "Third", r), line("After", r), node(301, "Fifth", r)})});
   const auto children = kids(root());
@@ -297,14 +297,14 @@ TEST_F(PagerlyTest, TextOnlyTestExaminesAtMostTheFirstHundredChildren) {
   const Value cls = AXSafeClassFromString("VLZRPDFNodeAccessibilityElement");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Value n = node(200, "text", ZRRectMake(0, 0, 10, 10));
+    Value n = node(200, "text", makeRect(0, 0, 10, 10));
     n.send("setChildren:", c.children);
     EXPECT_EQ(cls.send("_containsOnlyTextChildren:", n).boolValue(), c.textOnly);
   }
 }
 
 TEST_F(PagerlyTest, ElementsByNodeType) {
-  const ZRRect r = ZRRectMake(0, 0, 100, 20);
+  const ZRRect r = makeRect(0, 0, 100, 20);
   Value image = node(700, nullptr, r);
   image.send("setIsImageFigure:", true);
   Value subImage = node(700, nullptr, r);
@@ -348,7 +348,7 @@ TEST_F(PagerlyTest, ElementsByNodeType) {
   EXPECT_EQ(root().send("_accessibilityHeadingLevel").integerValue(), 3);
   EXPECT_EQ(traits(root()), vl::VLAccessibilityTraitHeader);
   EXPECT_EQ(root().send("accessibilityIdentification").stringOr(), "AX_Tagged_Node_Heading_Level_3");
-  EXPECT_EQ(root().send("accessibilityFrameForScrolling").rectValue(), ZRRectMake(0, -80, 100, 180));
+  EXPECT_EQ(root().send("accessibilityFrameForScrolling").rectValue(), makeRect(0, -80, 100, 180));
   // A null node is a paragraph without children or bounds.
   makeDocument({Value()});
   EXPECT_EQ(root().send("accessibilityIdentification").stringOr(), "AX_Tagged_Node_Paragraph");
@@ -357,7 +357,7 @@ TEST_F(PagerlyTest, ElementsByNodeType) {
 }
 
 TEST_F(PagerlyTest, TheNodesLanguageMarksItsTextAndFallsBackToSuper) {
-  const ZRRect r = ZRRectMake(0, 0, 100, 20);
+  const ZRRect r = makeRect(0, 0, 100, 20);
   Value french = line("Bonjour", r);
   french.send("setLanguageText:", "fr");
   french.send("setTextRange:", QNRange{0, 7});
@@ -374,7 +374,7 @@ TEST_F(PagerlyTest, TheNodesLanguageMarksItsTextAndFallsBackToSuper) {
 }
 
 TEST_F(PagerlyTest, ListItemWithABulletLabelReadsTheTextAfterTheLabel) {
-  const ZRRect r = ZRRectMake(0, 0, 100, 20);
+  const ZRRect r = makeRect(0, 0, 100, 20);
   Value labelNode = node(302, "•", r);
   labelNode.send("setTextRange:", QNRange{0, 3});  // the bullet's three bytes
   Value item = node(301, "• Milk", r, {labelNode, node(303, "Milk", r)});
@@ -393,7 +393,7 @@ TEST_F(PagerlyTest, ListItemWithABulletLabelReadsTheTextAfterTheLabel) {
 }
 
 TEST_F(PagerlyTest, LinksGiveTheLinkTraitOrARotor) {
-  const ZRRect r = ZRRectMake(0, 0, 100, 20);
+  const ZRRect r = makeRect(0, 0, 100, 20);
   // A heading whose text is a single link.
   makeDocument({node(202, "Read more", r, {node(506, " Read more\n", r, {node(1, "Read more", r)})})}, 1);
   EXPECT_EQ(traits(root()), vl::VLAccessibilityTraitHeader | vl::VLAccessibilityTraitLink);
@@ -430,7 +430,7 @@ TEST_F(PagerlyTest, LinksGiveTheLinkTraitOrARotor) {
 }
 
 TEST_F(PagerlyTest, ParagraphLinksAreSubelementsDroppedOnEachVisibilityUpdate) {
-  const ZRRect r = ZRRectMake(0, 0, 300, 20);
+  const ZRRect r = makeRect(0, 0, 300, 20);
   Value paragraph = line("Visit example now", r);
   auto entry = [](int location, int length, const char* uri) {
     return makeDictionary({{"RangeLocation", location},
@@ -446,7 +446,7 @@ TEST_F(PagerlyTest, ParagraphLinksAreSubelementsDroppedOnEachVisibilityUpdate) {
   EXPECT_EQ(label(links[0]), "example");
   EXPECT_EQ(links[0].send("accessibilityIdentifier").stringOr(), "https://example.org");
   EXPECT_EQ(links[0].send("range").rangeValue(), (QNRange{6, 7}));
-  EXPECT_EQ(links[0].send("accessibilityFrame").rectValue(), ZRRectMake(60, 2, 70, 16));
+  EXPECT_EQ(links[0].send("accessibilityFrame").rectValue(), makeRect(60, 2, 70, 16));
   for (size_t i : {1u, 2u}) {
     SCOPED_TRACE(i);
     EXPECT_EQ(label(links[i]), "") << "a range outside the label names no text";
@@ -462,7 +462,7 @@ TEST_F(PagerlyTest, ParagraphLinksAreSubelementsDroppedOnEachVisibilityUpdate) {
 }
 
 TEST_F(PagerlyTest, TheLastLeafOfAPageTurnsThePageOnlyInPagedDisplay) {
-  const ZRRect r = ZRRectMake(0, 0, 100, 20);
+  const ZRRect r = makeRect(0, 0, 100, 20);
   for (int64_t mode : {0, 1, 2, 3}) {
     SCOPED_TRACE(mode);
     makeDocument({node(103, nullptr, r, {line("first", r), line("last", r)})}, mode);
@@ -480,7 +480,7 @@ TEST_F(PagerlyTest, TheLastLeafOfAPageTurnsThePageOnlyInPagedDisplay) {
 }
 
 TEST_F(PagerlyTest, AnElementFindsItsPDFViewAgainAfterTheViewLeftItsWindow) {
-  const ZRRect r = ZRRectMake(0, 0, 100, 20);
+  const ZRRect r = makeRect(0, 0, 100, 20);
   makeDocument({line("text", r)});
   const Value element = root();
   EXPECT_TRUE(element.send("pdfView").isEqual(pdfView));
@@ -496,12 +496,12 @@ TEST_F(PagerlyTest, AnElementFindsItsPDFViewAgainAfterTheViewLeftItsWindow) {
   EXPECT_TRUE(lone.send("pdfView").isNil());
   EXPECT_FALSE(lone.send("pdfViewRequiresPageTurning").boolValue());
   EXPECT_FALSE(lone.send("isLastNodeInPage").boolValue());
-  EXPECT_EQ(lone.send("axConvertBoundsFromPageToScreenCoordinates:", ZRRectMake(1, 2, 3, 4)).rectValue(),
-            ZRRectMake(1, 2, 3, 4));
+  EXPECT_EQ(lone.send("axConvertBoundsFromPageToScreenCoordinates:", makeRect(1, 2, 3, 4)).rectValue(),
+            makeRect(1, 2, 3, 4));
 }
 
 TEST_F(PagerlyTest, TableNavigation) {
-  const ZRRect r = ZRRectMake(0, 0, 100, 20);
+  const ZRRect r = makeRect(0, 0, 100, 20);
   auto cell = [&](int64_t type, const char* text, uint64_t row, uint64_t column) {
     Value c = node(type, text, r, {node(1, text, r)});
     c.send("setTableCellRowSpan:", QNRange{row, 1});
@@ -545,7 +545,7 @@ TEST_F(PagerlyTest, TableNavigation) {
 }
 
 TEST_F(PagerlyTest, AnnotationLabelsValuesAndTraits) {
-  makeDocument({line("x", ZRRectMake(0, 0, 10, 10))});
+  makeDocument({line("x", makeRect(0, 0, 10, 10))});
   auto color = AXSafeClassFromString("VLColor").send("colorWithRed:green:blue:alpha:", 1.0, 0.0, 0.0, 1.0);
   struct Case {
     const char* name;
@@ -555,7 +555,7 @@ TEST_F(PagerlyTest, AnnotationLabelsValuesAndTraits) {
     uint64_t traits;
   };
   auto ann = [this](const char* subtype, std::map<std::string, Value, std::less<>> keys = {}) {
-    return annotation(subtype, ZRRectMake(0, 0, 10, 10), 0, std::move(keys));
+    return annotation(subtype, makeRect(0, 0, 10, 10), 0, std::move(keys));
   };
   const std::vector<Case> cases = {
       {"plain line", [&] { return ann("/Line"); }, "Line", "", 0},
@@ -667,19 +667,19 @@ TEST_F(PagerlyTest, AnnotationsArePlacedNextToTheNearestLine) {
   // Two lines of one section, each a text-only paragraph in a division of
   // its own, so the division that receives the annotation names the line.
   auto page = [&] {
-    return node(103, nullptr, ZRRectMake(0, 0, 600, 800),
-                {node(104, nullptr, ZRRectMake(100, 100, 300, 20), {line("first line", ZRRectMake(100, 100, 300, 20))}),
-                 node(104, nullptr, ZRRectMake(100, 200, 300, 20), {line("second line", ZRRectMake(100, 200, 300, 20))})});
+    return node(103, nullptr, makeRect(0, 0, 600, 800),
+                {node(104, nullptr, makeRect(100, 100, 300, 20), {line("first line", makeRect(100, 100, 300, 20))}),
+                 node(104, nullptr, makeRect(100, 200, 300, 20), {line("second line", makeRect(100, 200, 300, 20))})});
   };
   const struct {
     const char* name;
     ZRRect bounds;
     size_t line;
   } cases[] = {
-      {"left of the first line on its band: by the centres", ZRRectMake(60, 102, 16, 16), 0},
-      {"right of the first line's end", ZRRectMake(420, 102, 16, 16), 0},
-      {"starting inside the first line: the line below takes it", ZRRectMake(200, 90, 16, 40), 1},
-      {"halfway between the lines: the first found keeps it", ZRRectMake(100, 150, 16, 20), 0},
+      {"left of the first line on its band: by the centres", makeRect(60, 102, 16, 16), 0},
+      {"right of the first line's end", makeRect(420, 102, 16, 16), 0},
+      {"starting inside the first line: the line below takes it", makeRect(200, 90, 16, 40), 1},
+      {"halfway between the lines: the first found keeps it", makeRect(100, 150, 16, 20), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -697,19 +697,19 @@ TEST_F(PagerlyTest, AnnotationsArePlacedNextToTheNearestLine) {
     EXPECT_EQ(kids(divisions[1 - c.line]).size(), 1u);
   }
   // Another page's annotation, and a page without lines, get no element.
-  makeDocument({page(), node(103, nullptr, ZRRectMake(0, 0, 600, 800), {node(400, nullptr, ZRRectMake(0, 0, 9, 9))})});
-  addAnnotations(0, {annotation("/Square", ZRRectMake(60, 102, 16, 16), 1)});
-  addAnnotations(1, {annotation("/Square", ZRRectMake(60, 102, 16, 16), 1)});
+  makeDocument({page(), node(103, nullptr, makeRect(0, 0, 600, 800), {node(400, nullptr, makeRect(0, 0, 9, 9))})});
+  addAnnotations(0, {annotation("/Square", makeRect(60, 102, 16, 16), 1)});
+  addAnnotations(1, {annotation("/Square", makeRect(60, 102, 16, 16), 1)});
   for (const Value& division : kids(root(0))) EXPECT_EQ(kids(division).size(), 1u);
   EXPECT_EQ(kids(root(1)).size(), 1u);
 }
 
 TEST_F(PagerlyTest, AListChoiceExposesItsControlUntilThePageViewRemovesIt) {
-  makeDocument({node(103, nullptr, ZRRectMake(0, 0, 600, 800), {line("Colour", ZRRectMake(100, 100, 100, 20))})});
-  Value choice = annotation("/Widget", ZRRectMake(220, 100, 100, 60), 0, {{"/FT", "/Ch"}});
+  makeDocument({node(103, nullptr, makeRect(0, 0, 600, 800), {line("Colour", makeRect(100, 100, 100, 20))})});
+  Value choice = annotation("/Widget", makeRect(220, 100, 100, 60), 0, {{"/FT", "/Ch"}});
   choice.send("setIsListChoice:", true);
   choice.send("setWidgetStringValue:", "Blue");
-  Value control = vl::makeView("VLView", ZRRectMake(220, 100, 100, 60));
+  Value control = vl::makeView("VLView", makeRect(220, 100, 100, 60));
   vl::addSubview(pageViews[0], control);
   choice.send("setControl:", control);
   addAnnotations(0, {choice});
@@ -739,8 +739,8 @@ TEST_F(PagerlyTest, AListChoiceExposesItsControlUntilThePageViewRemovesIt) {
 }
 
 TEST_F(PagerlyTest, PageViewTreesHitTestsAndLineSelections) {
-  const ZRRect r = ZRRectMake(100, 100, 300, 20);
-  Value section = node(103, nullptr, ZRRectMake(0, 0, 600, 800), {line("first", r), line("second", ZRRectMake(100, 200, 300, 20))});
+  const ZRRect r = makeRect(100, 100, 300, 20);
+  Value section = node(103, nullptr, makeRect(0, 0, 600, 800), {line("first", r), line("second", makeRect(100, 200, 300, 20))});
   makeDocument({section, section});
   EXPECT_FALSE(pageViews[0].send("isAccessibilityElement").boolValue());
   EXPECT_FALSE(root(0).isEqual(root(1))) << "each page view builds its own tree";
@@ -777,13 +777,13 @@ TEST_F(PagerlyTest, PageViewTreesHitTestsAndLineSelections) {
 }
 
 TEST_F(PagerlyTest, DocumentAndRemoteViewsForwardHitTestsInExtensionMode) {
-  const ZRRect r = ZRRectMake(100, 100, 300, 20);
+  const ZRRect r = makeRect(100, 100, 300, 20);
   makeDocument({line("text", r)});
   EXPECT_FALSE(documentView.send("isAccessibilityElement").boolValue());
   EXPECT_EQ(documentView.send("_accessibilityHitTest:withEvent:", ZRPoint{10, 10}, Value()).stringOr(), "host hit");
   pdfView.send("renderingProperties").send("setIsUsingPDFExtensionView:", true);
   pdfView.send("setExtensionViewZoomScale:", 2.0);
-  pdfView.send("setExtensionViewBoundsInDocument:", ZRRectMake(50, 60, 300, 400));
+  pdfView.send("setExtensionViewBoundsInDocument:", makeRect(50, 60, 300, 400));
   // (100, 80) / 2 + (50, 60) = (100, 100): the top-left corner of the line.
   EXPECT_EQ(label(documentView.send("_accessibilityHitTest:withEvent:", ZRPoint{100, 80}, Value())), "text");
   EXPECT_TRUE(documentView.send("_accessibilityHitTest:withEvent:", ZRPoint{1300, 80}, Value()).isNil());
@@ -792,15 +792,15 @@ TEST_F(PagerlyTest, DocumentAndRemoteViewsForwardHitTestsInExtensionMode) {
 
   // The remote view answers its last element when the point lies over the
   // extension's top view as the enclosing scroll view sees it.
-  Value scroll = vl::makeView("VLScrollView", ZRRectMake(0, 0, 400, 400));
-  Value holder = vl::makeView("VLView", ZRRectMake(0, 0, 400, 400));
-  Value remote = vl::makeView("_VLRemoteView", ZRRectMake(0, 0, 400, 400));
+  Value scroll = vl::makeView("VLScrollView", makeRect(0, 0, 400, 400));
+  Value holder = vl::makeView("VLView", makeRect(0, 0, 400, 400));
+  Value remote = vl::makeView("_VLRemoteView", makeRect(0, 0, 400, 400));
   vl::addSubview(scroll, holder);
   vl::addSubview(holder, remote);
   Value last = make("VLAccessibilityElement");
   remote.send("setAccessibilityElements:", makeArray({make("VLAccessibilityElement"), last}));
   EXPECT_EQ(remote.send("_accessibilityHitTest:withEvent:", ZRPoint{20, 20}, Value()).stringOr(), "host hit");
-  vl::addSubview(holder, vl::makeView("PDFExtensionTopView", ZRRectMake(0, 0, 100, 100)));
+  vl::addSubview(holder, vl::makeView("PDFExtensionTopView", makeRect(0, 0, 100, 100)));
   EXPECT_TRUE(remote.send("_accessibilityHitTest:withEvent:", ZRPoint{20, 20}, Value()).isEqual(last));
   EXPECT_EQ(remote.send("_accessibilityHitTest:withEvent:", ZRPoint{200, 20}, Value()).stringOr(), "host hit");
 }
@@ -810,13 +810,13 @@ class PagerlyThumbnailTest : public PagerlyTest {
   void setUpThumbnail(size_t pages) {
     std::vector<Value> roots(pages, node(103));
     makeDocument(roots);
-    thumbnail = vl::makeView("PDFThumbnailView", ZRRectMake(0, 700, 600, 100));
-    icons = vl::makeView("PDFIconsView", ZRRectMake(10, 10, 580, 80));
+    thumbnail = vl::makeView("PDFThumbnailView", makeRect(0, 700, 600, 100));
+    icons = vl::makeView("PDFIconsView", makeRect(10, 10, 580, 80));
     vl::addSubview(thumbnail, icons);
     thumbnail.object()->setIvar("_iconsView", icons);
     thumbnail.send("setPDFView:", pdfView);
     Value icon = make("PDFPageIconLayer");
-    icon.send("setAccessibilityFrame:", ZRRectMake(20, 720, 40, 60));
+    icon.send("setAccessibilityFrame:", makeRect(20, 720, 40, 60));
     icons.object()->setIvar("_activeIcon", icon);
     icons.object()->setIvar("_icons", makeMutableArray({icon}));
   }
@@ -846,7 +846,7 @@ TEST_F(PagerlyThumbnailTest, OnePageNoPDFViewAndNoIconsView) {
   EXPECT_EQ(plainText(thumbnail.send("accessibilityValue")), "Page 1 of 1");
 
   thumbnail.object()->setIvar("_iconsView", Value());
-  EXPECT_EQ(thumbnail.send("accessibilityFrame").rectValue(), ZRRectMake(0, 700, 600, 100));
+  EXPECT_EQ(thumbnail.send("accessibilityFrame").rectValue(), makeRect(0, 700, 600, 100));
   EXPECT_EQ(thumbnail.send("accessibilityActivationPoint").pointValue(), (ZRPoint{300, 750})) << "super's point";
   EXPECT_TRUE(arrayItems(thumbnail.send("_accessibilityUserTestingChildren")).empty());
 

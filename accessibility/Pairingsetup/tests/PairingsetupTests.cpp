@@ -17,38 +17,38 @@ class PairingsetupTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
     ClassBuilder("BluetoothManager")
-        .property("enabled", "B")
-        .classMethod("sharedInstance", "@", [this](Call&) -> Value { return fManager; });
-    ClassBuilder("KZListController", "VLViewController").method("reloadSpecifiers", "v", [this](Call&) -> Value {
+        .property("enabled", "bool")
+        .classMethod("sharedInstance", "object()", [this](Call&) -> Value { return fManager; });
+    ClassBuilder("KZListController", "VLViewController").method("reloadSpecifiers", "void()", [this](Call&) -> Value {
       fHost.push_back("reloadSpecifiers");
       return {};
     });
     ClassBuilder("ZPDDevicesController", "KZListController")
-        .method("setBluetoothEnabled:specifier:", "v@@", [this](Call& c) -> Value {
+        .method("setBluetoothEnabled:specifier:", "void(object, object)", [this](Call& c) -> Value {
           fHost.push_back(std::string("setBluetoothEnabled ") + (c.arg(0).boolValue() ? "YES " : "NO ") +
                           c.arg(1).stringOr());
           fManager.send("setEnabled:", c.arg(0).boolValue());
           return {};
         });
-    ClassBuilder("ZPDSPPairingRequest").ivar("_alert", "VLAlertController").method("show", "v", [](Call&) -> Value {
+    ClassBuilder("ZPDSPPairingRequest").ivar("_alert", "VLAlertController").method("show", "void()", [](Call&) -> Value {
       return {};
     });
     ClassBuilder("QYTrayButton", "VLButton");
     ClassBuilder("QYTemplateLabel", "VLLabel");
-    ClassBuilder("QYHeaderView", "VLView").property("headerLabel", "@");
+    ClassBuilder("QYHeaderView", "VLView").property("headerLabel", "object");
     ClassBuilder("QYWelcomeController", "VLViewController")
-        .property("headerView", "@")
-        .property("contentView", "@");
+        .property("headerView", "object")
+        .property("contentView", "object");
     ClassBuilder b("ZPDFitTestController", "VLViewController");
     b.ivar("_playButton", "QYTrayButton")
-        .ivar("_testActive", "B")
-        .ivar("_budsInEar", "B")
+        .ivar("_testActive", "bool")
+        .ivar("_budsInEar", "bool")
         .ivar("_leftBudResultLabel", "VLLabel")
         .ivar("_rightBudResultLabel", "VLLabel")
         .ivar("_fitTestController", "QYWelcomeController")
-        .method("viewWillAppear", "v", [](Call&) -> Value { return {}; });
+        .method("viewWillAppear", "void()", [](Call&) -> Value { return {}; });
     for (const char* selector : {"startFitTest", "inEarStatusChanged:", "sealValueChanged:"})
-      b.method(selector, selector[0] == 's' && selector[1] == 't' ? "v" : "v@", [](Call&) -> Value { return {}; });
+      b.method(selector, selector[0] == 's' && selector[1] == 't' ? "void()" : "void(object)", [](Call&) -> Value { return {}; });
     ClassBuilder("BTTableCell", "VLTableViewCell").ivar("_spinner", "VLActivityIndicatorView");
     ClassBuilder("BTTableSharingCell", "VLTableViewCell");
     fManager = make("BluetoothManager");

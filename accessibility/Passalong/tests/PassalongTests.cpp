@@ -16,19 +16,19 @@ class PassalongTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
     ClassBuilder("QJBeamtossNode")
-        .property("realName", "@")
-        .property("contactIdentifier", "@")
-        .method("displayNameForLocale:", "@@", [](Call& c) -> Value {
+        .property("realName", "object")
+        .property("contactIdentifier", "object")
+        .method("displayNameForLocale:", "object(object)", [](Call& c) -> Value {
           EXPECT_TRUE(c.arg(0).isKindOfClass("QNLocale"));
           return c.self().send("realName");
         });
-    ClassBuilder("QJCircleProgressView", "VLView").property("progress", "d");
+    ClassBuilder("QJCircleProgressView", "VLView").property("progress", "double");
     ClassBuilder("QJPersonCollectionViewCell", "VLCollectionViewCell")
         .ivar("_nameLabel", "VLLabel")
         .ivar("_secondLabel", "VLLabel")
-        .property("person", "@")
-        .property("cellState", "q")
-        .property("circleProgressView", "@");
+        .property("person", "object")
+        .property("cellState", "int64")
+        .property("circleProgressView", "object");
     ClassBuilder("QJBeamtossIconView", "VLView");
     ClassBuilder("QJBeamtossActiveIconView", "VLView");
     ClassBuilder("QJBeamtossActivityViewController", "VLViewController")
@@ -38,47 +38,47 @@ class PassalongTest : public testkit::PluginTest {
         .ivar("_beamtossActiveIconView", "QJBeamtossActiveIconView")
         .ivar("_noWifiTextView", "VLTextView")
         .ivar("_instructionsTextView", "VLTextView")
-        .method("updateContentAreaAnimated:", "vB", [](Call&) -> Value { return {}; })
-        .method("setSharedItemsAvailable:", "vB", [](Call&) -> Value { return {}; });
+        .method("updateContentAreaAnimated:", "void(bool)", [](Call&) -> Value { return {}; })
+        .method("setSharedItemsAvailable:", "void(bool)", [](Call&) -> Value { return {}; });
     ClassBuilder("QJShareAudioViewController", "VLViewController");
-    ClassBuilder("QJMagicHead").property("node", "@");
+    ClassBuilder("QJMagicHead").property("node", "object");
     ClassBuilder("QJMagicHeadWheelView", "VLView")
-        .property("selectedHead", "@")
-        .property("radius", "d")
-        .property("inGuidanceStates", "B")
-        .method("centerOfContentBounds", "{ZRPoint}", [](Call&) -> Value { return ZRPoint{}; })
-        .method("updateSelectedHead:", "B@", [](Call& c) -> Value {
+        .property("selectedHead", "object")
+        .property("radius", "double")
+        .property("inGuidanceStates", "bool")
+        .method("centerOfContentBounds", "struct ZRPoint()", [](Call&) -> Value { return ZRPoint{}; })
+        .method("updateSelectedHead:", "bool(object)", [](Call& c) -> Value {
           const bool changed = !c.arg(0).isEqual(c.self().send("selectedHead"));
           c.self().send("setSelectedHead:", c.arg(0));
           return changed;
         })
-        .method("pulseSelectedHead", "v", [](Call&) -> Value { return {}; });
+        .method("pulseSelectedHead", "void()", [](Call&) -> Value { return {}; });
     ClassBuilder("QJBeamtossMagicHeadViewController", "VLViewController")
-        .property("nameLabel", "@")
-        .property("nameLabel2", "@")
-        .property("secondLabel", "@")
-        .property("wheelView", "@")
-        .property("pendingCompletion", "@")
-        .method("resetSecondLabel", "v", [](Call& c) -> Value {
+        .property("nameLabel", "object")
+        .property("nameLabel2", "object")
+        .property("secondLabel", "object")
+        .property("wheelView", "object")
+        .property("pendingCompletion", "object")
+        .method("resetSecondLabel", "void()", [](Call& c) -> Value {
           c.self().send("secondLabel").send("setText:", Value());
           return {};
         })
-        .method("setSecondLabelText:withTextColor:animated:completion:", "v@@B@?", [](Call& c) -> Value {
+        .method("setSecondLabelText:withTextColor:animated:completion:", "void(object, object, bool, block)", [](Call& c) -> Value {
           c.self().send("secondLabel").send("setText:", c.arg(0));
           c.self().send("setPendingCompletion:", c.arg(3));  // called when the animation ends
           return {};
         });
     ClassBuilder("QJMagicHeadPlaceholderView", "VLView")
-        .ivar("_useRaiseLabel", "B")
-        .ivar("_useNoUWBCapableLabel", "B")
+        .ivar("_useRaiseLabel", "bool")
+        .ivar("_useNoUWBCapableLabel", "bool")
         .ivar("_label", "VLLabel")
-        .method("setTiltedTooFarColor:useRaiseLabel:useNoUWBCapableLabel:", "vBBB", [](Call& c) -> Value {
+        .method("setTiltedTooFarColor:useRaiseLabel:useNoUWBCapableLabel:", "void(bool, bool, bool)", [](Call& c) -> Value {
           c.selfObject()->setIvar("_useRaiseLabel", c.arg(1).boolValue());
           c.selfObject()->setIvar("_useNoUWBCapableLabel", c.arg(2).boolValue());
           return {};
         });
-    ClassBuilder("XWTitledPlatterView", "VLView").property("title", "@");
-    ClassBuilder("XWTitledSummaryPlatterView", "XWTitledPlatterView").property("secondaryText", "@");
+    ClassBuilder("XWTitledPlatterView", "VLView").property("title", "object");
+    ClassBuilder("XWTitledSummaryPlatterView", "XWTitledPlatterView").property("secondaryText", "object");
     loadBundle("Passalong");
   }
 
@@ -121,8 +121,8 @@ TEST_F(PassalongTest, GlueChecksTheHostAndThePlatterFrameworkWhenItLoads) {
 }
 
 TEST_F(PassalongTest, PersonCellReadsItsNamesAndItsDownloadWhileSending) {
-  Value cell = vl::makeView("QJPersonCollectionViewCell", ZRRectMake(0, 0, 100, 120));
-  Value ring = vl::makeView("QJCircleProgressView", ZRRectMake(20, 10, 60, 60));
+  Value cell = vl::makeView("QJPersonCollectionViewCell", makeRect(0, 0, 100, 120));
+  Value ring = vl::makeView("QJCircleProgressView", makeRect(20, 10, 60, 60));
   ring.send("setProgress:", 0.42);
   vl::addSubview(cell, ring);
   Value second = label("Phone");
@@ -134,7 +134,7 @@ TEST_F(PassalongTest, PersonCellReadsItsNamesAndItsDownloadWhileSending) {
   EXPECT_EQ(ring.send("accessibilityValue").stringOr(), AXFormatFloatWithPercentage(0.42f, 0));
   EXPECT_EQ(ring.send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitUpdatesFrequently);
   const Value path = ring.send("accessibilityPath");
-  EXPECT_EQ(path.send("bounds").rectValue(), ZRRectMake(20, 10, 60, 60));
+  EXPECT_EQ(path.send("bounds").rectValue(), makeRect(20, 10, 60, 60));
   EXPECT_EQ(path.send("kind").stringOr(), "arc");
 
   EXPECT_EQ(cell.send("accessibilityLabel").stringOr(), "Ines, Phone");
@@ -147,7 +147,7 @@ TEST_F(PassalongTest, PersonCellReadsItsNamesAndItsDownloadWhileSending) {
 }
 
 TEST_F(PassalongTest, PanelExposesItsVisiblePartsInOrderAndMovesFocusOncePerAppearance) {
-  Value cell = vl::makeView("VLCollectionViewCell", ZRRectMake(0, 0, 390, 300));
+  Value cell = vl::makeView("VLCollectionViewCell", makeRect(0, 0, 390, 300));
   Value controller = make("QJBeamtossActivityViewController");
   vl::addSubview(cell.send("contentView"), controller.send("view"));
   Value title = label("AirShare");
@@ -204,7 +204,7 @@ TEST_F(PassalongTest, PanelExposesItsVisiblePartsInOrderAndMovesFocusOncePerAppe
 }
 
 TEST_F(PassalongTest, WheelReadsTheHeadAndAnnouncesItAtMostEveryFourSeconds) {
-  Value wheel = vl::makeView("QJMagicHeadWheelView", ZRRectMake(45, 300, 300, 300));
+  Value wheel = vl::makeView("QJMagicHeadWheelView", makeRect(45, 300, 300, 300));
   wheel.send("setRadius:", 150.0);
   Value pointing = make("QJBeamtossMagicHeadViewController");
   pointing.send("setNameLabel:", label("Ines"));
@@ -221,7 +221,7 @@ TEST_F(PassalongTest, WheelReadsTheHeadAndAnnouncesItAtMostEveryFourSeconds) {
   }
   EXPECT_TRUE(wheel.send("accessibilityValue").isNil());
   const Value path = wheel.send("accessibilityPath");
-  EXPECT_EQ(path.send("bounds").rectValue(), ZRRectMake(75, 330, 240, 240));
+  EXPECT_EQ(path.send("bounds").rectValue(), makeRect(75, 330, 240, 240));
 
   Value ines = head("Ines", "contact-1");
   EXPECT_TRUE(wheel.send("updateSelectedHead:", ines).boolValue());
@@ -263,6 +263,31 @@ TEST_F(PassalongTest, WheelReadsTheHeadAndAnnouncesItAtMostEveryFourSeconds) {
   EXPECT_EQ(completed, 1);
   pointing.send("resetSecondLabel");
   EXPECT_EQ(wheel.send("accessibilityValue").stringOr(), "Living room");
+}
+
+// The wall clock set back an hour changes nothing: the throttle counts
+// monotonic time, which the clock change leaves alone.
+TEST_F(PassalongTest, AnnouncementsAreThrottledOnTheMonotonicClockNotTheWallClock) {
+  Value wheel = vl::makeView("QJMagicHeadWheelView", makeRect(45, 300, 300, 300));
+  Value placeholder = vl::makeView("QJMagicHeadPlaceholderView", {});
+  Value shown = label("Raise your phone");
+  placeholder.object()->setIvar("_label", shown);
+  advance(10.0);
+  wheel.send("updateSelectedHead:", head("Ines", "contact-1"));
+  placeholder.send("setTiltedTooFarColor:useRaiseLabel:useNoUWBCapableLabel:", false, true, false);
+  EXPECT_EQ(announcements(), (std::vector<std::string>{"Ines", "Raise your phone"}));
+
+  fClock->setCalendarSeconds(fClock->calendarSeconds() - 3600);
+  size_t pulses = 0;
+  for (int second = 1; second <= 30; ++second) {
+    advance(1.0);
+    wheel.send("pulseSelectedHead");
+    pulses += announcements().size();
+  }
+  EXPECT_EQ(pulses, 6u) << "one every 5 s of the 30";
+  shown.send("setText:", "Raise your phone higher");
+  placeholder.send("setTiltedTooFarColor:useRaiseLabel:useNoUWBCapableLabel:", false, true, false);
+  EXPECT_EQ(announcements(), std::vector<std::string>{"Raise your phone higher"});
 }
 
 TEST_F(PassalongTest, PlaceholderAnnouncesLabelsAsTheySwitchOnAndNewRaiseTextsAfterFourSeconds) {

@@ -27,10 +27,10 @@ class PaychatTest : public testkit::PluginTest {
   void declareHost(bool withKeypadVisible) {
     ClassBuilder stepper("JXPeerPaymentMessagesAmountStepperView", "VLView");
     stepper.ivar("_amountLabel", "VLLabel")
-        .ivar("_typed", "@")
-        .method("_incrementAmount", "v", [](Call& c) -> Value { return setAmount(c.self(), amount(c.self()) + 1); })
-        .method("_decrementAmount", "v", [](Call& c) -> Value { return setAmount(c.self(), amount(c.self()) - 1); })
-        .method("handleNumberPadAction:", "vQ", [](Call& c) -> Value {
+        .ivar("_typed", "object")
+        .method("_incrementAmount", "void()", [](Call& c) -> Value { return setAmount(c.self(), amount(c.self()) + 1); })
+        .method("_decrementAmount", "void()", [](Call& c) -> Value { return setAmount(c.self(), amount(c.self()) - 1); })
+        .method("handleNumberPadAction:", "void(uint64)", [](Call& c) -> Value {
           std::string typed = c.selfObject()->ivar("_typed").stringOr();
           const uint64_t action = c.arg(0).unsignedValue();
           if (action == kDelete) {
@@ -47,18 +47,18 @@ class PaychatTest : public testkit::PluginTest {
           c.selfObject()->ivar("_amountLabel").send("setText:", "$" + (typed.empty() ? std::string("0") : typed));
           return {};
         })
-        .method("_shakeAmountLabel", "v", [](Call& c) -> Value {
+        .method("_shakeAmountLabel", "void()", [](Call& c) -> Value {
           c.self().send("setTag:", c.self().send("tag").integerValue() + 1);  // counts the shakes
           return {};
         })
-        .method("dealloc", "v", [](Call&) -> Value { return {}; });
-    if (withKeypadVisible) stepper.property("keypadVisible", "B");
+        .method("dealloc", "void()", [](Call&) -> Value { return {}; });
+    if (withKeypadVisible) stepper.property("keypadVisible", "bool");
 
-    ClassBuilder("JXPeerPaymentNumberPadActionButton", "VLButton").property("action", "Q");
+    ClassBuilder("JXPeerPaymentNumberPadActionButton", "VLButton").property("action", "uint64");
     ClassBuilder("JXPeerPaymentMessagesNumberPadView", "VLView")
-        .property("actionHandler", "@")
-        .property("enabled", "B")
-        .method("_handleActionButton:", "v@", [](Call& c) -> Value {
+        .property("actionHandler", "object")
+        .property("enabled", "bool")
+        .method("_handleActionButton:", "void(object)", [](Call& c) -> Value {
           invokeBlock(c.self().send("actionHandler"), {c.arg(0).send("action")});
           return {};
         });
@@ -75,12 +75,12 @@ class PaychatTest : public testkit::PluginTest {
 
   // A stepper showing $0 and a pad whose keys type into it.
   void makePad() {
-    fStepper = vl::makeView("JXPeerPaymentMessagesAmountStepperView", ZRRectMake(0, 100, 390, 80));
-    Value label = vl::makeView("VLLabel", ZRRectMake(100, 10, 190, 60));
+    fStepper = vl::makeView("JXPeerPaymentMessagesAmountStepperView", makeRect(0, 100, 390, 80));
+    Value label = vl::makeView("VLLabel", makeRect(100, 10, 190, 60));
     label.send("setText:", "$0");
     fStepper.object()->setIvar("_amountLabel", label);
     vl::addSubview(fStepper, label);
-    fPad = vl::makeView("JXPeerPaymentMessagesNumberPadView", ZRRectMake(0, 400, 390, 300));
+    fPad = vl::makeView("JXPeerPaymentMessagesNumberPadView", makeRect(0, 400, 390, 300));
     fPad.send("setEnabled:", true);
     WeakRef weak = fStepper.object();
     fPad.send("setActionHandler:", makeBlock([weak](const Args& args) -> Value {
@@ -89,7 +89,7 @@ class PaychatTest : public testkit::PluginTest {
               }));
   }
   Value key(uint64_t action, const char* title = nullptr) {
-    Value button = vl::makeView("JXPeerPaymentNumberPadActionButton", ZRRectMake(0, 0, 130, 75));
+    Value button = vl::makeView("JXPeerPaymentNumberPadActionButton", makeRect(0, 0, 130, 75));
     button.send("setAction:", action);
     button.send("setEnabled:", true);
     button.send("setTitle:forState:", title ? Value(title) : Value(std::to_string(action)), uint64_t{0});
@@ -219,8 +219,8 @@ TEST_F(PaychatTest, KeysAreKeyboardKeysAndTheDecimalAndDeleteKeysReadTheirOwnWor
 }
 
 TEST_F(PaychatTest, TheLogoIsReadByItsNameAndNotAsAnImage) {
-  Value content = vl::makeView("JXPeerPaymentMessagesContentView", ZRRectMake(0, 0, 390, 200));
-  Value logo = vl::makeView("VLImageView", ZRRectMake(150, 20, 90, 40));
+  Value content = vl::makeView("JXPeerPaymentMessagesContentView", makeRect(0, 0, 390, 200));
+  Value logo = vl::makeView("VLImageView", makeRect(150, 20, 90, 40));
   logo.send("setAccessibilityTraits:", vl::VLAccessibilityTraitImage | vl::VLAccessibilityTraitHeader);
   content.object()->setIvar("_imageView", logo);
   vl::addSubview(content, logo);

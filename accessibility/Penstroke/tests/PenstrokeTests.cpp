@@ -37,28 +37,28 @@ class PenstrokeTest : public testkit::PluginTest {
       };
     };
     ClassBuilder("QKBrowserViewController", "VLViewController")
-        .property("canvasView", "@")
-        .property("currentHandwritingItem", "@")
-        .property("handwritingScrollView", "@")
-        .method("viewDidLoad", "v", record("viewDidLoad"))
-        .method("_clear:", "v@", record("clear"))
-        .method("_undo:", "v@", record("undo"))
-        .method("_scrollPageToLeft:", "v@", pageScroll("left", -1))
-        .method("_scrollPageToRight:", "v@", pageScroll("right", 1))
-        .method("_inkViewTouchesEndedNotification:", "v@", record("touchesEnded"))
-        .method("scrollViewDidScroll:", "v@", [](Call&) -> Value { return {}; })
-        .method("scrollViewDidEndScrollingAnimation:", "v@", [](Call&) -> Value { return {}; });
+        .property("canvasView", "object")
+        .property("currentHandwritingItem", "object")
+        .property("handwritingScrollView", "object")
+        .method("viewDidLoad", "void()", record("viewDidLoad"))
+        .method("_clear:", "void(object)", record("clear"))
+        .method("_undo:", "void(object)", record("undo"))
+        .method("_scrollPageToLeft:", "void(object)", pageScroll("left", -1))
+        .method("_scrollPageToRight:", "void(object)", pageScroll("right", 1))
+        .method("_inkViewTouchesEndedNotification:", "void(object)", record("touchesEnded"))
+        .method("scrollViewDidScroll:", "void(object)", [](Call&) -> Value { return {}; })
+        .method("scrollViewDidEndScrollingAnimation:", "void(object)", [](Call&) -> Value { return {}; });
     ClassBuilder("QKHandwritingItemColectionViewCell", "VLCollectionViewCell")
-        .property("editing", "B")
-        .property("deleteButton", "@");
-    ClassBuilder("QKFavoritesPickerView", "VLView").method("setEditing:animated:", "vBB", record("setEditing"));
+        .property("editing", "bool")
+        .property("deleteButton", "object");
+    ClassBuilder("QKFavoritesPickerView", "VLView").method("setEditing:animated:", "void(bool, bool)", record("setEditing"));
     loadBundle("Penstroke");
   }
 
   Value makeBrowser() {
     Value browser = make("QKBrowserViewController");
-    fCanvas = vl::makeView("VLView", ZRRectMake(0, 0, 390, 300));
-    fScroll = vl::makeView("VLScrollView", ZRRectMake(0, 300, kPage, 200));
+    fCanvas = vl::makeView("VLView", makeRect(0, 0, 390, 300));
+    fScroll = vl::makeView("VLScrollView", makeRect(0, 300, kPage, 200));
     fScroll.send("_accessibilitySetVisibleContentInset:", VLEdgeInsets{10, 0, 20, 0});
     browser.send("setCanvasView:", fCanvas);
     browser.send("setHandwritingScrollView:", fScroll);
@@ -145,10 +145,10 @@ TEST_F(PenstrokeTest, PageScrollsAreSpokenOnceAnAnimatedScrollHasEnded) {
 }
 
 TEST_F(PenstrokeTest, SavedItemsReadAndOfferADeleteActionWhileEditing) {
-  Value cell = vl::makeView("QKHandwritingItemColectionViewCell", ZRRectMake(0, 300, 150, 150));
-  Value deleteButton = vl::makeView("VLButton", ZRRectMake(0, 0, 30, 30));
+  Value cell = vl::makeView("QKHandwritingItemColectionViewCell", makeRect(0, 300, 150, 150));
+  Value deleteButton = vl::makeView("VLButton", makeRect(0, 0, 30, 30));
   int presses = 0;
-  PlainCategory("VLButton").method("accessibilityActivate", "B", [&presses](Call&) -> Value {
+  PlainCategory("VLButton").method("accessibilityActivate", "bool()", [&presses](Call&) -> Value {
     ++presses;
     return false;
   });
@@ -174,7 +174,7 @@ TEST_F(PenstrokeTest, SavedItemsReadAndOfferADeleteActionWhileEditing) {
 }
 
 TEST_F(PenstrokeTest, TheFavouritesPickerRefreshesAfterEachEditingChange) {
-  Value picker = vl::makeView("QKFavoritesPickerView", ZRRectMake(0, 0, 390, 100));
+  Value picker = vl::makeView("QKFavoritesPickerView", makeRect(0, 0, 390, 100));
   picker.send("setEditing:animated:", true, true);
   EXPECT_EQ(told(), Lines{"layout"});
   picker.send("setEditing:animated:", false, false);

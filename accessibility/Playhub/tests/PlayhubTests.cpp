@@ -15,44 +15,44 @@ class PlayhubTest : public testkit::PluginTest {
   void SetUp() override {
     sSent.clear();
     ClassBuilder("XRLabel", "VLLabel");
-    ClassBuilder("XRRatingView", "VLView").ivar("_value", "d");
-    ClassBuilder("XRBaseGameCell", "VLCollectionViewCell").property("nameLabel", "@");
-    ClassBuilder("XRPlayerGameCell", "XRBaseGameCell").property("statsLabel", "@").property("dateLabel", "@");
+    ClassBuilder("XRRatingView", "VLView").ivar("_value", "double");
+    ClassBuilder("XRBaseGameCell", "VLCollectionViewCell").property("nameLabel", "object");
+    ClassBuilder("XRPlayerGameCell", "XRBaseGameCell").property("statsLabel", "object").property("dateLabel", "object");
     ClassBuilder("XRPurchasableGameCell", "XRBaseGameCell")
-        .property("developerLabel", "@")
-        .property("priceLabel", "@")
-        .property("ratingStarsView", "@");
-    ClassBuilder("XRTurnGameCell", "XRBaseGameCell").property("activeMatchesLabel", "@").property("localPlayerTurnsLabel", "@");
-    ClassBuilder("XRBasePlayerCell", "VLCollectionViewCell").property("nameLabel", "@");
-    ClassBuilder("XRTurnParticipantCell", "XRBasePlayerCell").property("topLabel", "@").property("bottomLabel", "@");
-    ClassBuilder("XRShowMoreView", "VLView").property("label", "@");
-    ClassBuilder("XRTextBubbleControl", "VLControl").property("text", "@");
-    ClassBuilder("XRValueWithCaptionBubbleControl", "VLControl").property("captionText", "@").property("valueText", "@");
-    ClassBuilder("VLViewController").method("viewWillDisappear:", "vB", [](Call&) -> Value { return {}; });
+        .property("developerLabel", "object")
+        .property("priceLabel", "object")
+        .property("ratingStarsView", "object");
+    ClassBuilder("XRTurnGameCell", "XRBaseGameCell").property("activeMatchesLabel", "object").property("localPlayerTurnsLabel", "object");
+    ClassBuilder("XRBasePlayerCell", "VLCollectionViewCell").property("nameLabel", "object");
+    ClassBuilder("XRTurnParticipantCell", "XRBasePlayerCell").property("topLabel", "object").property("bottomLabel", "object");
+    ClassBuilder("XRShowMoreView", "VLView").property("label", "object");
+    ClassBuilder("XRTextBubbleControl", "VLControl").property("text", "object");
+    ClassBuilder("XRValueWithCaptionBubbleControl", "VLControl").property("captionText", "object").property("valueText", "object");
+    ClassBuilder("VLViewController").method("viewWillDisappear:", "void(bool)", [](Call&) -> Value { return {}; });
     ClassBuilder("_XRBubbleFlowPseudoModalViewController", "VLViewController");
     ClassBuilder("XRComposeHeaderField", "VLView")
-        .property("nameLabel", "@")
-        .property("valueLabel", "@")
-        .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+        .property("nameLabel", "object")
+        .property("valueLabel", "object")
+        .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
           Value self = c.super();
           self.send("setNameLabel:", vl::makeView("XRLabel", {}));
           self.send("setValueLabel:", vl::makeView("XRLabel", {}));
           return self;
         });
     ClassBuilder("XRBubbleFlowOverlayView", "VLView");
-    ClassBuilder("XRSectionHeaderView", "VLView").ivar("_leftLabel", "XRLabel").method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+    ClassBuilder("XRSectionHeaderView", "VLView").ivar("_leftLabel", "XRLabel").method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
       Value self = c.super();
       self.object()->setIvar("_leftLabel", vl::makeView("XRLabel", {}));
       return self;
     });
-    ClassBuilder("XREditAction").property("name", "@").property("selector", ":");
-    ClassBuilder("XRCollectionViewCell", "VLCollectionViewCell").property("editActionsView", "@").property("editActions", "@");
+    ClassBuilder("XREditAction").property("name", "object").property("selector", "selector");
+    ClassBuilder("XRCollectionViewCell", "VLCollectionViewCell").property("editActionsView", "object").property("editActions", "object");
     ClassBuilder("XREditActionsView", "VLView").weakIvar("_cell", "XRCollectionViewCell");
-    ClassBuilder("VLApplication").method("_xrSendAction:viaResponder:withObject:", "B:@@", [](Call& c) -> Value {
+    ClassBuilder("VLApplication").method("_xrSendAction:viaResponder:withObject:", "bool(selector, object, object)", [](Call& c) -> Value {
       sSent.push_back({c.arg(0).selectorName(), c.arg(1), c.arg(2)});
       return true;
     });
-    ClassBuilder("XRBubbleFlowAnimator").method("_finishTransitionWithInfo:", "v@", [](Call&) -> Value { return {}; });
+    ClassBuilder("XRBubbleFlowAnimator").method("_finishTransitionWithInfo:", "void(object)", [](Call&) -> Value { return {}; });
     loadBundle("Playhub");
   }
   struct Sent {
@@ -62,13 +62,13 @@ class PlayhubTest : public testkit::PluginTest {
   };
   static inline std::vector<Sent> sSent;
 
-  static Value label(const char* text, ZRRect frame = ZRRectMake(0, 0, 50, 20)) {
+  static Value label(const char* text, ZRRect frame = makeRect(0, 0, 50, 20)) {
     Value l = vl::makeView("XRLabel", frame);
     l.send("setText:", text);
     return l;
   }
   static Value cell(const char* cls, std::initializer_list<std::pair<const char*, Value>> labels) {
-    Value cell = vl::makeView(cls, ZRRectMake(0, 0, 300, 60));
+    Value cell = vl::makeView(cls, makeRect(0, 0, 300, 60));
     for (const auto& [setter, view] : labels) {
       vl::addSubview(cell, view);
       cell.send(setter, view);
@@ -124,12 +124,12 @@ TEST_F(PlayhubTest, BubblesAreRoundButtonsWhileVisibleAndLabelled) {
   EXPECT_EQ(labelOf(text), "Invite friends");
   EXPECT_TRUE(text.send("isAccessibilityElement").boolValue());
 
-  Value bubble = vl::makeView("XRValueWithCaptionBubbleControl", ZRRectMake(10, 20, 80, 60));
+  Value bubble = vl::makeView("XRValueWithCaptionBubbleControl", makeRect(10, 20, 80, 60));
   bubble.send("setCaptionText:", "Friends");
   bubble.send("setValueText:", "24");
   EXPECT_EQ(testkit::dumpElementTree(bubble), "XRValueWithCaptionBubbleControl \"Friends, 24\" traits=button frame={10, 20, 80, 60}\n");
   const Value path = bubble.send("accessibilityPath");
-  EXPECT_EQ(path.send("bounds").rectValue(), ZRRectMake(10, 10, 80, 80));
+  EXPECT_EQ(path.send("bounds").rectValue(), makeRect(10, 10, 80, 80));
   EXPECT_EQ(path.send("arcCenter").pointValue(), (ZRPoint{50, 50}));
   EXPECT_DOUBLE_EQ(path.send("endAngle").doubleValue(), 2 * M_PI);
   EXPECT_TRUE(path.send("clockwise").boolValue());
@@ -158,8 +158,8 @@ TEST_F(PlayhubTest, PseudoModalViewIsModalWhileShownAndHeadersAreMarked) {
 }
 
 TEST_F(PlayhubTest, EditActionsBecomeCustomActionsPerformedThroughTheApplication) {
-  Value owner = vl::makeView("XRCollectionViewCell", ZRRectMake(0, 0, 300, 60));
-  Value actionsView = vl::makeView("XREditActionsView", ZRRectMake(220, 0, 80, 60));
+  Value owner = vl::makeView("XRCollectionViewCell", makeRect(0, 0, 300, 60));
+  Value actionsView = vl::makeView("XREditActionsView", makeRect(220, 0, 80, 60));
   actionsView.object()->setIvar("_cell", owner);
   vl::addSubview(owner, actionsView);
   owner.send("setEditActionsView:", actionsView);

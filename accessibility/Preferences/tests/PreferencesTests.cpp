@@ -21,25 +21,25 @@ class PreferencesTest : public testkit::PluginTest {
     Runtime::current().defineProtocol("VLApplicationDelegate");
     ClassBuilder("FailureBarView", "VLView")
         .ivar("_titleLabel", "VLLabel")
-        .method("setFailureCount:", "vq", [](Call&) -> Value { return {}; });
+        .method("setFailureCount:", "void(int64)", [](Call&) -> Value { return {}; });
     ClassBuilder("PINView", "VLView").ivar("_titleLabel", "VLLabel");
     ClassBuilder("DevicePINPane", "VLView")
         .ivar("_pinView", "VLView<PINEntryView>")
-        .method("setPINPolicyString:visible:", "v@B", [](Call&) -> Value { return {}; })
-        .method("slideToNewPasscodeField:withKeyboard:", "vBB", [](Call&) -> Value { return {}; });
-    ClassBuilder("KZBadgedTableCell", "VLTableViewCell").method("badgeWithInteger:", "vq", [](Call&) -> Value {
+        .method("setPINPolicyString:visible:", "void(object, bool)", [](Call&) -> Value { return {}; })
+        .method("slideToNewPasscodeField:withKeyboard:", "void(bool, bool)", [](Call&) -> Value { return {}; });
+    ClassBuilder("KZBadgedTableCell", "VLTableViewCell").method("badgeWithInteger:", "void(int64)", [](Call&) -> Value {
       return {};
     });
-    ClassBuilder("KZSpecifier").method("values", "@", [](Call&) -> Value { return {}; });
+    ClassBuilder("KZSpecifier").method("values", "object()", [](Call&) -> Value { return {}; });
     ClassBuilder("PreferencesTableCell", "VLTableViewCell");
-    ClassBuilder("KZTableCell", "PreferencesTableCell").property("showsPhonemes", "B");
+    ClassBuilder("KZTableCell", "PreferencesTableCell").property("showsPhonemes", "bool");
     ClassBuilder("PreferencesAppController")
         .protocol("VLApplicationDelegate")
-        .method("applicationDidBecomeActive:", "v@", [this](Call&) -> Value {
+        .method("applicationDidBecomeActive:", "void(object)", [this](Call&) -> Value {
           ++fBecameActive;
           return {};
         });
-    ClassBuilder("ReloadCounter").method("_accessibilityLoadAccessibilityInformation", "v", [this](Call&) -> Value {
+    ClassBuilder("ReloadCounter").method("_accessibilityLoadAccessibilityInformation", "void()", [this](Call&) -> Value {
       ++fReloads;
       return {};
     });
@@ -50,9 +50,9 @@ class PreferencesTest : public testkit::PluginTest {
 
   // A cell with the identification holding a slider in its content view.
   Value sliderInCell(const char* identification) {
-    Value cell = vl::makeView("KZTableCell", ZRRectMake(0, 0, 320, 44));
+    Value cell = vl::makeView("KZTableCell", makeRect(0, 0, 320, 44));
     cell.send("accessibilitySetIdentification:", identification);
-    Value slider = vl::makeView("VLSlider", ZRRectMake(10, 0, 300, 44));
+    Value slider = vl::makeView("VLSlider", makeRect(10, 0, 300, 44));
     vl::addSubview(cell.send("contentView"), slider);
     fKeep.push_back(cell);
     return slider;

@@ -21,19 +21,19 @@ constexpr double kPi = std::numbers::pi;
 class PrintgateTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("DQUITamblorPillView", "VLView").property("state", "Q");
+    ClassBuilder("DQUITamblorPillView", "VLView").property("state", "uint64");
     ClassBuilder("DQUITamblorPillContainerView", "VLView")
         .ivar("_pillViews", "QNMutableArray")
-        .ivar("_numberOfVisiblePillViews", "q")
-        .property("state", "i")
-        .method("_indexForPillAtAngle:", "qd", [](Call& c) -> Value {
+        .ivar("_numberOfVisiblePillViews", "int64")
+        .property("state", "int32")
+        .method("_indexForPillAtAngle:", "int64(double)", [](Call& c) -> Value {
           const int64_t n = c.selfObject()->ivar("_numberOfVisiblePillViews").integerValue();
           if (n == 0) return int64_t{0};
           double a = std::fmod(c.arg(0).doubleValue(), 2 * kPi);
           if (a < 0) a += 2 * kPi;
           return static_cast<int64_t>(std::floor(a / (2 * kPi) * static_cast<double>(n))) % n;
         })
-        .method("fillPillsAroundAngle:", "Bd", [](Call& c) -> Value {
+        .method("fillPillsAroundAngle:", "bool(double)", [](Call& c) -> Value {
           const int64_t index = c.self().send("_indexForPillAtAngle:", c.arg(0)).integerValue();
           const auto pills = arrayItems(c.selfObject()->ivar("_pillViews"));
           bool filled = false;
@@ -44,30 +44,30 @@ class PrintgateTest : public testkit::PluginTest {
           }
           return filled;
         })
-        .method("animateToState:completion:", "vi@?", [](Call& c) -> Value {
+        .method("animateToState:completion:", "void(int32, block)", [](Call& c) -> Value {
           c.self().send("setState:", c.arg(0));
           return {};
         });
     ClassBuilder("DQUITamblorEnrollController")
-        .property("coachingController", "@")
-        .property("enrollViewController", "@")
-        .method("setCoachingHidden:animated:", "vBB", [](Call&) -> Value { return {}; });
-    ClassBuilder("DQUITamblorCoachingController").property("instructionView", "@");
-    ClassBuilder("DQUITamblorInstructionView", "VLView").property("instructionLabel", "@").property("detailLabel", "@");
+        .property("coachingController", "object")
+        .property("enrollViewController", "object")
+        .method("setCoachingHidden:animated:", "void(bool, bool)", [](Call&) -> Value { return {}; });
+    ClassBuilder("DQUITamblorCoachingController").property("instructionView", "object");
+    ClassBuilder("DQUITamblorInstructionView", "VLView").property("instructionLabel", "object").property("detailLabel", "object");
     ClassBuilder("DQUITamblorMovieLoopView", "VLView");
     ClassBuilder("DQUITamblorEnrollView", "VLView")
         .ivar("_pillContainer", "DQUITamblorPillContainerView")
         .ivar("_tutorialMovieView", "DQUITamblorMovieLoopView")
         .ivar("_repositionPhoneLabel", "VLLabel")
-        .ivar("_state", "i")
-        .method("initWithFrame:", "@{ZRRect}", [](Call& c) -> Value {
+        .ivar("_state", "int32")
+        .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
           Value self = c.super();
           self.object()->setIvar("_tutorialMovieView", vl::makeView("DQUITamblorMovieLoopView", {}));
           self.object()->setIvar("_repositionPhoneLabel", vl::makeView("VLLabel", {}));
           return self;
         })
-        .method("state", "i", [](Call& c) -> Value { return c.selfObject()->ivar("_state"); })
-        .method("_updateRaiseLowerGuidanceLabelIfNeededForPitch:", "vd", [](Call& c) -> Value {
+        .method("state", "int32()", [](Call& c) -> Value { return c.selfObject()->ivar("_state"); })
+        .method("_updateRaiseLowerGuidanceLabelIfNeededForPitch:", "void(double)", [](Call& c) -> Value {
           c.selfObject()->ivar("_repositionPhoneLabel")
               .send("setText:", c.arg(0).doubleValue() > 0 ? "Lower your device" : "Raise your device");
           return {};
@@ -75,32 +75,32 @@ class PrintgateTest : public testkit::PluginTest {
     ClassBuilder("DQUITamblorEnrollViewController", "VLViewController")
         .ivar("_instructionView", "DQUITamblorInstructionView")
         .ivar("_enrollView", "DQUITamblorEnrollView")
-        .ivar("_state", "i")
-        .ivar("_substate", "i")
-        .method("instructionView", "@", [](Call& c) -> Value { return c.selfObject()->ivar("_instructionView"); })
-        .method("finalizeInstructionAnimation", "v", [](Call&) -> Value { return {}; })
-        .method("_setState:animated:completion:", "viB@?", [](Call& c) -> Value {
+        .ivar("_state", "int32")
+        .ivar("_substate", "int32")
+        .method("instructionView", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_instructionView"); })
+        .method("finalizeInstructionAnimation", "void()", [](Call&) -> Value { return {}; })
+        .method("_setState:animated:completion:", "void(int32, bool, block)", [](Call& c) -> Value {
           c.selfObject()->setIvar("_state", c.arg(0).integerValue());
           return {};
         })
-        .method("_setSubstate:animated:", "viB", [](Call& c) -> Value {
+        .method("_setSubstate:animated:", "void(int32, bool)", [](Call& c) -> Value {
           c.selfObject()->setIvar("_substate", c.arg(0).integerValue());
           return {};
         });
-    ClassBuilder("DQUITamblorCoachingDeviceView", "VLView").property("deviceView", "@");
-    ClassBuilder("DQUICurvesView", "VLView").ivar("_progress", "f");
+    ClassBuilder("DQUITamblorCoachingDeviceView", "VLView").property("deviceView", "object");
+    ClassBuilder("DQUICurvesView", "VLView").ivar("_progress", "float");
     ClassBuilder("DQUIFingerprintEnrollViewController", "VLViewController")
         .ivar("_farrowFirstEnrollView", "DQUICurvesView")
-        .ivar("_enrollmentPhaseTwo", "B")
-        .method("_startTutorial:", "vB", [](Call&) -> Value { return {}; })
-        .method("transitionToEnrollView:", "vB", [](Call&) -> Value { return {}; })
-        .method("_finishEnrollmentPhaseTwo", "v", [](Call&) -> Value { return {}; });
+        .ivar("_enrollmentPhaseTwo", "bool")
+        .method("_startTutorial:", "void(bool)", [](Call&) -> Value { return {}; })
+        .method("transitionToEnrollView:", "void(bool)", [](Call&) -> Value { return {}; })
+        .method("_finishEnrollmentPhaseTwo", "void()", [](Call&) -> Value { return {}; });
     ClassBuilder("DQUIFingerPrintEnrollTutorialViewController", "VLViewController")
-        .property("enrollTutorialImageView", "@")
-        .property("continueButton", "@")
-        .method("setEnrollViewState:", "vQ", [](Call&) -> Value { return {}; });
+        .property("enrollTutorialImageView", "object")
+        .property("continueButton", "object")
+        .method("setEnrollViewState:", "void(uint64)", [](Call&) -> Value { return {}; });
     ClassBuilder("DQUIFingerPrintEnrollmentPhaseViewController", "VLViewController")
-        .property("headerTitle", "@", "headerTitle");
+        .property("headerTitle", "object", "headerTitle");
     loadBundle("Printgate");
     vl::AssistiveState::shared().readwellRunning = true;
   }
@@ -124,8 +124,8 @@ class PrintgateTest : public testkit::PluginTest {
 
   // The face-scan screen in a window, its ring with every pill unfilled.
   void makeScanScreen() {
-    fWindow = vl::makeView("VLWindow", ZRRectMake(0, 0, 390, 844));
-    fRing = vl::makeView("DQUITamblorPillContainerView", ZRRectMake(45, 200, 300, 300));
+    fWindow = vl::makeView("VLWindow", makeRect(0, 0, 390, 844));
+    fRing = vl::makeView("DQUITamblorPillContainerView", makeRect(45, 200, 300, 300));
     std::vector<Value> pills;
     for (int i = 0; i < kPills; ++i) {
       Value pill = vl::makeView("DQUITamblorPillView", {});
@@ -357,8 +357,8 @@ TEST_F(PrintgateTest, GuidanceMovieCoachingAndFingerprintScreens) {
   events().clear();
 
   // The coaching picture is framed by its device drawing.
-  Value coaching = vl::makeView("DQUITamblorCoachingDeviceView", ZRRectMake(0, 0, 300, 400));
-  Value device = vl::makeView("VLView", ZRRectMake(50, 60, 100, 200));
+  Value coaching = vl::makeView("DQUITamblorCoachingDeviceView", makeRect(0, 0, 300, 400));
+  Value device = vl::makeView("VLView", makeRect(50, 60, 100, 200));
   vl::addSubview(coaching, device);
   coaching.send("setDeviceView:", device);
   EXPECT_EQ(testkit::dumpElementTree(coaching),

@@ -18,7 +18,7 @@ class RadiotileTest : public testkit::PluginTest {
     ClassBuilder button("YTUIConnectivityButtonViewController", "YTUILabeledRoundButtonViewController");
     button.cls()->setBundle(hostModuleBundle());
     auto tapping = [](ClassBuilder b) {
-      b.ivar("_taps", enc::kInt64).ivar("_lastSender", enc::kObject).method("buttonTapped:", "v@", [](Call& c) -> Value {
+      b.ivar("_taps", enc::kInt64).ivar("_lastSender", enc::kObject).method("buttonTapped:", "void(object)", [](Call& c) -> Value {
         c.selfObject()->setIvar("_taps", c.selfObject()->ivar("_taps").integerValue() + 1);
         c.selfObject()->setIvar("_lastSender", c.arg(0));
         return {};
@@ -29,11 +29,11 @@ class RadiotileTest : public testkit::PluginTest {
       ClassBuilder(cls, "YTUIConnectivityButtonViewController");
     ClassBuilder airplane("YTUIConnectivityAirplaneViewController", "YTUIConnectivityButtonViewController");
     tapping(airplane);
-    airplane.property("airplaneModeEnabled", "B", "_isAirplaneModeEnabled");
+    airplane.property("airplaneModeEnabled", "bool", "_isAirplaneModeEnabled");
     ClassBuilder bluetooth("YTUIConnectivityBluetoothViewController", "YTUIConnectivityButtonViewController");
     tapping(bluetooth);
-    bluetooth.property("currentState", "i", "_currentState")
-        .method("_stateWithOverridesApplied:", "ii", [](Call& c) -> Value { return c.arg(0).integerValue(); });
+    bluetooth.property("currentState", "int32", "_currentState")
+        .method("_stateWithOverridesApplied:", "int32(int32)", [](Call& c) -> Value { return c.arg(0).integerValue(); });
     ClassBuilder("YTUIWiFiMenuModuleViewController", "YTUIMenuModuleViewController").ivar("_networks", "QNArray");
     loadBundle("Togglery");
     loadBundle("Radiotile");
@@ -49,8 +49,8 @@ class RadiotileTest : public testkit::PluginTest {
     fDir = mkdtemp(pattern);
     const auto bundle = fDir / "ConnectivityModule.axbundle";
     std::filesystem::create_directories(bundle / "en.lproj");
-    std::ofstream(bundle / "Info.json") << R"({"QNBundleIdentifier": "com.orvane.ConnectivityModule",
-      "QNBundleExecutable": "ConnectivityModule.so", "QNPrincipalClass": "YTUIConnectivityModule"})";
+    std::ofstream(bundle / "Info.json") << R"({"identifier": "com.orvane.ConnectivityModule",
+      "executable": "ConnectivityModule.so", "principalClass": "YTUIConnectivityModule"})";
     std::ofstream(bundle / "en.lproj" / "Localizable.json")
         << R"({"QUICK_DECK_STATUS_GENERIC_ON": "On", "QUICK_DECK_STATUS_GENERIC_OFF": "Off"})";
     fHostBundle = Bundle::bundleWithPath(bundle.string());

@@ -13,20 +13,20 @@ using namespace ax;
 class RegionsetupTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("KZSpecifier").property("name", "@");
+    ClassBuilder("KZSpecifier").property("name", "object");
     ClassBuilder("KZListController", "VLViewController")
         .ivar("_specifiers", "QNArray")
-        .method("indexForIndexPath:", "q@", [](Call& c) -> Value { return c.arg(0).send("row"); });
+        .method("indexForIndexPath:", "int64(object)", [](Call& c) -> Value { return c.arg(0).send("row"); });
     ClassBuilder("KQInternationalViewController", "KZListController")
-        .property("updatedOrvaneLanguages", "@")
-        .method("updateCell:forPreferredLanguageAtIndex:", "v@Q", [](Call&) -> Value { return {}; })
-        .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call&) -> Value { return make("VLTableViewCell"); });
+        .property("updatedOrvaneLanguages", "object")
+        .method("updateCell:forPreferredLanguageAtIndex:", "void(object, uint64)", [](Call&) -> Value { return {}; })
+        .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call&) -> Value { return make("VLTableViewCell"); });
     ClassBuilder("KQLanguageViewController", "VLViewController")
-        .property("nextCell", "@")
-        .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call& c) -> Value { return c.self().send("nextCell"); });
+        .property("nextCell", "object")
+        .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value { return c.self().send("nextCell"); });
     ClassBuilder("RegionFormatSampleView", "VLView")
         .ivar("_accessibilityLabels", "QNArray")
-        .method("setTextForRegionExample:", "v@", [](Call& c) -> Value {
+        .method("setTextForRegionExample:", "void(object)", [](Call& c) -> Value {
           for (const Value& label : arrayItems(c.selfObject()->ivar("_accessibilityLabels")))
             label.send("setText:", label.send("text").stringOr() + "!");
           return {};

@@ -27,48 +27,48 @@ class RemotefilesTest : public testkit::PluginTest {
         return {};
       };
     };
-    ClassBuilder("_VLDocumentPickerSortOrderView", "VLView").property("listModeToggle", "@");
+    ClassBuilder("_VLDocumentPickerSortOrderView", "VLView").property("listModeToggle", "object");
     ClassBuilder("_VLDocumentPickerContainerViewController", "VLViewController")
-        .property("sortView", "@")
+        .property("sortView", "object")
         .ivar("_childViewController", "VLViewController");
     ClassBuilder("_VLDocumentListController", "VLViewController")
         .ivar("_containerViewController", "_VLDocumentPickerContainerViewController");
     ClassBuilder("_VLDocumentPickerDocumentCollectionViewController", "VLViewController")
-        .property("collectionView", "@");
-    ClassBuilder("_VLDocumentPickerDocumentTableViewController", "VLViewController").property("tableView", "@");
+        .property("collectionView", "object");
+    ClassBuilder("_VLDocumentPickerDocumentTableViewController", "VLViewController").property("tableView", "object");
     ClassBuilder("NavController", "VLViewController")
         .ivar("_topList", "_VLDocumentListController")
-        .method("getTopDocumentListController", "@", [](Call& c) -> Value { return c.selfObject()->ivar("_topList"); })
-        .method("configureToolbar:", "v@", record("toolbar"))
-        .method("togglePickerMode:", "v@", record("toggle"))
-        .method("searchBarTextDidBeginEditing:", "v@", [this](Call& c) -> Value {
+        .method("getTopDocumentListController", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_topList"); })
+        .method("configureToolbar:", "void(object)", record("toolbar"))
+        .method("togglePickerMode:", "void(object)", record("toggle"))
+        .method("searchBarTextDidBeginEditing:", "void(object)", [this](Call& c) -> Value {
           fHost.push_back("begin");
           if (c.arg(0).isNil()) throw Exception("no search bar");
           return {};
         })
-        .method("searchBarTextDidEndEditing:", "v@", record("end"))
-        .method("searchBar:textDidChange:", "v@@", [this](Call& c) -> Value {
+        .method("searchBarTextDidEndEditing:", "void(object)", record("end"))
+        .method("searchBar:textDidChange:", "void(object, object)", [this](Call& c) -> Value {
           fHost.push_back("change " + c.arg(1).stringOr());
           throw Exception("host failure while searching");
         });
     ClassBuilder("FileInfoCell", "VLView")
-        .property("nameLabel", "@")
-        .property("valueLabel", "@")
-        .method("initWithNameAndValue:value:maxLines:", "@@@q", [](Call& c) -> Value {
-          Value self = c.self().send("initWithFrame:", ZRRectMake(0, 0, 390, 44));
+        .property("nameLabel", "object")
+        .property("valueLabel", "object")
+        .method("initWithNameAndValue:value:maxLines:", "object(object, object, int64)", [](Call& c) -> Value {
+          Value self = c.self().send("initWithFrame:", makeRect(0, 0, 390, 44));
           for (auto [setter, text, x] : {std::tuple{"setNameLabel:", c.arg(0), 10.0}, {"setValueLabel:", c.arg(1), 150.0}}) {
-            Value label = vl::makeView("VLLabel", ZRRectMake(x, 10, 120, 24));
+            Value label = vl::makeView("VLLabel", makeRect(x, 10, 120, 24));
             label.send("setText:", text);
             self.send(setter, label);
             vl::addSubview(self, label);
           }
           return self;
         });
-    ClassBuilder("ZLItem").property("thumbnail", "@").property("downloaded", "B", "isDownloaded");
-    ClassBuilder("ThumbnailImageView", "VLImageView").property("item", "@");
+    ClassBuilder("ZLItem").property("thumbnail", "object").property("downloaded", "bool", "isDownloaded");
+    ClassBuilder("ThumbnailImageView", "VLImageView").property("item", "object");
     ClassBuilder("PreviewDetailsViewController", "VLViewController")
         .ivar("_filenameTextField", "VLTextField")
-        .method("setupViewsAndConstraints", "v", record("setup"));
+        .method("setupViewsAndConstraints", "void()", record("setup"));
     ClassBuilder("FileInfoStackView", "VLView");
     loadBundle("Remotefiles");
   }
@@ -77,8 +77,8 @@ class RemotefilesTest : public testkit::PluginTest {
   Value navigationOver(const Value& child, Value* sortView = nullptr) {
     Value container = make("_VLDocumentPickerContainerViewController");
     container.object()->setIvar("_childViewController", child);
-    Value sort = vl::makeView("_VLDocumentPickerSortOrderView", ZRRectMake(0, 0, 390, 44));
-    sort.send("setListModeToggle:", vl::makeView("VLButton", ZRRectMake(340, 0, 44, 44)));
+    Value sort = vl::makeView("_VLDocumentPickerSortOrderView", makeRect(0, 0, 390, 44));
+    sort.send("setListModeToggle:", vl::makeView("VLButton", makeRect(340, 0, 44, 44)));
     container.send("setSortView:", sort);
     if (sortView) *sortView = sort;
     Value list = make("_VLDocumentListController");
@@ -131,7 +131,7 @@ TEST_F(RemotefilesTest, TheListIsMarkedWhileTheSearchBarIsEdited) {
     events().clear();
     fHost.clear();
     Value child = make(k.child);
-    Value listView = vl::makeView("VLScrollView", ZRRectMake(0, 44, 390, 700));
+    Value listView = vl::makeView("VLScrollView", makeRect(0, 44, 390, 700));
     child.send(k.listKey, listView);
     Value nav = navigationOver(child);
     Value searchBar = make("QNObject");
@@ -156,7 +156,7 @@ TEST_F(RemotefilesTest, AnotherPickerChildOrAFailingHostStillRefreshesAndMarksNo
 
   // Without a child (or with one that is no view controller) nothing is marked.
   Value table = make("_VLDocumentPickerDocumentTableViewController");
-  Value listView = vl::makeView("VLScrollView", ZRRectMake(0, 0, 10, 10));
+  Value listView = vl::makeView("VLScrollView", makeRect(0, 0, 10, 10));
   table.send("setTableView:", listView);
   Value nav2 = navigationOver(table);
   fList.object()->ivar("_containerViewController").object()->setIvar("_childViewController", Value());
@@ -184,12 +184,12 @@ TEST_F(RemotefilesTest, InformationRowsReadTheirNameAndSpeakPathSeparators) {
   }
   // A value view that is no label gives no value.
   Value cell = alloc("FileInfoCell").send("initWithNameAndValue:value:maxLines:", "Size", "1 KB", int64_t{1});
-  cell.send("setValueLabel:", vl::makeView("VLView", ZRRectMake(0, 0, 1, 1)));
+  cell.send("setValueLabel:", vl::makeView("VLView", makeRect(0, 0, 1, 1)));
   EXPECT_TRUE(cell.send("accessibilityValue").isNil());
 }
 
 TEST_F(RemotefilesTest, ThumbnailsReadTheirDownloadStateAndDescribeTheirPicture) {
-  Value view = vl::makeView("ThumbnailImageView", ZRRectMake(10, 100, 120, 120));
+  Value view = vl::makeView("ThumbnailImageView", makeRect(10, 100, 120, 120));
   Value item = make("ZLItem");
   Value thumbnail = make("VLImage");
   Value bitmap = make("VJImage");

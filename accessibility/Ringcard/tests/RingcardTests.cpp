@@ -15,11 +15,11 @@ class RingcardTest : public testkit::PluginTest {
     ClassBuilder controller("WZActivityTodayWidgetViewController", "VLViewController");
     for (const char* p : {"ringView", "moveTitleLabel", "moveValueLabel", "exerciseTitleLabel", "exerciseValueLabel",
                           "standTitleLabel", "standValueLabel", "deviceLockedLabel"})
-      controller.property(p, "@");
-    controller.property("deviceLocked", "B", "isDeviceLocked").method("loadView", "v", [](Call& c) -> Value {
+      controller.property(p, "object");
+    controller.property("deviceLocked", "bool", "isDeviceLocked").method("loadView", "void()", [](Call& c) -> Value {
       c.super();
       const Value view = c.self().send("view");
-      Value ring = vl::makeView("VLView", ZRRectMake(10, 10, 100, 100));
+      Value ring = vl::makeView("VLView", makeRect(10, 10, 100, 100));
       ring.send("setIsAccessibilityElement:", true);
       ring.send("setAccessibilityLabel:", "Activity rings");
       c.self().send("setRingView:", ring);
@@ -27,16 +27,16 @@ class RingcardTest : public testkit::PluginTest {
       double y = 10;
       for (const char* ring : {"move", "exercise", "stand"}) {
         const std::string name(ring);
-        Value title = label(name == "move" ? "Move" : name == "exercise" ? "Exercise" : "Stand", ZRRectMake(120, y, 100, 20));
+        Value title = label(name == "move" ? "Move" : name == "exercise" ? "Exercise" : "Stand", makeRect(120, y, 100, 20));
         Value value = label(name == "move" ? "320/400 CAL" : name == "exercise" ? "12/30 MIN" : "6/12 HRS",
-                            ZRRectMake(120, y + 20, 100, 20));
+                            makeRect(120, y + 20, 100, 20));
         vl::addSubview(view, title);
         vl::addSubview(view, value);
         c.self().send("set" + std::string(1, char(name[0] - 32)) + name.substr(1) + "TitleLabel:", title);
         c.self().send("set" + std::string(1, char(name[0] - 32)) + name.substr(1) + "ValueLabel:", value);
         y += 40;
       }
-      c.self().send("setDeviceLockedLabel:", label("Unlock to view your activity", ZRRectMake(10, 10, 200, 20)));
+      c.self().send("setDeviceLockedLabel:", label("Unlock to view your activity", makeRect(10, 10, 200, 20)));
       return {};
     });
     loadBundle("Ringcard");

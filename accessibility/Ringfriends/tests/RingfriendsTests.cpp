@@ -16,18 +16,18 @@ class RingfriendsTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
     ClassBuilder("QZCompetition")
-        .property("startDate", "@")
-        .property("durationDateComponents", "@")
-        .property("scores", "@")
-        .property("opponentScores", "@");
+        .property("startDate", "object")
+        .property("durationDateComponents", "object")
+        .property("scores", "object")
+        .property("opponentScores", "object");
     ClassBuilder("QZCompetitionGraphView", "VLView")
         .ivar("_competition", "QZCompetition")
-        .ivar("_draws", "q")
-        .method("drawRect:", "v{ZRRect}", [](Call& c) -> Value {
+        .ivar("_draws", "int64")
+        .method("drawRect:", "void(struct ZRRect)", [](Call& c) -> Value {
           c.selfObject()->setIvar("_draws", c.selfObject()->ivar("_draws").integerValue() + 1);
           return {};
         });
-    ClassBuilder("QZCompetitionScoreViewConfiguration").property("primaryScoreSource", "q");
+    ClassBuilder("QZCompetitionScoreViewConfiguration").property("primaryScoreSource", "int64");
     ClassBuilder("QZCompetitionParticipantScoreView", "VLView")
         .ivar("_nameLabel", "VLLabel")
         .ivar("_primaryScoreLabel", "VLLabel")
@@ -52,7 +52,7 @@ class RingfriendsTest : public testkit::PluginTest {
     c.send("setOpponentScores:", makeArray(std::move(theirs)));
     return c;
   }
-  static Value graph(const Value& competition, ZRRect frame = ZRRectMake(10, 100, 350, 80)) {
+  static Value graph(const Value& competition, ZRRect frame = makeRect(10, 100, 350, 80)) {
     Value view = vl::makeView("QZCompetitionGraphView", frame);
     view.object()->setIvar("_competition", competition);
     return view;
@@ -115,10 +115,10 @@ TEST_F(RingfriendsTest, AGraphWithoutDaysDateOrSizeHasNoElements) {
     ZRRect frame;
     bool dateOfWrongType;
   };
-  for (const Case& k : std::vector<Case>{{"no days", 0, ZRRectMake(0, 0, 350, 80), false},
-                                         {"no width", 7, ZRRectMake(0, 0, 0, 80), false},
-                                         {"no height", 7, ZRRectMake(0, 0, 350, 0), false},
-                                         {"start not a date", 7, ZRRectMake(0, 0, 350, 80), true}}) {
+  for (const Case& k : std::vector<Case>{{"no days", 0, makeRect(0, 0, 350, 80), false},
+                                         {"no width", 7, makeRect(0, 0, 0, 80), false},
+                                         {"no height", 7, makeRect(0, 0, 350, 0), false},
+                                         {"start not a date", 7, makeRect(0, 0, 350, 80), true}}) {
     SCOPED_TRACE(k.name);
     const Value c = competition(k.days, {1}, {2});
     if (k.dateOfWrongType) c.send("setStartDate:", "2026-03-02");
@@ -155,9 +155,9 @@ TEST_F(RingfriendsTest, ParticipantsReadTheirNameAndPointsOrWins) {
 }
 
 TEST_F(RingfriendsTest, TheBubbleIsOneButtonFramedByItsSubviews) {
-  const Value bubble = vl::makeView("QZCompetitionMessageBubbleView", ZRRectMake(0, 0, -1, -1));
-  vl::addSubview(bubble, vl::makeView("VLView", ZRRectMake(10, 10, 100, 20)));
-  vl::addSubview(bubble, vl::makeView("VLView", ZRRectMake(10, 40, 50, 30)));
+  const Value bubble = vl::makeView("QZCompetitionMessageBubbleView", makeRect(0, 0, -1, -1));
+  vl::addSubview(bubble, vl::makeView("VLView", makeRect(10, 10, 100, 20)));
+  vl::addSubview(bubble, vl::makeView("VLView", makeRect(10, 40, 50, 30)));
   EXPECT_EQ(testkit::dumpElementTree(bubble),
             "QZCompetitionMessageBubbleView \"Competition message\" traits=button frame={10, 10, 100, 60}\n");
   EXPECT_TRUE(bubble.send("_accessibilityOverridesInvalidFrames").boolValue());

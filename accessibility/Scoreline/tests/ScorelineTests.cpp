@@ -1,7 +1,7 @@
 #include "accessibility/common/testing/ElementTree.h"
 #include "accessibility/common/testing/PluginTest.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Storage.h"
 #include "platform/axruntime/Strings.h"
 
@@ -24,17 +24,17 @@ class ScorelineTest : public testkit::PluginTest {
 
   static void defineHost() {
     ClassBuilder("OvessaUIContentLabel", "VLLabel");
-    ClassBuilder("FJSportsLeague").property("sport", "@");
-    ClassBuilder("FJSportsEntity").property("name", "@").property("league", "FJSportsLeague");
-    ClassBuilder("FJSportsTeam", "FJSportsEntity").property("wins", "@").property("losses", "@");
-    ClassBuilder("FJSportsAthlete", "FJSportsEntity").property("position", "@").property("injured", "@");
+    ClassBuilder("FJSportsLeague").property("sport", "object");
+    ClassBuilder("FJSportsEntity").property("name", "object").property("league", "FJSportsLeague");
+    ClassBuilder("FJSportsTeam", "FJSportsEntity").property("wins", "object").property("losses", "object");
+    ClassBuilder("FJSportsAthlete", "FJSportsEntity").property("position", "object").property("injured", "object");
     ClassBuilder("FJSportsMatchup")
         .property("homeEntity", "FJSportsEntity")
-        .property("homeScore", "@")
+        .property("homeScore", "object")
         .property("awayEntity", "FJSportsEntity")
-        .property("awayScore", "@")
-        .property("KDSportsHomeIsFirst", "B");
-    ClassBuilder("FJSportsPunchOut").property("appDisplayName", "@");
+        .property("awayScore", "object")
+        .property("KDSportsHomeIsFirst", "bool");
+    ClassBuilder("FJSportsPunchOut").property("appDisplayName", "object");
     ClassBuilder("KDSportsMatchupScheduleTeamView", "VLView").ivar("_nameLabel", "VLLabel").ivar("_recordLabel", "VLLabel");
     ClassBuilder("KDSportsMatchupScheduleLineScoreView", "VLView")
         .ivar("_firstScoreLabel", "VLLabel")
@@ -49,13 +49,13 @@ class ScorelineTest : public testkit::PluginTest {
         .ivar("_headerLabel", "OvessaUIContentLabel")
         .ivar("_subtitleLabel", "OvessaUIContentLabel")
         .ivar("_venueNameLabel", "VLLabel")
-        .property("matchup", "@");
+        .property("matchup", "object");
     ClassBuilder("KDSportsPeriodicScoreboardView", "KDSportsScoreboardView")
         .ivar("_firstTeamNameLabel", "VLLabel")
         .ivar("_secondTeamNameLabel", "VLLabel")
         .ivar("_lineScoreViews", "QNMutableArray")
         .ivar("_totalLineScoreView", "KDSportsMatchupLineScoreView")
-        .method("didChangeMatchupFromMatchup:", "v@", [](Call&) -> Value { return {}; });
+        .method("didChangeMatchupFromMatchup:", "void(object)", [](Call&) -> Value { return {}; });
     ClassBuilder("KDSportsBaseballScoreboardView", "KDSportsPeriodicScoreboardView")
         .ivar("_hitsLineScoreView", "KDSportsMatchupLineScoreView")
         .ivar("_errorsLineScoreView", "KDSportsMatchupLineScoreView");
@@ -64,13 +64,13 @@ class ScorelineTest : public testkit::PluginTest {
     ClassBuilder("KDSportsAttributionView", "VLView")
         .ivar("_attributionButton", "VLButton")
         .ivar("_leagueAppButton", "VLButton")
-        .method("setAttributionPunchOut:", "v@", [](Call&) -> Value { return {}; })
-        .method("setLeagueAppPunchOut:", "v@", [](Call&) -> Value { return {}; });
-    ClassBuilder("KDSportsPlaySummaryView", "VLView").property("goalTime", "@").property("goalScorer", "@");
+        .method("setAttributionPunchOut:", "void(object)", [](Call&) -> Value { return {}; })
+        .method("setLeagueAppPunchOut:", "void(object)", [](Call&) -> Value { return {}; });
+    ClassBuilder("KDSportsPlaySummaryView", "VLView").property("goalTime", "object").property("goalScorer", "object");
     ClassBuilder("KDSportsEntityGroupStandingTitleView", "VLView").ivar("_nameLabel", "VLLabel");
     ClassBuilder("KDSportsAthleteView", "VLView").ivar("_statGroupViews", "QNMutableArray");
     ClassBuilder("KDSportsAthleteStatGroupView", "VLView");
-    ClassBuilder("KDSportsEntityView", "VLView").property("entity", "@");
+    ClassBuilder("KDSportsEntityView", "VLView").property("entity", "object");
     ClassBuilder("KDSportsTeamAthleteView", "KDSportsEntityView")
         .ivar("_numberLabel", "VLLabel")
         .ivar("_nameLabel", "VLLabel")
@@ -80,21 +80,21 @@ class ScorelineTest : public testkit::PluginTest {
     ClassBuilder("KDSportsTeamStandingView", "KDSportsStandingColumnView");
     ClassBuilder("KDSportsAthleteStandingView", "KDSportsStandingColumnView");
     ClassBuilder("KDSportsTeamHeaderView", "VLView").ivar("_headerLabel", "VLLabel").ivar("_subtitleLabel", "VLLabel");
-    ClassBuilder("KDSportsListView", "VLView").property("domainObjectViews", "@");
-    ClassBuilder("KDSportsTeamsListView", "VLView").property("domainObjectViews", "@");
+    ClassBuilder("KDSportsListView", "VLView").property("domainObjectViews", "object");
+    ClassBuilder("KDSportsTeamsListView", "VLView").property("domainObjectViews", "object");
     ClassBuilder("KDSportsEntityStandingsListView", "VLView")
-        .property("snippetColumns", "@")
-        .property("domainObjectViews", "@")
-        .property("configureCount", "q")
+        .property("snippetColumns", "object")
+        .property("domainObjectViews", "object")
+        .property("configureCount", "int64")
         .method("configureDomainObjectView:withDomainObject:beforeDomainObject:afterDomainObject:league:index:",
-                "v@@@@@Q", [](Call& c) -> Value {
+                "void(object, object, object, object, object, uint64)", [](Call& c) -> Value {
                   c.self().send("setConfigureCount:", c.self().send("configureCount").integerValue() + 1);
                   return {};
                 });
   }
 
   static Value label(const char* text, const char* cls = "VLLabel") {
-    Value l = vl::makeView(cls, ZRRectMake(0, 0, 100, 40));
+    Value l = vl::makeView(cls, makeRect(0, 0, 100, 40));
     if (text) l.send("setText:", text);
     return l;
   }
@@ -207,8 +207,8 @@ TEST_F(ScorelineTest, APeriodicScoreboardCachesItsElementsUntilTheMatchupChanges
 
   // The venue label is 10 points lower and 20 shorter; other content labels keep their frames.
   const auto items = arrayItems(elements);
-  EXPECT_EQ(items[4].send("accessibilityFrame").rectValue(), ZRRectMake(0, 10, 100, 20));
-  EXPECT_EQ(items[0].send("accessibilityFrame").rectValue(), ZRRectMake(0, 0, 100, 40));
+  EXPECT_EQ(items[4].send("accessibilityFrame").rectValue(), makeRect(0, 10, 100, 20));
+  EXPECT_EQ(items[0].send("accessibilityFrame").rectValue(), makeRect(0, 0, 100, 40));
 
   // A new matchup: the host drops the list and the next request rebuilds it.
   board.send("setMatchup:", matchup("Hockey"));

@@ -1,6 +1,6 @@
 #include "accessibility/common/testing/PluginTest.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Storage.h"
 
 namespace {
@@ -16,23 +16,23 @@ class ScrawlpaneTest : public testkit::PluginTest {
   void SetUp() override {
     ClassBuilder("ZQLayer");
     ClassBuilder("RYAnnotation");
-    ClassBuilder("RYAnnotationLayer", "ZQLayer").property("annotation", "@");
+    ClassBuilder("RYAnnotationLayer", "ZQLayer").property("annotation", "object");
     ClassBuilder("RYOverlayView", "VLView")
         .weakProperty("pageController")
-        .property("hostElements", "@")
-        .method("accessibilityElements", "@", [](Call& c) -> Value {
+        .property("hostElements", "object")
+        .method("accessibilityElements", "object()", [](Call& c) -> Value {
           Value set;
           if (explicitAccessibilityAttribute(c.self(), Attribute::Elements, &set)) return set;
           return c.self().send("hostElements");
         });
     ClassBuilder("RYAnnotationPopoverViewController", "VLViewController").ivar("mAnnotation", "RYAnnotation");
-    ClassBuilder("RYHighlightColorEditorController", "RYAnnotationPopoverViewController").property("calloutBar", "@");
-    ClassBuilder("RYPageController").property("overlayView", "@").property("highlightColorEditorController", "@");
-    ClassBuilder("RYController").property("pageControllers", "@").property("currentPageIndex", "Q");
-    ClassBuilder("XKContentViewController", "VLViewController").property("annotationController", "@");
+    ClassBuilder("RYHighlightColorEditorController", "RYAnnotationPopoverViewController").property("calloutBar", "object");
+    ClassBuilder("RYPageController").property("overlayView", "object").property("highlightColorEditorController", "object");
+    ClassBuilder("RYController").property("pageControllers", "object").property("currentPageIndex", "uint64");
+    ClassBuilder("XKContentViewController", "VLViewController").property("annotationController", "object");
     ClassBuilder("XKPDFContentViewController", "XKContentViewController")
-        .property("pdfView", "@")
-        .method("loadContentWithCompletionBlock:", "v@?", [this](Call& c) -> Value {
+        .property("pdfView", "object")
+        .method("loadContentWithCompletionBlock:", "void(block)", [this](Call& c) -> Value {
           fHost.push_back("load");
           invokeBlock(c.arg(0));
           return {};
@@ -45,7 +45,7 @@ class ScrawlpaneTest : public testkit::PluginTest {
   // [drawing element, layer A, layer B, canvas]; the editor is B's.
   void arrangeHost() {
     fPage = make("RYPageController");
-    fOverlay = vl::makeView("RYOverlayView", ZRRectMake(0, 0, 320, 480));
+    fOverlay = vl::makeView("RYOverlayView", makeRect(0, 0, 320, 480));
     fOverlay.send("setPageController:", fPage);
     fPage.send("setOverlayView:", fOverlay);
     Value other = make("RYPageController");
@@ -64,7 +64,7 @@ class ScrawlpaneTest : public testkit::PluginTest {
     fCanvas = vl::makeView("VLView", {});
     fOverlay.send("setHostElements:", makeArray({fDrawing, fLayerA, fLayerB, fCanvas}));
 
-    fBar = vl::makeView("VLView", ZRRectMake(10, 10, 200, 40));
+    fBar = vl::makeView("VLView", makeRect(10, 10, 200, 40));
     fEditor = editorFor(fB);
   }
 

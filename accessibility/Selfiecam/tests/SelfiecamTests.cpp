@@ -20,39 +20,39 @@ class SelfiecamTest : public testkit::PluginTest {
         return {};
       };
     };
-    ClassBuilder("YVCaptureController").method("_captureEngine", "@", [](Call&) -> Value { return {}; });
-    ClassBuilder("CamCaptureDevice").property("position", "q");
-    ClassBuilder("CamCaptureDeviceInput").property("device", "@");
-    ClassBuilder("YNFilter").property("localizedName", "@");
+    ClassBuilder("YVCaptureController").method("_captureEngine", "object()", [](Call&) -> Value { return {}; });
+    ClassBuilder("CamCaptureDevice").property("position", "int64");
+    ClassBuilder("CamCaptureDeviceInput").property("device", "object");
+    ClassBuilder("YNFilter").property("localizedName", "object");
     ClassBuilder("YNEffectsView", "VLView")
-        .ivar("_currentMode", "q")
+        .ivar("_currentMode", "int64")
         .ivar("_nineUpLayers", "QNArray")
         .ivar("_filters", "QNArray")
         .weakProperty("delegate")
-        .property("currentEffect", "@")
-        .method("_setUpEffectLayers", "v", record("setUp"))
-        .method("toggleEffectsMode:", "v@", record("toggleMode"))
-        .method("dealloc", "v", record("dealloc"));
+        .property("currentEffect", "object")
+        .method("_setUpEffectLayers", "void()", record("setUp"))
+        .method("toggleEffectsMode:", "void(object)", record("toggleMode"))
+        .method("dealloc", "void()", record("dealloc"));
     ClassBuilder("YNEffectsController")
         .ivar("_cameraController", "YVCaptureController")
         .ivar("_effectsView", "YNEffectsView")
-        .ivar("_position", "q")
-        .method("_currentDevicePosition", "q", [](Call& c) -> Value { return c.selfObject()->ivar("_position"); })
-        .method("takePicture:", "v@", record("takePicture"));
+        .ivar("_position", "int64")
+        .method("_currentDevicePosition", "int64()", [](Call& c) -> Value { return c.selfObject()->ivar("_position"); })
+        .method("takePicture:", "void(object)", record("takePicture"));
     ClassBuilder("YNController", "VLViewController")
         .ivar("_effectsController", "YNEffectsController")
-        .property("footer", "@")
-        .property("flipButton", "@", "_flipButton")
-        .method("_reloadTiles", "v", record("reload"))
-        .method("_addTilesForPhotos:animated:", "@@B", [this](Call& c) -> Value {
+        .property("footer", "object")
+        .property("flipButton", "object", "_flipButton")
+        .method("_reloadTiles", "void()", record("reload"))
+        .method("_addTilesForPhotos:animated:", "object(object, bool)", [this](Call& c) -> Value {
           fHost.push_back("addTiles");
           return c.arg(0);
         })
-        .method("setCurrentMode:animated:", "viB", record("setMode"))
-        .method("toggleCamera:", "v@", record("toggleCamera"))
-        .method("_reviewModeFooter", "@", [](Call& c) -> Value { return c.self().send("footer"); });
+        .method("setCurrentMode:animated:", "void(int32, bool)", record("setMode"))
+        .method("toggleCamera:", "void(object)", record("toggleCamera"))
+        .method("_reviewModeFooter", "object()", [](Call& c) -> Value { return c.self().send("footer"); });
     ClassBuilder("SelfiecamApplication", "VLApplication").ivar("_selfiecamController", "YNController");
-    ClassBuilder("YNShelfTile", "VLView").property("selected", "B", "isSelected");
+    ClassBuilder("YNShelfTile", "VLView").property("selected", "bool", "isSelected");
     ClassBuilder("YNContainerView", "VLView");
     ClassBuilder("YNPreviewLayer");
     fApp = AXSafeClassFromString("SelfiecamApplication").send("sharedApplication");
@@ -63,7 +63,7 @@ class SelfiecamTest : public testkit::PluginTest {
   void makeController() {
     fController = make("YNController");
     fEffects = make("YNEffectsController");
-    fView = vl::makeView("YNEffectsView", ZRRectMake(0, 0, 390, 600));
+    fView = vl::makeView("YNEffectsView", makeRect(0, 0, 390, 600));
     fView.send("setDelegate:", fEffects);
     fEffects.object()->setIvar("_effectsView", fView);
     fController.object()->setIvar("_effectsController", fEffects);
@@ -75,7 +75,7 @@ class SelfiecamTest : public testkit::PluginTest {
     std::vector<Value> layers, filters;
     for (int cell : order) {
       Value layer = make("YNPreviewLayer");
-      layer.send("setAccessibilityFrame:", ZRRectMake(130.0 * (cell % 3), 200.0 * (cell / 3), 130, 200));
+      layer.send("setAccessibilityFrame:", makeRect(130.0 * (cell % 3), 200.0 * (cell / 3), 130, 200));
       layers.push_back(layer);
       Value filter = make("YNFilter");
       filter.send("setLocalizedName:", "Filter " + std::to_string(cell));
@@ -182,7 +182,7 @@ TEST_F(SelfiecamTest, DeallocDetachesTheLayersFromTheView) {
 
 TEST_F(SelfiecamTest, ControllerChangesRefreshTheScreenAndSwitchingCamerasFocusesTheFlipButton) {
   makeController();
-  Value flip = vl::makeView("VLButton", ZRRectMake(300, 20, 44, 44));
+  Value flip = vl::makeView("VLButton", makeRect(300, 20, 44, 44));
   fController.send("setFlipButton:", flip);
   const Value tiles = makeArray({Value("t")});
   EXPECT_EQ(fController.send("_addTilesForPhotos:animated:", tiles, true), tiles);
@@ -203,7 +203,7 @@ TEST_F(SelfiecamTest, ControllerChangesRefreshTheScreenAndSwitchingCamerasFocuse
 
 TEST_F(SelfiecamTest, TheReviewFootersItemsAreLabelledByTag) {
   makeController();
-  Value toolbar = vl::makeView("VLToolbar", ZRRectMake(0, 800, 390, 44));
+  Value toolbar = vl::makeView("VLToolbar", makeRect(0, 800, 390, 44));
   std::vector<Value> items;
   for (int64_t tag : {1, 2, 3, 4, 5, 6, 7}) {
     Value item = make("VLBarButtonItem");
@@ -218,17 +218,17 @@ TEST_F(SelfiecamTest, TheReviewFootersItemsAreLabelledByTag) {
             (Strings{"Effects", "Switch camera", "Take picture", "Capture", "own 5", "Share", "own 7"}));
 
   // A footer that is no tool bar keeps its items' labels.
-  Value view = vl::makeView("VLView", ZRRectMake(0, 0, 1, 1));
+  Value view = vl::makeView("VLView", makeRect(0, 0, 1, 1));
   fController.send("setFooter:", view);
   EXPECT_EQ(fController.send("_reviewModeFooter"), view);
 }
 
 TEST_F(SelfiecamTest, ShelfTilesReadTheirPositionAmongTheTiles) {
-  Value shelf = vl::makeView("VLView", ZRRectMake(0, 600, 390, 80));
+  Value shelf = vl::makeView("VLView", makeRect(0, 600, 390, 80));
   std::vector<Value> tiles;
   for (int i = 0; i < 5; ++i) {
-    if (i == 1) vl::addSubview(shelf, vl::makeView("VLView", ZRRectMake(0, 0, 2, 80)));  // a divider
-    Value tile = vl::makeView("YNShelfTile", ZRRectMake(78.0 * i, 0, 70, 70));
+    if (i == 1) vl::addSubview(shelf, vl::makeView("VLView", makeRect(0, 0, 2, 80)));  // a divider
+    Value tile = vl::makeView("YNShelfTile", makeRect(78.0 * i, 0, 70, 70));
     vl::addSubview(shelf, tile);
     tiles.push_back(tile);
   }
@@ -236,13 +236,13 @@ TEST_F(SelfiecamTest, ShelfTilesReadTheirPositionAmongTheTiles) {
   EXPECT_EQ(testkit::dumpElementTree(tiles[2]), "YNShelfTile \"Photo 3\" traits=image,selected frame={156, 600, 70, 70}\n");
   EXPECT_EQ(plainText(tiles[4].send("accessibilityLabel")), "Photo 5");
   EXPECT_EQ(vl::traitNames(tiles[4].send("accessibilityTraits").unsignedValue()), "image");
-  EXPECT_TRUE(vl::makeView("YNShelfTile", ZRRectMake(0, 0, 1, 1)).send("accessibilityLabel").isNil())
+  EXPECT_TRUE(vl::makeView("YNShelfTile", makeRect(0, 0, 1, 1)).send("accessibilityLabel").isNil())
       << "a tile on no shelf has no position";
 }
 
 TEST_F(SelfiecamTest, TheContainerViewIsTransparentToHitTesting) {
-  Value container = vl::makeView("YNContainerView", ZRRectMake(0, 0, 390, 600));
-  Value button = vl::makeView("VLButton", ZRRectMake(10, 10, 50, 50));
+  Value container = vl::makeView("YNContainerView", makeRect(0, 0, 390, 600));
+  Value button = vl::makeView("VLButton", makeRect(10, 10, 50, 50));
   button.send("setTitle:forState:", "Shutter", uint64_t{0});
   vl::addSubview(container, button);
   EXPECT_EQ(container.send("_accessibilityHitTest:withEvent:", ZRPoint{20, 20}, Value()), button);

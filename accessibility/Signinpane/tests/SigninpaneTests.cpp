@@ -25,20 +25,20 @@ class SigninpaneTest : public testkit::PluginTest {
       };
     };
     ClassBuilder("NHWClassTableViewController", "VLViewController")
-        .method("footerButtonPressed:", "v@", pressed("footer"))
-        .method("viewDidLoad", "v", [](Call&) -> Value { return {}; });
-    ClassBuilder("NHWUserGridViewController", "VLViewController").method("vibrantButtonPressed:", "v@", pressed("vibrant"));
+        .method("footerButtonPressed:", "void(object)", pressed("footer"))
+        .method("viewDidLoad", "void()", [](Call&) -> Value { return {}; });
+    ClassBuilder("NHWUserGridViewController", "VLViewController").method("vibrantButtonPressed:", "void(object)", pressed("vibrant"));
     ClassBuilder("NHWManagedDevicesNavigationController", "VLViewController")
-        .method("doneButtonPressed:", "v@", pressed("done"));
+        .method("doneButtonPressed:", "void(object)", pressed("done"));
     ClassBuilder("NHWUserLoginPasswordViewController", "VLViewController");
-    ClassBuilder("NHWPasscodeView", "VLView").property("passCodeView", "@");
-    ClassBuilder("LQUIPasscodeLockViewWithKeypad", "VLView").property("numberPad", "@").method(
-        "_numberPad", "@", [](Call& c) -> Value { return c.self().send("numberPad"); });
+    ClassBuilder("NHWPasscodeView", "VLView").property("passCodeView", "object");
+    ClassBuilder("LQUIPasscodeLockViewWithKeypad", "VLView").property("numberPad", "object").method(
+        "_numberPad", "object()", [](Call& c) -> Value { return c.self().send("numberPad"); });
     ClassBuilder("NHWPaneHeaderView", "VLView").ivar("mTitleLabel", "VLLabel");
-    ClassBuilder("NHWOrvaneIDSignInViewController", "VLViewController").property("usernameCell", "@");
+    ClassBuilder("NHWOrvaneIDSignInViewController", "VLViewController").property("usernameCell", "object");
     ClassBuilder("NHWPrivacyView", "VLView")
         .ivar("_moreInfoButton", "VLButton")
-        .method("setButtonTitle:", "v@", [](Call& c) -> Value {
+        .method("setButtonTitle:", "void(object)", [](Call& c) -> Value {
           c.selfObject()->ivar("_moreInfoButton").send("setTitle:forState:", c.arg(0), uint64_t{0});
           return {};
         });
@@ -107,15 +107,15 @@ TEST_F(SigninpaneTest, ClassListHeaderAndEscapeGestures) {
 
   // A failing press leaves the escape to the host (NO here).
   ClassBuilder("BrokenList", "NHWClassTableViewController");
-  ClassBuilder("BrokenList").method("footerButtonPressed:", "v@", [](Call&) -> Value { throw Exception("gone"); });
+  ClassBuilder("BrokenList").method("footerButtonPressed:", "void(object)", [](Call&) -> Value { throw Exception("gone"); });
   EXPECT_FALSE(make("BrokenList").send("accessibilityPerformEscape").boolValue());
   ClassBuilder("BrokenNavigation", "NHWManagedDevicesNavigationController")
-      .method("doneButtonPressed:", "v@", [](Call&) -> Value { throw Exception("gone"); });
+      .method("doneButtonPressed:", "void(object)", [](Call&) -> Value { throw Exception("gone"); });
   EXPECT_FALSE(make("BrokenNavigation").send("accessibilityPerformEscape").boolValue());
 }
 
 TEST_F(SigninpaneTest, PasscodePadIsTheSoftwareKeyboardAndTheKeyboardCountsOnlyInsideIt) {
-  Value window = vl::makeView("VLWindow", ZRRectMake(0, 0, 1024, 768));
+  Value window = vl::makeView("VLWindow", makeRect(0, 0, 1024, 768));
   app().send("_accessibilitySetMainWindow:", window);
   Value root = make("VLViewController");
   window.send("setRootViewController:", root);
@@ -123,12 +123,12 @@ TEST_F(SigninpaneTest, PasscodePadIsTheSoftwareKeyboardAndTheKeyboardCountsOnlyI
   Value login = make("NHWUserLoginPasswordViewController");
   root.send("addChildViewController:", other);
   root.send("addChildViewController:", login);
-  Value passcode = vl::makeView("NHWPasscodeView", ZRRectMake(0, 0, 400, 500));
+  Value passcode = vl::makeView("NHWPasscodeView", makeRect(0, 0, 400, 500));
   vl::addSubview(window, login.send("view"));
   vl::addSubview(login.send("view"), vl::makeView("VLView", {}));
   vl::addSubview(login.send("view"), passcode);
   Value lock = vl::makeView("LQUIPasscodeLockViewWithKeypad", {});
-  Value pad = vl::makeView("VLView", ZRRectMake(0, 200, 400, 300));
+  Value pad = vl::makeView("VLView", makeRect(0, 200, 400, 300));
   lock.send("setNumberPad:", pad);
   vl::addSubview(passcode, lock);
   vl::addSubview(lock, pad);

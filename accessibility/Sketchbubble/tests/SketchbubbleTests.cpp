@@ -20,20 +20,20 @@ constexpr double kStep = std::numbers::pi / 30.0;
 class SketchbubbleTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("QNTimer").method("invalidate", "v", [this](Call&) -> Value {
+    ClassBuilder("QNTimer").method("invalidate", "void()", [this](Call&) -> Value {
       fHost.push_back("invalidate");
       return {};
     });
     ClassBuilder("HVVideoRecordButton", "VLButton");
     ClassBuilder("GestureInstructionView", "VLView");
-    ClassBuilder("HVVideoController").property("videoDevice", "@").property("view", "@");
-    ClassBuilder("CamCaptureDevice").property("position", "q");
-    ClassBuilder("NQFColorPicker").property("paletteCircles", "@").property("selectedCircle", "@");
+    ClassBuilder("HVVideoController").property("videoDevice", "object").property("view", "object");
+    ClassBuilder("CamCaptureDevice").property("position", "int64");
+    ClassBuilder("NQFColorPicker").property("paletteCircles", "object").property("selectedCircle", "object");
     Runtime::current().defineProtocol("HVTranscriptDetailCanvasViewControllerPresentationDelegate").required = {
         "canvasViewController:requestsPresentationStyleExpanded:"};
     ClassBuilder("NQFCanvasViewController", "VLViewController")
         .ivar("_cancelButton", "VLButton")
-        .method("_cancelButton", "@", [](Call& c) -> Value { return c.selfObject()->ivar("_cancelButton"); });
+        .method("_cancelButton", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_cancelButton"); });
     ClassBuilder b("HVTranscriptDetailCanvasViewController", "NQFCanvasViewController");
     for (const char* ivar : {"_videoOnButton", "_cameraFlipButton", "_sendButton", "_expandColorPickerButton",
                              "_expandToCameraButton", "_gestureInstructionButton"})
@@ -42,35 +42,35 @@ class SketchbubbleTest : public testkit::PluginTest {
         .ivar("_photoCaptureButton", "HVVideoRecordButton")
         .ivar("_videoController", "HVVideoController")
         .ivar("_gestureInstructionView", "GestureInstructionView")
-        .ivar("_showingCompositionControls", "B")
-        .ivar("_expandToGestureInstructionView", "B")
+        .ivar("_showingCompositionControls", "bool")
+        .ivar("_expandToGestureInstructionView", "bool")
         .ivar("_showCompositionControlsTimer", "QNTimer")
-        .property("colorPicker", "@")
-        .property("canvasView", "@")
-        .property("_presentationDelegate", "@")
-        .method("presentationDelegate", "@", [](Call& c) -> Value { return c.self().send("_presentationDelegate"); });
+        .property("colorPicker", "object")
+        .property("canvasView", "object")
+        .property("_presentationDelegate", "object")
+        .method("presentationDelegate", "object()", [](Call& c) -> Value { return c.self().send("_presentationDelegate"); });
     for (const char* selector : {"updateVideoUI", "_cameraFlipButtonTapped", "_startShowCompositionControlsTimer",
                                  "expandUI", "_expandColorPickerButtonTapped", "_sendButtonTapped"})
-      b.method(selector, "v", [this, selector](Call&) -> Value {
+      b.method(selector, "void()", [this, selector](Call&) -> Value {
         fHost.push_back(selector);
         return {};
       });
     for (const char* selector : {"_setShowingGestureInstructionView:", "videoControllerDidStartPreview:",
                                  "videoControllerDidStopPreview:"})
-      b.method(selector, selector[1] == 's' ? "vB" : "v@", [](Call&) -> Value { return {}; });
+      b.method(selector, selector[1] == 's' ? "void(bool)" : "void(object)", [](Call&) -> Value { return {}; });
     for (const char* selector : {"colorPicker:requestsPresentColorWheel:", "colorPicker:requestsDismissColorWheel:"})
-      b.method(selector, "v@@", [](Call&) -> Value { return {}; });
-    ClassBuilder("Delegate").method("canvasViewController:requestsPresentationStyleExpanded:", "v@B",
+      b.method(selector, "void(object, object)", [](Call&) -> Value { return {}; });
+    ClassBuilder("Delegate").method("canvasViewController:requestsPresentationStyleExpanded:", "void(object, bool)",
                                     [this](Call& c) -> Value {
                                       fHost.push_back(std::string("expanded ") + (c.arg(1).boolValue() ? "YES" : "NO"));
                                       return {};
                                     });
     ClassBuilder("NQFColorWheel", "VLView")
-        .property("pickerRotation", "d")
-        .property("pickerCircle", "@")
-        .property("colorWheelRadius", "d")
-        .property("gradientWidth", "d")
-        .method("updatePickerPositionForPoint:", "v{ZRPoint}", [this](Call& c) -> Value {
+        .property("pickerRotation", "double")
+        .property("pickerCircle", "object")
+        .property("colorWheelRadius", "double")
+        .property("gradientWidth", "double")
+        .method("updatePickerPositionForPoint:", "void(struct ZRPoint)", [this](Call& c) -> Value {
           const ZRPoint p = c.arg(0).pointValue();
           const ZRRect bounds = c.self().send("bounds").rectValue();
           const double rotation = std::atan2(p.y - bounds.size.height / 2, p.x - bounds.size.width / 2);
@@ -79,15 +79,15 @@ class SketchbubbleTest : public testkit::PluginTest {
           c.self().send("pickerCircle").send("setBackgroundColor:", colorAt(rotation));
           return {};
         })
-        .method("touchesBegan:withEvent:", "v@@", [](Call&) -> Value { return {}; })
-        .method("touchesEnded:withEvent:", "v@@", [](Call&) -> Value { return {}; })
-        .method("touchesCancelled:withEvent:", "v@@", [](Call&) -> Value { return {}; });
+        .method("touchesBegan:withEvent:", "void(object, object)", [](Call&) -> Value { return {}; })
+        .method("touchesEnded:withEvent:", "void(object, object)", [](Call&) -> Value { return {}; })
+        .method("touchesCancelled:withEvent:", "void(object, object)", [](Call&) -> Value { return {}; });
     ClassBuilder("HVTranscriptColorWheel", "NQFColorWheel");
-    ClassBuilder("VLView").property("backgroundColor", "@");
+    ClassBuilder("VLView").property("backgroundColor", "object");
     ClassBuilder("GestureInstructionItemView", "VLView").ivar("_titleLabel", "VLLabel").ivar("_descriptionLabel", "VLLabel");
     ClassBuilder("HVHorizontalColorPicker", "VLView")
-        .property("paletteCircles", "@")
-        .method("setDimmed:excludeSelectedColor:animated:", "vBBB", [](Call&) -> Value { return {}; });
+        .property("paletteCircles", "object")
+        .method("setDimmed:excludeSelectedColor:animated:", "void(bool, bool, bool)", [](Call&) -> Value { return {}; });
     loadBundle("Sketchtap");
     loadBundle("Sketchbubble");
   }
@@ -102,7 +102,7 @@ class SketchbubbleTest : public testkit::PluginTest {
     Value c = make("HVTranscriptDetailCanvasViewController");
     for (const char* ivar : {"_videoOnButton", "_cameraFlipButton", "_sendButton", "_expandColorPickerButton",
                              "_expandToCameraButton", "_gestureInstructionButton", "_cancelButton"})
-      c.object()->setIvar(ivar, vl::makeView("VLButton", ZRRectMake(0, 0, 44, 44)));
+      c.object()->setIvar(ivar, vl::makeView("VLButton", makeRect(0, 0, 44, 44)));
     c.object()->setIvar("_videoRecordButton", vl::makeView("HVVideoRecordButton", {}));
     c.object()->setIvar("_photoCaptureButton", vl::makeView("HVVideoRecordButton", {}));
     c.object()->setIvar("_gestureInstructionView", vl::makeView("GestureInstructionView", {}));
@@ -110,8 +110,8 @@ class SketchbubbleTest : public testkit::PluginTest {
     return c;
   }
   Value wheel() {
-    Value w = make("HVTranscriptColorWheel", "initWithFrame:", {ZRRectMake(50, 50, 200, 200)});
-    Value circle = vl::makeView("VLView", ZRRectMake(0, 0, 20, 20));
+    Value w = make("HVTranscriptColorWheel", "initWithFrame:", {makeRect(50, 50, 200, 200)});
+    Value circle = vl::makeView("VLView", makeRect(0, 0, 20, 20));
     vl::addSubview(w, circle);
     w.send("setPickerCircle:", circle);
     w.send("setColorWheelRadius:", 100.0);
@@ -319,10 +319,10 @@ TEST_F(SketchbubbleTest, ExpandButtonsInstructionsAndThePaletteRow) {
   c.send("_accessibilityLoadAccessibilityInformation");
   Value colorButton = ivar(c, "_expandColorPickerButton");
   Value layer = make("QNObject");
-  ClassBuilder("TestLayer").property("borderColor", "@");
+  ClassBuilder("TestLayer").property("borderColor", "object");
   layer = make("TestLayer");
   layer.send("setBorderColor:", AXSafeClassFromString("VLColor").send("colorWithRed:green:blue:alpha:", 0.0, 0.0, 1.0, 1.0));
-  ClassBuilder("VLButton").property("layer", "@");
+  ClassBuilder("VLButton").property("layer", "object");
   colorButton.send("setLayer:", layer);
   EXPECT_EQ(colorButton.send("accessibilityValue").stringOr(), "blue");
   EXPECT_FALSE(colorButton.send("accessibilityPath").isNil());

@@ -36,7 +36,7 @@ void setWaiting(bool value) {
 class ColorNamingTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("VLColor").method("_luminance", "d", [this](Call& c) -> Value {
+    ClassBuilder("VLColor").method("_luminance", "double()", [this](Call& c) -> Value {
       ++fLuminanceReads;
       return _accessibilityValueForKey(c.self(), "testLuminance");
     });
@@ -143,53 +143,53 @@ class SketchtapTest : public testkit::PluginTest {
     ClassBuilder("VLLabel");
     ClassBuilder("MediaInstructionView", "VLView").ivar("_textLabel", "VLLabel");
     ClassBuilder("HVCanvasView", "VLView")
-        .property("isComposing", "B")
+        .property("isComposing", "bool")
         .ivar("_currentSketchView", "HVGLSketchView")
-        .ivar("_lastActivityTimestamp", "d")
-        .method("_sketchInProgress", "B", [](Call&) -> Value { return false; })
-        .method("sendCurrentMessage", "v", [](Call&) -> Value { return {}; })
-        .method("_setIsComposingMessageOfType:", "vS", [](Call& c) -> Value {
+        .ivar("_lastActivityTimestamp", "double")
+        .method("_sketchInProgress", "bool()", [](Call&) -> Value { return false; })
+        .method("sendCurrentMessage", "void()", [](Call&) -> Value { return {}; })
+        .method("_setIsComposingMessageOfType:", "void(uint16)", [](Call& c) -> Value {
           c.self().send("setIsComposing:", true);
           return {};
         })
-        .method("_endMessage:withSend:", "v@B", [this](Call& c) -> Value {
+        .method("_endMessage:withSend:", "void(object, bool)", [this](Call& c) -> Value {
           fHost.push_back(std::string("end send=") + (c.arg(1).boolValue() ? "YES" : "NO") +
                           " touching=" + (c.self().send("_accessibilityIsDirectTouching").boolValue() ? "YES" : "NO"));
           return {};
         })
-        .method("touchesBegan:withEvent:", "v@@", [this](Call&) -> Value {
+        .method("touchesBegan:withEvent:", "void(object, object)", [this](Call&) -> Value {
           fHost.push_back("began");
           return {};
         })
-        .method("touchesEnded:withEvent:", "v@@", [this](Call&) -> Value {
+        .method("touchesEnded:withEvent:", "void(object, object)", [this](Call&) -> Value {
           fHost.push_back("ended");
           return {};
         })
-        .method("_checkForIdle", "v", [this](Call&) -> Value {
+        .method("_checkForIdle", "void()", [this](Call&) -> Value {
           fHost.push_back("idle check");
           return {};
         });
-    ClassBuilder("HVMessage").property("color", "@");
-    ClassBuilder("HVTapMessage", "HVMessage").method("displayInScene:", "v@", [this](Call& c) -> Value {
+    ClassBuilder("HVMessage").property("color", "object");
+    ClassBuilder("HVTapMessage", "HVMessage").method("displayInScene:", "void(object)", [this](Call& c) -> Value {
       fHost.push_back("tap in " + c.arg(0).stringOr());
       return {};
     });
     ClassBuilder("HVHeartbeatMessage", "HVMessage")
-        .method("_displayInScene:useDuration:fastStart:", "v@BB", [this](Call& c) -> Value {
+        .method("_displayInScene:useDuration:fastStart:", "void(object, bool, bool)", [this](Call& c) -> Value {
           fHost.push_back("heartbeat in " + c.arg(0).stringOr() + (c.arg(2).boolValue() ? " fast" : ""));
           return {};
         })
-        .method("stopPlaying", "v", [this](Call&) -> Value {
+        .method("stopPlaying", "void()", [this](Call&) -> Value {
           fHost.push_back("stop");
           return {};
         });
     ClassBuilder("HVSketchMessage", "HVMessage")
-        .property("strokes", "@")
-        .property("colorsInMessage", "@")
-        .property("_colorsInMessage", "@")
-        .property("numberOfColors", "Q")
-        .property("hasMultipleColors", "B");
-    ClassBuilder("HVPaletteCircleView", "VLView").property("isSelected", "B").property("backgroundColor", "@");
+        .property("strokes", "object")
+        .property("colorsInMessage", "object")
+        .property("_colorsInMessage", "object")
+        .property("numberOfColors", "uint64")
+        .property("hasMultipleColors", "bool");
+    ClassBuilder("HVPaletteCircleView", "VLView").property("isSelected", "bool").property("backgroundColor", "object");
     loadBundle("Sketchtap");
   }
 
@@ -197,7 +197,7 @@ class SketchtapTest : public testkit::PluginTest {
   static Value rgb(double r, double g, double b) {
     return AXSafeClassFromString("VLColor").send("colorWithRed:green:blue:alpha:", r, g, b, 1.0);
   }
-  Value canvas() { return vl::makeView("HVCanvasView", ZRRectMake(0, 0, 320, 400)); }
+  Value canvas() { return vl::makeView("HVCanvasView", makeRect(0, 0, 320, 400)); }
   std::vector<uint32_t> posted() {
     std::vector<uint32_t> out;
     for (const auto& n : events().notifications) out.push_back(n.notification);
@@ -420,7 +420,7 @@ TEST_F(SketchtapTest, SketchLabelsCountStrokesPerColour) {
 }
 
 TEST_F(SketchtapTest, PaletteCirclesAreButtonsNamedByTheirColour) {
-  Value circle = vl::makeView("HVPaletteCircleView", ZRRectMake(10, 20, 30, 30));
+  Value circle = vl::makeView("HVPaletteCircleView", makeRect(10, 20, 30, 30));
   circle.send("setBackgroundColor:", rgb(0, 0, 1));
   EXPECT_TRUE(circle.send("isAccessibilityElement").boolValue());
   EXPECT_EQ(circle.send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitButton);
@@ -431,7 +431,7 @@ TEST_F(SketchtapTest, PaletteCirclesAreButtonsNamedByTheirColour) {
   EXPECT_EQ(circle.send("accessibilityHint").stringOr(), t("pallete.circle.hint"));
   circle.send("setAccessibilityHint:", "Pick");
   EXPECT_EQ(circle.send("accessibilityHint").stringOr(), "Pick");
-  EXPECT_EQ(circle.send("_accessibilityBounds").rectValue(), ZRRectMake(7, 17, 36, 36));
+  EXPECT_EQ(circle.send("_accessibilityBounds").rectValue(), makeRect(7, 17, 36, 36));
   EXPECT_FALSE(circle.send("accessibilityPath").isNil());
 }
 

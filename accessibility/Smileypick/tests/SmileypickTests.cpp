@@ -10,21 +10,21 @@ using namespace ax;
 class SmileypickTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("QPFEmojiToken").property("string", "@");
+    ClassBuilder("QPFEmojiToken").property("string", "object");
     ClassBuilder("QPKEmojiTokenList").property("emojiTokenArray", "QNArray");
     ClassBuilder("QPKOverlayView", "VLView")
         .ivar("_overlayRect", "QNValue")
         .ivar("_dismissed", enc::kBool)
-        .method("initWithView:anchorRect:emojiTokenList:selectionHandler:", "@@{ZRRect}@@?", [](Call& c) -> Value {
+        .method("initWithView:anchorRect:emojiTokenList:selectionHandler:", "object(object, struct ZRRect, object, block)", [](Call& c) -> Value {
           Value self = c.self().send("initWithFrame:", c.arg(1));
           self.object()->setIvar("_overlayRect", c.arg(1));
           return self;
         })
-        .method("setView:anchorRect:", "v@{ZRRect}", [](Call& c) -> Value {
+        .method("setView:anchorRect:", "void(object, struct ZRRect)", [](Call& c) -> Value {
           c.selfObject()->setIvar("_overlayRect", c.arg(1));
           return {};
         })
-        .method("dismiss", "v", [](Call& c) -> Value {
+        .method("dismiss", "void()", [](Call& c) -> Value {
           c.selfObject()->setIvar("_dismissed", true);
           return {};
         });
@@ -51,7 +51,7 @@ class SmileypickTest : public testkit::PluginTest {
 };
 
 TEST_F(SmileypickTest, TokensBecomeButtonsAtFixedPositionsInAModalGroup) {
-  Value view = overlay(tokenList({"😀", "😂", "🥲"}), ZRRectMake(100, 50, 200, 55));
+  Value view = overlay(tokenList({"😀", "😂", "🥲"}), makeRect(100, 50, 200, 55));
   EXPECT_EQ(testkit::dumpElementTree(view),
             "QPKOverlayView container=semanticGroup modal\n"
             "  QPKEmojiOverlayElement \"😀\" traits=button frame={114, 56, 36, 43}\n"
@@ -71,36 +71,36 @@ TEST_F(SmileypickTest, TokensBecomeButtonsAtFixedPositionsInAModalGroup) {
 }
 
 TEST_F(SmileypickTest, MovingTheOverlayMovesTheSameElements) {
-  Value view = overlay(tokenList({"😀", "😂"}), ZRRectMake(100, 50, 200, 55));
+  Value view = overlay(tokenList({"😀", "😂"}), makeRect(100, 50, 200, 55));
   const auto before = arrayItems(view.send("accessibilityElements"));
   events().clear();
-  view.send("setView:anchorRect:", vl::makeView("VLView", {}), ZRRectMake(0, 300, 200, 55));
+  view.send("setView:anchorRect:", vl::makeView("VLView", {}), makeRect(0, 300, 200, 55));
   const auto after = arrayItems(view.send("accessibilityElements"));
   ASSERT_EQ(after.size(), 2u);
   EXPECT_TRUE(after[0].isEqual(before[0]) && after[1].isEqual(before[1])) << "moved, not rebuilt";
-  EXPECT_EQ(after[0].send("accessibilityFrame").rectValue(), ZRRectMake(14, 306, 36, 43));
-  EXPECT_EQ(after[1].send("accessibilityFrame").rectValue(), ZRRectMake(54, 306, 36, 43));
+  EXPECT_EQ(after[0].send("accessibilityFrame").rectValue(), makeRect(14, 306, 36, 43));
+  EXPECT_EQ(after[1].send("accessibilityFrame").rectValue(), makeRect(54, 306, 36, 43));
   ASSERT_EQ(events().notifications.size(), 1u);
   EXPECT_EQ(events().notifications[0].notification, vl::VLAccessibilityLayoutChangedNotification);
   EXPECT_TRUE(events().notifications[0].argument.isNil());
 }
 
 TEST_F(SmileypickTest, EscapeDismissesTheOverlayAndIsHandled) {
-  Value view = overlay(tokenList({"😀"}), ZRRectMake(0, 0, 100, 55));
+  Value view = overlay(tokenList({"😀"}), makeRect(0, 0, 100, 55));
   EXPECT_TRUE(view.send("accessibilityPerformEscape").boolValue());
   EXPECT_TRUE(view.object()->ivar("_dismissed").boolValue());
 
   // A host whose dismissal fails still reports the escape as handled.
-  ClassBuilder("QPKStuckOverlayView", "QPKOverlayView").method("dismiss", "v", [](Call&) -> Value {
+  ClassBuilder("QPKStuckOverlayView", "QPKOverlayView").method("dismiss", "void()", [](Call&) -> Value {
     throw Exception("cannot dismiss now");
   });
-  Value stuck = overlay(tokenList({}), ZRRectMake(0, 0, 100, 55), "QPKStuckOverlayView");
+  Value stuck = overlay(tokenList({}), makeRect(0, 0, 100, 55), "QPKStuckOverlayView");
   EXPECT_TRUE(stuck.send("accessibilityPerformEscape").boolValue());
 }
 
 TEST_F(SmileypickTest, AFailedCastOfTheTokenListYieldsNoElements) {
   Value notAList = makeArray({make("QPFEmojiToken")});
-  Value view = overlay(notAList, ZRRectMake(0, 0, 100, 55));
+  Value view = overlay(notAList, makeRect(0, 0, 100, 55));
   EXPECT_TRUE(arrayItems(view.send("accessibilityElements")).empty());
   ASSERT_EQ(events().notifications.size(), 1u);
   EXPECT_TRUE(events().notifications[0].argument.isNil()) << "the screen change names no element";

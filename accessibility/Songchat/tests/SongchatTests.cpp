@@ -11,16 +11,16 @@ using namespace ax;
 class SongchatTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("Songchat.LaunchMusicCellView", "VLView").property("accessibilityLaunchMusicLabel", "@");
+    ClassBuilder("Songchat.LaunchMusicCellView", "VLView").property("accessibilityLaunchMusicLabel", "object");
     ClassBuilder("Songchat.TrackCellView", "VLView")
-        .property("nowPlaying", "B", "isNowPlaying")
-        .property("explicit", "B", "isExplicit")
-        .property("title", "@")
-        .property("artist", "@");
+        .property("nowPlaying", "bool", "isNowPlaying")
+        .property("explicit", "bool", "isExplicit")
+        .property("title", "object")
+        .property("artist", "object");
     ClassBuilder("Songchat.SharingCollectionViewHeader", "VLView")
-        .property("accessibilityAttributionImageView", "@")
-        .property("accessibilityShareRecentlyPlayedLabel", "@")
-        .method("layoutSubviews", "v", [](Call& c) -> Value {
+        .property("accessibilityAttributionImageView", "object")
+        .property("accessibilityShareRecentlyPlayedLabel", "object")
+        .method("layoutSubviews", "void()", [](Call& c) -> Value {
           c.self().send("setTag:", c.self().send("tag").integerValue() + 1);  // counts the passes
           return {};
         });
@@ -56,7 +56,7 @@ TEST_F(SongchatTest, TrackCellsAreButtonsReadWithTheirMarksInOrder) {
            {false, false, nullptr, nullptr, ""},
        }) {
     SCOPED_TRACE(k.label);
-    Value cell = vl::makeView("Songchat.TrackCellView", ZRRectMake(0, 0, 300, 60));
+    Value cell = vl::makeView("Songchat.TrackCellView", makeRect(0, 0, 300, 60));
     cell.send("setNowPlaying:", k.playing);
     cell.send("setExplicit:", k.isExplicit);
     cell.send("setTitle:", k.title);
@@ -67,8 +67,8 @@ TEST_F(SongchatTest, TrackCellsAreButtonsReadWithTheirMarksInOrder) {
 }
 
 TEST_F(SongchatTest, TheLaunchCellIsAButtonReadByItsCaption) {
-  Value cell = vl::makeView("Songchat.LaunchMusicCellView", ZRRectMake(0, 300, 300, 44));
-  Value caption = vl::makeView("VLLabel", ZRRectMake(10, 10, 200, 20));
+  Value cell = vl::makeView("Songchat.LaunchMusicCellView", makeRect(0, 300, 300, 44));
+  Value caption = vl::makeView("VLLabel", makeRect(10, 10, 200, 20));
   caption.send("setText:", "Open Music");
   cell.send("setAccessibilityLaunchMusicLabel:", caption);
   vl::addSubview(cell, caption);
@@ -79,9 +79,9 @@ TEST_F(SongchatTest, TheLaunchCellIsAButtonReadByItsCaption) {
 }
 
 TEST_F(SongchatTest, TheHeaderLabelsTheLogoAndReadsTheCaptionAsHeaderAfterEachLayout) {
-  Value header = vl::makeView("Songchat.SharingCollectionViewHeader", ZRRectMake(0, 0, 390, 120));
-  Value logo = vl::makeView("VLImageView", ZRRectMake(20, 10, 100, 30));
-  Value caption = vl::makeView("VLLabel", ZRRectMake(20, 60, 300, 30));
+  Value header = vl::makeView("Songchat.SharingCollectionViewHeader", makeRect(0, 0, 390, 120));
+  Value logo = vl::makeView("VLImageView", makeRect(20, 10, 100, 30));
+  Value caption = vl::makeView("VLLabel", makeRect(20, 60, 300, 30));
   caption.send("setText:", "Share recently played");
   vl::addSubview(header, logo);
   vl::addSubview(header, caption);
@@ -97,8 +97,8 @@ TEST_F(SongchatTest, TheHeaderLabelsTheLogoAndReadsTheCaptionAsHeaderAfterEachLa
             "VLLabel \"Share recently played\" traits=header frame={20, 60, 300, 30}\n");
 
   // Views of other classes receive nothing.
-  Value other = vl::makeView("Songchat.SharingCollectionViewHeader", ZRRectMake(0, 0, 390, 120));
-  Value button = vl::makeView("VLButton", ZRRectMake(0, 0, 10, 10));
+  Value other = vl::makeView("Songchat.SharingCollectionViewHeader", makeRect(0, 0, 390, 120));
+  Value button = vl::makeView("VLButton", makeRect(0, 0, 10, 10));
   other.send("setAccessibilityAttributionImageView:", button);
   other.send("setAccessibilityShareRecentlyPlayedLabel:", button);
   other.send("_accessibilityLoadAccessibilityInformation");

@@ -65,13 +65,13 @@ class SongpaneTest : public testkit::PluginTest {
     sPlayer = Value();
     sDelegateCalls.clear();
     ClassBuilder("_MusicBlendlyMixCollectionViewCell", "VLCollectionViewCell")
-        .property("playing", "B", "isPlaying")
-        .property("title", "@")
-        .property("playButton", "@")
+        .property("playing", "bool", "isPlaying")
+        .property("title", "object")
+        .property("playButton", "object")
         .ivar("_basedOnLabel", "VLLabel")
         .ivar("_artistsLabel", "VLLabel");
     ClassBuilder("MusicBlendlyMixesViewController", "VLViewController")
-        .method("collectionView:cellForItemAtIndexPath:", "@@@", [](Call&) -> Value {
+        .method("collectionView:cellForItemAtIndexPath:", "object(object, object)", [](Call&) -> Value {
           Value cell = vl::makeView("_MusicBlendlyMixCollectionViewCell", {});
           cell.send("setPlayButton:", vl::makeView("VLButton", {}));
           return cell;
@@ -81,61 +81,61 @@ class SongpaneTest : public testkit::PluginTest {
         .ivar("_shuffleButton", "VLButton")
         .ivar("_artworkView", "VYUSlantedTextPlaceholderArtworkView")
         .ivar("_titleLabel", "VLLabel")
-        .method("initWithReuseIdentifier:", "@@", [](Call& c) -> Value {
-          Value self = c.self().send("initWithFrame:", ZRRectMake(0, 0, 320, 200));
+        .method("initWithReuseIdentifier:", "object(object)", [](Call& c) -> Value {
+          Value self = c.self().send("initWithFrame:", makeRect(0, 0, 320, 200));
           const std::pair<const char*, Value> parts[] = {
-              {"_artworkView", vl::makeView("VYUSlantedTextPlaceholderArtworkView", ZRRectMake(10, 10, 100, 100))},
-              {"_titleLabel", label("", ZRRectMake(120, 10, 190, 30))},
-              {"_shuffleButton", vl::makeView("VLButton", ZRRectMake(120, 150, 80, 40))}};
+              {"_artworkView", vl::makeView("VYUSlantedTextPlaceholderArtworkView", makeRect(10, 10, 100, 100))},
+              {"_titleLabel", label("", makeRect(120, 10, 190, 30))},
+              {"_shuffleButton", vl::makeView("VLButton", makeRect(120, 150, 80, 40))}};
           for (const auto& [ivar, view] : parts) {
             vl::addSubview(self, view);
             self.object()->setIvar(ivar, view);
           }
           return self;
         })
-        .method("setTitle:", "v@", [](Call& c) -> Value { return c.selfObject()->ivar("_titleLabel").send("setText:", c.arg(0)); })
-        .method("setArtworkImage:", "v@", [](Call&) -> Value { return {}; });
+        .method("setTitle:", "void(object)", [](Call& c) -> Value { return c.selfObject()->ivar("_titleLabel").send("setText:", c.arg(0)); })
+        .method("setArtworkImage:", "void(object)", [](Call&) -> Value { return {}; });
 
-    ClassBuilder("MusicTableViewCell", "VLTableViewCell").property("cellContentView", "@").property("accessoryView", "@");
-    ClassBuilder("MusicMediaTableViewCell", "MusicTableViewCell").method("_mediaCellContentView", "@", [](Call& c) -> Value {
+    ClassBuilder("MusicTableViewCell", "VLTableViewCell").property("cellContentView", "object").property("accessoryView", "object");
+    ClassBuilder("MusicMediaTableViewCell", "MusicTableViewCell").method("_mediaCellContentView", "object()", [](Call& c) -> Value {
       return c.self().send("cellContentView");
     });
     ClassBuilder("MusicCollectionTrackTableViewCell", "MusicMediaTableViewCell")
-        .property("trackNumberText", "@")
-        .property("durationText", "@");
-    ClassBuilder("VYUEmphasizedText").property("text", "@").method("accessibilityLabel", "@", [](Call& c) -> Value {
+        .property("trackNumberText", "object")
+        .property("durationText", "object");
+    ClassBuilder("VYUEmphasizedText").property("text", "object").method("accessibilityLabel", "object()", [](Call& c) -> Value {
       return c.self().send("text");
     });
     ClassBuilder("MusicMediaTableViewCellContentView", "VLView")
-        .property("playbackState", "q")
-        .property("displayingAsDisabled", "B", "isDisplayingAsDisabled")
-        .property("explicitTrack", "B", "isExplicitTrack")
+        .property("playbackState", "int64")
+        .property("displayingAsDisabled", "bool", "isDisplayingAsDisabled")
+        .property("explicitTrack", "bool", "isExplicitTrack")
         .ivar("_titleEmphasizedText", "VYUEmphasizedText")
         .ivar("_subtitleEmphasizedText", "VYUEmphasizedText")
         .ivar("_detailEmphasizedText", "VYUEmphasizedText");
     ClassBuilder("MusicFlipsidePlaylistTrackTableViewCellContentView", "MusicMediaTableViewCellContentView")
-        .property("trackNumberText", "@")
-        .property("durationText", "@");
+        .property("trackNumberText", "object")
+        .property("durationText", "object");
     for (const char* cell : {"MusicFlipsideAlbumTrackTableViewCell", "MusicFlipsidePlaylistTrackTableViewCell"})
-      ClassBuilder(cell, "VLTableViewCell").property("showsRatingControl", "B").property("ratingControl", "@");
+      ClassBuilder(cell, "VLTableViewCell").property("showsRatingControl", "bool").property("ratingControl", "object");
 
-    ClassBuilder("VYAVController").property("currentMediaQuery", "@");
-    ClassBuilder("MusicAVPlayer", "VYAVController").classMethod("sharedAVPlayer", "@", [](Call&) -> Value {
+    ClassBuilder("VYAVController").property("currentMediaQuery", "object");
+    ClassBuilder("MusicAVPlayer", "VYAVController").classMethod("sharedAVPlayer", "object()", [](Call&) -> Value {
       if (sPlayer.isNil()) throw Exception("no player yet");
       return sPlayer;
     });
     ClassBuilder("VYMediaQuery")
-        .property("playlistID", "@")
-        .property("collections", "@")
-        .method("predicateForProperty:", "@@", [](Call& c) -> Value {
+        .property("playlistID", "object")
+        .property("collections", "object")
+        .method("predicateForProperty:", "object(object)", [](Call& c) -> Value {
           if (c.arg(0).stringOr() != "playlistPersistentID" || c.self().send("playlistID").isNil()) return {};
           return "playlistPersistentID == " + c.self().send("playlistID").stringOr();
         });
     ClassBuilder("VLBarButtonItem");
-    ClassBuilder("VLNavigationItem").property("rightBarButtonItem", "@").property("leftBarButtonItem", "@");
+    ClassBuilder("VLNavigationItem").property("rightBarButtonItem", "object").property("leftBarButtonItem", "object");
     ClassBuilder("MusicLegacyNowPlayingViewController", "VLViewController")
-        .property("navigationItem", "@")
-        .method("initWithNibName:bundle:", "@@@", [](Call& c) -> Value {
+        .property("navigationItem", "object")
+        .method("initWithNibName:bundle:", "object(object, object)", [](Call& c) -> Value {
           Value item = make("VLNavigationItem");
           item.send("setRightBarButtonItem:", make("VLBarButtonItem"));
           item.send("setLeftBarButtonItem:", make("VLBarButtonItem"));
@@ -143,17 +143,17 @@ class SongpaneTest : public testkit::PluginTest {
           return c.self();
         });
 
-    ClassBuilder("VYMediaItem").property("properties", "@").method("valueForProperty:", "@@", [](Call& c) -> Value {
+    ClassBuilder("VYMediaItem").property("properties", "object").method("valueForProperty:", "object(object)", [](Call& c) -> Value {
       return c.self().send("properties").safeValueForKey(c.arg(0).stringOr());
     });
-    ClassBuilder("VYMediaItemCollection").property("representativeItem", "@");
-    ClassBuilder("VYUQueryDataSource").property("query", "@");
-    ClassBuilder("VYUDataSourceViewController", "VLTableViewController").property("dataSource", "@");
+    ClassBuilder("VYMediaItemCollection").property("representativeItem", "object");
+    ClassBuilder("VYUQueryDataSource").property("query", "object");
+    ClassBuilder("VYUDataSourceViewController", "VLTableViewController").property("dataSource", "object");
     ClassBuilder("VYKVJAlbumTableViewController", "VYUDataSourceViewController")
         .ivar("_tapView", "VLView")
-        .method("loadView", "v", [](Call& c) -> Value {
+        .method("loadView", "void()", [](Call& c) -> Value {
           c.super();
-          Value tap = vl::makeView("VLView", ZRRectMake(0, 0, 320, 320));
+          Value tap = vl::makeView("VLView", makeRect(0, 0, 320, 320));
           vl::addSubview(c.self().send("view"), tap);
           c.selfObject()->setIvar("_tapView", tap);
           return {};
@@ -165,30 +165,30 @@ class SongpaneTest : public testkit::PluginTest {
     ClassBuilder("MusicMiniPlayerActionsViewController", "VYUMiniPlayerActionsViewController");
     ClassBuilder("MiniPlayerPresenter")
         .protocol("VYUMiniPlayerActionsViewControllerDelegate")
-        .method("miniPlayerActionsViewController:didSelectAction:", "v@@", [](Call& c) -> Value {
+        .method("miniPlayerActionsViewController:didSelectAction:", "void(object, object)", [](Call& c) -> Value {
           sDelegateCalls.push_back(c.arg(1).isNil() ? "dismissed" : "action");
           if (!c.arg(0).isKindOfClass("MusicMiniPlayerActionsViewController")) throw Exception("wrong sheet");
           return {};
         });
 
-    ClassBuilder("VLTabBarButton", "VLControl").ivar("_isSelected", "B");
+    ClassBuilder("VLTabBarButton", "VLControl").ivar("_isSelected", "bool");
     ClassBuilder("VLTabBarCustomizeView", "VLView");
-    ClassBuilder("VLViewController").property("pickerOverlay", "@");
-    ClassBuilder("MusicSongListTableViewCell", "VLTableViewCell").property("accessoryView", "@");
-    ClassBuilder("MusicAddAllTableViewCell", "VLTableViewCell").property("accessoryView", "@");
+    ClassBuilder("VLViewController").property("pickerOverlay", "object");
+    ClassBuilder("MusicSongListTableViewCell", "VLTableViewCell").property("accessoryView", "object");
+    ClassBuilder("MusicAddAllTableViewCell", "VLTableViewCell").property("accessoryView", "object");
     ClassBuilder("MusicAudiobookTableViewCell", "VLTableViewCell");
     ClassBuilder("MusicActionTableViewCell", "VLTableViewCell")
-        .property("title", "@")
-        .property("displayingAsDisabled", "B", "isDisplayingAsDisabled");
+        .property("title", "object")
+        .property("displayingAsDisabled", "bool", "isDisplayingAsDisabled");
     ClassBuilder("GWUIItemOfferButton", "VLButton");
     ClassBuilder("MusicDownloadAllTableViewCellContentView", "VLView")
         .ivar("_titleLabel", "VLLabel")
         .ivar("_itemOfferButton", "GWUIItemOfferButton");
     // The row is a container of its two parts, not an element of its own.
     ClassBuilder("MusicDownloadAllTableViewCell", "MusicTableViewCell")
-        .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; });
-    ClassBuilder("MusicPlaylistEditingPickerOverlay", "VLView").method("newAccessoryView", "@", [](Call&) -> Value {
-      Value view = vl::makeView("VLView", ZRRectMake(0, 0, 44, 44));
+        .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; });
+    ClassBuilder("MusicPlaylistEditingPickerOverlay", "VLView").method("newAccessoryView", "object()", [](Call&) -> Value {
+      Value view = vl::makeView("VLView", makeRect(0, 0, 44, 44));
       view.send("setAccessibilityLabel:", "host accessory");
       return view;
     });
@@ -196,7 +196,7 @@ class SongpaneTest : public testkit::PluginTest {
 
   // A media content view with three texts.
   static Value mediaContent(const char* cls, int64_t state, bool isExplicit) {
-    Value content = vl::makeView(cls, ZRRectMake(0, 0, 320, 44));
+    Value content = vl::makeView(cls, makeRect(0, 0, 320, 44));
     content.object()->setIvar("_titleEmphasizedText", emphasized("Harbor Lights"));
     content.object()->setIvar("_subtitleEmphasizedText", emphasized("The Tides"));
     content.object()->setIvar("_detailEmphasizedText", emphasized("Live"));
@@ -253,8 +253,8 @@ TEST_F(SongpaneTest, MixCellIsOneButtonActivatedAtItsPlayButton) {
   Value mixes = make("MusicBlendlyMixesViewController");
   Value cell = mixes.send("collectionView:cellForItemAtIndexPath:", Value(), Value());
   EXPECT_EQ(labelOf(cell.send("playButton")), own("blendly.play.button"));
-  cell.send("setFrame:", ZRRectMake(0, 0, 200, 200));
-  cell.send("playButton").send("setFrame:", ZRRectMake(150, 150, 40, 40));
+  cell.send("setFrame:", makeRect(0, 0, 200, 200));
+  cell.send("playButton").send("setFrame:", makeRect(150, 150, 40, 40));
   vl::addSubview(cell, cell.send("playButton"));
   cell.send("setTitle:", "Favourites Mix");
   cell.object()->setIvar("_basedOnLabel", label("Based on your listening"));
@@ -357,8 +357,8 @@ TEST_F(SongpaneTest, FlipsideButtonSaysWhetherThePlayingQueueIsAPlaylist) {
 }
 
 TEST_F(SongpaneTest, FeaturedStationsIgnoreTheirBottomStripOnPhones) {
-  Value collection = vl::makeView("VLCollectionView", ZRRectMake(0, 0, 320, 200));
-  Value station = label("Station", ZRRectMake(0, 0, 320, 200));
+  Value collection = vl::makeView("VLCollectionView", makeRect(0, 0, 320, 200));
+  Value station = label("Station", makeRect(0, 0, 320, 200));
   vl::addSubview(collection, station);
   struct Case {
     const char* identifier;
@@ -470,12 +470,12 @@ TEST_F(SongpaneTest, AudiobookAndActionRows) {
 }
 
 TEST_F(SongpaneTest, DownloadAllCellAnswersTheSameTwoChildren) {
-  Value content = vl::makeView("MusicDownloadAllTableViewCellContentView", ZRRectMake(0, 0, 240, 44));
+  Value content = vl::makeView("MusicDownloadAllTableViewCellContentView", makeRect(0, 0, 240, 44));
   content.object()->setIvar("_titleLabel", label("Download All"));
-  Value offer = vl::makeView("GWUIItemOfferButton", ZRRectMake(250, 5, 60, 34));
+  Value offer = vl::makeView("GWUIItemOfferButton", makeRect(250, 5, 60, 34));
   offer.send("setTitle:forState:", "Get", 0);
   content.object()->setIvar("_itemOfferButton", offer);
-  Value cell = vl::makeView("MusicDownloadAllTableViewCell", ZRRectMake(0, 0, 320, 44));
+  Value cell = vl::makeView("MusicDownloadAllTableViewCell", makeRect(0, 0, 320, 44));
   vl::addSubview(cell, content);
   vl::addSubview(cell, offer);
   cell.send("setCellContentView:", content);

@@ -20,26 +20,26 @@ using spatialgraph::valueWithQVRVector3;
 class SpatialgraphTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("QVRScene").property("rootNode", "@");
+    ClassBuilder("QVRScene").property("rootNode", "object");
     ClassBuilder("QVRView", "VLView")
-        .property("scene", "@")
-        .property("failsProjection", "B")
-        .method("projectPoint:", "@@", [](Call& c) -> Value {
+        .property("scene", "object")
+        .property("failsProjection", "bool")
+        .method("projectPoint:", "object(object)", [](Call& c) -> Value {
           if (c.self().send("failsProjection").boolValue()) throw Exception("no camera");
           const QVRVector3 p = QVRVector3Value(c.arg(0));
           const float depth = 10 - p.z;
           return valueWithQVRVector3({100 + 50 * p.x / depth, 100 - 50 * p.y / depth, depth / 10});
         });
     ClassBuilder("QVRNode")
-        .property("childNodes", "@")
+        .property("childNodes", "object")
         .weakProperty("parentNode")
-        .property("name", "@")
-        .property("hidden", "B", "isHidden")
-        .property("position", "@")
-        .property("boxMin", "@")
-        .property("boxMax", "@")
-        .ivar("_deallocs", "q")
-        .method("getBoundingBoxMin:max:", "B^v^v", [](Call& c) -> Value {
+        .property("name", "object")
+        .property("hidden", "bool", "isHidden")
+        .property("position", "object")
+        .property("boxMin", "object")
+        .property("boxMax", "object")
+        .ivar("_deallocs", "int64")
+        .method("getBoundingBoxMin:max:", "bool(pointer, pointer)", [](Call& c) -> Value {
           const Value min = c.self().send("boxMin");
           if (min.isNil()) return false;
           *reinterpret_cast<QVRVector3*>(static_cast<uintptr_t>(c.arg(0).unsignedValue())) = QVRVector3Value(min);
@@ -48,7 +48,7 @@ class SpatialgraphTest : public testkit::PluginTest {
           return true;
         })
         // To world coordinates: the positions of the node and its ancestors added.
-        .method("convertPosition:toNode:", "@@@", [](Call& c) -> Value {
+        .method("convertPosition:toNode:", "object(object, object)", [](Call& c) -> Value {
           QVRVector3 p = QVRVector3Value(c.arg(0));
           for (Value n = c.self(); !n.isNil(); n = n.send("parentNode")) {
             const QVRVector3 o = QVRVector3Value(n.send("position"));
@@ -56,7 +56,7 @@ class SpatialgraphTest : public testkit::PluginTest {
           }
           return valueWithQVRVector3(p);
         })
-        .method("dealloc", "v", [](Call& c) -> Value {
+        .method("dealloc", "void()", [](Call& c) -> Value {
           c.selfObject()->setIvar("_deallocs", c.selfObject()->ivar("_deallocs").integerValue() + 1);
           return {};
         });
@@ -94,9 +94,9 @@ class SpatialgraphTest : public testkit::PluginTest {
     root = node(nullptr, {cube, group});
     scene = make("QVRScene");
     scene.send("setRootNode:", root);
-    view = vl::makeView("QVRView", ZRRectMake(20, 40, 200, 200));
+    view = vl::makeView("QVRView", makeRect(20, 40, 200, 200));
     view.send("setScene:", scene);
-    Value caption = vl::makeView("VLLabel", ZRRectMake(0, 180, 200, 20));
+    Value caption = vl::makeView("VLLabel", makeRect(0, 180, 200, 20));
     caption.send("setText:", "Score 3");
     vl::addSubview(view, caption);
   }
@@ -130,16 +130,16 @@ TEST_F(SpatialgraphTest, NodeFrameSpansAllEightProjectedCorners) {
   const double left = 100 + 50.0 / 11, right = 100 + 150.0 / 9;
   const double top = 100 - 50.0 / 9, bottom = 100 + 50.0 / 9;
   expectRectNear(cube.send("accessibilityFrame").rectValue(),
-                 ZRRectMake(20 + left, 40 + top, right - left, bottom - top));
+                 makeRect(20 + left, 40 + top, right - left, bottom - top));
 
   // The camera does not matter for a frame the app set.
-  cube.send("setAccessibilityFrame:", ZRRectMake(1, 2, 3, 4));
-  EXPECT_EQ(cube.send("accessibilityFrame").rectValue(), ZRRectMake(1, 2, 3, 4));
+  cube.send("setAccessibilityFrame:", makeRect(1, 2, 3, 4));
+  EXPECT_EQ(cube.send("accessibilityFrame").rectValue(), makeRect(1, 2, 3, 4));
 
   // A projection that fails gives zero vectors: the rectangle shrinks to the
   // view's origin rather than failing.
   view.send("setFailsProjection:", true);
-  expectRectNear(flat.send("accessibilityFrame").rectValue(), ZRRectMake(20, 40, 0, 0));
+  expectRectNear(flat.send("accessibilityFrame").rectValue(), makeRect(20, 40, 0, 0));
 }
 
 TEST_F(SpatialgraphTest, EmptyNodeLogsAndTakesItsContainersFrame) {
@@ -151,8 +151,8 @@ TEST_F(SpatialgraphTest, EmptyNodeLogsAndTakesItsContainersFrame) {
   EXPECT_EQ(log.count("_accessibilityQVRVector3BoundingBoxPoints coordinates are undefined for node with zero volume."),
             1u);
   // The root has no box either: its frame is the scene's, which is the view's.
-  EXPECT_EQ(root.send("accessibilityFrame").rectValue(), ZRRectMake(20, 40, 200, 200));
-  EXPECT_EQ(scene.send("accessibilityFrame").rectValue(), ZRRectMake(20, 40, 200, 200));
+  EXPECT_EQ(root.send("accessibilityFrame").rectValue(), makeRect(20, 40, 200, 200));
+  EXPECT_EQ(scene.send("accessibilityFrame").rectValue(), makeRect(20, 40, 200, 200));
 }
 
 TEST_F(SpatialgraphTest, HiddenNodeIsNoElementEvenWhenTheAppMadeItOne) {
@@ -202,7 +202,7 @@ TEST_F(SpatialgraphTest, PathThroughPointsIgnoresDepth) {
   const Value path = cls.send("accessibilityBezierPathWithQVRVector3Points:",
                               makeArray({valueWithQVRVector3({1, 2, 9}), valueWithQVRVector3({5, -1, -3}),
                                          valueWithQVRVector3({3, 7, 0})}));
-  EXPECT_EQ(path.send("bounds").rectValue(), ZRRectMake(1, -1, 4, 8));
+  EXPECT_EQ(path.send("bounds").rectValue(), makeRect(1, -1, 4, 8));
   EXPECT_TRUE(path.send("isClosed").boolValue());
   const Value empty = cls.send("accessibilityBezierPathWithQVRVector3Points:", makeArray());
   EXPECT_TRUE(arrayItems(empty.send("points")).empty());

@@ -11,8 +11,8 @@ class TVTest : public testkit::PluginTest {
   void SetUp() override {
     videostest::declareVideosHost();
     ClassBuilder("_TVInfoCellView", "VLView")
-        .property("headerContentView", "@")
-        .property("dataViews", "@");
+        .property("headerContentView", "object")
+        .property("dataViews", "object");
     loadBundle("TV");
   }
 };

@@ -17,19 +17,19 @@ class TickercardTest : public testkit::PluginTest {
   void defineHost() {
     LocaleSettings::shared().locale = "en_US";
     ClassBuilder("Stock")
-        .property("companyName", "@")
-        .property("formattedPrice", "@")
-        .property("marketcap", "@")
-        .property("change", "@")
-        .property("percent", "@")
-        .property("changeIsNegative", "B")
-        .property("changeIsZero", "B")
-        .property("isIndex", "B")
-        .method("formattedChangePercent:", "@B", [](Call& c) -> Value {
+        .property("companyName", "object")
+        .property("formattedPrice", "object")
+        .property("marketcap", "object")
+        .property("change", "object")
+        .property("percent", "object")
+        .property("changeIsNegative", "bool")
+        .property("changeIsZero", "bool")
+        .property("isIndex", "bool")
+        .method("formattedChangePercent:", "object(bool)", [](Call& c) -> Value {
           return c.arg(0).boolValue() ? c.self().send("percent") : Value("unused");
         })
-        .classMethod("BlankValueString", "@", [](Call&) -> Value { return "--"; })
-        .classMethod("formattedStringForString:fractionDigits:percentStyle:", "@@IB", [](Call& c) -> Value {
+        .classMethod("BlankValueString", "object()", [](Call&) -> Value { return "--"; })
+        .classMethod("formattedStringForString:fractionDigits:percentStyle:", "object(object, uint32, bool)", [](Call& c) -> Value {
           if (c.arg(1).integerValue() != 2 || c.arg(2).boolValue()) return "wrong";
           return std::string(plainText(c.arg(0)));
         });
@@ -37,20 +37,20 @@ class TickercardTest : public testkit::PluginTest {
     ClassBuilder("KXTodayRowOrnamentControl", "VLControl");
     ClassBuilder("KXTodayTableViewController", "VLViewController")
         .property("clipView", "VLView")
-        .property("stocks", "@")
-        .method("_stockAtIndexPath:", "@@", [](Call& c) -> Value {
+        .property("stocks", "object")
+        .method("_stockAtIndexPath:", "object(object)", [](Call& c) -> Value {
           const auto stocks = arrayItems(c.self().send("stocks"));
           const int64_t row = c.arg(0).send("row").integerValue();
           if (row >= static_cast<int64_t>(stocks.size())) throw Exception("no stock at that row");
           return stocks[static_cast<size_t>(row)];
         })
-        .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call& c) -> Value {
+        .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
           Value cell = make(c.self().send("cellClass").stringOr("KXTodayTableViewCell"), "initWithStyle:reuseIdentifier:",
                             {0, "Stock"});
           cell.send("setAccessibilityLabel:", "stale");
           return cell;
         })
-        .property("cellClass", "@");
+        .property("cellClass", "object");
   }
 
   Value stock(const char* name, const char* price, const char* cap, const char* change, const char* percent) {
@@ -113,9 +113,9 @@ TEST_F(TickercardTest, RowsClippedToLessThanTwoPointsAreSpacers) {
   defineHost();
   loadBundle("Tickercard");
   Value controller = make("KXTodayTableViewController");
-  Value clip = vl::makeView("VLView", ZRRectMake(0, 100, 320, 200));
+  Value clip = vl::makeView("VLView", makeRect(0, 100, 320, 200));
   controller.send("setClipView:", clip);
-  Value table = vl::makeView("VLTableView", ZRRectMake(0, 0, 320, 600));
+  Value table = vl::makeView("VLTableView", makeRect(0, 0, 320, 600));
   table.send("setDataSource:", controller);
   struct Case {
     double y;
@@ -132,7 +132,7 @@ TEST_F(TickercardTest, RowsClippedToLessThanTwoPointsAreSpacers) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.y);
     Value cell = make("KXTodayTableViewCell", "initWithStyle:reuseIdentifier:", {0, "Stock"});
-    cell.send("setFrame:", ZRRectMake(0, k.y, 320, 44));
+    cell.send("setFrame:", makeRect(0, k.y, 320, 44));
     cell.send("setAccessibilityTraits:", vl::VLAccessibilityTraitButton);
     vl::addSubview(table, cell);
     cell.object()->setIvar("_tableView", table);
@@ -141,7 +141,7 @@ TEST_F(TickercardTest, RowsClippedToLessThanTwoPointsAreSpacers) {
   // Without a clip view every row reads as a spacer.
   controller.send("setClipView:", Value());
   Value cell = make("KXTodayTableViewCell", "initWithStyle:reuseIdentifier:", {0, "Stock"});
-  cell.send("setFrame:", ZRRectMake(0, 100, 320, 44));
+  cell.send("setFrame:", makeRect(0, 100, 320, 44));
   cell.object()->setIvar("_tableView", table);
   EXPECT_EQ(cell.send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitSpacer);
 }

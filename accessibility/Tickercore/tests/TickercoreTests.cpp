@@ -25,26 +25,26 @@ class TickercoreTest : public testkit::PluginTest {
   void defineHost(bool withClearData = true) {
     LocaleSettings::shared().locale = "en_US";
     ClassBuilder("Stock")
-        .property("companyName", "@")
-        .property("formattedPrice", "@")
-        .property("formattedChange", "@")
-        .property("formattedChangePercent", "@")
-        .property("marketcap", "@")
-        .property("changeIsNegative", "B")
-        .classMethod("BlankValueString", "@", [](Call&) -> Value { return "--"; });
+        .property("companyName", "object")
+        .property("formattedPrice", "object")
+        .property("formattedChange", "object")
+        .property("formattedChangePercent", "object")
+        .property("marketcap", "object")
+        .property("changeIsNegative", "bool")
+        .classMethod("BlankValueString", "object()", [](Call&) -> Value { return "--"; });
     ClassBuilder("StockChartData")
-        .property("stockValueCount", "Q")
-        .property("marketTimeZone", "@")
-        .property("valuesAddress", "Q")
-        .method("stockValues", "^v", [](Call& c) -> Value { return c.self().send("valuesAddress"); });
+        .property("stockValueCount", "uint64")
+        .property("marketTimeZone", "object")
+        .property("valuesAddress", "uint64")
+        .method("stockValues", "pointer()", [](Call& c) -> Value { return c.self().send("valuesAddress"); });
     ClassBuilder graph("StockGraphView", "VLView");
     graph.ivar("_chartData", "StockChartData");
     if (withClearData)
-      graph.method("clearData", "v", [this](Call&) -> Value {
+      graph.method("clearData", "void()", [this](Call&) -> Value {
         ++fClears;
         return {};
       });
-    ClassBuilder("StockChartView", "VLView").ivar("_selectedInterval", "q");
+    ClassBuilder("StockChartView", "VLView").ivar("_selectedInterval", "int64");
   }
 
   Value stock(const char* name, const char* price, const char* change, const char* percent, const char* cap,
@@ -67,7 +67,7 @@ class TickercoreTest : public testkit::PluginTest {
     data.send("setStockValueCount:", static_cast<uint64_t>(count));
     data.send("setMarketTimeZone:", zone);
     data.send("setValuesAddress:", static_cast<uint64_t>(reinterpret_cast<uintptr_t>(fRecords.data())));
-    Value view = vl::makeView("StockGraphView", ZRRectMake(10, 100, 300, 80));
+    Value view = vl::makeView("StockGraphView", makeRect(10, 100, 300, 80));
     view.object()->setIvar("_chartData", data);
     return view;
   }
@@ -175,15 +175,15 @@ TEST_F(TickercoreTest, TheGraphSamplesAtMostTenPointsEvenlyFromTheFirst) {
 TEST_F(TickercoreTest, ChartPointsSplitTheWidthAndReadTheTimeInTheMarketZone) {
   defineHost();
   loadBundle("Tickercore");
-  Value chart = vl::makeView("StockChartView", ZRRectMake(0, 0, 320, 200));
+  Value chart = vl::makeView("StockChartView", makeRect(0, 0, 320, 200));
   Value view = graph(3);
   vl::addSubview(chart, view);
   const Value children = view.send("_accessibilityChildren");
   ASSERT_EQ(arrayItems(children).size(), 3u);
   EXPECT_EQ(labels(children)[0], "5:13\u202fPM, 0.00");
-  EXPECT_EQ(children.send("objectAtIndex:", uint64_t{2}).send("accessibilityFrame").rectValue(), ZRRectMake(210, 100, 100, 80));
+  EXPECT_EQ(children.send("objectAtIndex:", uint64_t{2}).send("accessibilityFrame").rectValue(), makeRect(210, 100, 100, 80));
   EXPECT_TRUE(children.send("objectAtIndex:", uint64_t{0}).send("accessibilityContainer").isEqual(view));
-  EXPECT_EQ(view.send("accessibilityFrame").rectValue(), ZRRectMake(30, 100, 260, 80));
+  EXPECT_EQ(view.send("accessibilityFrame").rectValue(), makeRect(30, 100, 260, 80));
   EXPECT_FALSE(view.send("isAccessibilityElement").boolValue());
 
   // A longer interval reads the date; the cache keeps the first answer until the data is cleared.
@@ -196,24 +196,24 @@ TEST_F(TickercoreTest, ChartPointsSplitTheWidthAndReadTheTimeInTheMarketZone) {
 }
 
 TEST_F(TickercoreTest, ARightToLeftApplicationGetsTheEarliestPointLast) {
-  ClassBuilder("StocksApplication", "VLApplication").property("userInterfaceLayoutDirection", "q");
+  ClassBuilder("StocksApplication", "VLApplication").property("userInterfaceLayoutDirection", "int64");
   AXSafeClassFromString("StocksApplication").send("sharedApplication").send("setUserInterfaceLayoutDirection:", int64_t{1});
   defineHost();
   loadBundle("Tickercore");
   const Value children = graph(3).send("_accessibilityChildren");
   EXPECT_EQ(prices(children), (std::vector<int>{2, 1, 0}));
-  EXPECT_EQ(children.send("objectAtIndex:", uint64_t{0}).send("accessibilityFrame").rectValue(), ZRRectMake(210, 100, 100, 80));
+  EXPECT_EQ(children.send("objectAtIndex:", uint64_t{0}).send("accessibilityFrame").rectValue(), makeRect(210, 100, 100, 80));
 }
 
 TEST_F(TickercoreTest, TheSmallAndNormalFormsShareOneCacheUntilTheDataIsCleared) {
   defineHost();
   loadBundle("Tickercore");
   const Value view = graph(100);
-  Value superview = vl::makeView("VLView", ZRRectMake(0, 0, 320, 120));
+  Value superview = vl::makeView("VLView", makeRect(0, 0, 320, 120));
   vl::addSubview(superview, view);
   const Value small = view.send("_accessibilityVestroChildren");
   EXPECT_EQ(prices(small), (std::vector<int>{0, 24, 48, 72, 96}));
-  EXPECT_EQ(small.send("objectAtIndex:", uint64_t{0}).send("accessibilityFrame").rectValue(), ZRRectMake(10, 100, 60, 120));
+  EXPECT_EQ(small.send("objectAtIndex:", uint64_t{0}).send("accessibilityFrame").rectValue(), makeRect(10, 100, 60, 120));
   EXPECT_TRUE(view.send("_accessibilityChildren").isEqual(small));
   EXPECT_TRUE(view.send("accessibilityElementAtIndex:", int64_t{4}).isEqual(small.send("lastObject")));
   EXPECT_TRUE(view.send("accessibilityElementAtIndex:", int64_t{5}).isNil());

@@ -18,9 +18,9 @@ class TickerlineTest : public testkit::PluginTest {
  protected:
   void defineHost() {
     ClassBuilder("Stock")
-        .property("formattedPrice", "@")
-        .property("changeIsNegative", "B")
-        .method("formattedChangePercent:", "@B",
+        .property("formattedPrice", "object")
+        .property("changeIsNegative", "bool")
+        .method("formattedChangePercent:", "object(bool)",
                 [](Call& c) -> Value { return c.arg(0).boolValue() ? Value("1.5%") : Value("0.30"); });
     ClassBuilder("TickerlineStockCell", "VLTableViewCell").property("stock", "Stock");
     ClassBuilder("TickerlineStockDetailCell", "TickerlineStockCell");
@@ -87,11 +87,11 @@ TEST_F(TickerlineTest, TheRowValueReadsBothChangeFormsAndThePrice) {
 TEST_F(TickerlineTest, TheChartIsALabelledGroupHoldingOnlyTheGraph) {
   defineHost();
   loadBundle("Tickerline");
-  Value chart = vl::makeView("TickerlineChartView", ZRRectMake(0, 0, 320, 200));
+  Value chart = vl::makeView("TickerlineChartView", makeRect(0, 0, 320, 200));
   EXPECT_EQ(plainText(chart.send("accessibilityLabel")), "Stock chart");
   EXPECT_EQ(chart.send("accessibilityContainerType").integerValue(), vl::VLAccessibilityContainerTypeSemanticGroup);
   EXPECT_TRUE(arrayItems(chart.send("accessibilityElements")).empty());
-  Value graph = vl::makeView("StockGraphView", ZRRectMake(0, 20, 320, 160));
+  Value graph = vl::makeView("StockGraphView", makeRect(0, 20, 320, 160));
   vl::addSubview(chart, graph);
   chart.object()->setIvar("_graph", graph);
   const auto elements = arrayItems(chart.send("accessibilityElements"));
@@ -102,11 +102,11 @@ TEST_F(TickerlineTest, TheChartIsALabelledGroupHoldingOnlyTheGraph) {
 TEST_F(TickerlineTest, WithTheQuoteFrameworksPlugInTheGraphInsideTheGroupIsOnlyItsPoints) {
   defineHost();
   ClassBuilder("StockChartData");
-  ClassBuilder("StockGraphView").ivar("_chartData", "StockChartData").method("clearData", "v", [](Call&) -> Value { return {}; });
+  ClassBuilder("StockGraphView").ivar("_chartData", "StockChartData").method("clearData", "void()", [](Call&) -> Value { return {}; });
   loadBundle("Tickercore");
   loadBundle("Tickerline");
-  Value chart = vl::makeView("TickerlineChartView", ZRRectMake(0, 0, 320, 200));
-  Value graph = vl::makeView("StockGraphView", ZRRectMake(0, 20, 320, 160));
+  Value chart = vl::makeView("TickerlineChartView", makeRect(0, 0, 320, 200));
+  Value graph = vl::makeView("StockGraphView", makeRect(0, 20, 320, 160));
   vl::addSubview(chart, graph);
   chart.object()->setIvar("_graph", graph);
   const Value child = chart.send("accessibilityElements").send("firstObject");

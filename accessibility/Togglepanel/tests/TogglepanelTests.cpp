@@ -18,33 +18,33 @@ class TogglepanelTest : public testkit::PluginTest {
     ClassBuilder("YTUIScrollView", "VLScrollView");
     ClassBuilder("YTUIModuleCollectionView", "VLCollectionView");
     ClassBuilder("YTUIContentModuleContainerViewController", "VLViewController")
-        .property("expanded", "B", "isExpanded")
+        .property("expanded", "bool", "isExpanded")
         .property("contentViewController", "VLViewController")
-        .property("contentModule", "@")
+        .property("contentModule", "object")
         .property("moduleContentView", "VLView")
-        .method("expandModule", "v", [](Call& c) -> Value { return c.self().send("setExpanded:", true); })
-        .method("dismissExpandedModuleAnimated:", "vB",
+        .method("expandModule", "void()", [](Call& c) -> Value { return c.self().send("setExpanded:", true); })
+        .method("dismissExpandedModuleAnimated:", "void(bool)",
                 [](Call& c) -> Value { return c.self().send("setExpanded:", false); });
     ClassBuilder("YTUIModuleCollectionViewController", "VLViewController")
         .ivar("_currentModules", "QNHashTable")
-        .method("_populateModuleViewControllers", "v", [](Call&) -> Value { return {}; });
+        .method("_populateModuleViewControllers", "void()", [](Call&) -> Value { return {}; });
     ClassBuilder("YTUIModularQuickdeckViewController", "VLViewController")
         .property("moduleCollectionViewController", "YTUIModuleCollectionViewController");
     ClassBuilder("YTUIModularQuickdeckOverlayViewController", "YTUIModularQuickdeckViewController")
-        .property("presentationState", "Q")
+        .property("presentationState", "uint64")
         .property("overlayScrollView", "YTUIScrollView")
         .property("overlayHeaderView", "VLView")
-        .method("_reparentAndBecomeActive", "v", [](Call&) -> Value { return {}; });
+        .method("_reparentAndBecomeActive", "void()", [](Call&) -> Value { return {}; });
     ClassBuilder("YTUIContentModuleContainerTransition")
-        .property("viewController", "@")
-        .property("appearanceTransition", "B", "isAppearanceTransition")
-        .method("transitionDidEnd:", "vB", [](Call&) -> Value { return {}; });
-    ClassBuilder("YTUISensorActivityData").property("sensorType", "Q").property("launchToSettings", "B");
+        .property("viewController", "object")
+        .property("appearanceTransition", "bool", "isAppearanceTransition")
+        .method("transitionDidEnd:", "void(bool)", [](Call&) -> Value { return {}; });
+    ClassBuilder("YTUISensorActivityData").property("sensorType", "uint64").property("launchToSettings", "bool");
     ClassBuilder("YTUISensorStatusButton", "VLButton")
         .property("sensorActivityData", "YTUISensorActivityData")
         .property("descriptionLabel", "VLLabel");
     ClassBuilder("FakeLoadCounter").ivar("_loads", enc::kInt64).method(
-        "_accessibilityLoadAccessibilityInformation", "v", [](Call& c) -> Value {
+        "_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
           c.selfObject()->setIvar("_loads", c.selfObject()->ivar("_loads").integerValue() + 1);
           return {};
         });
@@ -57,8 +57,8 @@ class TogglepanelTest : public testkit::PluginTest {
   // A module container whose platter holds the content view and the content
   // controller's view.
   Value container(const Value& content) {
-    fPlatter = vl::makeView("_VLInteractiveHighlightContentView", ZRRectMake(0, 0, 300, 300));
-    Value moduleContent = vl::makeView("VLView", ZRRectMake(0, 0, 300, 300));
+    fPlatter = vl::makeView("_VLInteractiveHighlightContentView", makeRect(0, 0, 300, 300));
+    Value moduleContent = vl::makeView("VLView", makeRect(0, 0, 300, 300));
     vl::addSubview(fPlatter, moduleContent);
     Value c = make("YTUIContentModuleContainerViewController");
     c.send("setModuleContentView:", moduleContent);
@@ -106,7 +106,7 @@ TEST_F(TogglepanelTest, ExpandingMakesThePlatterModalAndClosingReturnsFocusToThe
 
 TEST_F(TogglepanelTest, ClosingAModuleWithoutTheFocusHookFocusesItsContentView) {
   ClassBuilder("FakeNoFocusController", "YTUIButtonModuleViewController")
-      .method("_accessibilityQuickdeckElementToFocusAfterClose", "@", [](Call&) -> Value { return {}; });
+      .method("_accessibilityQuickdeckElementToFocusAfterClose", "object()", [](Call&) -> Value { return {}; });
   for (const char* cls : {"VLViewController", "FakeNoFocusController"}) {
     SCOPED_TRACE(cls);
     events().clear();
@@ -140,7 +140,7 @@ TEST_F(TogglepanelTest, SensorStatusButtonNamesTheSensorAndIsAButtonOnlyWhenItOp
     data.send("setLaunchToSettings:", k.launch);
     Value description = vl::makeView("VLLabel", {});
     description.send("setText:", "Maps");
-    Value button = vl::makeView("YTUISensorStatusButton", ZRRectMake(0, 0, 200, 30));
+    Value button = vl::makeView("YTUISensorStatusButton", makeRect(0, 0, 200, 30));
     button.send("setSensorActivityData:", data);
     button.send("setDescriptionLabel:", description);
     button.send("setEnabled:", false);
@@ -153,14 +153,14 @@ TEST_F(TogglepanelTest, SensorStatusButtonNamesTheSensorAndIsAButtonOnlyWhenItOp
 TEST_F(TogglepanelTest, ScrollInsetStartsBelowTheHeaderOnlyWhenPresentedAndOwnScrollView) {
   Value overlay = make("YTUIModularQuickdeckOverlayViewController");
   Value root = overlay.send("view");
-  Value scroll = vl::makeView("YTUIScrollView", ZRRectMake(0, 0, 390, 800));
-  Value other = vl::makeView("YTUIScrollView", ZRRectMake(0, 0, 390, 800));
+  Value scroll = vl::makeView("YTUIScrollView", makeRect(0, 0, 390, 800));
+  Value other = vl::makeView("YTUIScrollView", makeRect(0, 0, 390, 800));
   vl::addSubview(root, scroll);
   vl::addSubview(root, other);
   scroll.send("setContentInset:", VLEdgeInsets{10, 1, 2, 3});
   other.send("setContentInset:", VLEdgeInsets{10, 1, 2, 3});
   overlay.send("setOverlayScrollView:", scroll);
-  overlay.send("setOverlayHeaderView:", vl::makeView("VLView", ZRRectMake(0, 0, 390, 120)));
+  overlay.send("setOverlayHeaderView:", vl::makeView("VLView", makeRect(0, 0, 390, 120)));
   struct Case {
     uint64_t state;
     bool own;
@@ -172,7 +172,7 @@ TEST_F(TogglepanelTest, ScrollInsetStartsBelowTheHeaderOnlyWhenPresentedAndOwnSc
     const VLEdgeInsets insets = (k.own ? scroll : other).send("_accessibilityContentInset").insetsValue();
     EXPECT_EQ(insets, (VLEdgeInsets{k.top, 1, 2, 3}));
   }
-  Value loose = vl::makeView("YTUIScrollView", ZRRectMake(0, 0, 390, 800));
+  Value loose = vl::makeView("YTUIScrollView", makeRect(0, 0, 390, 800));
   loose.send("setContentInset:", VLEdgeInsets{4, 0, 0, 0});
   EXPECT_EQ(loose.send("_accessibilityContentInset").insetsValue(), (VLEdgeInsets{4, 0, 0, 0}));
 }

@@ -6,7 +6,7 @@
 // just enough behaviour to drive the overrides.
 #include "accessibility/common/testing/PluginTest.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Quickdeck.h"
 #include "platform/viewloom/Viewloom.h"
@@ -26,16 +26,16 @@ struct HostOptions {
 inline Value stored(Call& c, const char* key) { return c.selfObject()->ivar(key); }
 
 inline void defineToolkitHost(const HostOptions& options = {}) {
-  ClassBuilder("YTUIModuleHighlightView", "VLView").method("_continuousCornerRadius", "d",
+  ClassBuilder("YTUIModuleHighlightView", "VLView").method("_continuousCornerRadius", "double()",
                                                           [](Call&) -> Value { return 20.0; });
   ClassBuilder("YTUIButtonModuleView", "VLControl").ivar("_highlightedBackgroundView", "VLView");
   ClassBuilder("YTUIButtonModuleViewController", "VLViewController")
       .ivar("_buttonModuleView", "YTUIButtonModuleView")
-      .property("expanded", "B", "isExpanded")
-      .method("loadView", "v", [](Call& c) -> Value {
-        Value root = vl::makeView("VLView", ZRRectMake(20, 100, 70, 70));
-        Value button = vl::makeView("YTUIButtonModuleView", ZRRectMake(0, 0, 70, 70));
-        Value highlight = vl::makeView("YTUIModuleHighlightView", ZRRectMake(0, 0, 70, 70));
+      .property("expanded", "bool", "isExpanded")
+      .method("loadView", "void()", [](Call& c) -> Value {
+        Value root = vl::makeView("VLView", makeRect(20, 100, 70, 70));
+        Value button = vl::makeView("YTUIButtonModuleView", makeRect(0, 0, 70, 70));
+        Value highlight = vl::makeView("YTUIModuleHighlightView", makeRect(0, 0, 70, 70));
         vl::addSubview(button, highlight);
         vl::addSubview(root, button);
         button.object()->setIvar("_highlightedBackgroundView", highlight);
@@ -43,34 +43,34 @@ inline void defineToolkitHost(const HostOptions& options = {}) {
         c.self().send("setView:", root);
         return {};
       })
-      .method("buttonView", "@", [](Call& c) -> Value { return stored(c, "_buttonModuleView"); });
-  ClassBuilder("YTUIToggleViewController", options.toggleBase).property("module", "@");
+      .method("buttonView", "object()", [](Call& c) -> Value { return stored(c, "_buttonModuleView"); });
+  ClassBuilder("YTUIToggleViewController", options.toggleBase).property("module", "object");
   ClassBuilder("YTUIMenuModuleViewController", "YTUIButtonModuleViewController")
       .ivar("_menuItemsContainer", "VLStackView")
       .ivar("_titleLabel", "VLLabel")
-      .property("shouldBeginTransitionToExpandedContentModule", "B");
-  ClassBuilder("YTUIAppLauncherViewController", "YTUIMenuModuleViewController").property("module", "@");
+      .property("shouldBeginTransitionToExpandedContentModule", "bool");
+  ClassBuilder("YTUIAppLauncherViewController", "YTUIMenuModuleViewController").property("module", "object");
   ClassBuilder("LQFApplication")
       .property("staticApplicationShortcutItems", "QNArray")
       .property("dynamicApplicationShortcutItems", "QNArray");
   ClassBuilder("YTUIAppLauncherModule")
-      .property("displayName", "@")
-      .property("applicationIdentifier", "@")
+      .property("displayName", "object")
+      .property("applicationIdentifier", "object")
       .ivar("_application", "LQFApplication")
-      .property("supportsApplicationShortcuts", "B");
+      .property("supportsApplicationShortcuts", "bool");
 
   ClassBuilder("YTUIRoundButton", "VLControl");
   ClassBuilder("YTUILabeledRoundButton", "VLView")
-      .property("title", "@")
+      .property("title", "object")
       .property("titleLabel", "VLLabel")
       .property("subtitleLabel", "VLLabel")
       .property("buttonView", "YTUIRoundButton")
-      .property("labelsVisible", "B")
-      .method("initWithGlyphImage:highlightColor:", "@@@", [](Call& c) -> Value {
-        Value self = c.self().send("initWithFrame:", ZRRectMake(0, 0, 80, 110));
-        Value button = vl::makeView("YTUIRoundButton", ZRRectMake(5, 0, 70, 70));
-        Value title = vl::makeView("VLLabel", ZRRectMake(0, 75, 80, 15));
-        Value subtitle = vl::makeView("VLLabel", ZRRectMake(0, 92, 80, 15));
+      .property("labelsVisible", "bool")
+      .method("initWithGlyphImage:highlightColor:", "object(object, object)", [](Call& c) -> Value {
+        Value self = c.self().send("initWithFrame:", makeRect(0, 0, 80, 110));
+        Value button = vl::makeView("YTUIRoundButton", makeRect(5, 0, 70, 70));
+        Value title = vl::makeView("VLLabel", makeRect(0, 75, 80, 15));
+        Value subtitle = vl::makeView("VLLabel", makeRect(0, 92, 80, 15));
         for (const Value& v : {button, title, subtitle}) vl::addSubview(self, v);
         self.send("setButtonView:", button);
         self.send("setTitleLabel:", title);
@@ -78,51 +78,51 @@ inline void defineToolkitHost(const HostOptions& options = {}) {
         return self;
       });
   ClassBuilder("YTUILabeledRoundButtonViewController", "VLViewController")
-      .property("subtitle", "@")
+      .property("subtitle", "object")
       .property("buttonContainer", "YTUILabeledRoundButton")
-      .ivar("_labelsVisible", "B")
-      .method("loadView", "v", [](Call& c) -> Value {
+      .ivar("_labelsVisible", "bool")
+      .method("loadView", "void()", [](Call& c) -> Value {
         Value container = alloc("YTUILabeledRoundButton").send("initWithGlyphImage:highlightColor:", Value(), Value());
-        container.send("setFrame:", ZRRectMake(200, 300, 80, 110));
+        container.send("setFrame:", makeRect(200, 300, 80, 110));
         c.self().send("setButtonContainer:", container);
         c.self().send("setView:", container);
         return {};
       })
-      .method("button", "@", [](Call& c) -> Value { return c.self().send("buttonContainer").send("buttonView"); })
-      .method("title", "@", [](Call& c) -> Value { return c.self().send("buttonContainer").send("title"); })
-      .method("setTitle:", "v@", [](Call& c) -> Value {
+      .method("button", "object()", [](Call& c) -> Value { return c.self().send("buttonContainer").send("buttonView"); })
+      .method("title", "object()", [](Call& c) -> Value { return c.self().send("buttonContainer").send("title"); })
+      .method("setTitle:", "void(object)", [](Call& c) -> Value {
         c.self().send("view");
         c.self().send("buttonContainer").send("setTitle:", c.arg(0));
         return {};
       });
 
   ClassBuilder("TQUIEmojiLabelView", "VLLabel");
-  ClassBuilder("YTUIMenuModuleItem").property("selected", "B", "isSelected").property("placeholder", "B", "isPlaceholder");
+  ClassBuilder("YTUIMenuModuleItem").property("selected", "bool", "isSelected").property("placeholder", "bool", "isPlaceholder");
   ClassBuilder("YTUIMenuModuleItemView", "VLView")
       .ivar("_titleLabel", "TQUIEmojiLabelView")
       .ivar("_subtitleLabel", "TQUIEmojiLabelView")
-      .property("menuItem", "@");
+      .property("menuItem", "object");
   ClassBuilder("YTUIMenuModuleStackView", "VLStackView");
 
   auto tracking = [](ClassBuilder& b) {
-    b.ivar("_tracked", "q")
-        .method("_continueTrackingWithGestureRecognizer:", "v@", [](Call&) -> Value { return {}; })
-        .method("_endTrackingWithGestureRecognizer:", "v@", [](Call&) -> Value { return {}; });
+    b.ivar("_tracked", "int64")
+        .method("_continueTrackingWithGestureRecognizer:", "void(object)", [](Call&) -> Value { return {}; })
+        .method("_endTrackingWithGestureRecognizer:", "void(object)", [](Call&) -> Value { return {}; });
   };
-  ClassBuilder("YTUIBaseSliderView", "VLControl").property("value", "f");
+  ClassBuilder("YTUIBaseSliderView", "VLControl").property("value", "float");
   ClassBuilder continuous("YTUIContinuousSliderView", "YTUIBaseSliderView");
-  continuous.ivar("_continuousSliderCornerRadius", "d");
+  continuous.ivar("_continuousSliderCornerRadius", "double");
   tracking(continuous);
   ClassBuilder stepped("YTUISteppedSliderView", "YTUIBaseSliderView");
-  stepped.property("step", "Q").property("numberOfSteps", "Q");
+  stepped.property("step", "uint64").property("numberOfSteps", "uint64");
   tracking(stepped);
 }
 
 // A menu row with its title and subtitle.
 inline Value menuRow(const char* title, const char* subtitle, bool selected = false, bool placeholder = false) {
-  Value row = vl::makeView("YTUIMenuModuleItemView", ZRRectMake(0, 0, 300, 44));
-  Value t = vl::makeView("TQUIEmojiLabelView", ZRRectMake(10, 0, 200, 22));
-  Value s = vl::makeView("TQUIEmojiLabelView", ZRRectMake(10, 22, 200, 22));
+  Value row = vl::makeView("YTUIMenuModuleItemView", makeRect(0, 0, 300, 44));
+  Value t = vl::makeView("TQUIEmojiLabelView", makeRect(10, 0, 200, 22));
+  Value s = vl::makeView("TQUIEmojiLabelView", makeRect(10, 22, 200, 22));
   t.send("setText:", title);
   s.send("setText:", subtitle);
   vl::addSubview(row, t);
@@ -139,10 +139,10 @@ inline Value menuRow(const char* title, const char* subtitle, bool selected = fa
 // A menu module controller of the class with a stack of rows.
 inline Value menuModule(std::string_view cls, const std::vector<Value>& rows) {
   Value controller = make(cls);
-  Value stack = vl::makeView("YTUIMenuModuleStackView", ZRRectMake(0, 80, 300, 200));
+  Value stack = vl::makeView("YTUIMenuModuleStackView", makeRect(0, 80, 300, 200));
   for (const Value& row : rows) stack.send("addArrangedSubview:", row);
   controller.object()->setIvar("_menuItemsContainer", stack);
-  controller.object()->setIvar("_titleLabel", vl::makeView("VLLabel", ZRRectMake(20, 60, 200, 20)));
+  controller.object()->setIvar("_titleLabel", vl::makeView("VLLabel", makeRect(20, 60, 200, 20)));
   controller.send("view");
   return controller;
 }

@@ -59,7 +59,7 @@ TEST_F(ToggleryTest, ToggleModuleButtonReadsOneOrZeroAsAToggleAndExpandedAsAHead
   EXPECT_EQ(button.send("accessibilityValue").stringOr(), "0");
   EXPECT_EQ(button.send("accessibilityTraits").unsignedValue(),
             VLAccessibilityTraitButton | VLAccessibilityTraitNotEnabled | VLAccessibilityTraitToggle);
-  EXPECT_EQ(button.send("accessibilityFrame").rectValue(), ZRRectMake(20, 100, 70, 70));
+  EXPECT_EQ(button.send("accessibilityFrame").rectValue(), makeRect(20, 100, 70, 70));
   EXPECT_TRUE(button.send("accessibilityIdentifier").isNil());
 
   controller.send("setExpanded:", true);
@@ -80,10 +80,10 @@ TEST_F(ToggleryTest, ToggleModuleButtonReadsOneOrZeroAsAToggleAndExpandedAsAHead
 TEST_F(ToggleryTest, ToggleForwardsHooksToItsModule) {
   load();
   ClassBuilder("FakeFocusModule")
-      .method("_accessibilityQuickdeckButtonLabel", "@", [](Call&) -> Value { return "Focus"; })
-      .method("_accessibilityQuickdeckButtonIdentifier", "@", [](Call&) -> Value { return "focus-button"; })
-      .method("_accessibilityQuickdeckButtonHint", "@", [](Call&) -> Value { return "Shows focus modes"; })
-      .method("_accessibilityQuickdeckButtonIsToggle", "B", [](Call&) -> Value { return false; });
+      .method("_accessibilityQuickdeckButtonLabel", "object()", [](Call&) -> Value { return "Focus"; })
+      .method("_accessibilityQuickdeckButtonIdentifier", "object()", [](Call&) -> Value { return "focus-button"; })
+      .method("_accessibilityQuickdeckButtonHint", "object()", [](Call&) -> Value { return "Shows focus modes"; })
+      .method("_accessibilityQuickdeckButtonIsToggle", "bool()", [](Call&) -> Value { return false; });
   Value controller = make("YTUIToggleViewController");
   controller.send("setModule:", make("FakeFocusModule"));
   controller.send("view");
@@ -124,7 +124,7 @@ TEST_F(ToggleryTest, LabeledRoundButtonIsAToggleOnlyWhileItsLabelsAreHidden) {
   EXPECT_EQ(button.send("accessibilityLabel").stringOr(), "Focus, Work");
   EXPECT_EQ(button.send("accessibilityValue").stringOr(), "1");
   EXPECT_EQ(button.send("accessibilityTraits").unsignedValue(), VLAccessibilityTraitButton | VLAccessibilityTraitToggle);
-  EXPECT_EQ(button.send("accessibilityFrame").rectValue(), ZRRectMake(205, 300, 70, 70));
+  EXPECT_EQ(button.send("accessibilityFrame").rectValue(), makeRect(205, 300, 70, 70));
 
   // Traits set on the button win over the blocks' rule.
   button.send("setAccessibilityTraits:", VLAccessibilityTraitHeader);
@@ -148,14 +148,14 @@ TEST_F(ToggleryTest, RoundButtonIsAnElementOnlyAboveTenthAlpha) {
   };
   for (const Case& k : std::vector<Case>{{0.0, false}, {0.1, false}, {0.11, true}, {1.0, true}}) {
     SCOPED_TRACE(k.alpha);
-    Value button = vl::makeView("YTUIRoundButton", ZRRectMake(10, 10, 60, 80));
+    Value button = vl::makeView("YTUIRoundButton", makeRect(10, 10, 60, 80));
     button.send("setAlpha:", k.alpha);
     EXPECT_EQ(button.send("isAccessibilityElement").boolValue(), k.element);
   }
-  Value button = vl::makeView("YTUIRoundButton", ZRRectMake(10, 10, 60, 80));
+  Value button = vl::makeView("YTUIRoundButton", makeRect(10, 10, 60, 80));
   Value path = button.send("accessibilityPath");
   EXPECT_EQ(path.send("kind").stringOr(), "oval");
-  EXPECT_EQ(path.send("bounds").rectValue(), ZRRectMake(10, 10, 60, 60));
+  EXPECT_EQ(path.send("bounds").rectValue(), makeRect(10, 10, 60, 60));
   EXPECT_TRUE(button.send("_accessibilityServesAsFirstElement").boolValue());
 }
 
@@ -217,7 +217,7 @@ TEST_F(ToggleryTest, MenuModuleLabelsAndTheExpandAction) {
   // Expanded: no longer expandable; the frame takes in the title label.
   hearing.send("setExpanded:", true);
   EXPECT_FALSE(hearing.send("_accessibilityQuickdeckShouldExpandContentModule").boolValue());
-  EXPECT_EQ(moduleButton(hearing).send("accessibilityFrame").rectValue(), ZRRectMake(20, 60, 200, 110));
+  EXPECT_EQ(moduleButton(hearing).send("accessibilityFrame").rectValue(), makeRect(20, 60, 200, 110));
   EXPECT_FALSE(hearing.object()->ivar("_titleLabel").send("isAccessibilityElement").boolValue());
 }
 
@@ -269,7 +269,7 @@ TEST_F(ToggleryTest, SlidersStepWithinTheirRangeAndSendTheControlEventsEveryTime
   };
   for (const Case& k : std::vector<Case>{{0.95f, true, 1.0f}, {1.0f, true, 1.0f}, {0.05f, false, 0.0f}, {0.5f, false, 0.4f}}) {
     SCOPED_TRACE(k.value);
-    Value slider = vl::makeView("YTUIContinuousSliderView", ZRRectMake(0, 0, 70, 150));
+    Value slider = vl::makeView("YTUIContinuousSliderView", makeRect(0, 0, 70, 150));
     slider.send("setValue:", k.value);
     slider.send(k.forward ? "accessibilityIncrement" : "accessibilityDecrement");
     EXPECT_NEAR(slider.send("value").doubleValue(), k.expected, 1e-6);
@@ -282,7 +282,7 @@ TEST_F(ToggleryTest, SlidersStepWithinTheirRangeAndSendTheControlEventsEveryTime
   };
   for (const StepCase& k : std::vector<StepCase>{{1, false, 1}, {4, true, 4}, {2, true, 3}, {2, false, 1}}) {
     SCOPED_TRACE(k.step);
-    Value slider = vl::makeView("YTUISteppedSliderView", ZRRectMake(0, 0, 70, 150));
+    Value slider = vl::makeView("YTUISteppedSliderView", makeRect(0, 0, 70, 150));
     slider.send("setNumberOfSteps:", uint64_t{4});
     slider.send("setStep:", k.step);
     slider.send(k.forward ? "accessibilityIncrement" : "accessibilityDecrement");
@@ -290,7 +290,7 @@ TEST_F(ToggleryTest, SlidersStepWithinTheirRangeAndSendTheControlEventsEveryTime
     EXPECT_EQ(sentEvents(slider), (std::vector<uint64_t>{1, 4096, 64}));
     EXPECT_EQ(slider.send("accessibilityValue").stringOr(), "Step " + std::to_string(k.expected) + " of 4");
   }
-  Value slider = vl::makeView("YTUIContinuousSliderView", ZRRectMake(0, 0, 70, 150));
+  Value slider = vl::makeView("YTUIContinuousSliderView", makeRect(0, 0, 70, 150));
   slider.send("setValue:", 0.95f);
   EXPECT_EQ(slider.send("accessibilityValue").stringOr(), "95%");
   slider.send("setEnabled:", false);
@@ -302,8 +302,8 @@ TEST_F(ToggleryTest, SlidersStepWithinTheirRangeAndSendTheControlEventsEveryTime
 
 TEST_F(ToggleryTest, DragAnnouncementsComeAtMostOncePerSecondPerSliderKind) {
   load();
-  Value continuous = vl::makeView("YTUIContinuousSliderView", ZRRectMake(0, 0, 70, 150));
-  Value stepped = vl::makeView("YTUISteppedSliderView", ZRRectMake(0, 0, 70, 150));
+  Value continuous = vl::makeView("YTUIContinuousSliderView", makeRect(0, 0, 70, 150));
+  Value stepped = vl::makeView("YTUISteppedSliderView", makeRect(0, 0, 70, 150));
   stepped.send("setNumberOfSteps:", uint64_t{3});
   stepped.send("setStep:", uint64_t{2});
   continuous.send("setValue:", 0.5f);
@@ -335,7 +335,7 @@ TEST_F(ToggleryTest, ModuleButtonViewIsAPillElementWhileVisible) {
   Value path = button.send("accessibilityPath");
   EXPECT_EQ(path.send("kind").stringOr(), "pill");
   EXPECT_EQ(path.send("cornerRadius").doubleValue(), 20.0);
-  EXPECT_EQ(path.send("bounds").rectValue(), ZRRectMake(20, 100, 70, 70));
+  EXPECT_EQ(path.send("bounds").rectValue(), makeRect(20, 100, 70, 70));
   EXPECT_TRUE(button.send("isAccessibilityElement").boolValue());
   controller.send("view").send("setHidden:", true);
   EXPECT_FALSE(button.send("isAccessibilityElement").boolValue());

@@ -26,13 +26,13 @@ class CellsTest : public testkit::PluginTest {
     uint64_t badge = 0;
   };
   static Value posterCell(const Poster& p, std::string_view cls = "VideosPosterCollectionViewCell") {
-    Value cell = vl::makeView(cls, ZRRectMake(0, 0, 100, 150));
+    Value cell = vl::makeView(cls, makeRect(0, 0, 100, 150));
     cell.send("setTitleLabel:", label(p.title));
     cell.send("setSubtitleLabel:", label(p.subtitle));
     Value artwork = vl::makeView("VideosArtworkView", {});
     artwork.send("setPlaceholderTitle:", p.placeholder ? Value(p.placeholder) : Value());
     cell.send("setArtworkView:", artwork);
-    Value editing = vl::makeView("VLButton", ZRRectMake(80, 0, 20, 20));
+    Value editing = vl::makeView("VLButton", makeRect(80, 0, 20, 20));
     editing.send("setHidden:", !p.deletable);
     vl::addSubview(cell, editing);
     cell.send("setEditingButton:", editing);
@@ -159,8 +159,8 @@ TEST_F(CellsTest, RelatedItemCellsCarryTheirArtist) {
   // A cell handed out for an index beyond the items keeps what it had; the
   // host's cell is always the answer.
   ClassBuilder("VideosRelatedStoreItemsCollectionViewController")
-      .ivar("_reused", "@")
-      .method("collectionView:cellForItemAtIndexPath:", "@@@",
+      .ivar("_reused", "object")
+      .method("collectionView:cellForItemAtIndexPath:", "object(object, object)",
               [](Call& c) -> Value { return c.selfObject()->ivar("_reused"); });
   Value reused = posterCell({"Lanternfall"});
   _accessibilitySetRetainedValue(reused, Value("Earlier"), "AXArtistName");
@@ -177,12 +177,12 @@ TEST_F(CellsTest, TheRelatedItemsRowTakesItsHeaderOutOfTheInsetAndAddsItAsAnItem
   Value row = relatedController({}).send("_createCollectionView");
   EXPECT_EQ(row.send("accessibilityIdentifier").stringOr(), "AXRelatedStoreItems");
   row.send("setContentInset:", VLEdgeInsets{100, 5, 6, 7});
-  vl::addSubview(row, vl::makeView("VideosPosterCollectionViewCell", ZRRectMake(0, 50, 100, 150)));
+  vl::addSubview(row, vl::makeView("VideosPosterCollectionViewCell", makeRect(0, 50, 100, 150)));
   EXPECT_EQ(row.send("_accessibilityContentInset").insetsValue(), (VLEdgeInsets{100, 5, 6, 7})) << "cells only";
   EXPECT_TRUE(arrayItems(row.send("_accessibilityOtherCollectionViewItems")).empty());
 
-  Value header = vl::makeView("VLLabel", ZRRectMake(0, 0, 320, 44));
-  Value footer = vl::makeView("VLView", ZRRectMake(0, 200, 320, 10));
+  Value header = vl::makeView("VLLabel", makeRect(0, 0, 320, 44));
+  Value footer = vl::makeView("VLView", makeRect(0, 200, 320, 10));
   vl::addSubview(row, header);
   vl::addSubview(row, footer);
   EXPECT_EQ(row.send("_accessibilityContentInset").insetsValue(), (VLEdgeInsets{46, 5, 6, 7}));
@@ -192,7 +192,7 @@ TEST_F(CellsTest, TheRelatedItemsRowTakesItsHeaderOutOfTheInsetAndAddsItAsAnItem
   // Another collection view keeps the toolkit's answers.
   Value other = vl::makeView("VLCollectionView", {});
   other.send("setContentInset:", VLEdgeInsets{100, 0, 0, 0});
-  vl::addSubview(other, vl::makeView("VLView", ZRRectMake(0, 0, 320, 44)));
+  vl::addSubview(other, vl::makeView("VLView", makeRect(0, 0, 320, 44)));
   EXPECT_EQ(other.send("_accessibilityContentInset").insetsValue(), (VLEdgeInsets{100, 0, 0, 0}));
   EXPECT_TRUE(arrayItems(other.send("_accessibilityOtherCollectionViewItems")).empty());
   EXPECT_TRUE(other.send("_accessibilityOpaqueElementScrollsContentIntoView").boolValue());

@@ -12,8 +12,8 @@ class PlayerTest : public testkit::PluginTest {
   void SetUp() override {
     videostest::declareVideosHost();
     loadBundle("Videos");
-    fOverlay = vl::makeView("VideosPlaybackOverlayView", ZRRectMake(0, 0, 320, 480));
-    fControl = vl::makeView("VLButton", ZRRectMake(10, 400, 44, 44));
+    fOverlay = vl::makeView("VideosPlaybackOverlayView", makeRect(0, 0, 320, 480));
+    fControl = vl::makeView("VLButton", makeRect(10, 400, 44, 44));
     vl::addSubview(fOverlay, fControl);
     fPlayer = hostObject("VideosPlaybackViewController",
                          {{"_overlayView", fOverlay}, {"_overlayViewVisible", true}, {"_hostAllowsHide", true}});

@@ -17,7 +17,7 @@ class VideosTest : public testkit::PluginTest {
     videostest::declareVideosHost();
     // A toolkit whose scroll-parent lookup is not simply the superview, so
     // that the plug-in's answer for the detail header can be told apart.
-    PlainCategory("VLView").method("_accessibilityParentForFindingScrollParent", "@",
+    PlainCategory("VLView").method("_accessibilityParentForFindingScrollParent", "object()",
                                    [](Call& c) -> Value { return c.self().send("window"); });
     loadBundle("Videos");
   }
@@ -145,9 +145,9 @@ TEST_F(VideosTest, VisibleContentInsetFollowsTheLayoutGuidesAndTheFloatingHeader
 TEST_F(VideosTest, TablesInsideTheDetailPageUseItsHeaderAndDoNotScrollTheirRows) {
   // Inside: a table under the detail controller's view.
   Value detail = make("VideosDetailViewController");
-  Value table = vl::makeView("VLTableView", ZRRectMake(0, 200, 320, 280));
+  Value table = vl::makeView("VLTableView", makeRect(0, 200, 320, 280));
   vl::addSubview(detail.send("view"), table);
-  Value cell = vl::makeView("VLTableViewCell", ZRRectMake(0, 900, 320, 44));
+  Value cell = vl::makeView("VLTableViewCell", makeRect(0, 900, 320, 44));
   vl::addSubview(table, cell);
   EXPECT_EQ(arrayItems(table.send("_accessibilitySupplementaryHeaderViews")),
             (std::vector<Value>{detail.send("headerContainmentView")}));
@@ -161,12 +161,12 @@ TEST_F(VideosTest, TablesInsideTheDetailPageUseItsHeaderAndDoNotScrollTheirRows)
 
   // Outside: the toolkit's answers.
   Value plain = make("VLViewController");
-  Value otherTable = vl::makeView("VLTableView", ZRRectMake(0, 0, 320, 480));
+  Value otherTable = vl::makeView("VLTableView", makeRect(0, 0, 320, 480));
   vl::addSubview(plain.send("view"), otherTable);
   Value own = vl::makeView("VLView", {});
   otherTable.send("setTableHeaderView:", own);
   EXPECT_EQ(arrayItems(otherTable.send("_accessibilitySupplementaryHeaderViews")), (std::vector<Value>{own}));
-  Value otherCell = vl::makeView("VLTableViewCell", ZRRectMake(0, 900, 320, 44));
+  Value otherCell = vl::makeView("VLTableViewCell", makeRect(0, 900, 320, 44));
   vl::addSubview(otherTable, otherCell);
   EXPECT_FALSE(otherCell.send("_accessibilityShouldBypassScrollToVisibleWithChild").boolValue());
 }

@@ -15,10 +15,10 @@ class VitalchartsTest : public testkit::PluginTest {
     ClassBuilder("ZJDataProviderTableViewCell", "VLTableViewCell")
         .ivar("_checkmarkButton", "VLButton")
         .ivar("_inactiveLabel", "VLLabel")
-        .method("_setupUI", "v", [](Call& c) -> Value {
-          Value check = vl::makeView("VLButton", ZRRectMake(280, 0, 30, 44));
+        .method("_setupUI", "void()", [](Call& c) -> Value {
+          Value check = vl::makeView("VLButton", makeRect(280, 0, 30, 44));
           check.send("setTitle:forState:", "Selected", 0);
-          Value inactive = vl::makeView("VLLabel", ZRRectMake(16, 24, 200, 16));
+          Value inactive = vl::makeView("VLLabel", makeRect(16, 24, 200, 16));
           inactive.send("setText:", "Inactive");
           vl::addSubview(c.self(), check);
           vl::addSubview(c.self(), inactive);
@@ -26,45 +26,45 @@ class VitalchartsTest : public testkit::PluginTest {
           c.selfObject()->setIvar("_inactiveLabel", inactive);
           return {};
         });
-    ClassBuilder("WJDisplayType").property("unitSymbol", "@");
-    ClassBuilder("WJUnit").property("symbol", "@");
+    ClassBuilder("WJDisplayType").property("unitSymbol", "object");
+    ClassBuilder("WJUnit").property("symbol", "object");
     ClassBuilder("WJUnitPreferenceController")
-        .method("accessibilityNameForDisplayType:", "@@", [](Call& c) -> Value {
+        .method("accessibilityNameForDisplayType:", "object(object)", [](Call& c) -> Value {
           const Value symbol = c.arg(0).send("unitSymbol");
           if (symbol.isNil()) throw Exception("no unit");
           return symbol.stringOr() == "kg" ? Value("kilograms") : Value(42);
         })
-        .method("accessibilityNameForUnit:", "@@", [](Call& c) -> Value {
+        .method("accessibilityNameForUnit:", "object(object)", [](Call& c) -> Value {
           return c.arg(0).send("symbol").stringOr() == "lb" ? "pounds" : "stones";
         });
-    ClassBuilder("ZJProfile").property("unitController", "@");
+    ClassBuilder("ZJProfile").property("unitController", "object");
     ClassBuilder("ZJUnitTableViewCell", "VLTableViewCell");
     ClassBuilder("ZJDisplayTypeDetailViewController", "VLTableViewController")
         .ivar("_profile", "ZJProfile")
         .ivar("_displayType", "WJDisplayType")
-        .method("_configureCell:forTableView:", "v@@", [](Call& c) -> Value {
+        .method("_configureCell:forTableView:", "void(object, object)", [](Call& c) -> Value {
           c.arg(0).send("detailTextLabel").send("setText:", "kg");
           return {};
         });
-    ClassBuilder("_ZJUnitPreferenceViewControllerRow").property("unit", "@");
+    ClassBuilder("_ZJUnitPreferenceViewControllerRow").property("unit", "object");
     ClassBuilder("ZJUnitPreferenceViewController", "VLTableViewController")
         .ivar("_rows", "QNArray")
         .ivar("_unitController", "WJUnitPreferenceController")
-        .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call& c) -> Value {
+        .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
           Value cell = vl::makeView("VLTableViewCell", {});
           cell.send("textLabel").send("setText:", "host " + std::to_string(c.arg(1).send("row").integerValue()));
           return cell;
         });
     ClassBuilder("ZJProfileTableViewCell", "VLTableViewCell")
-        .property("displayName", "@")
-        .property("displayValue", "@")
-        .property("editing", "B", "isEditing")
-        .method("isAccessibilityElement", "B", [](Call&) -> Value { return false; });
-    ClassBuilder("WJSource").property("name", "@");
+        .property("displayName", "object")
+        .property("displayValue", "object")
+        .property("editing", "bool", "isEditing")
+        .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; });
+    ClassBuilder("WJSource").property("name", "object");
     ClassBuilder("ZJDataTableViewCell", "VLTableViewCell")
-        .property("source", "@")
-        .property("displayValue", "@")
-        .property("dateString", "@");
+        .property("source", "object")
+        .property("displayValue", "object")
+        .property("dateString", "object");
     ClassBuilder("ZJHealthDataCategoryTitleTableViewCell", "VLTableViewCell").ivar("_titleLabel", "VLLabel");
     loadBundle("Vitalcharts");
   }
@@ -72,14 +72,14 @@ class VitalchartsTest : public testkit::PluginTest {
 };
 
 TEST_F(VitalchartsTest, DataSourceRowReadsTitleCheckMarkAndInactiveNote) {
-  Value cell = vl::makeView("ZJDataProviderTableViewCell", ZRRectMake(0, 0, 320, 44));
+  Value cell = vl::makeView("ZJDataProviderTableViewCell", makeRect(0, 0, 320, 44));
   cell.send("textLabel").send("setText:", "Scale");
   cell.send("_setupUI");
   EXPECT_EQ(testkit::dumpElementTree(cell), "ZJDataProviderTableViewCell \"Scale, Selected, Inactive\" traits=none frame={0, 0, 320, 44}\n");
   for (const char* part : {"_checkmarkButton", "_inactiveLabel", "textLabel"})
     EXPECT_FALSE(cell.safeValueForKey(part).send("isAccessibilityElement").boolValue()) << part;
 
-  cell.safeValueForKey("_checkmarkButton").send("setFrame:", ZRRectMake(280, 0, 0, 44));
+  cell.safeValueForKey("_checkmarkButton").send("setFrame:", makeRect(280, 0, 0, 44));
   EXPECT_EQ(label(cell), "Scale, Inactive");
   cell.safeValueForKey("_inactiveLabel").send("setHidden:", true);
   EXPECT_EQ(label(cell), "Scale");

@@ -17,32 +17,32 @@ class WidgetsTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
     ClassBuilder("JQShortLookStyleButton", "VLButton").ivar("_titleLabel", "VLLabel");
-    ClassBuilder("JQWidgetLifeCycleSequence").property("currentState", "q");
+    ClassBuilder("JQWidgetLifeCycleSequence").property("currentState", "int64");
     ClassBuilder("JQWidgetHostingViewController", "VLViewController")
-        .method("_requestInsertionOfRemoteViewAfterViewWillAppearForSequence:completionHandler:", "v@@?",
+        .method("_requestInsertionOfRemoteViewAfterViewWillAppearForSequence:completionHandler:", "void(object, block)",
                 [](Call& c) -> Value {
                   invokeBlock(c.arg(1), {true, c.arg(0)});
                   return {};
                 });
     ClassBuilder("JQWidgetListViewController", "VLViewController")
-        .property("_scrollViewIfLoaded", "@")
-        .method("_invokeBlockWithPlatterViewsVisibleInBounds:", "v@?", [this](Call& c) -> Value {
+        .property("_scrollViewIfLoaded", "object")
+        .method("_invokeBlockWithPlatterViewsVisibleInBounds:", "void(block)", [this](Call& c) -> Value {
           fHost.push_back("bounds " + std::to_string(c.self().send("_scrollViewIfLoaded").send("bounds").rectValue().origin.y));
           return {};
         })
-        .method("_invokeBlockWithPlatterViewsVisibleInRect:block:", "v{ZRRect}@?", [this](Call& c) -> Value {
+        .method("_invokeBlockWithPlatterViewsVisibleInRect:block:", "void(struct ZRRect, block)", [this](Call& c) -> Value {
           const ZRRect r = c.arg(0).rectValue();
           fHost.push_back("rect " + std::to_string(int(r.origin.y)) + " " + std::to_string(int(r.size.height)));
           return {};
         });
-    ClassBuilder("JQNewWidgetsButton", "VLView").property("text", "@").ivar("_overlayButton", "VLButton");
+    ClassBuilder("JQNewWidgetsButton", "VLView").property("text", "object").ivar("_overlayButton", "VLButton");
     ClassBuilder("VLTableViewCellAccessibility")
-        .method("_accessibilityCellEditingControl", "@", [](Call&) -> Value { return {}; })
-        .method("_accessibilityCellReorderControl", "@", [](Call&) -> Value { return {}; });
-    ClassBuilder("JQWidgetListEditViewTableViewCell", "VLTableViewCell").property("showsDot", "B");
+        .method("_accessibilityCellEditingControl", "object()", [](Call&) -> Value { return {}; })
+        .method("_accessibilityCellReorderControl", "object()", [](Call&) -> Value { return {}; });
+    ClassBuilder("JQWidgetListEditViewTableViewCell", "VLTableViewCell").property("showsDot", "bool");
     ClassBuilder("JQWidgetAttributionView", "VLTextView")
-        .method("_configureAttributedString", "v", [](Call&) -> Value { return {}; })
-        .classMethod("requestAttributedStringForIdentifier:withHandler:", "v@@?", [](Call& c) -> Value {
+        .method("_configureAttributedString", "void()", [](Call&) -> Value { return {}; })
+        .classMethod("requestAttributedStringForIdentifier:withHandler:", "void(object, block)", [](Call& c) -> Value {
           const std::string id = c.arg(0).stringOr();
           invokeBlock(c.arg(1), {Value(AXAttributedString::make(id == "com.orvane.stocks.widget" ? "Quotes by Tallyline"
                                                                                                   : "Forecast by Skyroom"))});
@@ -50,28 +50,28 @@ class WidgetsTest : public testkit::PluginTest {
         });
     ClassBuilder("XWPlatterHeaderContentView", "VLView")
         .ivar("_utilityButton", "VLButton")
-        .method("_configureUtilityButton", "v", [](Call&) -> Value { return {}; });
+        .method("_configureUtilityButton", "void()", [](Call&) -> Value { return {}; });
     ClassBuilder("JQPlatterHeaderContentView", "XWPlatterHeaderContentView");
     ClassBuilder("JQWidgetPlatterView", "VLView")
         .ivar("_headerContentView", "JQPlatterHeaderContentView")
-        .property("contentView", "@")
-        .property("showingMoreContent", "B", "isShowingMoreContent");
+        .property("contentView", "object")
+        .property("showingMoreContent", "bool", "isShowingMoreContent");
     ClassBuilder("JQWidgetWrapperView", "VLView");
-    ClassBuilder("JQWidgetListFooterView", "VLView").property("customizeButton", "@");
-    ClassBuilder("JQMajorListViewController", "VLViewController").property("headerView", "@").property("footerView", "@");
+    ClassBuilder("JQWidgetListFooterView", "VLView").property("customizeButton", "object");
+    ClassBuilder("JQMajorListViewController", "VLViewController").property("headerView", "object").property("footerView", "object");
     ClassBuilder("_VLRemoteViewController", "VLViewController")
-        .method("_wantsEventDeferringForFocusOnScreen:", "B@", [](Call&) -> Value { return true; });
+        .method("_wantsEventDeferringForFocusOnScreen:", "bool(object)", [](Call&) -> Value { return true; });
     ClassBuilder("_JQWidgetRemoteViewController", "_VLRemoteViewController");
     ClassBuilder("_JQWidgetListScrollView", "VLScrollView")
-        .method("_accessibilityScrollToFrame:forView:", "B{ZRRect}@", [this](Call& c) -> Value {
+        .method("_accessibilityScrollToFrame:forView:", "bool(struct ZRRect, object)", [this](Call& c) -> Value {
           const ZRRect r = c.arg(0).rectValue();
           fHost.push_back("scroll " + std::to_string(int(r.origin.y)) + " " + std::to_string(int(r.size.height)) +
                           (c.arg(1).isNil() ? "" : " view"));
           return true;
         });
     ClassBuilder("JQCarouselListViewController", "VLViewController")
-        .property("visuallyRevealed", "B", "isVisuallyRevealed")
-        .method("setFooterVisible:", "vB", [](Call&) -> Value { return {}; });
+        .property("visuallyRevealed", "bool", "isVisuallyRevealed")
+        .method("setFooterVisible:", "void(bool)", [](Call&) -> Value { return {}; });
     loadBundle("Widgets");
   }
 
@@ -96,7 +96,7 @@ TEST_F(WidgetsTest, ButtonsPlattersAndTheMajorList) {
 
   int pressed = 0;
   Value overlay = vl::makeView("VLButton", {});
-  ClassBuilder("PressedButton", "VLButton").method("accessibilityActivate", "B", [&](Call&) -> Value {
+  ClassBuilder("PressedButton", "VLButton").method("accessibilityActivate", "bool()", [&](Call&) -> Value {
     ++pressed;
     return true;
   });
@@ -161,14 +161,14 @@ TEST_F(WidgetsTest, ButtonsPlattersAndTheMajorList) {
 
 TEST_F(WidgetsTest, ScreenReaderSeesPlattersHalfAScreenBeyondTheVisibleList) {
   Value list = make("JQWidgetListViewController");
-  Value scroll = vl::makeView("VLScrollView", ZRRectMake(0, 0, 390, 600));
+  Value scroll = vl::makeView("VLScrollView", makeRect(0, 0, 390, 600));
   scroll.send("setContentOffset:", ZRPoint{0, 1000});
   list.send("set_scrollViewIfLoaded:", scroll);
   Value block = makeBlock([](const Args&) -> Value { return {}; });
   list.send("_invokeBlockWithPlatterViewsVisibleInBounds:", block);
   vl::AssistiveState::shared().readwellRunning = true;
   list.send("_invokeBlockWithPlatterViewsVisibleInBounds:", block);
-  scroll.send("setFrame:", ZRRectMake(0, 0, 390, 0));
+  scroll.send("setFrame:", makeRect(0, 0, 390, 0));
   list.send("_invokeBlockWithPlatterViewsVisibleInBounds:", block);
   list.send("set_scrollViewIfLoaded:", Value());
   list.send("_invokeBlockWithPlatterViewsVisibleInBounds:", block);
@@ -178,20 +178,20 @@ TEST_F(WidgetsTest, ScreenReaderSeesPlattersHalfAScreenBeyondTheVisibleList) {
 
 TEST_F(WidgetsTest, ScrollTargetsClearTheHeaderAndFooter) {
   Value major = make("JQMajorListViewController");
-  major.send("setHeaderView:", vl::makeView("VLView", ZRRectMake(0, 0, 390, 80)));
-  major.send("setFooterView:", vl::makeView("VLView", ZRRectMake(0, 700, 390, 40)));
-  Value scroll = vl::makeView("_JQWidgetListScrollView", ZRRectMake(0, 0, 390, 800));
+  major.send("setHeaderView:", vl::makeView("VLView", makeRect(0, 0, 390, 80)));
+  major.send("setFooterView:", vl::makeView("VLView", makeRect(0, 700, 390, 40)));
+  Value scroll = vl::makeView("_JQWidgetListScrollView", makeRect(0, 0, 390, 800));
   vl::addSubview(major.send("view"), scroll);
-  Value wrapper = vl::makeView("JQWidgetWrapperView", ZRRectMake(0, 300, 390, 200));
-  Value child = vl::makeView("VLLabel", ZRRectMake(10, 20, 100, 30));
+  Value wrapper = vl::makeView("JQWidgetWrapperView", makeRect(0, 300, 390, 200));
+  Value child = vl::makeView("VLLabel", makeRect(10, 20, 100, 30));
   vl::addSubview(scroll, wrapper);
   vl::addSubview(wrapper, child);
-  Value loose = vl::makeView("VLLabel", ZRRectMake(0, 520, 100, 30));
+  Value loose = vl::makeView("VLLabel", makeRect(0, 520, 100, 30));
   vl::addSubview(scroll, loose);
 
   EXPECT_TRUE(scroll.send("accessibilityScrollToVisibleWithChild:", child).boolValue());
   EXPECT_TRUE(scroll.send("accessibilityScrollToVisibleWithChild:", loose).boolValue());
-  scroll.send("_accessibilityScrollToFrame:forView:", ZRRectMake(0, 400, 390, 100), scroll);
+  scroll.send("_accessibilityScrollToFrame:forView:", makeRect(0, 400, 390, 100), scroll);
   EXPECT_EQ(fHost, (std::vector<std::string>{"scroll 170 370", "scroll 520 30", "scroll 270 270"}));
   ASSERT_EQ(events().notifications.size(), 3u);
   EXPECT_EQ(events().notifications[2].argument.stringOr(), vl::kAXPerformElementUpdateImmediatelyToken);
@@ -221,7 +221,7 @@ TEST_F(WidgetsTest, ScrollTargetsClearTheHeaderAndFooter) {
 TEST_F(WidgetsTest, EditCellsAddReorderAndActivate) {
   Value add = vl::makeView("JQWidgetListEditViewTableViewCell", {});
   add.send("textLabel").send("setText:", "Weather");
-  Value editing = vl::makeView("VLControl", ZRRectMake(10, 10, 20, 20));
+  Value editing = vl::makeView("VLControl", makeRect(10, 10, 20, 20));
   add.send("_accessibilitySetCellEditingControl:", editing);
   EXPECT_EQ(add.send("accessibilityLabel").stringOr(), text("add.widget") + " Weather");
   EXPECT_EQ(add.send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitButton);
@@ -247,7 +247,7 @@ TEST_F(WidgetsTest, EditCellsAddReorderAndActivate) {
 
   // Activation point: the reorder control, else the editing control; the
   // editing control under full keyboard access.
-  Value reorder = vl::makeView("VLView", ZRRectMake(300, 10, 40, 20));
+  Value reorder = vl::makeView("VLView", makeRect(300, 10, 40, 20));
   listed.send("_accessibilitySetCellEditingControl:", editing);
   EXPECT_EQ(listed.send("accessibilityActivationPoint").pointValue(), (ZRPoint{20, 20}));
   listed.send("_accessibilitySetCellReorderControl:", reorder);

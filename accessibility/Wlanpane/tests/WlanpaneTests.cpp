@@ -13,33 +13,33 @@ class WlanpaneTest : public testkit::PluginTest {
   void SetUp() override {
     Protocol& cell = Runtime::current().defineProtocol("JNNetworkCell");
     cell.required = {"title", "subtitle", "secure", "bars"};
-    ClassBuilder("JNAssociationStateView", "VLView").property("state", "q");
+    ClassBuilder("JNAssociationStateView", "VLView").property("state", "int64");
     ClassBuilder("JNNetworkListCell", "VLTableViewCell")
         .protocol("JNNetworkCell")
-        .property("title", "@")
-        .property("subtitle", "@")
-        .property("secure", "B")
-        .property("bars", "Q")
-        .property("personalHotspot", "B")
-        .property("associationStateView", "@");
+        .property("title", "object")
+        .property("subtitle", "object")
+        .property("secure", "bool")
+        .property("bars", "uint64")
+        .property("personalHotspot", "bool")
+        .property("associationStateView", "object");
     ClassBuilder("JNTextFieldCell", "VLView")
-        .property("label", "@")
-        .property("textField", "@")
-        .method("awakeFromNib", "v", [](Call&) -> Value { return {}; });
+        .property("label", "object")
+        .property("textField", "object")
+        .method("awakeFromNib", "void()", [](Call&) -> Value { return {}; });
     ClassBuilder("JNHotspotDetailsView", "VLView")
-        .property("batteryCharge", "Q")
-        .property("cellularProtocolString", "@")
-        .property("signalBars", "Q")
-        .property("batteryView", "@");
+        .property("batteryCharge", "uint64")
+        .property("cellularProtocolString", "object")
+        .property("signalBars", "uint64")
+        .property("batteryView", "object");
     ClassBuilder("JNHotspotCell", "VLTableViewCell")
-        .property("associationStateView", "@")
-        .property("hotspotDetailsView", "@")
-        .property("nameLabel", "@");
+        .property("associationStateView", "object")
+        .property("hotspotDetailsView", "object")
+        .property("nameLabel", "object");
     loadBundle("Wlanpane");
   }
 
   static Value network(const char* title, const char* subtitle, bool secure, uint64_t bars, bool hotspot) {
-    Value row = vl::makeView("JNNetworkListCell", ZRRectMake(0, 0, 320, 44));
+    Value row = vl::makeView("JNNetworkListCell", makeRect(0, 0, 320, 44));
     row.send("setTitle:", title);
     row.send("setSubtitle:", subtitle ? Value(subtitle) : Value());
     row.send("setSecure:", secure);
@@ -74,7 +74,7 @@ TEST_F(WlanpaneTest, ANetworkRowReadsItsJoiningProgressAndIsSelectedOnceConnecte
 }
 
 TEST_F(WlanpaneTest, AHotspotRowReadsSignalTechnologyAndBatteryWithoutItsBatteryIcon) {
-  Value row = vl::makeView("JNHotspotCell", ZRRectMake(0, 0, 320, 44));
+  Value row = vl::makeView("JNHotspotCell", makeRect(0, 0, 320, 44));
   Value name = vl::makeView("VLLabel", ZRRect{});
   name.send("setText:", "Maria's phone");
   Value details = vl::makeView("JNHotspotDetailsView", ZRRect{});
@@ -98,10 +98,10 @@ TEST_F(WlanpaneTest, AHotspotRowReadsSignalTechnologyAndBatteryWithoutItsBattery
 }
 
 TEST_F(WlanpaneTest, AJoinFormFieldReadsTheRowsLabel) {
-  Value row = vl::makeView("JNTextFieldCell", ZRRectMake(0, 0, 320, 44));
-  Value label = vl::makeView("VLLabel", ZRRectMake(0, 0, 100, 44));
+  Value row = vl::makeView("JNTextFieldCell", makeRect(0, 0, 320, 44));
+  Value label = vl::makeView("VLLabel", makeRect(0, 0, 100, 44));
   label.send("setText:", "Password");
-  Value field = vl::makeView("VLControl", ZRRectMake(100, 0, 220, 44));
+  Value field = vl::makeView("VLControl", makeRect(100, 0, 220, 44));
   vl::addSubview(row, label);
   vl::addSubview(row, field);
   row.send("setLabel:", label);

@@ -14,15 +14,15 @@ class WristpairsetupTest : public testkit::PluginTest {
     ClassBuilder optin("WXRSetupOptinViewController", "VLViewController");
     optin.ivar("_suggestedChoiceButton", "VLButton")
         .ivar("_alternateChoiceButton", "VLButton")
-        .property("watchView", "@")
-        .property("wantsAlternateChoicePillButton", "B")
-        .property("wantsAlternateChoiceSystemButton", "B");
+        .property("watchView", "object")
+        .property("wantsAlternateChoicePillButton", "bool")
+        .property("wantsAlternateChoiceSystemButton", "bool");
     // A page that names its watch picture.
     ClassBuilder("WXRNamedWatchOptinViewController", "WXRSetupOptinViewController")
-        .method("_accessibilityLabelForWatchView", "@", [](Call&) -> Value { return "Your watch, silver"; });
+        .method("_accessibilityLabelForWatchView", "object()", [](Call&) -> Value { return "Your watch, silver"; });
     ClassBuilder("WXRSetupPageViewController", "VLViewController")
         .ivar("_titleLabel", "VLLabel")
-        .method("updateTitleLabel", "v", [](Call&) -> Value { return {}; });
+        .method("updateTitleLabel", "void()", [](Call&) -> Value { return {}; });
     loadBundle("Wristpairsetup");
   }
 

@@ -1,6 +1,6 @@
 #include "accessibility/common/testing/ElementTree.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Strings.h"
 #include "platform/viewloom/Viewloom.h"
 

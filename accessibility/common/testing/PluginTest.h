@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/axruntime/Bundle.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/MainQueue.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/Safe.h"

@@ -8,17 +8,17 @@ using namespace ax;
 class ElementTreeTest : public testkit::PluginTest {};
 
 TEST_F(ElementTreeTest, DumpsElementsContainersAndVisibleSubviews) {
-  Value window = vl::makeView("VLView", ZRRectMake(0, 0, 320, 480));
-  Value label = vl::makeView("VLLabel", ZRRectMake(10, 10, 100, 20));
+  Value window = vl::makeView("VLView", makeRect(0, 0, 320, 480));
+  Value label = vl::makeView("VLLabel", makeRect(10, 10, 100, 20));
   label.send("setText:", "Title");
-  Value hidden = vl::makeView("VLLabel", ZRRectMake(0, 0, 1, 1));
+  Value hidden = vl::makeView("VLLabel", makeRect(0, 0, 1, 1));
   hidden.send("setHidden:", true);
-  Value group = vl::makeView("VLView", ZRRectMake(0, 100, 320, 50));
+  Value group = vl::makeView("VLView", makeRect(0, 100, 320, 50));
   Value element = make("VLAccessibilityElement", "initWithAccessibilityContainer:", {group});
   element.send("setAccessibilityLabel:", "Item");
   element.send("setAccessibilityValue:", "3");
   element.send("setAccessibilityTraits:", vl::VLAccessibilityTraitButton);
-  element.send("setAccessibilityFrame:", ZRRectMake(5, 105, 40, 40));
+  element.send("setAccessibilityFrame:", makeRect(5, 105, 40, 40));
   group.send("setAccessibilityElements:", makeArray({element}));
   group.send("setAccessibilityContainerType:", vl::VLAccessibilityContainerTypeSemanticGroup);
   vl::addSubview(window, label);

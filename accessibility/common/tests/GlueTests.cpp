@@ -51,11 +51,11 @@ TEST(Glue, FailoverStoresItsInstanceAfterOrBeforeThePass) {
 
 TEST(Glue, HandlersNameThePassAndInstallInOrder) {
   ScopedRuntime rt;
-  ClassBuilder("Host").method("name", "@", [](Call&) -> Value { return "host"; });
+  ClassBuilder("Host").method("name", "object()", [](Call&) -> Value { return "host"; });
   SafeCategoryBuilder("HostOneAccessibility", "Host")
-      .method("name", "@", [](Call& c) -> Value { return "one(" + c.super().stringOr() + ")"; });
+      .method("name", "object()", [](Call& c) -> Value { return "one(" + c.super().stringOr() + ")"; });
   SafeCategoryBuilder("HostTwoAccessibility", "Host")
-      .method("name", "@", [](Call& c) -> Value { return "two(" + c.super().stringOr() + ")"; });
+      .method("name", "object()", [](Call& c) -> Value { return "two(" + c.super().stringOr() + ")"; });
   plugin::performValidations({plugin::validationHandler([](ValidationManager& m) { m.validateClass("Host"); }),
                               plugin::preValidationHandler("Host AX", "Host", false), {},
                               plugin::installationHandler({"HostOneAccessibility", "HostTwoAccessibility"})});

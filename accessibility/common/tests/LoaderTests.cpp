@@ -1,5 +1,12 @@
 #include "accessibility/common/testing/PluginTest.h"
 
+#include "platform/log/Log.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using namespace ax;
@@ -7,7 +14,7 @@ using namespace ax;
 class LoaderTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("ProbeHost").method("probeLabel", "@", [](Call&) -> Value { return "host"; });
+    ClassBuilder("ProbeHost").method("probeLabel", "object()", [](Call&) -> Value { return "host"; });
   }
 };
 
@@ -36,6 +43,57 @@ TEST_F(LoaderTest, ARegistrationThatThrowsAnythingLeavesTheBundleUnloaded) {
   ASSERT_NO_THROW(bundle = loadAccessibilityBundleNamed("AXLoaderThrowingProbe"));
   EXPECT_TRUE(bundle.isNil());
   ASSERT_FALSE(loadBundle("AXLoaderProbe").isNil()) << "the loader goes on serving";
+}
+
+// What the registration made before it threw stays, and the bundle says so.
+TEST_F(LoaderTest, ABundleWhoseRegistrationThrowsIsPartlyLoadedAndNamedInTheLog) {
+  platform::log::Capture capture;
+  EXPECT_TRUE(loadAccessibilityBundleNamed("AXLoaderThrowingProbe").isNil());
+  EXPECT_TRUE(capture.contains("bundle AXLoaderThrowingProbe (com.orvane.LoaderThrowingProbe.axbundle): "
+                               "registration failed, partly loaded: a failure of unknown kind"));
+  auto bundle = Bundle::bundleForClass(Value("ProbeThrowingMade")).as<Bundle>();
+  ASSERT_TRUE(bundle);
+  EXPECT_TRUE(bundle->isPartlyLoaded());
+  EXPECT_FALSE(bundle->isLoaded());
+  EXPECT_EQ(make("ProbeHost").send("probeThrowingLabel").stringOr(), "partly");
+  EXPECT_TRUE(Bundle::bundleWithIdentifier("com.orvane.LoaderThrowingProbe.axbundle").isNil());
+  EXPECT_FALSE(AXBinaryMonitor::shared().isLoaded("AXLoaderThrowingProbe"));
+
+  // A second attempt does not run the registration again.
+  EXPECT_TRUE(loadAccessibilityBundleNamed("AXLoaderThrowingProbe").isNil());
+  EXPECT_EQ(capture.count("registration failed"), 1u);
+}
+
+// Host objects made and messaged on other threads while the main thread
+// loads a bundle that defines classes, puts plain methods on the host class
+// and runs a validation pass.
+TEST_F(LoaderTest, ObjectsAreMadeOnOtherThreadsWhileABundleLoads) {
+  constexpr int kThreads = 3;
+  std::atomic<bool> stop = false;
+  std::atomic<int> started = 0;
+  std::atomic<int> wrong = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      bool counted = false;
+      while (!stop.load()) {
+        Value host = make("ProbeHost");
+        const std::string label = host.send("probeLabel").stringOr();
+        if (label != "host" && label != "plain+host") ++wrong;
+        make("ProbeLate").send("description");
+        if (!counted) {
+          counted = true;
+          ++started;
+        }
+      }
+    });
+  while (started.load() < kThreads) std::this_thread::yield();
+  const Value bundle = loadAccessibilityBundleNamed("AXLoaderProbe");
+  stop = true;
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_FALSE(bundle.isNil());
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(make("ProbeHost").send("probeLabel").stringOr(), "plain+host");
 }
 
 }  // namespace

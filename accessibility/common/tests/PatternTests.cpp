@@ -46,7 +46,7 @@ TEST_F(PatternTest, LoaderRunsEveryGlueClassOnceAndGuardsKeepLaterCallsSilent) {
 
 TEST_F(PatternTest, AHostMissingMembersStillGetsEveryOtherOverride) {
   loadBundle("AXPatternSample");
-  Value host = vl::makeView("SampleHost", ZRRectMake(0, 0, 10, 10));
+  Value host = vl::makeView("SampleHost", makeRect(0, 0, 10, 10));
   host.object()->setIvar("_title", "Title");
   EXPECT_TRUE(host.send("isAccessibilityElement").boolValue());
   EXPECT_EQ(host.send("accessibilityLabel").stringOr(), "Sample, Title")
@@ -57,7 +57,7 @@ TEST_F(PatternTest, AHostMissingMembersStillGetsEveryOtherOverride) {
 
   std::vector<std::string> failed;
   for (const auto& f : manager().failures()) failed.push_back(f.check);
-  EXPECT_EQ(failed, (std::vector<std::string>{"SampleHost has instance method missingMember (@)",
+  EXPECT_EQ(failed, (std::vector<std::string>{"SampleHost has instance method missingMember (object)",
                                               "target class MissingHost of MissingHostAccessibility exists"}));
 }
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <set>
 
-namespace glyphd::fsevents {
+namespace glyphd::fileevents {
 
 namespace fs = std::filesystem;
 
@@ -108,4 +108,4 @@ void FileEventStream::run() {
   }
 }
 
-}  // namespace glyphd::fsevents
+}  // namespace glyphd::fileevents

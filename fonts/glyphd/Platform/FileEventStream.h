@@ -17,7 +17,7 @@
 // again. The folder is created when it is missing. Events before start() are
 // not reported. The stream's own thread reads the kernel; stop() (or the
 // destructor) ends it.
-namespace glyphd::fsevents {
+namespace glyphd::fileevents {
 
 class FileEventStream {
  public:
@@ -43,4 +43,4 @@ class FileEventStream {
   std::vector<std::pair<int, std::string>> fWatches;  // stream thread only (after start)
 };
 
-}  // namespace glyphd::fsevents
+}  // namespace glyphd::fileevents

@@ -36,7 +36,7 @@ void ApplicationStateMonitor::setHandler(std::function<void()> handler) {
   }
   if (fStream) return;
   std::weak_ptr<HandlerSlot> weak = fSlot;
-  fStream = std::make_shared<fsevents::FileEventStream>(
+  fStream = std::make_shared<fileevents::FileEventStream>(
       platform::rootPath(kForegroundFile).parent_path().string(), 0.05,
       platform::dispatch::Queue::serial("com.orvane.homescreen.applicationStateMonitor"),
       [weak](const std::vector<std::string>&) {
@@ -53,7 +53,7 @@ void ApplicationStateMonitor::setHandler(std::function<void()> handler) {
 }
 
 void ApplicationStateMonitor::invalidate() {
-  std::shared_ptr<fsevents::FileEventStream> stream;
+  std::shared_ptr<fileevents::FileEventStream> stream;
   {
     std::lock_guard<std::mutex> lock(fMutex);
     stream = std::move(fStream);
@@ -137,7 +137,7 @@ void RemoteAlertHandle::activateWithContext(const RemoteAlertActivationContext& 
   connection->resume();
   connection->remoteObjectProxy().call(
       "activateAlert:endpoint:userInfo:",
-      {platform::Value(fDefinition.viewControllerClassName), fConfiguration.xpcEndpoint,
+      {platform::Value(fDefinition.viewControllerClassName), fConfiguration.replyEndpoint,
        platform::Value(context.userInfo)});
 }
 

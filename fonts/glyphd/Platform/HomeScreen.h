@@ -13,7 +13,7 @@
 #include "platform/ipc/Endpoint.h"
 
 // Stand-ins for the home-screen shell's services that glyphd uses.
-namespace glyphd::fsevents {
+namespace glyphd::fileevents {
 class FileEventStream;
 }
 
@@ -61,7 +61,7 @@ class ApplicationStateMonitor {
   const uint32_t fInterestedStates = 0;
   std::mutex fMutex;
   std::shared_ptr<HandlerSlot> fSlot;                  // guarded by fMutex
-  std::shared_ptr<fsevents::FileEventStream> fStream;  // guarded by fMutex
+  std::shared_ptr<fileevents::FileEventStream> fStream;  // guarded by fMutex
 };
 
 // The app's localized name from its record in the app registry
@@ -115,7 +115,7 @@ struct RemoteAlertDefinition {
   std::string viewControllerClassName;
 };
 struct RemoteAlertConfigurationContext {
-  platform::ipc::Endpoint xpcEndpoint;
+  platform::ipc::Endpoint replyEndpoint;
 };
 struct RemoteAlertActivationContext {
   platform::Dictionary userInfo;

@@ -3,17 +3,14 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
+#include "platform/fontframework/CallerAccess.h"
 #include "platform/ipc/SecurityTask.h"
 
 namespace glyphd {
@@ -21,47 +18,6 @@ namespace {
 
 using platform::ipc::AuditToken;
 using platform::ipc::UniqueFd;
-
-// The supplementary groups of a live process ("Groups:" of its status).
-std::vector<gid_t> groupsOf(pid_t pid) {
-  std::vector<gid_t> groups;
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Groups:", 0) != 0) continue;
-    std::istringstream in(line.substr(7));
-    long g;
-    while (in >> g) groups.push_back(gid_t(g));
-    break;
-  }
-  return groups;
-}
-
-bool openable(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
-// Tries the open in a child that has taken on the process's credentials.
-// Only raw system calls run between fork and _exit.
-bool openableAs(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, const std::string& path) {
-  const char* file = path.c_str();
-  pid_t child = ::fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    if (::syscall(SYS_setgroups, groups.size(), groups.data()) != 0) ::_exit(2);
-    if (::syscall(SYS_setresgid, gid, gid, gid) != 0) ::_exit(2);
-    if (::syscall(SYS_setresuid, uid, uid, uid) != 0) ::_exit(2);
-    long fd = ::syscall(SYS_openat, AT_FDCWD, file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    ::_exit(fd >= 0 ? 0 : 1);
-  }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 bool processMatches(const AuditToken& token) {
   if (token.empty()) return false;
@@ -129,9 +85,7 @@ bool Sandbox::isSandboxed(const AuditToken& token) const {
 
 bool Sandbox::canRead(const AuditToken& token, const std::string& path) const {
   if (!processMatches(token)) return false;
-  if (::geteuid() == 0) return openableAs(token.euid(), token.egid(), groupsOf(token.pid()), path);
-  if (token.euid() == ::geteuid()) return openable(path);
-  return false;
+  return platform::fonts::openForReadingAs(token, path, false).fd.valid();
 }
 
 std::optional<platform::Value> Sandbox::issueReadExtension(const std::string& path, const AuditToken& token,

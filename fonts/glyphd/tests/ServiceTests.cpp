@@ -1,6 +1,7 @@
 // glyphd running for real as "com.orvane.glyphd" in a temporary root, next
 // to glyphkeeper, with clients that the identity registry names.
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -13,6 +14,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/fontframework/FileURL.h"
+#include "platform/fontframework/VJFont.h"
 #include "platform/ipc/Listener.h"
 #include "platform/ipc/testing/AdversarialClient.h"
 #include "platform/prefs/Store.h"
@@ -85,6 +87,13 @@ class Program {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   bool running() const { return fPid > 0 && ::waitpid(fPid, nullptr, WNOHANG) == 0; }
+  // Ends the program at once, wherever it is.
+  void killNow() {
+    if (fPid <= 0) return;
+    ::kill(fPid, SIGKILL);
+    ::waitpid(fPid, nullptr, 0);
+    fPid = -1;
+  }
   void stop() {
     if (fPid <= 0) return;
     ::kill(fPid, SIGTERM);
@@ -150,9 +159,7 @@ class GlyphdServiceTest : public ::testing::Test {
        "entitlements": {"com.orvane.developer.user-fonts": ["system-installation"]}},
       {"executable": "/usr/bin/glyphclient-picker", "signingIdentifier": "com.orvane.Viewloom.FontPicker"},
       {"executable": "/usr/bin/glyphclient-none", "signingIdentifier": "com.example.none", "sandboxed": true}]})");
-    fKeeper = std::make_unique<Program>(std::vector<std::string>{(root / "/usr/libexec/glyphkeeper").string()},
-                                        std::nullopt, (root / "/glyphkeeper.log").string());
-    ASSERT_TRUE(waitFor([] { return serving("com.orvane.Glyphcast.glyphkeeper"); }));
+    startKeeper();
     startGlyphd();
     // The daemon's own start-up write (the stored version) is done before tests write preferences.
     ASSERT_TRUE(waitFor([&] { return fs::exists(prefsFile()) && prefs()["version"].int64Value() == 2; }));
@@ -161,6 +168,15 @@ class GlyphdServiceTest : public ::testing::Test {
     fDaemon.reset();
     fKeeper.reset();
   }
+  void startKeeper() {
+    fKeeper = std::make_unique<Program>(std::vector<std::string>{(root / "/usr/libexec/glyphkeeper").string()},
+                                        std::nullopt, keeperLog().string());
+    ASSERT_TRUE(waitFor([] { return serving("com.orvane.Glyphcast.glyphkeeper"); }));
+    // Answered only once the repair at start is done (the socket takes
+    // connections before that).
+    manager("knownFontProviders:", {});
+  }
+  fs::path keeperLog() const { return root / "/glyphkeeper.log"; }
   void startGlyphd() {
     fDaemon = std::make_unique<Program>(std::vector<std::string>{(root / "/usr/libexec/glyphd").string()},
                                         std::nullopt, log().string());
@@ -773,6 +789,316 @@ TEST_F(GlyphdServiceTest, AssetCopiedIntoTheStoreIsRegistered) {
   fs::path copy = root / "/var/user/Library/UserFonts/FontAssets/asset-two/DejaVuSans.ttf";
   EXPECT_TRUE(waitFor([&] { return fs::exists(copy); })) << readBytes(log());
   EXPECT_TRUE(waitFor([&] { return logCount("synchronizeFontAssets result - success") >= 1; })) << readBytes(log());
+}
+
+// --- Failures, kills and full disks ---
+
+std::vector<std::string> dejaVuFonts() {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator("/usr/share/fonts/truetype/dejavu"))
+    if (e.path().extension() == ".ttf") out.push_back(e.path().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Array fontInfos(const std::vector<std::string>& fonts) {
+  Array infos;
+  for (const auto& f : fonts)
+    infos.push_back(Value(Dictionary{{"QNZHFontFileURLAttribute", platform::fonts::fileURLString(f)},
+                                     {"parameterIndexes", Value(Array{Value(int64_t(infos.size()))})}}));
+  return infos;
+}
+
+Array pathInfos(const std::vector<std::string>& paths) {
+  Array infos;
+  for (const auto& p : paths)
+    infos.push_back(Value(Dictionary{{"actualPath", p}, {"parameterIndexes", Value(Array{Value(int64_t(infos.size()))})}}));
+  return infos;
+}
+
+class GlyphdRecoveryTest : public GlyphdServiceTest {
+ protected:
+  std::vector<std::string> installArgs(const std::string& provider, const std::vector<std::string>& fonts) {
+    return {(root / "/usr/bin/fontclient-manager").string(), "installFonts:forIdentifier:enabled:completionHandler:",
+            platform::encodeJson(Value(fontInfos(fonts))).bytes, "\"" + provider + "\"", "true"};
+  }
+  std::vector<std::string> uninstallArgs(const std::string& provider, const std::vector<std::string>& paths) {
+    return {(root / "/usr/bin/fontclient-manager").string(), "uninstallFonts:forIdentifier:completionHandler:",
+            platform::encodeJson(Value(pathInfos(paths))).bytes, "\"" + provider + "\""};
+  }
+  std::vector<std::string> uninstallURLArgs(const std::string& provider, const std::vector<std::string>& fonts) {
+    Array infos = fontInfos(fonts);
+    return {(root / "/usr/bin/fontclient-manager").string(), "uninstallFonts:forIdentifier:completionHandler:",
+            platform::encodeJson(Value(infos)).bytes, "\"" + provider + "\""};
+  }
+  // The reply of a request, or null when the client failed.
+  Value request(const std::vector<std::string>& argv, std::optional<uid_t> uid = std::nullopt) {
+    std::vector<std::string> args(argv.begin() + 1, argv.end());
+    auto l = lines(run(argv[0], args, uid));
+    return l.size() >= 2 && l.back() == "exit 0" ? json(l[0]) : Value();
+  }
+  std::string providerFolder(const std::string& provider) {
+    std::string name = manager("directoryNameFromIdentifier:completionHandler:", {"\"" + provider + "\""})[size_t(0)].stringValue();
+    return (fontFiles() / name).string();
+  }
+  // Registered files of a provider folder.
+  std::set<std::string> registered(const std::string& folder) {
+    std::set<std::string> out;
+    auto table = platform::fonts::VJFontReadCacheInfo(platform::fonts::VJFontCopyUserFontsCacheInfoFileURL());
+    for (const auto& [path, entry] : table.value_or(Dictionary{}))
+      if (fs::path(path).parent_path() == folder) out.insert(path);
+    return out;
+  }
+  // Files the provider's registration record names.
+  std::set<std::string> recorded(const std::string& folder) {
+    std::set<std::string> out;
+    fs::path file = fs::path(folder).parent_path().parent_path() / (fs::path(folder).filename().string() + ".plist");
+    auto decoded = platform::decodePropertyList(readBytes(file));
+    for (const auto& [name, info] : decoded.value.dictionaryValue()) out.insert((fs::path(folder) / name).string());
+    return out;
+  }
+  std::set<std::string> filesIn(const std::string& folder) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) out.insert(it->path().string());
+    return out;
+  }
+  // The record names exactly the registered files, and no other file is
+  // left in the folder once glyphd has deleted what was scheduled.
+  void expectConsistent(const std::string& folder) {
+    for (const auto& f : filesIn(folder)) EXPECT_EQ(f.find(".partial."), std::string::npos) << f;
+    EXPECT_EQ(registered(folder), recorded(folder));
+    EXPECT_TRUE(waitFor([&] { return filesIn(folder) == recorded(folder); }))
+        << filesIn(folder).size() << " files, " << recorded(folder).size() << " recorded";
+  }
+  size_t keeperLogCount(const std::string& text) {
+    std::string l = readBytes(keeperLog());
+    size_t n = 0;
+    for (size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
+    return n;
+  }
+};
+
+// A small tmpfs over the user-fonts folder, unmounted when the object goes.
+class SmallDisk {
+ public:
+  explicit SmallDisk(fs::path at) : fAt(std::move(at)) {
+    fs::create_directories(fAt);
+    fMounted = ::mount("tmpfs", fAt.c_str(), "tmpfs", 0, "size=16m,mode=0755") == 0;
+  }
+  ~SmallDisk() {
+    if (fMounted) ::umount2(fAt.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return fMounted; }
+  bool setReadOnly(bool readOnly) {
+    return ::mount(nullptr, fAt.c_str(), nullptr, MS_REMOUNT | (readOnly ? MS_RDONLY : 0), "size=16m,mode=0755") == 0;
+  }
+  // Fills the disk to its last byte; false when it could not.
+  bool fill() {
+    int fd = ::open((fAt / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::string chunk(4096, 'x');
+    while (::write(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    for (char c = 'x'; ::write(fd, &c, 1) == 1;) {
+    }
+    ::close(fd);
+    return true;
+  }
+  void unfill() { fs::remove(fAt / "filler"); }
+
+ private:
+  fs::path fAt;
+  bool fMounted = false;
+};
+
+TEST_F(GlyphdRecoveryTest, AFullOrReadOnlyFontsDiskAnswersErrorsAndLeavesAManageableState) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs over the user-fonts folder";
+  struct Case {
+    std::string name;
+    bool readOnly;
+  };
+  for (const Case& c : std::vector<Case>{{"full", false}, {"read-only", true}}) {
+    SCOPED_TRACE(c.name);
+    std::string provider = "com.example." + std::string(c.readOnly ? "readonly" : "full");
+    SmallDisk disk(root / "/var/user/Library/UserFonts");
+    ASSERT_TRUE(disk.mounted()) << std::strerror(errno);
+    Value first = request(installArgs(provider, {kTrueType, kTrueTypeBold}));
+    ASSERT_EQ(first[size_t(0)].size(), 0u) << platform::encodeJson(first).bytes;
+    ASSERT_EQ(first[size_t(1)].size(), 2u);
+    std::string folder = providerFolder(provider);
+    std::set<std::string> installed = registered(folder);
+    ASSERT_EQ(installed.size(), 2u);
+
+    ASSERT_TRUE(c.readOnly ? disk.setReadOnly(true) : disk.fill());
+    Value install = request(installArgs(provider, {kOpenTypeCFF}));
+    ASSERT_EQ(install[size_t(0)].size(), 1u) << platform::encodeJson(install).bytes;
+    EXPECT_EQ(install[size_t(0)][size_t(0)]["code"].int64Value(), 3);
+    // One of the two: the record must be rewritten, not removed.
+    Value uninstall = request(uninstallURLArgs(provider, {kTrueType}));
+    ASSERT_EQ(uninstall[size_t(0)].size(), 1u) << platform::encodeJson(uninstall).bytes;
+    EXPECT_EQ(uninstall[size_t(0)][size_t(0)]["domain"].stringValue(), "FontProviderErrorDomain");
+    // Nothing changed: both fonts are still installed and recorded.
+    EXPECT_EQ(registered(folder), installed);
+    EXPECT_EQ(recorded(folder), installed);
+
+    ASSERT_TRUE(c.readOnly ? disk.setReadOnly(false) : (disk.unfill(), true));
+    Value removed = request(uninstallURLArgs(provider, {kTrueType}));
+    EXPECT_EQ(removed[size_t(0)].size(), 0u) << platform::encodeJson(removed).bytes;
+    EXPECT_EQ(registered(folder).size(), 1u);
+    Value again = request(installArgs(provider, {kTrueType, kOpenTypeCFF}));
+    EXPECT_EQ(again[size_t(0)].size(), 0u) << platform::encodeJson(again).bytes;
+    EXPECT_EQ(registered(folder).size(), 3u);
+    EXPECT_EQ(registered(folder), recorded(folder));
+    Value all = request({(root / "/usr/bin/fontclient-manager").string(),
+                         "unregisterAndRemoveFontFilesForIdentifier:completionHandler:", "\"" + provider + "\""});
+    EXPECT_TRUE(all[size_t(0)].isNull()) << platform::encodeJson(all).bytes;
+  }
+}
+
+TEST_F(GlyphdRecoveryTest, AProviderWhoseFontsCannotBeUnregisteredStaysKnown) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make the font cache's folder read-only";
+  const std::string provider = "com.example.stuck";
+  Value installed = request(installArgs(provider, {kTrueType, kTrueTypeBold}));
+  ASSERT_EQ(installed[size_t(0)].size(), 0u) << platform::encodeJson(installed).bytes;
+  std::string folder = providerFolder(provider);
+  ASSERT_EQ(registered(folder).size(), 2u);
+  // The registrations cannot be changed while the table's folder is read-only.
+  fs::path tables = root / "/var/user/Library/Fonts";
+  ASSERT_EQ(::mount(tables.c_str(), tables.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  ASSERT_EQ(::mount(nullptr, tables.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+  std::vector<std::string> argv = {(root / "/usr/bin/fontclient-manager").string(),
+                                   "unregisterAndRemoveFontFilesForIdentifier:completionHandler:", "\"" + provider + "\""};
+  Value failed = request(argv);
+  ::umount2(tables.c_str(), MNT_DETACH);
+  EXPECT_FALSE(failed[size_t(0)].isNull()) << platform::encodeJson(failed).bytes;
+  EXPECT_EQ(registered(folder).size(), 2u);
+  Value known = manager("knownFontProviders:", {});
+  EXPECT_EQ(known[size_t(0)], Value(Array{Value(provider)}));
+  // Once the table can be written, the same request finishes the removal.
+  Value removed = request(argv);
+  EXPECT_TRUE(removed[size_t(0)].isNull()) << platform::encodeJson(removed).bytes;
+  EXPECT_TRUE(registered(folder).empty());
+  EXPECT_EQ(manager("knownFontProviders:", {})[size_t(0)].size(), 0u);
+}
+
+TEST_F(GlyphdRecoveryTest, AKeeperKilledDuringInstallOrUninstallLeavesNothingUnmanageable) {
+  setPref("deleteDelay", Value(1.0));
+  const std::string provider = "com.example.killed";
+  std::vector<std::string> fonts = dejaVuFonts();
+  ASSERT_GE(fonts.size(), 10u);
+  std::string folder = providerFolder(provider);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // Killed while it copies the files.
+    size_t copied = keeperLogCount("installed font file");
+    {
+      Program client(installArgs(provider, fonts));
+      EXPECT_TRUE(waitFor([&] { return keeperLogCount("installed font file") > copied; }));
+      fKeeper->killNow();
+      client.wait();
+    }
+    startKeeper();
+    expectConsistent(folder);
+
+    // Killed once the uninstall has begun to change the record.
+    Value installed = request(installArgs(provider, fonts));
+    std::set<std::string> targets = registered(folder);
+    ASSERT_EQ(targets.size(), fonts.size()) << platform::encodeJson(installed).bytes;
+    fs::path recordFile = fs::path(folder).parent_path().parent_path() / (fs::path(folder).filename().string() + ".plist");
+    std::string before = readBytes(recordFile);
+    {
+      Program client(uninstallArgs(provider, std::vector<std::string>(targets.begin(), targets.end())));
+      EXPECT_TRUE(waitFor([&] { return readBytes(recordFile) != before; }));
+      fKeeper->killNow();
+      client.wait();
+    }
+    startKeeper();
+    expectConsistent(folder);
+
+    // Whatever is left can be removed, and everything installed again.
+    std::set<std::string> left = registered(folder);
+    if (!left.empty()) {
+      Value removed = request(uninstallArgs(provider, std::vector<std::string>(left.begin(), left.end())));
+      EXPECT_EQ(removed[size_t(0)].size(), 0u) << platform::encodeJson(removed).bytes;
+    }
+    EXPECT_TRUE(waitFor([&] { return filesIn(folder).empty(); })) << filesIn(folder).size();
+    folder = providerFolder(provider);  // a new folder once the provider was forgotten
+    Value again = request(installArgs(provider, fonts));
+    EXPECT_EQ(again[size_t(0)].size(), 0u) << platform::encodeJson(again).bytes;
+    std::set<std::string> now = registered(folder);
+    EXPECT_EQ(now.size(), fonts.size());
+    Value removed = request(uninstallArgs(provider, std::vector<std::string>(now.begin(), now.end())));
+    EXPECT_EQ(removed[size_t(0)].size(), 0u) << platform::encodeJson(removed).bytes;
+    EXPECT_TRUE(waitFor([&] { return filesIn(folder).empty(); })) << filesIn(folder).size();
+    folder = providerFolder(provider);  // forgotten with its last font
+  }
+}
+
+TEST_F(GlyphdRecoveryTest, DeletionsSurviveGlyphdKilledAfterAnUninstallOrDownDuringOne) {
+  setPref("deleteDelay", Value(1.0));
+  const std::string provider = "com.example.deleted";
+  std::vector<std::string> fonts = dejaVuFonts();
+  for (bool down : {false, true}) {
+    SCOPED_TRACE(down ? "down" : "killed");
+    Value installed = request(installArgs(provider, fonts));
+    std::string folder = providerFolder(provider);
+    std::set<std::string> targets = registered(folder);
+    ASSERT_EQ(targets.size(), fonts.size()) << platform::encodeJson(installed).bytes;
+    if (down) fDaemon.reset();
+    Value removed = request(uninstallArgs(provider, std::vector<std::string>(targets.begin(), targets.end())));
+    EXPECT_EQ(removed[size_t(0)].size(), 0u) << platform::encodeJson(removed).bytes;
+    if (!down) fDaemon->killNow();
+    startGlyphd();
+    EXPECT_TRUE(waitFor([&] {
+      for (const auto& p : targets)
+        if (fs::exists(p)) return false;
+      return true;
+    })) << readBytes(log());
+  }
+}
+
+TEST_F(GlyphdRecoveryTest, SourcesAreReadWithTheClientsRightsAndNotThroughALink) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
+  fs::path secret = root / "/home/owner/fonts";
+  fs::path shared = root / "/srv/fonts";
+  fs::create_directories(secret);
+  fs::create_directories(shared);
+  fs::permissions(secret, fs::perms(0700));
+  fs::copy_file(kTrueType, secret / "Secret.ttf");
+  fs::permissions(secret / "Secret.ttf", fs::perms(0600));
+  fs::copy_file(kTrueTypeBold, shared / "Shared.ttf");
+  fs::permissions(shared / "Shared.ttf", fs::perms(0644));
+  fs::create_symlink(shared / "Shared.ttf", shared / "Link.ttf");
+  struct Case {
+    std::string source;
+    std::optional<uid_t> uid;
+    bool installs;
+  };
+  std::vector<Case> cases = {
+      {(secret / "Secret.ttf").string(), kAppUser, false},
+      {(shared / "Link.ttf").string(), kAppUser, false},
+      {(shared / "Link.ttf").string(), std::nullopt, false},
+      {(shared / "Shared.ttf").string(), kAppUser, true},
+      {(secret / "Secret.ttf").string(), std::nullopt, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source + (c.uid ? " as another user" : " as root"));
+    std::string provider = "com.example.source" + std::to_string(n++);
+    Value reply = request(installArgs(provider, {c.source}), c.uid);
+    ASSERT_TRUE(reply.isArray()) << "the client failed";
+    std::string folder = providerFolder(provider);
+    if (c.installs) {
+      EXPECT_EQ(reply[size_t(0)].size(), 0u) << platform::encodeJson(reply).bytes;
+      EXPECT_EQ(registered(folder).size(), 1u);
+    } else {
+      ASSERT_EQ(reply[size_t(0)].size(), 1u) << platform::encodeJson(reply).bytes;
+      EXPECT_EQ(reply[size_t(0)][size_t(0)]["code"].int64Value(), 3);
+      EXPECT_TRUE(registered(folder).empty());
+      EXPECT_TRUE(filesIn(folder).empty());
+    }
+  }
 }
 
 }  // namespace

@@ -40,13 +40,23 @@ class ShellService {
       c->setExportedObject(object);
       c->setEventHandler([](const platform::ipc::Event&) {});
       c->resume();
+      std::lock_guard<std::mutex> lock(fMutex);
+      fConnections.push_back(c);
       return true;
     });
     fListener->resume();
   }
   ~ShellService() { stop(); }
   // The service goes away.
-  void stop() { fListener->cancel(); }
+  void stop() {
+    fListener->cancel();
+    std::vector<std::shared_ptr<platform::ipc::Connection>> connections;
+    {
+      std::lock_guard<std::mutex> lock(fMutex);
+      connections = std::move(fConnections);
+    }
+    for (auto& c : connections) c->cancelAndWait();  // their exported objects refer to this service
+  }
   std::vector<Value> calls() {
     std::lock_guard<std::mutex> lock(fMutex);
     return fCalls;
@@ -58,6 +68,7 @@ class ShellService {
 
  private:
   std::shared_ptr<platform::ipc::Listener> fListener;
+  std::vector<std::shared_ptr<platform::ipc::Connection>> fConnections;  // under fMutex
   std::mutex fMutex;
   Value fAnswer;
   std::vector<Value> fCalls;

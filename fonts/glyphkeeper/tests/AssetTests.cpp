@@ -32,6 +32,7 @@ class FakeDaemon {
         std::lock_guard<std::mutex> lock(fMutex);
         for (const auto& p : call[0].value().arrayValue()) fScheduled.push_back(p.stringValue());
         fChanged.notify_all();
+        call.reply({});
       });
       object->implement("fontChanged:reply:", [this](const platform::ipc::Call& call) {
         std::lock_guard<std::mutex> lock(fMutex);
@@ -39,29 +40,22 @@ class FakeDaemon {
         fChanged.notify_all();
         call.reply({});
       });
+      fConnections.push_back(c);
       c->setTargetQueue(fQueue);
       c->setExportedInterface(platform::fonts::GlyphcastDaemonManager::glyphcastProtocolInterface());
       c->setExportedObject(object);
       c->setEventHandler([](const platform::ipc::Event&) {});
-      std::lock_guard<std::mutex> lock(fMutex);
-      fConnections.push_back(c);
       return true;
     });
     fListener->resume();
   }
-  // The process's shared connection to the daemon stays with a peer until
-  // that peer ends it: every accepted connection goes with the fake, so no
-  // handler runs on it afterwards and the next call finds no daemon (or the
-  // next test's).
   ~FakeDaemon() {
     if (fListener) fListener->cancel();
-    std::vector<std::shared_ptr<platform::ipc::Connection>> connections;
-    {
-      std::lock_guard<std::mutex> lock(fMutex);
-      connections.swap(fConnections);
-    }
-    for (const auto& c : connections) c->cancel();
-    fQueue.sync([] {});
+    // Accepted connections outlive the listener: no call may reach this
+    // object once it is gone.
+    fQueue.sync([this] {
+      for (const auto& c : fConnections) c->cancel();
+    });
   }
   // Waits (generously) until `count` paths have arrived.
   std::vector<std::string> scheduled(size_t count) {
@@ -78,11 +72,11 @@ class FakeDaemon {
  private:
   platform::dispatch::Queue fQueue;
   std::shared_ptr<platform::ipc::Listener> fListener;
+  std::vector<std::shared_ptr<platform::ipc::Connection>> fConnections;  // fQueue only
   std::mutex fMutex;
   std::condition_variable fChanged;
   std::vector<std::string> fScheduled;
   std::vector<Value> fNotices;
-  std::vector<std::shared_ptr<platform::ipc::Connection>> fConnections;  // guarded by fMutex
 };
 
 class AssetTest : public ::testing::Test {

@@ -113,6 +113,78 @@ TEST_F(InstallTest, SecondInstallIsADuplicateOrChangesTheEnableState) {
   EXPECT_TRUE(keeper().registeredFontsForIdentifier(std::string(kProvider), true).empty());
 }
 
+// A record entry whose file lost its registration (a request cut off half
+// way) neither blocks a new install of the font as a duplicate nor an
+// uninstall; the same new font twice in one call is still one install.
+TEST_F(InstallTest, RecordEntriesWithoutRegistrationDoNotBlockTheFont) {
+  ASSERT_TRUE(keeper().installFonts({fontInfo(kTrueType, 0)}, std::string(kProvider), true).errors.empty());
+  std::string first = cache().begin()->first;
+  Array results;
+  platform::fonts::VJFontUnregisterUserFontsURLs({Value(platform::fonts::fileURLString(first))}, &results);
+  ASSERT_TRUE(cache().empty());
+
+  FontChanges again = keeper().installFonts({fontInfo(kTrueType, 0)}, std::string(kProvider), true);
+  EXPECT_TRUE(again.errors.empty()) << platform::describe(Value(again.errors));
+  ASSERT_EQ(cache().size(), 1u);
+  std::string second = cache().begin()->first;
+  EXPECT_NE(second, first);
+  FontRegistrationInfo record(folder());
+  EXPECT_EQ(record.count(), 1u);
+  EXPECT_TRUE(record.uuidToFontInfo().contains(fs::path(second).filename().string()));
+
+  FontChanges twice = keeper().installFonts({fontInfo(kTrueTypeBold, 0), fontInfo(kTrueTypeBold, 1)},
+                                            std::string(kProvider), true);
+  EXPECT_EQ(errorCodes(twice.errors), std::vector<int64_t>{4});
+  EXPECT_EQ(cache().size(), 2u);
+  EXPECT_EQ(FontRegistrationInfo(folder()).count(), 2u);
+
+  // Unregistered behind the record's back again: the uninstall still answers success.
+  platform::fonts::VJFontUnregisterUserFontsURLs({Value(platform::fonts::fileURLString(second))}, &results);
+  FontChanges removed = keeper().uninstallFonts({fontInfo(kTrueType, 0)}, std::string(kProvider));
+  EXPECT_TRUE(removed.errors.empty()) << platform::describe(Value(removed.errors));
+  EXPECT_EQ(FontRegistrationInfo(folder()).count(), 1u);
+}
+
+// What a process ended mid-request leaves, put in place by hand, is
+// repaired at start; the files to delete wait for glyphd.
+TEST_F(InstallTest, TheRepairAtStartSweepsAndReconciles) {
+  ASSERT_TRUE(keeper().installFonts({fontInfo(kTrueType, 0), fontInfo(kTrueTypeBold, 1)}, std::string(kProvider), true)
+                  .errors.empty());
+  std::set<std::string> kept;
+  for (const auto& [path, entry] : cache()) kept.insert(path);
+  ASSERT_EQ(kept.size(), 2u);
+  // A record entry whose registration is gone.
+  std::string unregistered = *kept.begin();
+  kept.erase(unregistered);
+  Array results;
+  platform::fonts::VJFontUnregisterUserFontsURLs({Value(platform::fonts::fileURLString(unregistered))}, &results);
+  // A half-written copy, a journaled file and a registered file no record names.
+  std::string partial = folder() + "/AAAA.partial.BBBB";
+  std::string journaled = folder() + "/11111111-1111-1111-1111-111111111111";
+  std::string unrecorded = folder() + "/22222222-2222-2222-2222-222222222222";
+  writeFile(partial, "half");
+  fs::copy_file(kOpenTypeCFF, journaled);
+  fs::copy_file(kCollection, unrecorded);
+  Array urls{Value(platform::fonts::fileURLString(journaled)), Value(platform::fonts::fileURLString(unrecorded))};
+  ASSERT_EQ(platform::fonts::VJFontRegisterPersistentURLsWithEnableStatus2(0, urls, true, &results), 2);
+  root.prefs().setValue("installing", Value(Array{Value(journaled)}));
+
+  keeper().reconcileAtStart();
+  EXPECT_FALSE(fs::exists(partial));
+  std::set<std::string> now;
+  for (const auto& [path, entry] : cache()) now.insert(path);
+  EXPECT_EQ(now, kept);
+  std::set<std::string> names;
+  FontRegistrationInfo record(folder());
+  for (const auto& [name, info] : record.uuidToFontInfo()) names.insert(folder() + "/" + name);
+  EXPECT_EQ(names, kept);
+  EXPECT_FALSE(root.prefs().value("installing").has_value());
+  std::set<std::string> pending;
+  Value stored = root.prefs().value("pendingDeletion").value_or(Value(Array{}));
+  for (const auto& p : stored.arrayValue()) pending.insert(p.stringValue());
+  EXPECT_EQ(pending, (std::set<std::string>{unregistered, journaled, unrecorded}));
+}
+
 TEST_F(InstallTest, BadSourcesLeaveNoFileAndNoRecord) {
   std::string whole = readBytes(kTrueType);
   fs::path truncated = root / "/src/Truncated.ttf";

@@ -1,5 +1,5 @@
 #include "platform/axruntime/Calendar.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Locale.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/Strings.h"
@@ -18,11 +18,11 @@ TEST(Calendar, ADayLaterKeepsTheWallTimeAcrossADaylightSavingChange) {
   // 2026-03-07 12:00 EST; the clocks go forward the next night.
   const Value noon = makeDate(794'595'600.0);
   const Value calendar = Value(rt->findClass("QNCalendar")).send("currentCalendar");
-  const Value next = calendar.send("dateByAddingUnit:value:toDate:options:", QNCalendarUnitDay, int64_t{1}, noon, uint64_t{0});
+  const Value next = calendar.send("dateByAddingUnit:value:toDate:options:", kCalendarUnitDay, int64_t{1}, noon, uint64_t{0});
   EXPECT_DOUBLE_EQ(secondsOf(next) - secondsOf(noon), 23 * 3600.0);
   EXPECT_EQ(AXDateStringForFormat(next, "EEEE, MMM d"), "Sunday, Mar 8");
-  EXPECT_DOUBLE_EQ(secondsOf(AXDateByAddingUnit(QNCalendarUnitDay, -1, noon)), 794'595'600.0 - 86'400.0);
-  EXPECT_TRUE(AXDateByAddingUnit(QNCalendarUnitDay, 1, Value("today")).isNil());
+  EXPECT_DOUBLE_EQ(secondsOf(AXDateByAddingUnit(kCalendarUnitDay, -1, noon)), 794'595'600.0 - 86'400.0);
+  EXPECT_TRUE(AXDateByAddingUnit(kCalendarUnitDay, 1, Value("today")).isNil());
   EXPECT_TRUE(AXDateByAddingUnit(1ull << 12, 1, noon).isNil());
 }
 

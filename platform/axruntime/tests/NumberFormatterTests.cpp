@@ -20,10 +20,10 @@ TEST(NumberFormatter, WritesNumbersInItsStyleAndLocale) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {QNNumberFormatterOrdinalStyle, int64_t{3}, "3rd"},   {QNNumberFormatterOrdinalStyle, int64_t{0}, "0th"},
-      {QNNumberFormatterOrdinalStyle, int64_t{12}, "12th"}, {QNNumberFormatterOrdinalStyle, int64_t{22}, "22nd"},
-      {QNNumberFormatterDecimalStyle, int64_t{1234}, "1,234"}, {QNNumberFormatterNoStyle, int64_t{1234}, "1234"},
-      {QNNumberFormatterSpellOutStyle, int64_t{21}, "twenty-one"},
+      {kNumberStyleOrdinal, int64_t{3}, "3rd"},   {kNumberStyleOrdinal, int64_t{0}, "0th"},
+      {kNumberStyleOrdinal, int64_t{12}, "12th"}, {kNumberStyleOrdinal, int64_t{22}, "22nd"},
+      {kNumberStyleDecimal, int64_t{1234}, "1,234"}, {kNumberStyleNone, int64_t{1234}, "1234"},
+      {kNumberStyleSpellOut, int64_t{21}, "twenty-one"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);

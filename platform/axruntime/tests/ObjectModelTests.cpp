@@ -1,4 +1,4 @@
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
@@ -20,16 +20,16 @@ using namespace ax;
 void defineHost() {
   ClassBuilder("Base")
       .ivar("_count", enc::kInt64)
-      .property("title", "@")
-      .method("name", "@", [](Call&) -> Value { return "base"; })
-      .method("greeting", "@", [](Call&) -> Value { return "hello"; });
+      .property("title", "object")
+      .method("name", "object()", [](Call&) -> Value { return "base"; })
+      .method("greeting", "object()", [](Call&) -> Value { return "hello"; });
   ClassBuilder("Host", "Base")
       .ivar("_label", "QNString")
       .ivar("_flag", enc::kBool)
       .ivar("_frame", enc::kRect)
       .ivar("_child", "Host")
-      .method("name", "@", [](Call&) -> Value { return "host"; })
-      .method("sum:and:", "qqq", [](Call& c) -> Value { return c.arg(0).integerValue() + c.arg(1).integerValue(); });
+      .method("name", "object()", [](Call&) -> Value { return "host"; })
+      .method("sum:and:", "int64(int64, int64)", [](Call& c) -> Value { return c.arg(0).integerValue() + c.arg(1).integerValue(); });
 }
 
 TEST(ObjectModel, MessagesToNilAnswerNothingAndUnknownSelectorsFailOnlyWhenStrict) {
@@ -55,7 +55,7 @@ TEST(ObjectModel, ABoundSuperCallReachesTheSameImplementationLater) {
   ScopedRuntime rt;
   defineHost();
   std::function<Value(const Args&)> later;
-  SafeCategoryBuilder("HostLaterAccessibility", "Host").method("name", "@", [&later](Call& c) -> Value {
+  SafeCategoryBuilder("HostLaterAccessibility", "Host").method("name", "object()", [&later](Call& c) -> Value {
     later = c.boundSuper();
     return "held";
   });
@@ -72,10 +72,10 @@ TEST(ObjectModel, SuperReachesEarlierCategoriesTheHostAndInheritedMethods) {
   defineHost();
   auto& manager = ValidationManager::sharedInstance();
   SafeCategoryBuilder("HostFirstAccessibility", "Host")
-      .method("name", "@", [](Call& c) -> Value { return "first(" + c.super().stringOr() + ")"; })
-      .method("greeting", "@", [](Call& c) -> Value { return "first(" + c.super().stringOr() + ")"; });
+      .method("name", "object()", [](Call& c) -> Value { return "first(" + c.super().stringOr() + ")"; })
+      .method("greeting", "object()", [](Call& c) -> Value { return "first(" + c.super().stringOr() + ")"; });
   SafeCategoryBuilder("HostSecondAccessibility", "Host")
-      .method("name", "@", [](Call& c) -> Value { return "second(" + c.super().stringOr() + ")"; });
+      .method("name", "object()", [](Call& c) -> Value { return "second(" + c.super().stringOr() + ")"; });
   manager.installSafeCategory("HostFirstAccessibility", true);
   manager.installSafeCategory("HostSecondAccessibility", true);
   Value host = make("Host");
@@ -85,7 +85,7 @@ TEST(ObjectModel, SuperReachesEarlierCategoriesTheHostAndInheritedMethods) {
 
   // A category on the base class reaches subclasses that inherit the method.
   SafeCategoryBuilder("BaseAccessibility", "Base")
-      .method("greeting", "@", [](Call& c) -> Value { return "base(" + c.super().stringOr() + ")"; });
+      .method("greeting", "object()", [](Call& c) -> Value { return "base(" + c.super().stringOr() + ")"; });
   manager.installSafeCategory("BaseAccessibility", true);
   EXPECT_EQ(host.send("greeting").stringOr(), "first(base(hello))");
 }
@@ -95,8 +95,8 @@ TEST(ObjectModel, SecondInstallIsANoOpAndUninstalledCategoriesChangeNothing) {
   defineHost();
   auto& manager = ValidationManager::sharedInstance();
   SafeCategoryBuilder("HostAccessibility", "Host")
-      .method("name", "@", [](Call& c) -> Value { return "ax(" + c.super().stringOr() + ")"; });
-  SafeCategoryBuilder("HostUnusedAccessibility", "Host").method("name", "@", [](Call&) -> Value { return "unused"; });
+      .method("name", "object()", [](Call& c) -> Value { return "ax(" + c.super().stringOr() + ")"; });
+  SafeCategoryBuilder("HostUnusedAccessibility", "Host").method("name", "object()", [](Call&) -> Value { return "unused"; });
   EXPECT_TRUE(manager.installSafeCategory("HostAccessibility", true));
   EXPECT_TRUE(manager.installSafeCategory("HostAccessibility", true));
   EXPECT_EQ(make("Host").send("name").stringOr(), "ax(host)");
@@ -106,12 +106,12 @@ TEST(ObjectModel, SecondInstallIsANoOpAndUninstalledCategoriesChangeNothing) {
 TEST(ObjectModel, ACategoryOverACategoryBaseCarriesTheBaseOverridesToo) {
   ScopedRuntime rt;
   defineHost();
-  ClassBuilder("Other").method("name", "@", [](Call&) -> Value { return "other"; });
+  ClassBuilder("Other").method("name", "object()", [](Call&) -> Value { return "other"; });
   SafeCategoryBuilder("HostAccessibility", "Host")
-      .method("name", "@", [](Call& c) -> Value { return "base(" + c.super().stringOr() + ")"; })
-      .method("greeting", "@", [](Call&) -> Value { return "hi"; });
+      .method("name", "object()", [](Call& c) -> Value { return "base(" + c.super().stringOr() + ")"; })
+      .method("greeting", "object()", [](Call&) -> Value { return "hi"; });
   SafeCategoryBuilder("OtherAccessibility", "Other", "HostAccessibility")
-      .method("name", "@", [](Call& c) -> Value { return "derived(" + c.super().stringOr() + ")"; });
+      .method("name", "object()", [](Call& c) -> Value { return "derived(" + c.super().stringOr() + ")"; });
   EXPECT_EQ(AXSafeClassFromString("OtherAccessibility").send("safeCategoryBaseClass").classObject()->name(),
             "HostAccessibility");
   EXPECT_EQ(rt->findClass("__OtherAccessibility_super")->superclass()->name(), "HostAccessibility");
@@ -129,18 +129,18 @@ TEST(ObjectModel, ABaseCategoryInstalledOnTheSuperclassRunsOncePerSuperChain) {
   for (const bool derivedFirst : {true, false}) {
     SCOPED_TRACE(derivedFirst ? "derived installed first" : "base installed first");
     ScopedRuntime rt;
-    ClassBuilder("Cell").method("label", "@", [](Call&) -> Value { return "host"; });
+    ClassBuilder("Cell").method("label", "object()", [](Call&) -> Value { return "host"; });
     ClassBuilder("TrackCell", "Cell");
-    ClassBuilder("PlainTrackCell", "TrackCell").method("label", "@", [](Call& c) -> Value {
+    ClassBuilder("PlainTrackCell", "TrackCell").method("label", "object()", [](Call& c) -> Value {
       return c.super().stringOr() + "+own";
     });
     int baseCalls = 0;
-    SafeCategoryBuilder("CellAccessibility", "Cell").method("label", "@", [&baseCalls](Call& c) -> Value {
+    SafeCategoryBuilder("CellAccessibility", "Cell").method("label", "object()", [&baseCalls](Call& c) -> Value {
       ++baseCalls;
       return c.super().stringOr() + "+B";
     });
     SafeCategoryBuilder("TrackCellAccessibility", "TrackCell", "CellAccessibility")
-        .method("label", "@", [](Call& c) -> Value { return c.super().stringOr() + "+D"; });
+        .method("label", "object()", [](Call& c) -> Value { return c.super().stringOr() + "+D"; });
     SafeCategoryBuilder("PlainTrackCellAccessibility", "PlainTrackCell", "TrackCellAccessibility");
     auto& m = ValidationManager::sharedInstance();
     const std::vector<std::string> order =
@@ -156,7 +156,7 @@ TEST(ObjectModel, ABaseCategoryInstalledOnTheSuperclassRunsOncePerSuperChain) {
 
     // Kept for later, the super call still passes over what already answered.
     std::function<Value(const Args&)> later;
-    SafeCategoryBuilder("TrackCellLaterAccessibility", "TrackCell").method("label", "@", [&later](Call& c) -> Value {
+    SafeCategoryBuilder("TrackCellLaterAccessibility", "TrackCell").method("label", "object()", [&later](Call& c) -> Value {
       later = c.boundSuper();
       return "later";
     });
@@ -169,10 +169,10 @@ TEST(ObjectModel, ABaseCategoryInstalledOnTheSuperclassRunsOncePerSuperChain) {
 
 TEST(ObjectModel, CategoriesAddClassMethodsAndModuleQualifiedTargets) {
   ScopedRuntime rt;
-  ClassBuilder("Business.Bubble").classMethod("shared", "@", [](Call&) -> Value { return "host"; });
+  ClassBuilder("Business.Bubble").classMethod("shared", "object()", [](Call&) -> Value { return "host"; });
   SafeCategoryBuilder("BubbleAccessibility", "Business.Bubble")
-      .classMethod("shared", "@", [](Call& c) -> Value { return "ax-" + c.super().stringOr(); })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; });
+      .classMethod("shared", "object()", [](Call& c) -> Value { return "ax-" + c.super().stringOr(); })
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; });
   EXPECT_TRUE(ValidationManager::sharedInstance().installSafeCategory("BubbleAccessibility", true));
   EXPECT_EQ(AXSafeClassFromString("Business.Bubble").send("shared").stringOr(), "ax-host");
   EXPECT_TRUE(make("Business.Bubble").send("isAccessibilityElement").boolValue());
@@ -189,7 +189,7 @@ TEST(ObjectModel, SafeReadersAnswerZeroForMissingAndMistypedMembers) {
   host.object()->setIvar("_label", "outer");
   host.object()->setIvar("_flag", true);
   host.object()->setIvar("_count", 7);
-  host.object()->setIvar("_frame", ZRRectMake(1, 2, 3, 4));
+  host.object()->setIvar("_frame", makeRect(1, 2, 3, 4));
   host.object()->setIvar("_child", child);
   host.send("setTitle:", "T");
 
@@ -200,7 +200,7 @@ TEST(ObjectModel, SafeReadersAnswerZeroForMissingAndMistypedMembers) {
   EXPECT_TRUE(host.safeValueForKeyPath("_child._child._label").isNil());
   EXPECT_TRUE(host.safeBoolForKey("_flag"));
   EXPECT_EQ(host.safeIntegerForKey("count"), 7) << "the _key instance variable answers for key";
-  EXPECT_EQ(host.safeZRRectForKey("_frame"), ZRRectMake(1, 2, 3, 4));
+  EXPECT_EQ(host.safeZRRectForKey("_frame"), makeRect(1, 2, 3, 4));
 
   // Missing or mistyped: nil, 0, NO or an empty record, never a failure.
   EXPECT_TRUE(host.safeValueForKey("missing").isNil());
@@ -216,10 +216,10 @@ TEST(ObjectModel, SafeReadersAnswerZeroForMissingAndMistypedMembers) {
 TEST(ObjectModel, SafeReadersAndSafeBlocksKeepHostFailuresInside) {
   ScopedRuntime rt;
   ClassBuilder("Thrower")
-      .method("boom", "@", [](Call&) -> Value { throw Exception("host failure"); })
-      .method("number", "@", [](Call&) -> Value { throw 42; })
-      .method("text", "@", [](Call&) -> Value { throw std::string("not an exception class"); })
-      .method("count", "q", [](Call&) -> Value { throw 1.5; });
+      .method("boom", "object()", [](Call&) -> Value { throw Exception("host failure"); })
+      .method("number", "object()", [](Call&) -> Value { throw 42; })
+      .method("text", "object()", [](Call&) -> Value { throw std::string("not an exception class"); })
+      .method("count", "int64()", [](Call&) -> Value { throw 1.5; });
   Value thrower = make("Thrower");
   for (const char* key : {"boom", "number", "text"}) {
     SCOPED_TRACE(key);
@@ -303,17 +303,48 @@ TEST(ObjectModel, WeakInstanceVariablesAndBlocksDoNotKeepObjects) {
   EXPECT_TRUE(invokeBlock(block).isNil());
 }
 
+TEST(ObjectModel, SignaturesNameTheResultAndArgumentTypes) {
+  const struct {
+    const char* text;
+    std::vector<std::string> types;  // empty: malformed
+  } cases[] = {
+      {"void()", {"void"}},
+      {"bool(object, bool)", {"bool", "object", "bool"}},
+      {" object ( struct ZRRect ,block ) ", {"object", "struct ZRRect", "block"}},
+      {"void(object, struct(int64, int32, uint32, int64))", {"void", "object", "struct(int64, int32, uint32, int64)"}},
+      {"void", {}},
+      {"void(object", {}},
+      {"void(,)", {}},
+      {"void(object,)", {}},
+      {"thing()", {}},
+      {"void(QNString)", {}},
+      {"struct()", {}},
+      {"v@", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.types.empty()) {
+      EXPECT_THROW(parseSignature(c.text), Exception);
+    } else {
+      EXPECT_EQ(parseSignature(c.text), c.types);
+    }
+  }
+  ScopedRuntime rt;
+  EXPECT_THROW(ClassBuilder("Odd").method("take:", "void()", [](Call&) -> Value { return {}; }), Exception)
+      << "one argument type per colon";
+}
+
 TEST(ObjectModel, ValuesCompareAndConvertLikeTheRuntimesValueClasses) {
   ScopedRuntime rt;
   EXPECT_TRUE(Value(3).isEqual(Value(3.0)));
   EXPECT_TRUE(Value("a").isKindOfClass("QNString"));
   EXPECT_TRUE(Value(true).isKindOfClass("QNNumber"));
-  EXPECT_TRUE(Value(ZRRectMake(0, 0, 1, 1)).isKindOfClass("QNValue"));
-  EXPECT_EQ(Value(ZRRectMake(1, 2, 3, 4)).send("rectValue").rectValue(), ZRRectMake(1, 2, 3, 4));
+  EXPECT_TRUE(Value(makeRect(0, 0, 1, 1)).isKindOfClass("QNValue"));
+  EXPECT_EQ(Value(makeRect(1, 2, 3, 4)).send("rectValue").rectValue(), makeRect(1, 2, 3, 4));
   EXPECT_TRUE(makeArray({1, "x"}).isEqual(makeMutableArray({1, "x"})));
   EXPECT_FALSE(makeArray({1}).isEqual(makeArray({2})));
   EXPECT_EQ(makeArray({1, 2}).send("count").unsignedValue(), 2u);
-  EXPECT_EQ(ZRRectInset(ZRRectMake(0, 0, 100, 50), -10, -5), ZRRectMake(-10, -5, 120, 60));
+  EXPECT_EQ(insetRect(makeRect(0, 0, 100, 50), -10, -5), makeRect(-10, -5, 120, 60));
   EXPECT_EQ(Value::selector("scrollToItem:animated:").description(), "<selector scrollToItem:animated:>");
 }
 

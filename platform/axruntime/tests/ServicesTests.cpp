@@ -1,5 +1,5 @@
 #include "platform/axruntime/Bundle.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Locale.h"
 #include "platform/axruntime/MainQueue.h"
 #include "platform/axruntime/NotificationCenter.h"
@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -48,15 +49,20 @@ TEST(Services, TimerReplacesAPendingBlockAndRunsOnTheVirtualClock) {
   EXPECT_EQ(fired.back(), "delayed");
 }
 
+// A target whose tick counts its firings.
+Value ticker(int& fired) {
+  ClassBuilder("Ticker").method("tick", "void()", [&fired](Call&) -> Value {
+    ++fired;
+    return {};
+  });
+  return make("Ticker");
+}
+
 TEST(Services, ARepeatingTimerDrainedLateFiresOnceAndCountsAgainFromThen) {
   platform::clock::ScopedManualClock clock;
   ScopedRuntime rt;
   int fired = 0;
-  ClassBuilder("Ticker").method("tick", "v", [&fired](Call&) -> Value {
-    ++fired;
-    return {};
-  });
-  Value timer = Value(QNTimer::scheduled(1.0, make("Ticker"), "tick", Value(), true));
+  Value timer = Value(QNTimer::scheduled(1.0, ticker(fired), "tick", Value(), true));
   const auto at = [&](uint64_t ms) {
     clock->advance(ms * 1'000'000);
     MainQueue::shared().runDue();
@@ -76,9 +82,67 @@ TEST(Services, ARepeatingTimerDrainedLateFiresOnceAndCountsAgainFromThen) {
   timer.send("invalidate");
 }
 
+// An action slower than its timer's interval (it moves the clock on, as a
+// real clock moves while it runs): one drain fires the timer once, however
+// late it then is; a zero interval likewise.
+TEST(Services, OneDrainFiresARepeatingTimerAtMostOnce) {
+  for (const double interval : {0.001, 0.0, -1.0}) {
+    SCOPED_TRACE(interval);
+    platform::clock::ScopedManualClock clock;
+    ScopedRuntime rt;
+    int fired = 0;
+    ClassBuilder("Slow").method("tick:", "void(object)", [&](Call& c) -> Value {
+      clock->advance(3'000'000);
+      if (++fired > 10) c.arg(0).send("invalidate");  // ends a drain that would not end
+      return {};
+    });
+    Value timer = Value(QNTimer::scheduled(interval, make("Slow"), "tick:", Value(), true));
+    clock->advance(1'000'000);
+    EXPECT_EQ(MainQueue::shared().runDue(), 1u);
+    EXPECT_EQ(fired, 1);
+    MainQueue::shared().runDue();
+    EXPECT_EQ(fired, 2);
+    timer.send("invalidate");
+  }
+}
+
+// Delays beyond the 64-bit nanosecond range wait for ever; no delay, a
+// negative one or NaN runs at once.
+TEST(Services, DelaysAreConvertedWithinRange) {
+  const struct {
+    double seconds;
+    bool runsAtOnce;
+  } cases[] = {
+      {1e300, false}, {2e10, false}, {std::numeric_limits<double>::infinity(), false}, {1.8e10, false},
+      {0, true},      {-5, true},   {std::numeric_limits<double>::quiet_NaN(), true},  {-1e300, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    platform::clock::ScopedManualClock clock;
+    ScopedRuntime rt;
+    int ran = 0;
+    AXPerformBlockOnMainThreadAfterDelay(c.seconds, [&] { ++ran; });
+    clock->advance(86'400'000'000'000);  // a day
+    MainQueue::shared().runDue();
+    EXPECT_EQ(ran, c.runsAtOnce ? 1 : 0);
+    if (!c.runsAtOnce) {
+      EXPECT_GT(MainQueue::shared().nanosecondsToNext(), 0);
+    }
+  }
+  platform::clock::ScopedManualClock clock;
+  ScopedRuntime rt;
+  int fired = 0;
+  Value timer = Value(QNTimer::scheduled(1e300, ticker(fired), "tick", Value(), true));
+  clock->advance(86'400'000'000'000);
+  MainQueue::shared().runDue();
+  EXPECT_EQ(fired, 0);
+  EXPECT_TRUE(timer.send("isValid").boolValue());
+  timer.send("invalidate");
+}
+
 TEST(Services, JoinerSkipsEmptyPartsAndAsksObjectsForTheirLabel) {
   ScopedRuntime rt;
-  ClassBuilder("Labelled").method("accessibilityLabel", "@", [](Call&) -> Value { return "from view"; });
+  ClassBuilder("Labelled").method("accessibilityLabel", "object()", [](Call&) -> Value { return "from view"; });
   ClassBuilder("Silent");
   EXPECT_EQ(__VLAXStringForVariables({"a", Value(), "", "b"}).stringOr(), "a, b");
   EXPECT_TRUE(__VLAXStringForVariables({Value(), ""}).isNil());
@@ -134,7 +198,7 @@ TEST(Services, NotificationsReachLiveObserversByName) {
   ScopedRuntime rt;
   int calls = 0;
   Value seenObject;
-  ClassBuilder("Observer").method("changed:", "v@", [&](Call& c) -> Value {
+  ClassBuilder("Observer").method("changed:", "void(object)", [&](Call& c) -> Value {
     ++calls;
     seenObject = c.arg(0).send("object");
     return {};
@@ -162,7 +226,7 @@ class BundleFolder : public ::testing::Test {
            ("axbundle-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(fDir / "Tables.axbundle" / "en.lproj");
     std::filesystem::create_directories(fDir / "Tables.axbundle" / "fr.lproj");
-    std::ofstream(fDir / "Tables.axbundle" / "Info.json") << R"({"QNBundleIdentifier": "com.orvane.Tables.axbundle"})";
+    std::ofstream(fDir / "Tables.axbundle" / "Info.json") << R"({"identifier": "com.orvane.Tables.axbundle"})";
     std::ofstream(fDir / "Tables.axbundle" / "en.lproj" / "Accessibility.json") << R"({"page.x.of.y": "Page %@ of %@"})";
     std::ofstream(fDir / "Tables.axbundle" / "fr.lproj" / "Accessibility.json") << R"({"page.x.of.y": "Page %@ sur %@"})";
     std::ofstream(fDir / "Tables.axbundle" / "en.lproj" / "Broken.json") << "{not json";
@@ -193,10 +257,10 @@ TEST_F(BundleFolder, MalformedBundlesAreRefusedWithoutHarm) {
     const char* name;
     const char* info;
   } cases[] = {
-      {"NotJson", "{\"QNBundleIdentifier\": "},
+      {"NotJson", "{\"identifier\": "},
       {"NotAnObject", "[1, 2]"},
-      {"WrongTypes", R"({"QNBundleIdentifier": 7, "QNBundleExecutable": ["x"], "AXGlueClasses": "AXGlue"})"},
-      {"MissingExecutable", R"({"QNBundleIdentifier": "com.orvane.Missing.axbundle", "QNBundleExecutable": "Missing.so"})"},
+      {"WrongTypes", R"({"identifier": 7, "executable": ["x"], "AXGlueClasses": "AXGlue"})"},
+      {"MissingExecutable", R"({"identifier": "com.orvane.Missing.axbundle", "executable": "Missing.so"})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,7 +292,7 @@ TEST(Services, InformationLoaderReloadsLiveObjects) {
   platform::clock::ScopedManualClock clock;
   ScopedRuntime rt;
   int loads = 0;
-  ClassBuilder("Loading").method("_accessibilityLoadAccessibilityInformation", "v", [&](Call&) -> Value {
+  ClassBuilder("Loading").method("_accessibilityLoadAccessibilityInformation", "void()", [&](Call&) -> Value {
     ++loads;
     return {};
   });

@@ -1,5 +1,5 @@
 #include "platform/axruntime/DateFormatter.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Locale.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/Safe.h"

@@ -20,10 +20,10 @@ void defineHost() {
       .protocol("Cellish")
       .ivar("_items", "QNMutableArray")
       .ivar("_count", enc::kInt64)
-      .property("title", "@")
-      .method("tableView:cellForRowAtIndexPath:", "@@@", [](Call&) -> Value { return "cell"; })
-      .method("reload", "v", [](Call&) -> Value { return {}; })
-      .classMethod("sharedList", "@", [](Call&) -> Value { return {}; });
+      .property("title", "object")
+      .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call&) -> Value { return "cell"; })
+      .method("reload", "void()", [](Call&) -> Value { return {}; })
+      .classMethod("sharedList", "object()", [](Call&) -> Value { return {}; });
   ClassBuilder("FancyListView", "ListView");
 }
 
@@ -44,21 +44,21 @@ TEST(Validation, EveryCheckFormAnswersAndIsRecorded) {
       {"wrong kind", [](auto& m) { return m.validateClassIsKindOfClass("ListView", "FancyListView"); }, false},
       {"protocol", [](auto& m) { return m.validateClassConformsToProtocol("FancyListView", "Cellish"); }, true},
       {"method with blanks",
-       [](auto& m) { return m.validateClassHasInstanceMethod("ListView", "tableView: cellForRowAtIndexPath:", {"@", "@", "@", nullptr}); },
+       [](auto& m) { return m.validateClassHasInstanceMethod("ListView", "tableView: cellForRowAtIndexPath:", {"object", "object", "object", nullptr}); },
        true},
-      {"inherited method", [](auto& m) { return m.validateClassHasInstanceMethod("FancyListView", "reload", {"v"}); }, true},
+      {"inherited method", [](auto& m) { return m.validateClassHasInstanceMethod("FancyListView", "reload", {"void"}); }, true},
       {"wrong signature",
-       [](auto& m) { return m.validateClassHasInstanceMethod("ListView", "tableView:cellForRowAtIndexPath:", {"v", "@", "@"}); },
+       [](auto& m) { return m.validateClassHasInstanceMethod("ListView", "tableView:cellForRowAtIndexPath:", {"void", "object", "object"}); },
        false},
-      {"class method", [](auto& m) { return m.validateClassHasClassMethod("ListView", "sharedList", {"@"}); }, true},
+      {"class method", [](auto& m) { return m.validateClassHasClassMethod("ListView", "sharedList", {"object"}); }, true},
       {"instance method is no class method", [](auto& m) { return m.validateClassHasClassMethod("ListView", "reload"); }, false},
       {"ivar of class", [](auto& m) { return m.validateClassHasInstanceVariable("ListView", "_items", "QNMutableArray"); }, true},
-      {"ivar of encoding", [](auto& m) { return m.validateClassHasInstanceVariable("ListView", "_count", "q"); }, true},
+      {"ivar of a type", [](auto& m) { return m.validateClassHasInstanceVariable("ListView", "_count", "int64"); }, true},
       {"ivar of wrong type", [](auto& m) { return m.validateClassHasInstanceVariable("ListView", "_items", "QNArray"); }, false},
-      {"property", [](auto& m) { return m.validateClassHasProperty("ListView", "title", "@"); }, true},
+      {"property", [](auto& m) { return m.validateClassHasProperty("ListView", "title", "object"); }, true},
       {"property accessors",
-       [](auto& m) { return m.validateClassHasProperty("ListView", "title", "title", "setTitle:", "@"); }, true},
-      {"wrong getter", [](auto& m) { return m.validateClassHasProperty("ListView", "title", "isTitle", "", "@"); }, false},
+       [](auto& m) { return m.validateClassHasProperty("ListView", "title", "title", "setTitle:", "object"); }, true},
+      {"wrong getter", [](auto& m) { return m.validateClassHasProperty("ListView", "title", "isTitle", "", "object"); }, false},
       {"required", [](auto& m) { return m.validateProtocolHasRequiredInstanceMethod("Cellish", "tableView: cellForRowAtIndexPath:"); }, true},
       {"optional", [](auto& m) { return m.validateProtocolHasOptionalInstanceMethod("Cellish", "reload"); }, true},
       {"optional is not required", [](auto& m) { return m.validateProtocolHasRequiredInstanceMethod("Cellish", "reload"); }, false},
@@ -78,10 +78,10 @@ TEST(Validation, FailedChecksAreRecordedAndEveryOtherOverrideStillInstalls) {
   SafeCategoryBuilder("ListViewAccessibility", "ListView")
       .validations([](ValidationManager& m) {
         m.validateClassHasInstanceVariable("ListView", "_missing", "QNArray");
-        m.validateClassHasInstanceMethod("ListView", "reload", {"v"});
+        m.validateClassHasInstanceMethod("ListView", "reload", {"void"});
       })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; });
-  SafeCategoryBuilder("GhostAccessibility", "GhostView").method("reload", "v", [](Call&) -> Value { return {}; });
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; });
+  SafeCategoryBuilder("GhostAccessibility", "GhostView").method("reload", "void()", [](Call&) -> Value { return {}; });
 
   auto& m = ValidationManager::sharedInstance();
   m.performValidations(
@@ -123,7 +123,7 @@ TEST(Validation, ChecksAreSkippedWhenPreValidationSaysNoButInstallationRuns) {
   bool validationRan = false;
   SafeCategoryBuilder("ListViewAccessibility", "ListView")
       .validations([](ValidationManager& m) { m.validateClass("Nowhere"); })
-      .method("reload", "v", [](Call&) -> Value { return {}; });
+      .method("reload", "void()", [](Call&) -> Value { return {}; });
   auto& m = ValidationManager::sharedInstance();
   m.performValidations([&](ValidationManager&) { return validationRan = true; },
                        [](ValidationManager&) { return false; }, {},
@@ -137,12 +137,12 @@ TEST(Validation, ChecksAreSkippedWhenPreValidationSaysNoButInstallationRuns) {
 TEST(Validation, ThrowingHandlersAndChecksFailThePassButLeaveTheManagerOutsideIt) {
   ScopedRuntime rt;
   defineHost();
-  ClassBuilder("OtherView").method("reload", "v", [](Call&) -> Value { return {}; });
+  ClassBuilder("OtherView").method("reload", "void()", [](Call&) -> Value { return {}; });
   SafeCategoryBuilder("ListViewAccessibility", "ListView")
       .validations([](ValidationManager&) { throw 3; })
-      .method("title", "@", [](Call&) -> Value { return "ax"; });
+      .method("title", "object()", [](Call&) -> Value { return "ax"; });
   SafeCategoryBuilder("OtherViewAccessibility", "OtherView")
-      .method("reload", "v", [](Call&) -> Value { return {}; });
+      .method("reload", "void()", [](Call&) -> Value { return {}; });
   auto& m = ValidationManager::sharedInstance();
   const auto named = [](const char* target) {
     return [target](ValidationManager& m) {
@@ -186,12 +186,47 @@ TEST(Validation, ThrowingHandlersAndChecksFailThePassButLeaveTheManagerOutsideIt
                     }));
 }
 
+// A pass started from a handler of another one (a load-monitor pass run
+// while the outer pass validates) is summed up on its own.
+TEST(Validation, ANestedPassCountsOnlyItsOwnChecks) {
+  ScopedRuntime rt;
+  defineHost();
+  platform::log::Capture capture;
+  auto& m = ValidationManager::sharedInstance();
+  const auto named = [](const char* target) {
+    return [target](ValidationManager& m) {
+      m.setValidationTargetName(target);
+      return true;
+    };
+  };
+  const bool outer = m.performValidations(
+      [&](ValidationManager& m) {
+        m.validateClass("ListView");
+        m.performValidations(
+            [](ValidationManager& m) {
+              m.validateClass("Nowhere");
+              m.validateClass("ListView");
+              return true;
+            },
+            named("Inner"), {});
+        m.validateClass("FancyListView");
+        return true;
+      },
+      named("Outer"), {});
+  EXPECT_TRUE(outer) << "the inner pass's failure is not the outer pass's";
+  EXPECT_TRUE(capture.contains("Inner: 2 checks, 1 failed, 0 categories installed"));
+  EXPECT_TRUE(capture.contains("Outer: 2 checks, 0 failed, 0 categories installed"));
+  ASSERT_EQ(m.records().size(), 4u);
+  EXPECT_EQ(m.records()[1].target, "Inner");
+  EXPECT_EQ(m.records()[3].target, "Outer");
+}
+
 TEST(Validation, DelayedInstallationRunsAsItsOwnPassOnTheMainQueue) {
   platform::clock::ScopedManualClock clock;
   ScopedRuntime rt;
   defineHost();
   SafeCategoryBuilder("ListViewAccessibility", "ListView")
-      .method("title", "@", [](Call&) -> Value { return "late"; });
+      .method("title", "object()", [](Call&) -> Value { return "late"; });
   auto& m = ValidationManager::sharedInstance();
   m.installSafeCategories([](ValidationManager& m) { return m.installSafeCategory("ListViewAccessibility", true); },
                           0.5, "List Late", "List");

@@ -54,6 +54,18 @@ TEST_F(FileTest, AtomicWriteReplacesContentWithTheRequestedMode) {
   EXPECT_FALSE(fs::exists(fDir / "no"));
 }
 
+// `renamed` tells a caller whether the target holds the new content: true
+// after a write, false for one that failed before the rename.
+TEST_F(FileTest, AtomicWriteSaysWhetherTheTargetWasReplaced) {
+  bool renamed = false;
+  ASSERT_EQ(writeFileAtomically(fDir / "state.bin", "new", {.mode = 0600, .temporary = {}, .renamed = &renamed}), "");
+  EXPECT_TRUE(renamed);
+  fs::create_directory(fDir / "folder");
+  EXPECT_NE(writeFileAtomically(fDir / "folder", "new", {.mode = 0600, .temporary = {}, .renamed = &renamed}), "");
+  EXPECT_FALSE(renamed);  // a directory is not replaced by a file
+  EXPECT_TRUE(leftovers().empty());
+}
+
 TEST_F(FileTest, FixedTemporaryNameReplacesAStaleLeftover) {
   const fs::path target = fDir / "gps_nvstore.bin";
   const fs::path temporary = fDir / "gps_nvstore.bin.tmp";

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -123,6 +125,11 @@ TEST(QueueDeathTest, SyncOntoTheCurrentQueueIsAnAssertionFailure) {
   // A global queue's sync runs on the caller's thread, so this is the same.
   EXPECT_DEATH(queue.sync([&] { Queue::global().sync([&] { queue.sync([] {}); }); }),
                "assertion failure in sync");
+  // Also when the caller's task runs in place, nested inside a task of the
+  // queue it syncs back onto.
+  Queue inner = Queue::serial("com.lumaro.test.nested");
+  EXPECT_DEATH(queue.sync([&] { inner.runIfIdle([&] { queue.sync([] {}); }); }),
+               "assertion failure in sync");
 }
 
 TEST(Queue, IsCurrentNamesTheQueueRunningTheCaller) {
@@ -191,6 +198,37 @@ TEST(Queue, QueueOutlivesItsLastHandleUntilItsTasksHaveRun) {
   EXPECT_TRUE(finished.wait(kPatience));
 }
 
+TEST(Queue, RunIfIdleKeepsTheQueueWhileItsTaskDropsTheLastHandle) {
+  // On a thread of its own, so that a deadlock fails the test instead of
+  // hanging it.
+  Semaphore finished;
+  std::atomic<bool> ran{false};
+  std::thread([&] {
+    std::optional<Queue> holder = Queue::serial("com.lumaro.test.in-place-release");
+    Queue& queue = *holder;
+    ran = queue.runIfIdle([&] { holder.reset(); });
+    finished.signal();
+  }).detach();
+  ASSERT_TRUE(finished.wait(kPatience)) << "the queue's destructor waits for the task that dropped it";
+  EXPECT_TRUE(ran.load());
+}
+
+TEST(Queue, EnqueueLeavesAQueueItsTaskFreesAlone) {
+  // The second task drops the last handle and may run before async()
+  // returns; async() must not touch the queue then (seen by the sanitizers).
+  for (int i = 0; i < 1000; ++i) {
+    auto holder = std::make_shared<std::optional<Queue>>(Queue::serial("com.lumaro.test.last"));
+    Semaphore done;
+    Queue& queue = **holder;
+    queue.async([] {});
+    queue.async([holder, &done] {
+      holder->reset();
+      done.signal();
+    });
+    ASSERT_TRUE(done.wait(kPatience));
+  }
+}
+
 TEST(Queue, AttributesAcceptRelativePrioritiesFromMinus15To0) {
   struct Case {
     int relativePriority;
@@ -225,18 +263,31 @@ TEST(Queue, NicenessFollowsClassAndRelativePriority) {
   }
 
   // Lowering a thread's priority is always allowed; raising it may be
-  // refused, and the queue then runs at the niceness it inherited.
+  // refused (root may, and so may a user the nice limit lets), and the queue
+  // then runs at the niceness it inherited. What this process may do is
+  // asked on a scratch thread, so the test holds from any starting niceness.
   const int inherited = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-  int observed = 100;
-  Queue::serial("com.lumaro.test.nice", QueueAttributes::make(Qos::kUtility, -15)).sync([&] {
-    observed = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-  });
-  EXPECT_EQ(observed, std::max(inherited, 9));
-  int interactive = 100;
-  Queue::serial("com.lumaro.test.urgent", QueueAttributes::make(Qos::kUserInteractive, 0)).sync([&] {
-    interactive = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-  });
-  EXPECT_LE(interactive, inherited);
+  auto reachable = [inherited](int nice) {
+    if (nice >= inherited) return true;
+    bool allowed = false;
+    std::thread([&] { allowed = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice) == 0; }).join();
+    return allowed;
+  };
+  struct Run {
+    Qos qos;
+    int relativePriority;
+    const char* label;
+  };
+  for (const Run& run : std::vector<Run>{{Qos::kUtility, -15, "com.lumaro.test.nice"},
+                                         {Qos::kUserInteractive, 0, "com.lumaro.test.urgent"}}) {
+    SCOPED_TRACE(run.label);
+    const int wanted = niceFor(run.qos, run.relativePriority);
+    int observed = 100;
+    Queue::serial(run.label, QueueAttributes::make(run.qos, run.relativePriority)).sync([&] {
+      observed = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    });
+    EXPECT_EQ(observed, reachable(wanted) ? wanted : inherited);
+  }
 }
 
 TEST(Queue, AfterRunsTheTaskOnceItsDelayHasPassed) {

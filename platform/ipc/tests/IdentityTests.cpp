@@ -138,5 +138,39 @@ TEST(IdentityRegistryTest, UidEntriesApplyWhenNoExecutableMatches) {
   EXPECT_FALSE(IdentityRegistry::lookup("/nowhere/program", 12345).has_value());
 }
 
+// An identity that names its user holds for its executable only under that
+// uid; entries without a uid keep matching as before.
+TEST(IdentityRegistryTest, AnIdentityThatNamesItsUserHoldsOnlyForThatUid) {
+  TempRoot root;
+  writeFile(IdentityRegistry::directory() / "named.json",
+            R"({"identities": [
+                {"executable": "/usr/libexec/agent", "uid": 4242, "signingIdentifier": "com.test.agent"},
+                {"executable": "/usr/bin/tool", "signingIdentifier": "com.test.tool"},
+                {"uid": 5151, "signingIdentifier": "com.test.user"}]})",
+            0644);
+  const std::string agent = (root.path() / "usr/libexec/agent").string();
+  const std::string tool = (root.path() / "usr/bin/tool").string();
+  struct Case {
+    std::string executable;
+    uid_t uid;
+    const char* signing;  // nullptr: no identity
+  };
+  const std::vector<Case> cases = {
+      {agent, 4242, "com.test.agent"},
+      {agent, 4243, nullptr},  // the agent's program under another user
+      {agent, 5151, nullptr},  // not even that user's own identity
+      {tool, 4243, "com.test.tool"},
+      {"/nowhere/program", 5151, "com.test.user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.executable + " as " + std::to_string(c.uid));
+    auto identity = IdentityRegistry::lookup(c.executable, c.uid);
+    ASSERT_EQ(identity.has_value(), c.signing != nullptr);
+    if (identity) {
+      EXPECT_EQ(identity->signingIdentifier, c.signing);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform::ipc

@@ -364,8 +364,9 @@ TEST(AdversarialClientTest, CalculatorSurvivesAndAMethodThatNeverAnswersIsReport
   const Interface calculator = calculatorInterface();
   for (const auto& m : calculator.methods())
     if (m.name != "stall:") options.skip.insert(m.name);
-  // The refusals must all come within it on a loaded machine; only the one
-  // case that reaches stall: waits it out.
+  // The bound is waited out once (the string that reaches stall:); it must
+  // also cover decoding the 15 MiB string, which a ThreadSanitizer build on
+  // a loaded machine takes well over a second for.
   options.bound = std::chrono::seconds(10);
   report = testing::AdversarialClient("com.test.calculator", options)
                .attack(calculatorInterface(), "add:to:reply:", {Value(1), Value(2)});

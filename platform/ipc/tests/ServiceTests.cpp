@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +91,23 @@ class Child {
   FILE* fOut = nullptr;
   bool fExited = false;
 };
+
+// Under a umask that lets the group write, the runtime folder the layer makes
+// is still 0755 (and so accepted): the service listens.
+TEST(ServiceTest, TheRuntimeFolderMadeUnderAGroupWritableUmaskIsAccepted) {
+  TempRoot root;
+  const mode_t saved = ::umask(002);
+  auto listener = Listener::forService("com.test.umask");
+  ::umask(saved);
+  ASSERT_NE(listener, nullptr);
+  for (auto folder = Listener::runtimeDirectory(); folder != root.path(); folder = folder.parent_path()) {
+    SCOPED_TRACE(folder.string());
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+  }
+  listener->cancel();
+}
 
 TEST(ServiceTest, SocketActivatedListenerServesLikeABoundOne) {
   for (bool activated : {false, true}) {

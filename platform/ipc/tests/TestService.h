@@ -48,8 +48,9 @@ struct TestService {
   }
   ~TestService() {
     if (listener) listener->cancel();
-    for (auto& c : connections.items()) c->cancel();
-    queue.sync([] {});  // the final events have run: nothing refers to this after
+    queue.sync([] {});  // the listener's events have run: no connection comes after
+    // Each connection's handlers have run their last: nothing refers to this after.
+    for (auto& c : connections.items()) c->cancelAndWait();
   }
 
   dispatch::Queue queue;
@@ -85,10 +86,7 @@ struct Client {
     });
     connection->resume();
   }
-  ~Client() {
-    connection->cancel();
-    queue.sync([] {});
-  }
+  ~Client() { connection->cancelAndWait(); }
   Connection* operator->() const { return connection.get(); }
   dispatch::Queue queue;
   std::shared_ptr<Connection> connection;

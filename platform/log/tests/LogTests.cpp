@@ -81,6 +81,27 @@ TEST_F(LogTest, CaptureSeesMessagesFromEveryThreadWithCategoryAndLevel) {
   }
 }
 
+// A writer killed in the middle of a line (here: the unfinished text of
+// another process) does not swallow the next line of the file.
+TEST_F(LogTest, FileSinkStartsOnANewLineAfterAnUnfinishedOne) {
+  const auto path = std::filesystem::temp_directory_path() / ("log-unfinished-" + std::to_string(getpid()));
+  { std::ofstream(path) << "2026-01-01 00:00:00.000000 1 other:general <Info> cut off"; }
+  lg::setFileSink(path);
+  lg::handle("com.orvane.test", "general").info("#u,first");
+  lg::handle("com.orvane.test", "general").info("#u,second");
+  lg::setFileSink({});
+  std::ifstream in(path);
+  std::string line, extra;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_TRUE(line.ends_with("cut off")) << line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_TRUE(line.ends_with("<Info> #u,first")) << line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_TRUE(line.ends_with("<Info> #u,second")) << line;
+  EXPECT_FALSE(std::getline(in, extra));
+  std::filesystem::remove(path);
+}
+
 TEST_F(LogTest, FileSinkHoldsOneLinePerMessage) {
   const auto path = std::filesystem::temp_directory_path() / ("log-sink-" + std::to_string(getpid()));
   std::filesystem::remove(path);

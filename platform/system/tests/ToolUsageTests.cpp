@@ -115,6 +115,7 @@ const std::vector<Tool> kTools = {
     {"consentctl", {"bogus", "x"}},
     {"consent-call", {"--bogus", "get-request-info", "r"}},
     {"consent-store-writer", {"store", "-3"}},
+    {"consent-impostor", {"bogus"}},
     {"lessonsnap-client", {"bogus"}},
     {"signonplug-driver", {"module.so"}},
     {"evalhost", {"plugin.so"}},

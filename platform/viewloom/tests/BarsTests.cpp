@@ -1,7 +1,7 @@
 #include "platform/viewloom/Bars.h"
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Runtime.h"
 #include "platform/axruntime/Safe.h"
 
@@ -22,9 +22,9 @@ TEST_F(BarsTest, ControlsHoldTheirTargetsWeaklyAndAnswerThemAsASet) {
   Value kept = make("QNObject");
   {
     Value gone = make("QNObject");
-    button.send("addTarget:action:forControlEvents:", kept, Value::selector("tap:"), vl::VLControlEventTouchUpInside);
-    button.send("addTarget:action:forControlEvents:", kept, Value::selector("other:"), vl::VLControlEventTouchUpInside);
-    button.send("addTarget:action:forControlEvents:", gone, Value::selector("tap:"), vl::VLControlEventTouchUpInside);
+    button.send("addTarget:action:forControlEvents:", kept, Value::selector("tap:"), vl::kControlEventActivated);
+    button.send("addTarget:action:forControlEvents:", kept, Value::selector("other:"), vl::kControlEventActivated);
+    button.send("addTarget:action:forControlEvents:", gone, Value::selector("tap:"), vl::kControlEventActivated);
     EXPECT_EQ(button.send("allTargets").send("count").unsignedValue(), 2u);
   }
   Value targets = button.send("allTargets");
@@ -49,9 +49,9 @@ TEST_F(BarsTest, ToolbarsItemsButtonsImagesAndStandardColours) {
   EXPECT_EQ(toolButton.send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitButton);
 
   Value image = make("VLImage");
-  custom.send("setImage:forState:", image, vl::VLControlStateNormal);
+  custom.send("setImage:forState:", image, vl::kControlStateDefault);
   custom.send("setImage:forState:", make("VLImage"), uint64_t{4});
-  EXPECT_EQ(custom.send("imageForState:", vl::VLControlStateNormal), image);
+  EXPECT_EQ(custom.send("imageForState:", vl::kControlStateDefault), image);
   EXPECT_EQ(custom.send("imageView").send("image"), image);
   EXPECT_TRUE(custom.send("imageForState:", uint64_t{1}).isNil());
 

@@ -1,7 +1,7 @@
 #include "platform/viewloom/Device.h"
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/MainBundle.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/Storage.h"
@@ -21,10 +21,10 @@ class DeviceTest : public ::testing::Test {
 
 TEST_F(DeviceTest, ScreenAndDeviceAreOnePerRuntime) {
   Value screen = AXSafeClassFromString("VLScreen").send("mainScreen");
-  EXPECT_EQ(screen.send("bounds").rectValue(), ZRRectMake(0, 0, 390, 844));
-  screen.send("setBounds:", ZRRectMake(0, 0, 100, 200));
+  EXPECT_EQ(screen.send("bounds").rectValue(), makeRect(0, 0, 390, 844));
+  screen.send("setBounds:", makeRect(0, 0, 100, 200));
   EXPECT_EQ(AXSafeClassFromString("VLScreen").send("mainScreen").send("bounds").rectValue(),
-            ZRRectMake(0, 0, 100, 200));
+            makeRect(0, 0, 100, 200));
 
   Value device = AXSafeClassFromString("VLDevice").send("currentDevice");
   EXPECT_EQ(device.send("userInterfaceIdiom").integerValue(), 0);

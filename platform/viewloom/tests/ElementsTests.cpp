@@ -1,7 +1,7 @@
 #include "platform/viewloom/Elements.h"
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Storage.h"
 
 #include <gtest/gtest.h>
@@ -26,18 +26,18 @@ class ElementsTest : public ::testing::Test {
 };
 
 TEST_F(ElementsTest, UserDefinedAttributesAreOnlyWhatWasSet) {
-  Value view = makeView("VLView", ZRRectMake(0, 0, 10, 10));
+  Value view = makeView("VLView", makeRect(0, 0, 10, 10));
   EXPECT_TRUE(view.send("accessibilityUserDefinedFrame").isNil());
   EXPECT_TRUE(view.send("accessibilityUserDefinedLabel").isNil());
-  view.send("setAccessibilityFrame:", ZRRectMake(1, 2, 3, 4));
+  view.send("setAccessibilityFrame:", makeRect(1, 2, 3, 4));
   view.send("setAccessibilityLabel:", "Set");
-  EXPECT_EQ(view.send("accessibilityUserDefinedFrame").rectValue(), ZRRectMake(1, 2, 3, 4));
+  EXPECT_EQ(view.send("accessibilityUserDefinedFrame").rectValue(), makeRect(1, 2, 3, 4));
   EXPECT_EQ(view.send("accessibilityUserDefinedLabel").stringOr(), "Set");
 }
 
 TEST_F(ElementsTest, AncestorsByAccessibilityParentAndBySuperview) {
-  Value outer = makeView("VLScrollView", ZRRectMake(0, 0, 100, 100));
-  Value inner = makeView("VLView", ZRRectMake(0, 0, 50, 50));
+  Value outer = makeView("VLScrollView", makeRect(0, 0, 100, 100));
+  Value inner = makeView("VLView", makeRect(0, 0, 50, 50));
   addSubview(outer, inner);
   Value element = make("VLAccessibilityElement", "initWithAccessibilityContainer:", {inner});
   EXPECT_TRUE(element.send("_accessibilityAncestorIsKindOf:", "VLScrollView").isEqual(outer));
@@ -48,13 +48,13 @@ TEST_F(ElementsTest, AncestorsByAccessibilityParentAndBySuperview) {
 }
 
 TEST_F(ElementsTest, SortedElementsWithinGoTopToBottomThenLeftToRight) {
-  Value root = makeView("VLView", ZRRectMake(0, 0, 300, 300));
-  Value group = makeView("VLView", ZRRectMake(0, 100, 300, 100));
-  addSubview(root, label("bottom", ZRRectMake(0, 250, 10, 10)));
+  Value root = makeView("VLView", makeRect(0, 0, 300, 300));
+  Value group = makeView("VLView", makeRect(0, 100, 300, 100));
+  addSubview(root, label("bottom", makeRect(0, 250, 10, 10)));
   addSubview(root, group);
-  addSubview(group, label("right", ZRRectMake(200, 0, 10, 10)));
-  addSubview(group, label("left", ZRRectMake(0, 0, 10, 10)));
-  Value hidden = label("hidden", ZRRectMake(0, 0, 10, 10));
+  addSubview(group, label("right", makeRect(200, 0, 10, 10)));
+  addSubview(group, label("left", makeRect(0, 0, 10, 10)));
+  Value hidden = label("hidden", makeRect(0, 0, 10, 10));
   hidden.send("setHidden:", true);
   addSubview(root, hidden);
   std::vector<std::string> texts;
@@ -93,9 +93,9 @@ TEST_F(ElementsTest, UnregisterDropsFocusAndClearChildrenDropsTheCache) {
 }
 
 TEST_F(ElementsTest, HitTestFindsTheFrontMostElementUnderThePoint) {
-  Value root = makeView("VLView", ZRRectMake(10, 10, 200, 200));
-  Value back = label("back", ZRRectMake(0, 0, 100, 100));
-  Value front = label("front", ZRRectMake(50, 50, 100, 100));
+  Value root = makeView("VLView", makeRect(10, 10, 200, 200));
+  Value back = label("back", makeRect(0, 0, 100, 100));
+  Value front = label("front", makeRect(50, 50, 100, 100));
   addSubview(root, back);
   addSubview(root, front);
   EXPECT_TRUE(root.send("_accessibilityHitTest:withEvent:", ZRPoint{60, 60}, Value()).isEqual(front));
@@ -111,14 +111,14 @@ TEST_F(ElementsTest, PointPathsBoundTheirPointsAndArcsTheirCircle) {
   path.send("addLineToPoint:", ZRPoint{30, 5});
   path.send("addLineToPoint:", ZRPoint{-5, 20});
   path.send("closePath");
-  EXPECT_EQ(path.send("bounds").rectValue(), ZRRectMake(-5, 5, 35, 35));
+  EXPECT_EQ(path.send("bounds").rectValue(), makeRect(-5, 5, 35, 35));
   EXPECT_EQ(arrayItems(path.send("points")).size(), 3u);
   EXPECT_TRUE(path.send("isClosed").boolValue());
 
   Value arc = Value(fRuntime->findClass("VLBezierPath"))
                   .send("bezierPathWithArcCenter:radius:startAngle:endAngle:clockwise:", ZRPoint{50, 50}, 20.0, 0.0,
                         6.283185307179586, true);
-  EXPECT_EQ(arc.send("bounds").rectValue(), ZRRectMake(30, 30, 40, 40));
+  EXPECT_EQ(arc.send("bounds").rectValue(), makeRect(30, 30, 40, 40));
   EXPECT_EQ(arc.send("kind").stringOr(), "arc");
 }
 
@@ -127,7 +127,7 @@ TEST_F(ElementsTest, PointsFromTextAndContainment) {
   EXPECT_EQ(ZRPointFromString("{1,2}"), (ZRPoint{1, 2}));
   EXPECT_EQ(ZRPointFromString("12, 3"), ZRPoint{});
   EXPECT_EQ(ZRPointFromString("{1, 2"), ZRPoint{});
-  const ZRRect r = ZRRectMake(0, 0, 10, 10);
+  const ZRRect r = makeRect(0, 0, 10, 10);
   EXPECT_TRUE(ZRRectContainsPoint(r, {0, 0}));
   EXPECT_FALSE(ZRRectContainsPoint(r, {10, 5}));
   EXPECT_FALSE(ZRRectContainsPoint(r, {5, 10}));

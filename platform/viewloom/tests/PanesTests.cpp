@@ -1,7 +1,7 @@
 #include "platform/viewloom/Panes.h"
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Strings.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +21,9 @@ class PaneSupportTest : public ::testing::Test {
 };
 
 TEST_F(PaneSupportTest, PointsConvertIntoAnotherViewsCoordinates) {
-  const Value root = makeView("VLView", ZRRectMake(0, 0, 200, 200));
-  const Value box = makeView("VLView", ZRRectMake(50, 50, 100, 100));
-  const Value inner = makeView("VLView", ZRRectMake(10, 10, 20, 20));
+  const Value root = makeView("VLView", makeRect(0, 0, 200, 200));
+  const Value box = makeView("VLView", makeRect(50, 50, 100, 100));
+  const Value inner = makeView("VLView", makeRect(10, 10, 20, 20));
   addSubview(root, box);
   addSubview(box, inner);
   EXPECT_EQ(inner.send("convertPoint:toView:", ZRPoint{1, 2}, root).pointValue(), (ZRPoint{61, 62}));
@@ -31,10 +31,10 @@ TEST_F(PaneSupportTest, PointsConvertIntoAnotherViewsCoordinates) {
 }
 
 TEST_F(PaneSupportTest, DescendantsAreVisitedDepthFirstAndOrderedByGeometry) {
-  const Value root = makeView("VLView", ZRRectMake(0, 0, 300, 300));
-  const Value a = makeView("VLView", ZRRectMake(0, 100, 50, 20));
-  const Value a1 = makeView("VLView", ZRRectMake(0, 0, 10, 10));
-  const Value b = makeView("VLView", ZRRectMake(0, 0, 50, 20));
+  const Value root = makeView("VLView", makeRect(0, 0, 300, 300));
+  const Value a = makeView("VLView", makeRect(0, 100, 50, 20));
+  const Value a1 = makeView("VLView", makeRect(0, 0, 10, 10));
+  const Value b = makeView("VLView", makeRect(0, 0, 50, 20));
   addSubview(root, a);
   addSubview(a, a1);
   addSubview(root, b);
@@ -46,30 +46,30 @@ TEST_F(PaneSupportTest, DescendantsAreVisitedDepthFirstAndOrderedByGeometry) {
   EXPECT_EQ(seen, (std::vector<Value>{a, a1, b}));
   EXPECT_EQ(a.send("accessibilityCompareGeometry:", b).integerValue(), 1);   // lower on screen
   EXPECT_EQ(b.send("accessibilityCompareGeometry:", a).integerValue(), -1);
-  const Value right = makeView("VLView", ZRRectMake(60, 100, 50, 20));
+  const Value right = makeView("VLView", makeRect(60, 100, 50, 20));
   EXPECT_EQ(a.send("accessibilityCompareGeometry:", right).integerValue(), -1);  // same row, further left
   EXPECT_EQ(a.send("accessibilityCompareGeometry:", a).integerValue(), 0);
 }
 
 TEST_F(PaneSupportTest, ElementBoundsAreInTheContainersCoordinates) {
-  const Value view = makeView("VLView", ZRRectMake(10, 20, 300, 100));
+  const Value view = makeView("VLView", makeRect(10, 20, 300, 100));
   const Value element = make("VLAccessibilityElement", "initWithAccessibilityContainer:", {view});
   EXPECT_EQ(element.send("accessibilityFrame").rectValue(), ZRRect{});
-  element.send("setBounds:", ZRRectMake(50, 0, 50, 100));
-  EXPECT_EQ(element.send("bounds").rectValue(), ZRRectMake(50, 0, 50, 100));
-  EXPECT_EQ(element.send("accessibilityFrame").rectValue(), ZRRectMake(60, 20, 50, 100));
-  element.send("setAccessibilityFrame:", ZRRectMake(1, 2, 3, 4));
-  EXPECT_EQ(element.send("accessibilityFrame").rectValue(), ZRRectMake(1, 2, 3, 4));
+  element.send("setBounds:", makeRect(50, 0, 50, 100));
+  EXPECT_EQ(element.send("bounds").rectValue(), makeRect(50, 0, 50, 100));
+  EXPECT_EQ(element.send("accessibilityFrame").rectValue(), makeRect(60, 20, 50, 100));
+  element.send("setAccessibilityFrame:", makeRect(1, 2, 3, 4));
+  EXPECT_EQ(element.send("accessibilityFrame").rectValue(), makeRect(1, 2, 3, 4));
 }
 
 TEST_F(PaneSupportTest, AnAggregateElementIsFramedByTheElementsItStandsFor) {
-  const Value a = makeView("VLLabel", ZRRectMake(10, 10, 50, 20));
-  const Value b = makeView("VLLabel", ZRRectMake(10, 40, 80, 20));
+  const Value a = makeView("VLLabel", makeRect(10, 10, 50, 20));
+  const Value b = makeView("VLLabel", makeRect(10, 40, 80, 20));
   const Value aggregate = ax::make("VLAccessibilityAggregateElement", "initWithAccessibilityContainer:representedElements:",
                                    {a, ax::makeArray({a, b})});
   EXPECT_EQ(aggregate.send("accessibilityContainer"), a);
   EXPECT_EQ(arrayItems(aggregate.send("representedElements")), (std::vector<Value>{a, b}));
-  EXPECT_EQ(aggregate.send("accessibilityFrame").rectValue(), ZRRectMake(10, 10, 80, 50));
+  EXPECT_EQ(aggregate.send("accessibilityFrame").rectValue(), makeRect(10, 10, 80, 50));
 }
 
 TEST_F(PaneSupportTest, LabelsCarryAttributedTextAndTablesAFooter) {

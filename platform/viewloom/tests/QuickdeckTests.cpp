@@ -1,7 +1,7 @@
 #include "platform/viewloom/Quickdeck.h"
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 
 #include <gtest/gtest.h>
@@ -41,13 +41,13 @@ TEST_F(QuickdeckSupportTest, ShownDurationsReadAsWords) {
 
 TEST_F(QuickdeckSupportTest, ModuleActionsFollowTheModuleAndItsContainer) {
   ClassBuilder("FakeModuleController", "VLViewController")
-      .property("expandable", "B")
-      .method("_accessibilityQuickdeckShouldExpandContentModule", "B",
+      .property("expandable", "bool")
+      .method("_accessibilityQuickdeckShouldExpandContentModule", "bool()",
               [](Call& c) -> Value { return c.self().send("expandable"); });
   ClassBuilder("FakeContainerController", "VLViewController")
-      .property("expanded", "B", "isExpanded")
-      .method("expandModule", "v", [](Call& c) -> Value { return c.self().send("setExpanded:", true); })
-      .method("dismissExpandedModuleAnimated:", "vB", [](Call& c) -> Value { return c.self().send("setExpanded:", false); });
+      .property("expanded", "bool", "isExpanded")
+      .method("expandModule", "void()", [](Call& c) -> Value { return c.self().send("setExpanded:", true); })
+      .method("dismissExpandedModuleAnimated:", "void(bool)", [](Call& c) -> Value { return c.self().send("setExpanded:", false); });
   Value container = make("FakeContainerController");
   Value module = make("FakeModuleController");
   vl::addSubview(container.send("view"), module.send("view"));
@@ -99,14 +99,14 @@ TEST_F(QuickdeckSupportTest, StoredTraitsAreTheValueSetNotABlocksAnswer) {
 }
 
 TEST_F(QuickdeckSupportTest, PathsAlertsAndHashTables) {
-  Value root = makeView("VLView", ZRRectMake(100, 200, 300, 300));
-  Value view = makeView("VLView", ZRRectMake(10, 20, 50, 80));
+  Value root = makeView("VLView", makeRect(100, 200, 300, 300));
+  Value view = makeView("VLView", makeRect(10, 20, 50, 80));
   vl::addSubview(root, view);
   Value circle = view.send("_accessibilityCirclePathBasedOnBoundsWidth");
-  EXPECT_EQ(circle.send("bounds").rectValue(), ZRRectMake(110, 220, 50, 50));
-  Value pill = AXSafeClassFromString("VLBezierPath").send("_bezierPathWithPillRect:cornerRadius:", ZRRectMake(0, 0, 50, 80), 12.0);
+  EXPECT_EQ(circle.send("bounds").rectValue(), makeRect(110, 220, 50, 50));
+  Value pill = AXSafeClassFromString("VLBezierPath").send("_bezierPathWithPillRect:cornerRadius:", makeRect(0, 0, 50, 80), 12.0);
   Value onScreen = VLAccessibilityConvertPathToScreenCoordinates(pill, view);
-  EXPECT_EQ(onScreen.send("bounds").rectValue(), ZRRectMake(110, 220, 50, 80));
+  EXPECT_EQ(onScreen.send("bounds").rectValue(), makeRect(110, 220, 50, 80));
   EXPECT_EQ(onScreen.send("cornerRadius").doubleValue(), 12.0);
   EXPECT_EQ(onScreen.send("kind").stringOr(), "pill");
 

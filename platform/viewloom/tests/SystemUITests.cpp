@@ -1,7 +1,7 @@
 #include "platform/viewloom/SystemUI.h"
 
 #include "platform/axruntime/Bundle.h"
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/HostBundles.h"
 #include "platform/axruntime/Locale.h"
 #include "platform/axruntime/MainQueue.h"
@@ -33,7 +33,7 @@ class SystemUITest : public ::testing::Test {
 
 TEST_F(SystemUITest, RepeatingTimerFiresEachIntervalUntilInvalidated) {
   int fired = 0;
-  ClassBuilder("Target").method("tick", "v", [&](Call&) -> Value {
+  ClassBuilder("Target").method("tick", "void()", [&](Call&) -> Value {
     ++fired;
     return {};
   });
@@ -56,7 +56,7 @@ TEST_F(SystemUITest, RepeatingTimerFiresEachIntervalUntilInvalidated) {
 
 TEST_F(SystemUITest, OneShotTimerThatNobodyKeepsStillFiresOnce) {
   int fired = 0;
-  ClassBuilder("Target").method("tick:", "v@", [&](Call& c) -> Value {
+  ClassBuilder("Target").method("tick:", "void(object)", [&](Call& c) -> Value {
     EXPECT_TRUE(c.arg(0).isKindOfClass("QNTimer"));
     ++fired;
     return {};

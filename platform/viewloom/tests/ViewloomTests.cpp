@@ -1,6 +1,6 @@
 #include "platform/viewloom/Viewloom.h"
 
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 #include "platform/axruntime/Safe.h"
 #include "platform/axruntime/SafeCategory.h"
 #include "platform/axruntime/ValidationManager.h"
@@ -44,7 +44,7 @@ TEST_F(ViewloomTest, ToolkitDefaultsAndAttributesSetOnAnObject) {
 
 TEST_F(ViewloomTest, SuperOfACategoryAnswersTheAttributeSetOnTheObject) {
   SafeCategoryBuilder("VLViewTestAccessibility", "VLView")
-      .method("accessibilityTraits", "Q", [](Call& c) -> Value {
+      .method("accessibilityTraits", "uint64()", [](Call& c) -> Value {
         return c.super().unsignedValue() | VLAccessibilityTraitButton;
       });
   ValidationManager::sharedInstance().installSafeCategory("VLViewTestAccessibility", true);
@@ -57,14 +57,14 @@ TEST_F(ViewloomTest, SuperOfACategoryAnswersTheAttributeSetOnTheObject) {
 }
 
 TEST_F(ViewloomTest, FramesConvertToScreenThroughSuperviewsAndScrollOffsets) {
-  Value window = makeView("VLView", ZRRectMake(0, 20, 320, 480));
-  Value scroll = makeView("VLScrollView", ZRRectMake(10, 10, 300, 400));
-  Value child = makeView("VLLabel", ZRRectMake(5, 100, 50, 20));
+  Value window = makeView("VLView", makeRect(0, 20, 320, 480));
+  Value scroll = makeView("VLScrollView", makeRect(10, 10, 300, 400));
+  Value child = makeView("VLLabel", makeRect(5, 100, 50, 20));
   addSubview(window, scroll);
   addSubview(scroll, child);
   scroll.send("setContentOffset:", ZRPoint{0, 40});
-  EXPECT_EQ(child.send("accessibilityFrame").rectValue(), ZRRectMake(15, 90, 50, 20));
-  EXPECT_EQ(child.send("convertRect:toView:", ZRRectMake(0, 0, 1, 1), window).rectValue(), ZRRectMake(15, 70, 1, 1));
+  EXPECT_EQ(child.send("accessibilityFrame").rectValue(), makeRect(15, 90, 50, 20));
+  EXPECT_EQ(child.send("convertRect:toView:", makeRect(0, 0, 1, 1), window).rectValue(), makeRect(15, 70, 1, 1));
   EXPECT_TRUE(child.send("window").isEqual(window));
   EXPECT_TRUE(child.send("_accessibilityIsDescendantOfElement:", scroll).boolValue());
   child.send("removeFromSuperview");
@@ -81,7 +81,7 @@ TEST_F(ViewloomTest, ElementsHoldTheirContainerWeaklyAndViewControllersLoadOnce)
   EXPECT_TRUE(element.send("accessibilityContainer").isNil());
 
   int loads = 0;
-  ClassBuilder("TestController", "VLTableViewController").method("viewDidLoad", "v", [&](Call&) -> Value {
+  ClassBuilder("TestController", "VLTableViewController").method("viewDidLoad", "void()", [&](Call&) -> Value {
     ++loads;
     return {};
   });
@@ -95,7 +95,7 @@ TEST_F(ViewloomTest, ElementsHoldTheirContainerWeaklyAndViewControllersLoadOnce)
 
 TEST_F(ViewloomTest, CustomActionsLabelKeyValuesAndFocus) {
   int performed = 0;
-  ClassBuilder("Target").method("_axGrow", "B", [&](Call&) -> Value {
+  ClassBuilder("Target").method("_axGrow", "bool()", [&](Call&) -> Value {
     ++performed;
     return true;
   });
@@ -110,7 +110,7 @@ TEST_F(ViewloomTest, CustomActionsLabelKeyValuesAndFocus) {
   target = Value();
   EXPECT_FALSE(action.send("perform").boolValue()) << "the target is held weakly";
 
-  ClassBuilder("Titled", "VLView").property("title", "@").property("subtitle", "@").property("badge", "VLLabel");
+  ClassBuilder("Titled", "VLView").property("title", "object").property("subtitle", "object").property("badge", "VLLabel");
   Value titled = makeView("Titled", {});
   titled.send("setTitle:", "Wi-Fi");
   titled.send("setSubtitle:", "Home");
@@ -210,8 +210,8 @@ TEST_F(ViewloomTest, ALinkSubelementKeepsItsRange) {
 namespace {
 
 TEST_F(ViewloomTest, PointsConvertBetweenViewsAndHitTheirBounds) {
-  Value outer = makeView("VLView", ax::ZRRectMake(10, 20, 300, 300));
-  Value inner = makeView("VLView", ax::ZRRectMake(5, 5, 50, 40));
+  Value outer = makeView("VLView", ax::makeRect(10, 20, 300, 300));
+  Value inner = makeView("VLView", ax::makeRect(5, 5, 50, 40));
   addSubview(outer, inner);
   const ax::ZRPoint p = inner.send("convertPoint:fromView:", ax::ZRPoint{30, 25}, outer).pointValue();
   EXPECT_EQ(p, (ax::ZRPoint{25, 20}));
@@ -227,9 +227,9 @@ TEST_F(ViewloomTest, PointsConvertBetweenViewsAndHitTheirBounds) {
 namespace {
 
 TEST_F(ViewloomTest, ScrollToVisibleMovesTheNearestScrollParent) {
-  Value scroll = makeView("VLScrollView", ZRRectMake(0, 0, 100, 100));
-  Value content = makeView("VLView", ZRRectMake(0, 0, 100, 1000));
-  Value row = makeView("VLView", ZRRectMake(0, 400, 100, 50));
+  Value scroll = makeView("VLScrollView", makeRect(0, 0, 100, 100));
+  Value content = makeView("VLView", makeRect(0, 0, 100, 1000));
+  Value row = makeView("VLView", makeRect(0, 400, 100, 50));
   addSubview(scroll, content);
   addSubview(content, row);
   EXPECT_TRUE(row.send("_accessibilityScrollToVisible").boolValue());
@@ -240,19 +240,19 @@ TEST_F(ViewloomTest, ScrollToVisibleMovesTheNearestScrollParent) {
 }
 
 TEST_F(ViewloomTest, ScrollRectToVisibleAndWindowCoordinates) {
-  Value window = makeView("VLView", ZRRectMake(0, 0, 320, 480));
-  Value scroll = makeView("VLScrollView", ZRRectMake(0, 100, 320, 200));
-  Value label = makeView("VLView", ZRRectMake(10, 500, 100, 20));
+  Value window = makeView("VLView", makeRect(0, 0, 320, 480));
+  Value scroll = makeView("VLScrollView", makeRect(0, 100, 320, 200));
+  Value label = makeView("VLView", makeRect(10, 500, 100, 20));
   addSubview(window, scroll);
   addSubview(scroll, label);
   EXPECT_TRUE(label.send("_accessibilityWindow").isEqual(window));
   const Value element = ax::alloc("VLAccessibilityElement").send("initWithAccessibilityContainer:", label);
   EXPECT_TRUE(element.send("_accessibilityWindow").isEqual(window)) << "the container's window";
   const ZRRect onScreen = label.send("accessibilityFrame").rectValue();
-  EXPECT_EQ(scroll.send("convertRect:fromWindow:", onScreen, Value()).rectValue(), ZRRectMake(10, 500, 100, 20));
-  scroll.send("scrollRectToVisible:animated:", ZRRectMake(10, 500, 100, 20), false);
+  EXPECT_EQ(scroll.send("convertRect:fromWindow:", onScreen, Value()).rectValue(), makeRect(10, 500, 100, 20));
+  scroll.send("scrollRectToVisible:animated:", makeRect(10, 500, 100, 20), false);
   EXPECT_EQ(scroll.send("contentOffset").pointValue(), (ZRPoint{0, 320}));
-  scroll.send("scrollRectToVisible:animated:", ZRRectMake(0, 0, 10, 10), false);
+  scroll.send("scrollRectToVisible:animated:", makeRect(0, 0, 10, 10), false);
   EXPECT_EQ(scroll.send("contentOffset").pointValue(), (ZRPoint{0, 0}));
 }
 

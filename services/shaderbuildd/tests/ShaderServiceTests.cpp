@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/dispatch/Semaphore.h"
 #include "platform/ipc/Zyphlink.h"
 #include "platform/ipc/testing/AdversarialClient.h"
 #include "platform/ipc/testing/ServiceProcess.h"
@@ -198,13 +200,16 @@ TEST_F(ShaderServiceTest, HangAnswersErrorThreeAndEnds) {
 TEST_F(ShaderServiceTest, HangAfterTheCompilersReplySendsNoSecondReply) {
   installCompiler();
   start({"FGL_HANG_TIMER_LENGTH_IN_SECONDS=1"});
-  int messages = 0;
-  fConnection->setEventHandler([&](const platform::ipc::Event& e) { messages += e.isMessage() ? 1 : 0; });
+  std::atomic<int> messages{0};
+  platform::dispatch::Semaphore ended;  // after what the service sent before it went
+  fConnection->setEventHandler([&](const platform::ipc::Event& e) { e.isMessage() ? void(++messages) : ended.signal(); });
   auto reply = request(compile("reply-then-sleep:20000"));
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->uint64("error"), 0u);
   EXPECT_EQ(waitForExit(), SIGABRT);
-  EXPECT_EQ(messages, 0);
+  EXPECT_TRUE(ended.wait(30'000'000'000));
+  fConnection->cancelAndWait();  // its handler refers to this test's locals
+  EXPECT_EQ(messages.load(), 0);
   EXPECT_NE(log().find("hung while serving (unknown client). Timeout type was Environment Variable"), std::string::npos);
 }
 

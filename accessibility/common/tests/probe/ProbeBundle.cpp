@@ -14,7 +14,7 @@ using namespace ax;
 
 // Runs first and fails once: ProbeLateBase is registered after it.
 AX_PLUGIN_CLASSES(registerRetried) {
-  PlainCategory("ProbeHost").method("probeLabel", "@", [](Call& c) -> Value {
+  PlainCategory("ProbeHost").method("probeLabel", "object()", [](Call& c) -> Value {
     return "plain+" + c.super().stringOr();
   });
   ClassBuilder("ProbeLate", "ProbeLateBase");
@@ -23,13 +23,13 @@ AX_PLUGIN_CLASSES(registerRetried) {
 AX_PLUGIN_CLASSES(registerLateBase) { ClassBuilder("ProbeLateBase"); }
 
 AX_PLUGIN_CLASSES(registerOnAbsentClass) {
-  PlainCategory("ProbeAbsentHostClass").method("probeLabel", "@", [](Call&) -> Value { return "absent"; });
+  PlainCategory("ProbeAbsentHostClass").method("probeLabel", "object()", [](Call&) -> Value { return "absent"; });
   ClassBuilder("ProbeAfterAbsent");
 }
 
 AX_PLUGIN_CLASSES(registerGlue) {
   plugin::defineGlueClass({"AXLoaderProbeGlue", [] { throw 9; }});
-  ClassBuilder("AXLoaderProbeGlue").classMethod("accessibilityBundles", "@", [](Call&) -> Value {
+  ClassBuilder("AXLoaderProbeGlue").classMethod("accessibilityBundles", "object()", [](Call&) -> Value {
     throw std::string("no bundles");
   });
   plugin::defineGlueClass({"AXLoaderProbeSecondGlue", [] {

@@ -31,7 +31,7 @@ AX_PLUGIN_CLASSES(registerGlue) {
                                plugin::performValidations(
                                    {plugin::validationHandler([](ValidationManager& m) {
                                       m.validateClass("SampleHost");
-                                      m.validateClassHasInstanceMethod("SampleHost", "missingMember", {"@", nullptr});
+                                      m.validateClassHasInstanceMethod("SampleHost", "missingMember", {"object", nullptr});
                                     }),
                                     plugin::preValidationHandler("Sample AX", "Sample", false),
                                     {},
@@ -59,19 +59,19 @@ AX_PLUGIN_CLASSES(registerGlue) {
 AX_PLUGIN_CLASSES(registerCategories) {
   SafeCategoryBuilder("SampleHostAccessibility", "SampleHost")
       .validations([](ValidationManager& m) { m.validateClassHasInstanceVariable("SampleHost", "_title", "QNString"); })
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; })
-      .method("accessibilityLabel", "@", [](Call& c) -> Value {
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; })
+      .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         // A missing member reads nil and leaves its part out.
         return __VLAXStringForVariables({localized("sample.label"), c.self().safeStringForKey("_title"),
                                          c.self().safeStringForKey("missingMember"),
                                          localizedFromMissingBundle("sample.label")});
       });
   SafeCategoryBuilder("MissingHostAccessibility", "MissingHost")
-      .method("isAccessibilityElement", "B", [](Call&) -> Value { return true; });
+      .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return true; });
   SafeCategoryBuilder("SampleOtherAccessibility", "SampleHost")
-      .method("accessibilityHint", "@", [](Call& c) -> Value { return "hint(" + c.super().stringOr() + ")"; });
+      .method("accessibilityHint", "object()", [](Call& c) -> Value { return "hint(" + c.super().stringOr() + ")"; });
   SafeCategoryBuilder("SampleUnusedAccessibility", "SampleHost")
-      .method("accessibilityValue", "@", [](Call&) -> Value { return "never"; });
+      .method("accessibilityValue", "object()", [](Call&) -> Value { return "never"; });
 }
 
 }  // namespace

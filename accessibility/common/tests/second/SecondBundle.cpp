@@ -16,7 +16,7 @@ Value localized(const Value& key) {
 
 AX_PLUGIN_CLASSES(registerSecond) {
   plugin::defineGlueClass({"AXPatternSecondGlue", [] {}});
-  PlainCategory("QNObject").method("_axSecondHelper", "@", [](Call&) -> Value { return localized("sample.label"); });
+  PlainCategory("QNObject").method("_axSecondHelper", "object()", [](Call&) -> Value { return localized("sample.label"); });
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/axruntime/Foundation.h"
+#include "platform/axruntime/Basekit.h"
 
 #include "platform/axruntime/Runtime.h"
 
