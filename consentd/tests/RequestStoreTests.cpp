@@ -318,8 +318,11 @@ TEST_F(RequestStoreTest, KilledWriterLeavesAWholeFile) {
 }
 
 TEST(RequestStoreSharedTest, SharedStoreLivesInTheUsersApplicationSupport) {
-  TempRoot root;
+  // The shared store keeps the folder of its first use for the process, so
+  // the root of that use lives as long (a repeated run finds its file there).
+  static TempRoot root;
   RequestStore& store = RequestStore::sharedStore();
+  ::unsetenv("LUMARO_ROOT");  // as any other test's root does when it ends
   EXPECT_EQ(&store, &RequestStore::sharedStore());
   store.storeRequestWithItemIdentifier("i", "r");
   store.flush();

@@ -353,9 +353,14 @@ TEST_F(ServerCallTest, RequestLogIsBoundedAndNeverHoldsSecrets) {
   for (const auto& message : capture.messages())
     for (const char* secret : {"hunter2", "touch-token-xyz", "auth-abc"}) EXPECT_EQ(message.find(secret), std::string::npos) << message;
 
+  // The limit lasts for the process: the next test (or a repeat) gets the old one back.
+  const size_t limit = PVMEphemeralDefaults::harLoggingItemLimit();
   PVMEphemeralDefaults::setHARLoggingItemLimit(2);
-  ASSERT_TRUE(FamilyPermissionService::updateRequest(kCaller, "r", 0, kPasswordUser).ok());
-  EXPECT_EQ(URLSession::sharedSession()->harLog().entries().size(), 2u);
+  const bool updated = FamilyPermissionService::updateRequest(kCaller, "r", 0, kPasswordUser).ok();
+  const size_t kept = URLSession::sharedSession()->harLog().entries().size();
+  PVMEphemeralDefaults::setHARLoggingItemLimit(limit);
+  ASSERT_TRUE(updated);
+  EXPECT_EQ(kept, 2u);
 }
 
 TEST_F(ServerCallTest, ServerDialogIsShownBeforeTheCallFinishes) {

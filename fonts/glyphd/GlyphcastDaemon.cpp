@@ -83,8 +83,24 @@ bool GlyphcastDaemon::listenerShouldAcceptNewConnection(const std::shared_ptr<pl
   });
   connection->setEventHandler([](const platform::ipc::Event&) {});
   handler->setClientConnection(connection);
+  {
+    std::lock_guard lock(fConnectionsMutex);
+    std::erase_if(fConnections, [](const std::weak_ptr<platform::ipc::Connection>& c) { return c.expired(); });
+    fConnections.push_back(connection);
+  }
   connection->resume();
   return true;
+}
+
+void GlyphcastDaemon::stopServing() {
+  if (fListener) fListener->cancel();
+  std::vector<std::weak_ptr<platform::ipc::Connection>> connections;
+  {
+    std::lock_guard lock(fConnectionsMutex);
+    connections.swap(fConnections);
+  }
+  for (const auto& weak : connections)
+    if (auto connection = weak.lock()) connection->cancel();
 }
 
 void GlyphcastDaemon::setupUserInstalledFonts(const platform::ipc::AuditToken& forToken,

@@ -94,6 +94,11 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
   bool setupForZyphlinkService();
   // Sets up and keeps a new client connection (listener's queue).
   bool listenerShouldAcceptNewConnection(const std::shared_ptr<platform::ipc::Connection>& connection);
+  // Cancels the listener and every client connection it kept. Their handlers
+  // hold the daemon, so an owner that lets a daemon go (a test) ends them
+  // first: otherwise the old daemon goes on serving the process's clients
+  // over the store its owner has destroyed.
+  void stopServing();
   // The set-up of a check-in (any queue but mainHandlerQueue; waits on it).
   void setupUserInstalledFonts(const platform::ipc::AuditToken& forToken,
                                const platform::ipc::AuditToken& capabilitiesToken, bool hasEnumeration,
@@ -278,6 +283,8 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
   const platform::dispatch::Queue fListenerQueue;
   const platform::dispatch::Queue fSubscriptionSupportQueue;
   std::shared_ptr<platform::ipc::Listener> fListener;
+  std::mutex fConnectionsMutex;
+  std::vector<std::weak_ptr<platform::ipc::Connection>> fConnections;  // guarded by fConnectionsMutex
 
   std::recursive_mutex fUserFontsMutex;
   platform::Dictionary fUserFontsInfo;  // guarded by fUserFontsMutex

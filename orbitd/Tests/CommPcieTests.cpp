@@ -171,6 +171,7 @@ TEST_F(CommPcieTest, StatusEventsCallTheExitCallbackOnceWithTheirReason) {
 
 TEST_F(CommPcieTest, WriteErrorsEndTheProcessAfterTheExitCallbackHasRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TemporaryFolderScope scratch;  // the dying children's settings folders go inside it
   auto pcie = make();
   ASSERT_TRUE(pcie->open());
   link->writeStatus = 0xe00002c0;

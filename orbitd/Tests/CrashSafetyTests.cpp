@@ -70,6 +70,14 @@ TEST(CrashSafetyTest, StoreLoadsOldOrNewContentAfterSigkillDuringFlushingSession
         client.send(OrbitdTestClient::request(Request::START));
         client.send(OrbitdTestClient::request(Request::STOP));
       }
+      // Killed at a random point once this round's sessions have flushed
+      // the store at least once (a loaded machine may take long to get there).
+      ASSERT_TRUE(DaemonHarness::waitFor([&] {
+        const std::vector<json> sofar = daemon.trace();
+        for (size_t i = traceSeen; i < sofar.size(); ++i)
+          if (sofar[i].is_object() && sofar[i].value("name", "") == "nvStorage.flushPermanent") return true;
+        return false;
+      }, 120));
       std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 300));
       daemon.signalDaemon(SIGKILL);
       ASSERT_TRUE(daemon.waitDaemonExit());
@@ -102,7 +110,7 @@ TEST(CrashSafetyTest, StoreLoadsOldOrNewContentAfterSigkillDuringFlushingSession
         << (candidates.size() > 1 ? " or the one being flushed \"" + candidates.back() + "\"" : "");
     loaded = now;
   }
-  EXPECT_GT(flushesDone, kRounds) << "the sessions must flush the store";
+  EXPECT_GE(flushesDone, kRounds) << "the sessions must flush the store";
   EXPECT_FALSE(loaded.empty());
   std::cout << "[crash] " << kRounds << " kills, " << flushesDone << " completed flushes, " << flushesCut
             << " kills with a flush under way" << std::endl;

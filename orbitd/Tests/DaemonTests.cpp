@@ -7,13 +7,17 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "orbitd/Tests/DaemonHarness.h"
+#include "orbitd/Tests/OrbitdTestClient.h"
 
 using nlohmann::json;
+using proto::orbitd::Request;
 
 namespace {
 
@@ -246,15 +250,33 @@ TEST(DaemonTest, ExitRequestAnswersAndEnds) {
   DaemonHarness daemon(1);
   daemon.startDaemon();
   ASSERT_TRUE(daemon.waitForSocket());
-  std::filesystem::path out;
-  daemon.startClient({"--no-greeting", "--hold", R"({"type":"BUILD_DEVICE"})",
-                      R"({"type":"EXIT","exit_message":{"reason":"client asked"}})"},
-                     out);
-  EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
-  const auto answers = responses(DaemonHarness::readLines(out));
-  ASSERT_EQ(answers.size(), 2u);
-  EXPECT_EQ(answers[1].value("request_type", ""), "EXIT");
-  EXPECT_EQ(answers[1].value("result_code", ""), "kSuccess");
+  ::setenv("LUMARO_ROOT", daemon.root().path().c_str(), 1);
+  std::mutex mutex;
+  std::optional<int> exitResult;
+  {
+    OrbitdTestClient client(false, [&](const proto::orbitd::Response& response) {
+      std::lock_guard lock(mutex);
+      if (response.request_type() == Request::EXIT) exitResult = response.result_code();
+    });
+    // The receive queue's EXIT backstop counts its second from the request's
+    // arrival: the device is built (and answered) first, so that second holds
+    // only the exit's own work, not a build queued before it.
+    client.send(OrbitdTestClient::request(Request::BUILD_DEVICE));
+    ASSERT_TRUE(client.waitUntil([](const auto& t) { return t.totalResponses >= 1; }));
+    Request exit = OrbitdTestClient::request(Request::EXIT);
+    exit.mutable_exit_message()->set_reason("client asked");
+    client.send(exit);
+    EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
+    EXPECT_TRUE(client.waitUntil([](const auto& t) { return t.ended; }));
+    const auto tally = client.tally();
+    EXPECT_EQ(tally.totalResponses, 2);
+    EXPECT_EQ(tally.responses.count(Request::EXIT), 1u);
+  }
+  ::unsetenv("LUMARO_ROOT");
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(exitResult, std::optional<int>(proto::gnss::kSuccess));
+  }
   EXPECT_NE(daemon.logPosition("#gdm,EXIT request via Zyphlink"), std::string::npos);
   EXPECT_NE(daemon.logPosition("#gdm,Completed exit preparations"), std::string::npos);
   EXPECT_NE(daemon.logPosition("#gdm,Exiting,reason,client asked"), std::string::npos);

@@ -296,6 +296,7 @@ TEST(ExceptionInfoTest, NamesFollowTheNamingRule) {
 class EngineLibraryDeathTest : public ::testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  TemporaryFolderScope fScratch;  // the dying child's harness root goes inside it
 };
 
 TEST_F(EngineLibraryDeathTest, LibraryOfAnotherInterfaceVersionIsRefused) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,4 +35,26 @@ class TempDirectory {
 
  private:
   std::filesystem::path fPath;
+};
+
+// For death tests of the threadsafe style: the child runs the test again and
+// dies holding the folders it made. While this lives, new temporary folders
+// (this process's, and those of children started meanwhile) go inside a
+// folder of its own, removed with it.
+class TemporaryFolderScope {
+ public:
+  TemporaryFolderScope() {
+    if (const char* previous = std::getenv("TMPDIR")) fPrevious = previous;
+    if (!fFolder.path().empty()) ::setenv("TMPDIR", fFolder.path().c_str(), 1);
+  }
+  ~TemporaryFolderScope() {
+    if (fPrevious) ::setenv("TMPDIR", fPrevious->c_str(), 1);
+    else ::unsetenv("TMPDIR");
+  }
+  TemporaryFolderScope(const TemporaryFolderScope&) = delete;
+  TemporaryFolderScope& operator=(const TemporaryFolderScope&) = delete;
+
+ private:
+  TempDirectory fFolder;
+  std::optional<std::string> fPrevious;
 };

@@ -370,9 +370,13 @@ TEST_F(VendorLoggerTest, OutOfLevelRecordsAreWrittenAndReportedAtMostTenTimes) {
     }
     logger.prepareForTermination();
   }
-  EXPECT_LE(capture.count("VendorLogger,outOfLevel,text,"), 10u);
-  EXPECT_GE(capture.count("VendorLogger,outOfLevel,text,"), 1u);
-  EXPECT_LE(capture.count("VendorLogger,outOfLevel,binary,"), 10u);
+  // The ten reports are the process's: a repeated run finds them spent.
+  static size_t textReports = 0, binaryReports = 0;
+  textReports += capture.count("VendorLogger,outOfLevel,text,");
+  binaryReports += capture.count("VendorLogger,outOfLevel,binary,");
+  EXPECT_LE(textReports, 10u);
+  EXPECT_GE(textReports, 1u);
+  EXPECT_LE(binaryReports, 10u);
   EXPECT_FALSE(capture.contains("outOfLevel,text,11,"));
   const std::string content = readFile(logFiles(directory(), "orbitd").at(0));
   EXPECT_EQ(std::count(content.begin(), content.end(), 'x'), 12);

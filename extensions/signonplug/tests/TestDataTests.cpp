@@ -231,8 +231,10 @@ TEST(RYTestData, OtherAnswers) {
 }
 
 TEST(RYTestData, EachRotationHasItsOwnCounter) {
-  // The two counters start in step (every caller takes one of each). One
-  // extra bundle identifier puts the names one entry behind.
+  // The counters last for the process and other tests step them, so each
+  // one's position is read from what it hands out: five bundle identifiers
+  // and four names, each in its own rotation order. Four names in a row
+  // fix the position although one name comes twice.
   const std::vector<std::string> names = {"Pinewood Notes", "Harbor Transit", "Tidepool", "Tidepool"};
   const std::vector<std::string> bundles = {"com.pinewood.notes.app", "org.harbortransit.rider",
                                             "com.tidepool.mobile.app", "com.tidepool.mobile.beta"};
@@ -240,11 +242,21 @@ TEST(RYTestData, EachRotationHasItsOwnCounter) {
   size_t index = 0;
   while (index < bundles.size() && bundles[index] != first) ++index;
   ASSERT_LT(index, bundles.size()) << first;
+  std::vector<std::string> namesSeen;
   for (size_t step = 1; step <= 4; ++step) {
     SCOPED_TRACE(step);
     EXPECT_EQ(RYTestData::testWebSignInBundleIdentifier(), bundles[(index + step) % 4]);
-    EXPECT_EQ(RYTestData::testWebSignInApplicationName(), names[(index + step - 1) % 4]);
+    namesSeen.push_back(RYTestData::testWebSignInApplicationName());
   }
+  size_t start = 0;
+  auto follows = [&](size_t from) {
+    for (size_t i = 0; i < namesSeen.size(); ++i)
+      if (namesSeen[i] != names[(from + i) % 4]) return false;
+    return true;
+  };
+  while (start < names.size() && !follows(start)) ++start;
+  EXPECT_LT(start, names.size()) << namesSeen[0] << ", " << namesSeen[1] << ", " << namesSeen[2] << ", "
+                                 << namesSeen[3];
 }
 
 TEST(RYTestData, ParallelCallersShareOneRotationWithoutLosingSteps) {

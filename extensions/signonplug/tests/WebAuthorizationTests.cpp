@@ -363,11 +363,23 @@ TEST_F(WebAuthorization, TestModeCyclesThroughTheTestApps) {
     const auto context = recorded().performedContexts.back();
     seen.emplace_back(context._proxiedClientBundleID.value_or(""), context._proxiedClientAppName.value_or(""));
   }
-  EXPECT_EQ(seen[0], (std::pair<std::string, std::string>{"com.pinewood.notes.app", "Pinewood Notes"}));
-  EXPECT_EQ(seen[1], (std::pair<std::string, std::string>{"org.harbortransit.rider", "Harbor Transit"}));
-  EXPECT_EQ(seen[3].second, seen[2].second);
-  EXPECT_NE(seen[3].first, seen[2].first);
-  EXPECT_EQ(seen[4], seen[0]);
+  // The rotation counters live for the process and other tests step them
+  // (each its own), so each rotation is checked from wherever it stands:
+  // the order and the wrap are what hold.
+  const std::vector<std::string> bundles{"com.pinewood.notes.app", "org.harbortransit.rider",
+                                         "com.tidepool.mobile.app", "com.tidepool.mobile.beta"};
+  const std::vector<std::string> names{"Pinewood Notes", "Harbor Transit", "Tidepool", "Tidepool"};
+  auto followsFrom = [&](const std::vector<std::string>& rotation, bool bundle) {
+    for (size_t from = 0; from < rotation.size(); ++from) {
+      bool follows = true;
+      for (size_t i = 0; i < seen.size(); ++i)
+        follows = follows && (bundle ? seen[i].first : seen[i].second) == rotation[(from + i) % rotation.size()];
+      if (follows) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(followsFrom(bundles, true)) << seen[0].first << " ... " << seen[4].first;
+  EXPECT_TRUE(followsFrom(names, false)) << seen[0].second << " ... " << seen[4].second;
   EXPECT_TRUE(recorded().primaryInfoQueries.empty());
 }
 

@@ -76,6 +76,7 @@ class SubscriptionTest : public ::testing::Test {
     ASSERT_TRUE(daemon->setupForZyphlinkService());
   }
   void TearDown() override {
+    daemon->stopServing();  // the next test's calls reach its own daemon
     daemon.reset();
     keeper->cancel();
     // The process's client connection to the service goes with it (the

@@ -258,7 +258,11 @@ TEST(UnavailableFrameworksTest, FeaturesDoNothing) {
   AddLinguisticDataAssetion("com.orvane.dictionary.enfr", &languages);
   RemoveLinguisticDataAssetion(std::nullopt, &languages);
   EXPECT_TRUE(fakeCalls().empty()) << "the untrusted framework was loaded";
-  EXPECT_TRUE(capture.contains("Not loading untrusted framework"));
+  // The framework is looked at once per process: a repeated run finds the
+  // refusal already made (and logged).
+  static size_t refusalsLogged = 0;
+  refusalsLogged += capture.count("Not loading untrusted framework");
+  EXPECT_EQ(refusalsLogged, 1u);
   EXPECT_TRUE(capture.contains(
       "AddLinguisticDataAssetion_Lumaro for dictionary (com.orvane.dictionary.enfr) with languages ([\"en\",\"fr\"])"));
   EXPECT_TRUE(capture.contains("RemoveLinguisticDataAssetion_Lumaro for dictionary ((null)) with languages"));

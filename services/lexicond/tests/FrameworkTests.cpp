@@ -126,7 +126,10 @@ TEST_F(FrameworkTest, ChangedCallbackIsReplaced) {
   post();
   EXPECT_EQ(second.load(), 2);
   auto calls = fakeCalls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "addObserver"), 1) << "one observer per process";
+  // One observer per process: a repeated run finds it added already.
+  static long observersAdded = 0;
+  observersAdded += std::count(calls.begin(), calls.end(), "addObserver");
+  EXPECT_EQ(observersAdded, 1);
   ::dlclose(policyset);  // the reference RTLD_NOLOAD took
 }
 
