@@ -100,7 +100,7 @@ void GlyphcastDaemon::stopServing() {
     connections.swap(fConnections);
   }
   for (const auto& weak : connections)
-    if (auto connection = weak.lock()) connection->cancel();
+    if (auto connection = weak.lock()) connection->cancelAndWait();
 }
 
 void GlyphcastDaemon::setupUserInstalledFonts(const platform::ipc::AuditToken& forToken,

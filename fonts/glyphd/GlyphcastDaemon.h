@@ -94,10 +94,12 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
   bool setupForZyphlinkService();
   // Sets up and keeps a new client connection (listener's queue).
   bool listenerShouldAcceptNewConnection(const std::shared_ptr<platform::ipc::Connection>& connection);
-  // Cancels the listener and every client connection it kept. Their handlers
-  // hold the daemon, so an owner that lets a daemon go (a test) ends them
-  // first: otherwise the old daemon goes on serving the process's clients
-  // over the store its owner has destroyed.
+  // Cancels the listener and ends every client connection it kept; once it
+  // returns no handler of those connections runs. Their handlers hold the
+  // daemon, so an owner that lets a daemon go (a test) ends them first:
+  // otherwise the old daemon goes on serving the process's clients over the
+  // store its owner has destroyed. Not to be called from work on the main
+  // handler queue, which a running handler may be waiting for.
   void stopServing();
   // The set-up of a check-in (any queue but mainHandlerQueue; waits on it).
   void setupUserInstalledFonts(const platform::ipc::AuditToken& forToken,
@@ -242,9 +244,9 @@ class GlyphcastDaemon : public std::enable_shared_from_this<GlyphcastDaemon> {
 
   // --- Scheduled deletion and asset requests ---
   void setupForScheduledFontDeletion();
-  // `stored` runs (on the deletion queue) once the paths are in the
-  // deletion record on disk; not when the record cannot be written.
-  void scheduleFontFilesDeletion(const platform::Array& paths, std::function<void()> stored = {});
+  // `stored` runs (on the deletion queue) with true once the paths are in
+  // the deletion record on disk, with false when it cannot be written.
+  void scheduleFontFilesDeletion(const platform::Array& paths, std::function<void(bool)> stored = {});
   void setFontFilesDeletionTimer(uint64_t delaySeconds);
   void stopFontFilesDeletionTimer();
   void executeScheduledFontFilesDeletion();

@@ -116,27 +116,29 @@ void GlyphcastDaemon::setupForScheduledFontDeletion() {
   if (record && !record->empty()) setFontFilesDeletionTimer(0);
 }
 
-void GlyphcastDaemon::scheduleFontFilesDeletion(const Array& paths, std::function<void()> stored) {
+void GlyphcastDaemon::scheduleFontFilesDeletion(const Array& paths, std::function<void(bool)> stored) {
   if (paths.empty()) {
-    if (stored) stored();
+    if (stored) stored(true);
     return;
   }
   uint32_t delay = fontFilesDeletionDelay();
   std::weak_ptr<GlyphcastDaemon> weak = weak_from_this();
   fScheduledFontDeletionQueue.async([weak, paths, delay, stored = std::move(stored)] {
     auto self = weak.lock();
-    if (!self) return;
+    if (!self) {
+      if (stored) stored(false);
+      return;
+    }
     Dictionary record = self->preferenceDictionary("delete").value_or(Dictionary{});
     Value date = Value::ofDate(platform::clock::calendarSeconds() + double(delay));
     for (const auto& p : paths) {
       std::string path = qualifyingPath(p.stringValue());
       if (!path.empty()) record.set(path, date);
     }
-    if (self->writePreference("delete", Value(std::move(record)))) {
-      if (stored) stored();
-    } else {
+    const bool written = self->writePreference("delete", Value(std::move(record)));
+    if (!written)
       OZLog_Error(kOZLogGlyphcastDaemon, "scheduleFontFilesDeletion - the deletion record could not be written");
-    }
+    if (stored) stored(written);
     self->setFontFilesDeletionTimer(delay);
   });
 }

@@ -36,13 +36,14 @@ std::string signingIdentifierOf(const Call& call) {
 }
 
 // Methods that only the installation service sends: refused (and logged)
-// from anyone else. Methods with a reply still get one, without effect.
-bool fromGlyphkeeper(const Call& call) {
+// from anyone else. Methods with a reply still get one (`refusal`), without
+// effect, so the caller is not left waiting.
+bool fromGlyphkeeper(const Call& call, platform::ipc::Arguments refusal = {}) {
   std::string identifier = signingIdentifierOf(call);
   if (identifier == kGlyphkeeperIdentifier) return true;
   OZLog_Error(kOZLogGlyphcastDaemon, "%{public}s refused: not sent by the font installation service (%@)",
               call.method().c_str(), identifier.c_str());
-  if (call.hasReply()) call.reply({});
+  if (call.hasReply()) call.reply(std::move(refusal));
   return false;
 }
 
@@ -93,9 +94,10 @@ std::shared_ptr<platform::ipc::ExportedObject> GlyphcastHandler::exportedObject(
     c.reply({});
   });
   object->implement("scheduleFontFilesDeletion:", [server](const Call& c) {
-    if (!fromGlyphkeeper(c)) return;
-    // The reply tells the installation service that the paths are stored.
-    server->scheduleFontFilesDeletion(c[0].value().arrayValue(), [c] { c.reply({}); });
+    if (!fromGlyphkeeper(c, {Value(false)})) return;
+    // The reply tells the installation service whether the paths are stored:
+    // until they are, it keeps them and hands them over again.
+    server->scheduleFontFilesDeletion(c[0].value().arrayValue(), [c](bool stored) { c.reply({Value(stored)}); });
   });
   object->implement("synchronizeFontAssets:reply:", [server](const Call& c) {
     server->synchronizeFontAssets(c[0].value().arrayValue(), c.connection()->auditToken(),

@@ -52,8 +52,8 @@ const platform::ipc::Interface& GlyphcastDaemonManager::glyphcastProtocolInterfa
     i.method("fontChanged:reply:", {t::kPropertyList}, {});
     i.method("resumeAndShowAlertForSuspendedFontProviders:", {}, {});
     i.method("updatingUserFonts:", {}, {});
-    // Replied once the daemon has stored the paths.
-    i.method("scheduleFontFilesDeletion:", {t::kPropertyList}, {});
+    // Answers whether the daemon has stored the paths.
+    i.method("scheduleFontFilesDeletion:", {t::kPropertyList}, {t::kBool});
     i.method("synchronizeFontAssets:reply:", {t::kPropertyList}, {t::kBool, t::kPropertyList});
     i.method("resetIssuedFontsFor:reply:", {t::kString}, {});
     return i;
@@ -84,7 +84,9 @@ bool GlyphcastDaemonManager::scheduleFontFilesDeletion(const Array& paths) {
       ->synchronousRemoteObjectProxy([](const platform::ipc::Error& error) {
         OZLog_Error(kOZLogFontRegistration, "scheduleFontFilesDeletion failed - %@", error.description.c_str());
       })
-      .call("scheduleFontFilesDeletion:", {Value(paths)}, [&](const platform::ipc::Arguments&) { stored = true; });
+      .call("scheduleFontFilesDeletion:", {Value(paths)}, [&](const platform::ipc::Arguments& args) {
+        stored = !args.empty() && args[0].isValue() && args[0].value().isBool() && args[0].value().boolValue();
+      });
   return stored;
 }
 

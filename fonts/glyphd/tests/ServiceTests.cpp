@@ -374,7 +374,7 @@ TEST_F(GlyphdServiceTest, ScheduledDeletionRemovesRegularFilesInsideTheFontsFold
   std::string climbing = (fontFiles() / "gone" / ".." / ".." / "outside.ttf").string();
   Array paths{Value(due.string()), Value(climbing), Value(link.string())};
   EXPECT_EQ(run(client("keeper"), {"call", "scheduleFontFilesDeletion:", platform::encodeJson(Value(paths)).bytes}),
-            "[]\nexit 0");
+            "[true]\nexit 0");
   ASSERT_TRUE(waitFor([&] { return !fs::exists(due); }));
   EXPECT_TRUE(waitFor([&] { return !fs::exists(due.parent_path()); }));
   EXPECT_TRUE(waitFor([&] { return logCount("scheduled deletion failed") == 1; })) << readBytes(log());
@@ -385,10 +385,30 @@ TEST_F(GlyphdServiceTest, ScheduledDeletionRemovesRegularFilesInsideTheFontsFold
   // The same request from an app is refused.
   fs::path kept = fontFiles() / "kept" / "b.ttf";
   writeFile(kept, "b");
-  EXPECT_EQ(run(client("enum"), {"call", "scheduleFontFilesDeletion:", "[\"" + kept.string() + "\"]"}), "[]\nexit 0");
+  EXPECT_EQ(run(client("enum"), {"call", "scheduleFontFilesDeletion:", "[\"" + kept.string() + "\"]"}),
+            "[false]\nexit 0");
   ASSERT_TRUE(waitFor([&] { return logCount("scheduleFontFilesDeletion: refused") == 1; })) << readBytes(log());
   EXPECT_TRUE(prefs()["delete"].dictionaryValue().empty());
   EXPECT_TRUE(fs::exists(kept));
+}
+
+// The installation service keeps paths until glyphd says it stored them,
+// so a record that cannot be written is answered, not left unanswered.
+TEST_F(GlyphdServiceTest, ADeletionRecordThatCannotBeWrittenIsAnsweredFalse) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make the preferences folder read-only";
+  fs::path file = fontFiles() / "later" / "d.ttf";
+  writeFile(file, "d");
+  const std::vector<std::string> args{"call", "scheduleFontFilesDeletion:", "[\"" + file.string() + "\"]"};
+  fs::path folder = prefsFile().parent_path();
+  ASSERT_EQ(::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+  std::string refused = run(client("keeper"), args);
+  ::umount2(folder.c_str(), MNT_DETACH);
+  EXPECT_EQ(refused, "[false]\nexit 0");
+  EXPECT_EQ(logCount("the deletion record could not be written"), 1u) << readBytes(log());
+  EXPECT_EQ(run(client("keeper"), args), "[true]\nexit 0");
+  EXPECT_TRUE(prefs()["delete"].dictionaryValue().contains(file.string()));
 }
 
 TEST_F(GlyphdServiceTest, PendingDeletionRunsAtOnceAfterARestart) {
@@ -472,12 +492,12 @@ TEST_F(GlyphdServiceTest, AssetRequestsRegisterMissingAssetsForEntitledApps) {
 
 TEST_F(GlyphdServiceTest, InstallationServiceMethodsAreRefusedFromApps) {
   struct Case {
-    std::string method, argument, reply;
+    std::string method, argument, reply, keeperReply;
   };
   std::vector<Case> cases = {
-      {"fontChanged:reply:", R"({"urls": ["file:///x.ttf"], "added": false, "kind": 1})", "[]"},
-      {"updatingUserFonts:", "", "[]"},
-      {"scheduleFontFilesDeletion:", R"(["/x.ttf"])", "[]"},
+      {"fontChanged:reply:", R"({"urls": ["file:///x.ttf"], "added": false, "kind": 1})", "[]", "[]"},
+      {"updatingUserFonts:", "", "[]", "[]"},
+      {"scheduleFontFilesDeletion:", R"(["/x.ttf"])", "[false]", "[true]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
@@ -485,7 +505,7 @@ TEST_F(GlyphdServiceTest, InstallationServiceMethodsAreRefusedFromApps) {
     if (!c.argument.empty()) args.push_back(c.argument);
     EXPECT_EQ(run(client("enum"), args), c.reply + "\nexit 0");
     EXPECT_TRUE(waitFor([&] { return logCount(c.method + " refused") == 1; })) << readBytes(log());
-    EXPECT_EQ(run(client("keeper"), args), c.reply + "\nexit 0");
+    EXPECT_EQ(run(client("keeper"), args), c.keeperReply + "\nexit 0");
   }
   EXPECT_EQ(logCount(" refused"), 3u) << readBytes(log());
   // Every handler went with its connection (the six clients', and the readiness probe's).

@@ -32,7 +32,7 @@ class FakeDaemon {
         std::lock_guard<std::mutex> lock(fMutex);
         for (const auto& p : call[0].value().arrayValue()) fScheduled.push_back(p.stringValue());
         fChanged.notify_all();
-        call.reply({});
+        call.reply({platform::Value(true)});
       });
       object->implement("fontChanged:reply:", [this](const platform::ipc::Call& call) {
         std::lock_guard<std::mutex> lock(fMutex);

@@ -254,7 +254,7 @@ class RoundTripTest : public ::testing::Test {
   // The good recipe, answered by the same service.
   void expectServiceStillAnswers() {
     EXPECT_EQ(runHostBounded(writeFixture(gbdtRecipe())), 0);
-    EXPECT_EQ(kill(fService, 0), 0);
+    EXPECT_TRUE(running(fService));
   }
 
   // The service's peak resident memory in bytes.
