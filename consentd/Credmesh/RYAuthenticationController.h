@@ -37,8 +37,8 @@ class RYAuthenticationController {
 };
 
 // Error codes of the authentication framework (domain "com.orvane.Credmesh").
-inline constexpr int64_t kRYErrorUserCancelled = -7003;
-inline constexpr int64_t kRYErrorAuthenticationFailed = -7006;
-inline constexpr int64_t kRYErrorUnavailable = -7005;
+inline constexpr int64_t kRYErrorUserCancelled = -7101;
+inline constexpr int64_t kRYErrorAuthenticationFailed = -7103;
+inline constexpr int64_t kRYErrorUnavailable = -7104;
 
 }  // namespace consentd

@@ -301,14 +301,22 @@ class TokenRegistrationTest : public TaskTest {
     fService->cancel();
     TaskTest::TearDown();
   }
-  void deliverToken(const std::string& token) {
+  // Sends the token, then a push on a topic that is not enabled: one
+  // connection's deliveries are handled in order on the handler's queue, so
+  // once that push is logged as dropped, the token's handling is over.
+  void deliverToken(const std::string& token, platform::log::Capture& capture) {
     auto connection = platform::ipc::Connection::toService(kNamedDelegatePort);
     connection->setEventHandler([](const platform::ipc::Event&) {});
     connection->resume();
     platform::ipc::Message message;
     message.set("publicToken", platform::Value::ofData(token));
     ASSERT_TRUE(connection->send(std::move(message)));
+    const std::string barrier = "test.after-" + token;
+    platform::ipc::Message after;
+    after.set("topic", barrier);
+    ASSERT_TRUE(connection->send(std::move(after)));
     fConnections.push_back(connection);
+    ASSERT_TRUE(testing::waitUntil([&] { return capture.contains("Dropping a push on a topic not enabled: " + barrier); }));
   }
 
   platform::dispatch::Queue fQueue = platform::dispatch::Queue::serial("test.hearthring");
@@ -319,10 +327,10 @@ class TokenRegistrationTest : public TaskTest {
 
 TEST_F(TokenRegistrationTest, TheDevelopmentEnvironmentRegistersTheTokenWithTheCloudAccount) {
   platform::log::Capture capture;
-  deliverToken("token-1");  // production: logged only
-  ASSERT_TRUE(testing::waitUntil([&] { return capture.contains("Received public token"); }));
+  deliverToken("token-1", capture);  // production: logged only
+  ASSERT_TRUE(capture.contains("Received public token"));
   ASSERT_TRUE(prefs->setValue("HBXDevelopmentEnvironment", platform::Value(true)));
-  deliverToken("token-2");
+  deliverToken("token-2", capture);
   ASSERT_TRUE(registrations.waitFor(1));
   ASSERT_TRUE(testing::waitUntil([&] { return capture.contains("Registered cloud push token succesfully"); }));
   auto sent = registrations.items();
@@ -340,13 +348,13 @@ TEST_F(TokenRegistrationTest, NoCloudAccountOrAnUnentitledServiceGetsNoCredentia
   ASSERT_TRUE(prefs->setValue("HBXDevelopmentEnvironment", platform::Value(true)));
   platform::log::Capture capture;
   ::unlink(PVMAccountStore::accountsFilePath().c_str());
-  deliverToken("token-3");
+  deliverToken("token-3", capture);
   ASSERT_TRUE(testing::waitUntil([&] { return capture.contains("no active Pelloc account"); }));
 
   writeFile(PVMAccountStore::accountsFilePath(), R"({"pelloc": {"DSID": 1001, "username": "parent@example.com"}})",
             0600);
   root.writeIdentities({{kHBXBrokerEntitlement, true}});
-  deliverToken("token-4");
+  deliverToken("token-4", capture);
   ASSERT_TRUE(testing::waitUntil([&] { return capture.contains("Failed to register cloud push token"); }));
   EXPECT_TRUE(capture.contains("not entitled"));
   EXPECT_EQ(registrations.items().size(), 0u);
