@@ -1,5 +1,5 @@
 // Calendar arithmetic, preferred languages and locale-aware lower-casing,
-// and the foundation classes that offer them. Main thread.
+// and the Basekit classes that offer them. Main thread.
 #include "platform/axruntime/Calendar.h"
 
 #include "platform/axruntime/Basekit.h"

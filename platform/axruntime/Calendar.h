@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // Calendar arithmetic, the user's languages and locale-aware text helpers,
-// in the LocaleSettings locale and time zone (ICU). The foundation classes
+// in the LocaleSettings locale and time zone (ICU). The Basekit classes
 // that offer them (registered in every runtime):
 // - "QNCalendar": class method currentCalendar (the Gregorian calendar);
 //   dateByAddingUnit:value:toDate:options: (options not used);

@@ -11,7 +11,7 @@
 
 #include "platform/core/Value.h"
 
-// Stand-ins of the foundation and interface toolkit pieces the broadcast
+// Stand-ins of the Basekit and interface toolkit pieces the broadcast
 // picker uses: objects, errors, images, item providers and extension items,
 // view controllers, alerts and the activity sheet. Presenting records what
 // would be shown in the process-wide Presenter, where a test finds it and
