@@ -24,16 +24,16 @@ struct Error {
 // The layer's own error domain and codes.
 inline constexpr const char* kErrorDomain = "com.lumaro.zyphlink";
 enum ErrorCode : int64_t {
-  kErrorConnectionInterrupted = 4097,
-  kErrorConnectionInvalid = 4099,
+  kErrorConnectionInterrupted = 1,
+  kErrorConnectionInvalid = 2,
   // The remote side refused the call: method outside its interface, or an
   // argument of a type the interface does not allow.
-  kErrorCallRefused = 4101,
+  kErrorCallRefused = 3,
   // The reply did not match the interface (wrong count or types).
-  kErrorReplyInvalid = 4102,
+  kErrorReplyInvalid = 4,
   // The call could not be sent (arguments the local interface refuses, or
   // no remote interface set).
-  kErrorCallInvalid = 4103,
+  kErrorCallInvalid = 5,
 };
 
 Error makeError(int64_t code, std::string description);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/core/ValueCodec.h"
+#include "platform/ipc/Error.h"
 #include "platform/ipc/testing/AdversarialClient.h"
 #include "platform/ipc/testing/ServiceProcess.h"
 #include "platform/prefs/Domains.h"
@@ -193,7 +194,7 @@ TEST_F(ServiceTest, EachClientSeesOnlyTheMethodsOfItsRoles) {
     SCOPED_TRACE(std::string(c.client) + ": " + c.arguments);
     Value reply = run(c.client, c.arguments);
     if (!c.served) {
-      EXPECT_EQ(reply["ipcError"]["code"].int64Value(), 4101);  // refused by the IPC layer
+      EXPECT_EQ(reply["ipcError"]["code"].int64Value(), platform::ipc::kErrorCallRefused);
       continue;
     }
     EXPECT_TRUE(reply.find("ipcError") == nullptr);
