@@ -1,8 +1,10 @@
 #include "consentd/Daemon/RequestStore.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -197,9 +199,24 @@ RequestStore::Folder RequestStore::openFolder(bool create) const {
   return result;
 }
 
+// Whether the temporary file may still be written: its name carries the
+// writer's pid (".tmp.<pid>.<random>"), and a writer of this process or of
+// one that is still running may be about to rename it over the store.
+static bool writerMayBeRunning(std::string_view name) {
+  std::string_view rest = name.substr(kTemporaryPrefix.size());
+  if (!rest.starts_with('.')) return false;
+  rest.remove_prefix(1);
+  pid_t pid = 0;
+  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+  if (error != std::errc() || end == rest.data() || pid <= 0) return false;
+  if (pid == ::getpid()) return true;
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
 // A writer killed between creating its temporary file and renaming it over
-// the store leaves the temporary behind; only this store writes them, and
-// it has written none yet.
+// the store leaves the temporary behind. Another process may use the store
+// at the same time (a reader, or a tool), so only the temporaries of
+// writers that are no longer running are removed.
 void RequestStore::removeStaleTemporaryFiles() const {
   PLATFORM_ASSERT(log(), fileAccessQueue.isCurrent());
   Folder folder = openFolder(false);
@@ -210,7 +227,7 @@ void RequestStore::removeStaleTemporaryFiles() const {
     return;
   }
   for (const std::string& name : folder.directory.list().names) {
-    if (!std::string_view(name).starts_with(kTemporaryPrefix)) continue;
+    if (!std::string_view(name).starts_with(kTemporaryPrefix) || writerMayBeRunning(name)) continue;
     platform::FileStatus removed = folder.directory.remove(name);
     if (removed.ok())
       log().notice("%{public}s: Removed stale temporary file %{public}s", kClass, name.c_str());

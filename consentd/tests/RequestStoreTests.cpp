@@ -218,11 +218,19 @@ TEST_F(RequestStoreTest, FlushTellsWhetherTheFileHoldsTheMaps) {
 
 // A writer killed between writing its temporary file and renaming it leaves
 // the temporary behind; the next store removes such leftovers, and only
-// them.
+// them: the temporary of a writer still running (here pid 1), or of this
+// process, may be renamed over the store any moment.
 TEST_F(RequestStoreTest, StaleTemporaryFilesAreRemovedAtStart) {
   auto folder = file().parent_path();
   std::filesystem::create_directories(folder);
-  for (const char* name : {"RequestStore.plist.tmp.4242.00000000beef", "RequestStore.plist.tmp.1.abc"})
+  pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string dead = "RequestStore.plist.tmp." + std::to_string(ended) + ".00000000beef";
+  const std::string running = "RequestStore.plist.tmp.1.abc";
+  const std::string own = "RequestStore.plist.tmp." + std::to_string(::getpid()) + ".0123456789ab";
+  for (const std::string& name : {dead, running, own, std::string("RequestStore.plist.tmp.x")})
     std::ofstream(folder / name) << "[";
   std::ofstream(folder / "Other.plist") << "[]";
   writeFile(R"([{"itemIdentifier": "i", "requestIdentifier": "r", "timeInterval": )" +
@@ -231,7 +239,9 @@ TEST_F(RequestStoreTest, StaleTemporaryFilesAreRemovedAtStart) {
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"Other.plist", "RequestStore.plist"}));
+  std::vector<std::string> kept{"Other.plist", "RequestStore.plist", running, own};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(left, kept);
   EXPECT_TRUE(store.containsRequestWithIdentifier("r"));
 }
 
