@@ -308,8 +308,9 @@ TEST(DaemonTest, BadFramesNeverCrashTheDaemon) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, daemon.socketPath().c_str(), sizeof(address.sun_path) - 1);
+    // A refused peer may be closed before its frame is written: no SIGPIPE.
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-      (void)::write(fd, bytes.data(), bytes.size());
+      (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     ::close(fd);
   };
   // Garbage, a truncated frame and an oversized one; each connection is

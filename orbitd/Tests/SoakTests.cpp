@@ -289,7 +289,7 @@ bool writeRaw(const std::filesystem::path& socketPath, const std::string& bytes)
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
   bool written = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                 ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+                 ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
   // Give the daemon time to admit the connection before it ends.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ::close(fd);
