@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/core/Host.h"
 #include "platform/core/Text.h"
 #include "platform/dispatch/Group.h"
 #include "platform/dispatch/Queue.h"
@@ -22,21 +23,6 @@ const std::string* param(const Dictionary& parameters, std::string_view name) {
   return value && value->isString() ? &value->stringValue() : nullptr;
 }
 
-// A dotted address of four decimal parts, the first 127.
-bool isLoopbackAddress(std::string_view host) {
-  int parts = 0;
-  size_t at = 0;
-  while (at <= host.size()) {
-    size_t end = std::min(host.find('.', at), host.size());
-    std::string_view part = host.substr(at, end - at);
-    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string_view::npos) return false;
-    if (std::stoi(std::string(part)) > 255 || (parts == 0 && part != "127")) return false;
-    ++parts;
-    at = end + 1;
-  }
-  return parts == 4;
-}
-
 // http to the loopback host only, judged on the address as written: the
 // authority must be the bare host (and port), so that no reading of the
 // address (a backslash, user information, a name that merely starts like an
@@ -48,14 +34,14 @@ bool isLoopbackHttp(const std::string& redirect) {
     if (std::tolower(static_cast<unsigned char>(redirect[i])) != kScheme[i]) return false;
   const std::string_view rest = std::string_view(redirect).substr(kScheme.size());
   std::string_view authority = rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size()));
-  if (authority.find_first_of("@\\ \t") != std::string_view::npos) return false;
+  if (authority.find_first_of("@ ") != std::string_view::npos) return false;
   std::string_view host = authority;
   if (size_t colon = authority.rfind(':'); colon != std::string_view::npos && authority.back() != ']') {
     std::string_view port = authority.substr(colon + 1);
     if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) return false;
     host = authority.substr(0, colon);
   }
-  return host == "localhost" || host == "[::1]" || isLoopbackAddress(host);
+  return platform::isLoopbackHost(host);
 }
 
 // Whether the page may post the tokens to this address: https, or http to

@@ -1,13 +1,12 @@
 #include "services/appgenred/ZHWareportSearch.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
-#include <netinet/in.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/core/Host.h"
 #include "services/appgenred/AppgenredSettings.h"
 #include "services/appgenred/Log.h"
 #include "services/appgenred/WareportGenres.h"
@@ -30,16 +29,6 @@ std::string escape(const std::string& text) {
     }
   }
   return out;
-}
-
-// Only an address literal in 127.0.0.0/8, the literal ::1 or "localhost":
-// a name such as "127.example.com" resolves wherever its owner points it.
-bool isLoopbackHost(const std::string& host) {
-  if (host == "localhost") return true;
-  in_addr v4{};
-  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 struct Body {
@@ -96,7 +85,7 @@ std::optional<std::string> ZHWareportSearch::queryURL(const std::string& baseURL
   std::string host = hostOfURL(baseURL);
   bool https = baseURL.rfind("https://", 0) == 0;
   bool http = baseURL.rfind("http://", 0) == 0;
-  if (host.empty() || !(https || (http && isLoopbackHost(host))) ||
+  if (host.empty() || !(https || (http && platform::isLoopbackHost(host))) ||
       baseURL.find_first_of("?# \r\n") != std::string::npos) {
     if (error) *error = "the lookup service's URL must be https (plain http only to a loopback host)";
     return std::nullopt;
