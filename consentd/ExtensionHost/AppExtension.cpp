@@ -6,10 +6,12 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -174,20 +176,32 @@ std::optional<std::string> AppExtension::beginExtensionRequestWithOptions(
     if (error) *error = hostError(5, "The extension could not be started");
     return std::nullopt;
   }
+  // The whole input is handed over before this returns: a caller that
+  // forgets the request once it began (the store drops an answered request)
+  // must not be killed while the extension still waits for its items. The
+  // send stops early only when the extension closed its end (it ended or
+  // will not read), or after kSendLimitSeconds of an extension that does
+  // not read.
+  constexpr int kSendLimitSeconds = 30;
+  timeval limit{kSendLimitSeconds, 0};
+  ::setsockopt(fds[0], SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  size_t sent = 0;
+  while (sent < input.bytes.size()) {
+    ssize_t n = ::send(fds[0], input.bytes.data() + sent, input.bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+    sent += static_cast<size_t>(n);
+  }
+  ::shutdown(fds[0], SHUT_WR);
+  ::close(fds[0]);
+  if (sent < input.bytes.size())
+    log().error("AppExtension: %{public}s took %zu of %zu input bytes", fExecutable.c_str(), sent,
+                input.bytes.size());
   std::string requestIdentifier = newUUID();
   std::shared_ptr<AppExtension> self = shared_from_this();
-  std::thread([self, pid, requestIdentifier, fd = fds[0], bytes = std::move(input.bytes)] {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-      ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) {
-        if (n < 0 && errno == EINTR) continue;
-        break;
-      }
-      sent += static_cast<size_t>(n);
-    }
-    ::shutdown(fd, SHUT_WR);
-    ::close(fd);
+  std::thread([self, pid, requestIdentifier] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

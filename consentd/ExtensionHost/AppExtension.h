@@ -58,8 +58,11 @@ class AppExtension : public std::enable_shared_from_this<AppExtension> {
   void setRequestCancellationBlock(Callback block);
   void setRequestInterruptionBlock(Callback block);
 
-  // Starts the extension with the items; the request identifier (a UUID),
-  // or nullopt with an error when the process could not start.
+  // Starts the extension and hands it the items: returns once the whole
+  // input is written and the channel closed (or the extension closed its
+  // end, or took nothing for 30 s, logged), so a caller may forget the
+  // request as soon as this returns. The request identifier (a UUID), or
+  // nullopt with an error when the process could not start.
   std::optional<std::string> beginExtensionRequestWithOptions(const platform::Dictionary& options,
                                                               const std::vector<AppExtensionItem>& inputItems,
                                                               std::optional<KJError>* error);

@@ -42,9 +42,10 @@ inline Output run(const std::string& commandLine) {
 }
 
 // Starts consentd in `root`, logging to `log` with run-loop slices of
-// `sliceMs`, and waits until its push connection is up.
+// `sliceMs` (and `preload`, a library of the build's lib folder, preloaded
+// when given), and waits until its push connection is up.
 inline void launchDaemon(const std::filesystem::path& root, const std::filesystem::path& log, const char* sliceMs,
-                         pid_t* pid) {
+                         pid_t* pid, const char* preload = nullptr) {
   std::string rootVariable = "LUMARO_ROOT=" + root.string();
   std::string logVariable = "LUMARO_LOG_FILE=" + log.string();
   std::string slice = std::string("CONSENTD_RUN_SLICE_MS=") + sliceMs;
@@ -52,8 +53,21 @@ inline void launchDaemon(const std::filesystem::path& root, const std::filesyste
   std::string path = binary("consentd");
   std::vector<char*> env;
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "LUMARO_ROOT=", 12) && std::strncmp(*e, "LUMARO_LOG_FILE=", 16)) env.push_back(*e);
+    if (std::strncmp(*e, "LUMARO_ROOT=", 12) && std::strncmp(*e, "LUMARO_LOG_FILE=", 16) &&
+        (!preload || (std::strncmp(*e, "LD_PRELOAD=", 11) && std::strncmp(*e, "ASAN_OPTIONS=", 13))))
+      env.push_back(*e);
   for (std::string* variable : {&rootVariable, &logVariable, &slice, &quiet}) env.push_back(variable->data());
+  // A preloaded library comes before the sanitizer's runtime, which would
+  // refuse to start without being told that this is meant.
+  std::string preloadVariable, sanitizerVariable;
+  if (preload) {
+    preloadVariable = std::string("LD_PRELOAD=") + std::getenv("LUMARO_LIB_DIR") + "/" + preload;
+    const char* options = std::getenv("ASAN_OPTIONS");
+    sanitizerVariable = std::string("ASAN_OPTIONS=") + (options ? std::string(options) + ":" : "") +
+                        "verify_asan_link_order=0";
+    env.push_back(preloadVariable.data());
+    env.push_back(sanitizerVariable.data());
+  }
   env.push_back(nullptr);
   char* argv[] = {path.data(), nullptr};
   ASSERT_EQ(::posix_spawn(pid, path.c_str(), nullptr, nullptr, argv, env.data()), 0);

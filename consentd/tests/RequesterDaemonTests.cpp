@@ -18,6 +18,7 @@
 #include "consentd/ExtensionHost/AppExtension.h"
 #include "consentd/Mercuvo/PVMAccountStore.h"
 #include "consentd/Mercuvo/PVMURLSession.h"
+#include "consentd/Nodwell/KJResult.h"
 #include "consentd/Pushbeam/HBXConnection.h"
 #include "consentd/tests/DaemonSupport.h"
 #include "consentd/tests/TestSupport.h"
@@ -64,9 +65,9 @@ class RequesterDaemonTest : public ::testing::Test {
     writeFile(store.filePath(), platform::encodeJson(platform::Value(std::move(entries))).bytes, 0644);
   }
   // Starts the daemon with a fresh log (launching waits for a line of it).
-  void launch(const char* sliceMs = "60000") {
+  void launch(const char* sliceMs = "60000", const char* preload = nullptr) {
     std::filesystem::remove(fLog);
-    launchDaemon(fRoot.path(), fLog, sliceMs, &fPid);
+    launchDaemon(fRoot.path(), fLog, sliceMs, &fPid, preload);
   }
   // Ends the daemon with `signal` and gives its wait status.
   int kill(int signal) {
@@ -214,12 +215,14 @@ TEST_F(RequesterDaemonTest, AResetUnderAGroupWritableUmaskSurvivesARestart) {
 
 // An approval that arrives while the UI agent cannot be reached for a
 // while (its backlog is full): the request leaves the store only after the
-// answer was handed to the extension, so a kill as soon as it left finds
-// the answer delivered.
+// answer was handed to the extension, whole, so a kill as soon as it left
+// finds the extension with all of its input. Each hand-over is slowed down
+// (a preloaded send), so a daemon that drops the request before the input
+// is written is killed before the extension got it, every round.
 TEST_F(RequesterDaemonTest, AnApprovalLeavesTheStoreOnlyOnceDelivered) {
-  seedStore(0, {{"555", "req-kill"}});
-  const std::filesystem::path started = fRoot.path() / "extension-started";
-  prepareApproval("#!/bin/sh\ntouch \"$1\"\n", started);
+  const std::filesystem::path received = fRoot.path() / "extension-input.json";
+  // The file appears only once the extension read its input to the end.
+  prepareApproval("#!/bin/sh\ncat > \"$1.part\"\nmv \"$1.part\" \"$1\"\n", received);
   // An agent that accepts nobody: connecting to it waits while its backlog
   // is full.
   std::filesystem::create_directories(platform::ipc::Listener::runtimeDirectory());
@@ -236,22 +239,33 @@ TEST_F(RequesterDaemonTest, AnApprovalLeavesTheStoreOnlyOnceDelivered) {
     if (::connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) break;
     waiting.push_back(std::move(client));
   }
-  launch();
-  pushToStoreTopic({{"0", kStoreDSID}, {"8", "req-kill"}, {"9", 1}});
   const auto storeFile = RequestStore::userApplicationSupportDirectory() / "Nodwell/RequestStore.plist";
-  // A removed request stays in the file as its item with the date 0.
-  auto stored = [&] {
-    platform::DecodeResult entries = platform::decodeJson(readFileText(storeFile));
-    if (!entries.ok() || !entries.value.isArray()) return true;  // mid-replace: look again
-    for (const auto& entry : entries.value.arrayValue())
-      if (entry["requestIdentifier"].stringValue() == "req-kill" && entry["timeInterval"].doubleValue() != 0)
-        return true;
-    return false;
-  };
-  ASSERT_TRUE(waitUntil([&] { return !stored(); }))
-      << logText();
-  kill(SIGKILL);
-  EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(started); })) << logText();
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const std::string request = "req-kill-" + std::to_string(round);
+    std::filesystem::remove(received);
+    seedStore(0, {{"555", request}});
+    launch("60000", "consentd_slow_extension_input.so");
+    pushToStoreTopic({{"0", kStoreDSID}, {"8", request}, {"9", 1}});
+    // A removed request stays in the file as its item with the date 0.
+    auto stored = [&] {
+      platform::DecodeResult entries = platform::decodeJson(readFileText(storeFile));
+      if (!entries.ok() || !entries.value.isArray()) return true;  // mid-replace: look again
+      for (const auto& entry : entries.value.arrayValue())
+        if (entry["requestIdentifier"].stringValue() == request && entry["timeInterval"].doubleValue() != 0)
+          return true;
+      return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !stored(); })) << logText();
+    kill(SIGKILL);
+    // The extension outlives the daemon; what it read is what it was given.
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(received); })) << logText();
+    platform::DecodeResult input = platform::decodeJson(readFileText(received));
+    ASSERT_TRUE(input.ok()) << "the extension read: '" << readFileText(received) << "'";
+    const platform::Value& result = input.value["inputItems"][size_t{0}]["userInfo"][KJRequestExtensionContextUserInfoKeyResult];
+    EXPECT_EQ(result["itemIdentifier"].stringValue(), "555") << readFileText(received);
+    EXPECT_EQ(result["productType"].stringValue(), "app") << readFileText(received);
+  }
 }
 
 // The store's folder as a small file system of its own, full or read-only:
