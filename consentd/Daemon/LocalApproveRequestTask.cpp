@@ -30,13 +30,17 @@ PVMBinaryPromise::Ptr LocalApproveRequestTask::perform() {
     std::optional<User> user = UserProvider::localApprovalUser()->resultWithError(&error);
     if (!user) return error;
     log.notice("%{public}s: Retrieved local approval user", kClass);
+    // The approval stands on the stored request, which must outlive a kill
+    // until the approval's push removes it, and that removal must be
+    // storable: the server hears of the approval only when the store can
+    // be written now (the request written with it), so no approval the
+    // server accepted is then answered with a store error.
+    if (!store.checkWritable() || !store.requestIdentifierWithItemIdentifier(fItemIdentifier))
+      return KJError(0, "Store error", "The approved request could not be kept in the store");
     // The call logs "Received server result" when the reply arrives.
     auto reply = FamilyPermissionService::localApproveRequest(kClass, *requestIdentifier, *user);
     if (!reply) return reply.error();
     if (auto failure = FamilyPermissionService::checkUpdateReply(kClass, reply->object)) return failure;
-    // The approval stands on the stored request, which must outlive a kill
-    // until the approval's push removes it.
-    if (!store.flush()) return KJError(0, "Store error", "The approved request could not be kept in the store");
     log.notice("%{public}s: Local approve success", kClass);
     return std::nullopt;
   });

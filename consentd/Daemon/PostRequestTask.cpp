@@ -29,10 +29,10 @@ PVMBinaryPromise::Ptr PostRequestTask::perform() {
     auto posted = FamilyPermissionService::checkPostReply(reply->object);
     if (!posted) return posted.error();
     RequestStore& store = fStore ? *fStore : RequestStore::sharedStore();
-    store.storeRequestWithItemIdentifier(posted->itemIdentifier, posted->requestIdentifier);
+    RequestStore::Change stored = store.storeRequestWithItemIdentifier(posted->itemIdentifier, posted->requestIdentifier);
     // "Posted" is confirmed only once the request is on disk: the answer's
     // push is recognised by it, also after a restart.
-    if (!store.flush()) return KJError(0, "Store error", "The posted request could not be stored");
+    if (!store.flush(stored)) return KJError(0, "Store error", "The posted request could not be stored");
     return std::nullopt;
   });
 }

@@ -1,11 +1,14 @@
 #include "consentd/Daemon/RequestStore.h"
 
-#include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string_view>
 #include <system_error>
 
@@ -13,6 +16,7 @@
 #include "consentd/Nodwell/KJDescription.h"
 #include "consentd/Nodwell/KJLogConfig.h"
 #include "platform/clock/Clock.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/SafeDirectory.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/dispatch/Once.h"
@@ -60,45 +64,61 @@ RequestStore::RequestStore(std::filesystem::path applicationSupportDirectory)
 RequestStore::~RequestStore() { flush(); }
 
 bool RequestStore::flush() const {
-  bool current = false;
-  fileAccessQueue.sync([&] { current = fFileCurrent; });
-  return current;
+  bool stored = false;
+  fileAccessQueue.sync([&] { stored = isStored(fChanges); });
+  return stored;
+}
+
+bool RequestStore::flush(Change change) const {
+  bool stored = false;
+  fileAccessQueue.sync([&] { stored = isStored(change); });
+  return stored;
+}
+
+bool RequestStore::checkWritable() {
+  bool written = false;
+  fileAccessQueue.sync([&] { written = writeMaps(false); });
+  return written;
 }
 
 void RequestStore::reloadForTesting() {
   fileAccessQueue.sync([this] {
     fApplicationSupportDirectory = userApplicationSupportDirectory();
-    ++fChanges;
+    fSettled = fChanges;
+    fUndone.clear();
+    fFolderSynced = false;
+    fStored = Maps{};
     itemIdentifierStore.clear();
     requestIdentifierStore.clear();
-    fFileCurrent = true;
     removeStaleTemporaryFiles();
     retrieveFile();
   });
 }
 
-void RequestStore::storeRequestWithItemIdentifier(const std::string& itemIdentifier,
-                                                  const std::string& requestIdentifier) {
+RequestStore::Change RequestStore::storeRequestWithItemIdentifier(const std::string& itemIdentifier,
+                                                                  const std::string& requestIdentifier) {
   // The write is queued in the same turn as the map change, so a barrier
   // after this returns (or a stop once it logged) always covers it.
+  Change change = 0;
   fileAccessQueue.sync([&] {
-    Maps before{itemIdentifierStore, requestIdentifierStore};
     itemIdentifierStore[itemIdentifier] = requestIdentifier;
     requestIdentifierStore[requestIdentifier] = now();
-    queueWrite(std::move(before), false);
+    change = queueWrite(false);
     log().notice("%{public}s: Storing request. Item identifier: %{public}s, request identifier: %{public}s", kClass,
                  kjLogText(itemIdentifier).c_str(), kjLogText(requestIdentifier).c_str());
   });
+  return change;
 }
 
-void RequestStore::removeRequestWithIdentifier(const std::string& requestIdentifier) {
+RequestStore::Change RequestStore::removeRequestWithIdentifier(const std::string& requestIdentifier) {
+  Change change = 0;
   fileAccessQueue.sync([&] {
-    Maps before{itemIdentifierStore, requestIdentifierStore};
     requestIdentifierStore.erase(requestIdentifier);
-    queueWrite(std::move(before), false);
+    change = queueWrite(false);
     log().notice("%{public}s: Removing request. Request identifier: %{public}s", kClass,
                  kjLogText(requestIdentifier).c_str());
   });
+  return change;
 }
 
 bool RequestStore::containsRequestWithIdentifier(const std::string& requestIdentifier) const {
@@ -122,28 +142,56 @@ std::optional<std::string> RequestStore::requestIdentifierWithItemIdentifier(con
   return request;
 }
 
-void RequestStore::clearRequests() {
+RequestStore::Change RequestStore::clearRequests() {
+  Change change = 0;
   fileAccessQueue.sync([&] {
-    Maps before{std::move(itemIdentifierStore), std::move(requestIdentifierStore)};
     itemIdentifierStore.clear();
     requestIdentifierStore.clear();
-    queueWrite(std::move(before), true);
+    change = queueWrite(true);
     log().notice("%{public}s: Clearing requests", kClass);
   });
+  return change;
 }
 
-// The write of a change runs behind it on the queue. When it fails and no
-// later change came in the meantime, the maps go back to what the file
-// holds, so nothing stays in memory that is not stored; a later change's
-// write carries this one's along when it succeeds.
-void RequestStore::queueWrite(Maps before, bool removeFile) {
-  const uint64_t change = ++fChanges;
-  fileAccessQueue.async([this, change, removeFile, before = std::move(before)]() mutable {
-    if ((removeFile ? deleteFile() : storeFile()) || change != fChanges) return;
-    log().error("%{public}s: Undoing the change that could not be stored", kClass);
-    itemIdentifierStore = std::move(before.items);
-    requestIdentifierStore = std::move(before.requests);
+// The write of a change runs behind it on the queue and writes the maps as
+// they are then, so it also holds every change made before it; a change
+// that an earlier write already settled needs no write of its own.
+RequestStore::Change RequestStore::queueWrite(bool removeFile) {
+  const Change change = ++fChanges;
+  fileAccessQueue.async([this, change, removeFile] {
+    if (change > fSettled) writeMaps(removeFile);
   });
+  return change;
+}
+
+// Writes the maps (or, after a clear that nothing followed, deletes the
+// file) and settles every change made so far: stored when it succeeded;
+// otherwise undone, the maps going back to the file's content, so nothing
+// stays in memory that the disk lacks and nothing refused reaches the disk
+// with a later write.
+bool RequestStore::writeMaps(bool removeFile) {
+  PLATFORM_ASSERT(log(), fileAccessQueue.isCurrent());
+  const bool empty = itemIdentifierStore.empty() && requestIdentifierStore.empty();
+  const bool written = removeFile && empty ? deleteFile() : storeFile();
+  if (written) {
+    fStored = Maps{itemIdentifierStore, requestIdentifierStore};
+  } else {
+    if (fSettled < fChanges) {
+      log().error("%{public}s: Undoing the changes that could not be stored", kClass);
+      fUndone.emplace_back(fSettled + 1, fChanges);
+    }
+    itemIdentifierStore = fStored.items;
+    requestIdentifierStore = fStored.requests;
+  }
+  fSettled = fChanges;
+  return written;
+}
+
+bool RequestStore::isStored(Change change) const {
+  if (change > fSettled) return false;
+  for (const auto& [first, last] : fUndone)
+    if (change >= first && change <= last) return false;
+  return true;
 }
 
 bool RequestStore::isDateExpired(const std::optional<double>& date) {
@@ -159,6 +207,26 @@ std::filesystem::path RequestStore::filePath() const {
   else
     fileAccessQueue.sync([&] { path = fApplicationSupportDirectory / kFolderName / kFileName; });
   return path;
+}
+
+// Syncs `folder` and every folder above it, so that the entries of the
+// folders made on the way are on disk. Folders this process cannot read
+// (it made none of them) are passed over; a failing fsync is the failure.
+static platform::FileStatus syncFolderChain(const std::filesystem::path& folder) {
+  std::filesystem::path at = folder;
+  for (;;) {
+    int fd = ::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      const int rc = ::fsync(fd);
+      const int error = errno;
+      ::close(fd);
+      if (rc != 0 && error != EINVAL)
+        return platform::FileStatus::failure(error, "fsync " + at.string() + ": " + std::strerror(error));
+    }
+    if (!at.has_relative_path()) break;
+    at = at.parent_path();
+  }
+  return {};
 }
 
 // The store's folder, opened for one operation. Everything the store does
@@ -185,32 +253,87 @@ RequestStore::Folder RequestStore::openFolder(bool create) const {
   if (!result.directory.ok() && result.directory.status().error == ENOENT && create) {
     log().notice("%{public}s: Directory path doesn't exist", kClass);
     result.directory = parent.makeSubdirectory(kFolderName, kFolderMode);
-    // The new folder's entry must reach the disk before a file in it counts
-    // as stored.
-    if (result.directory.ok() && ::fsync(parent.fd()) != 0 && errno != EINVAL) {
-      result.status = platform::FileStatus::failure(
-          errno, "fsync " + fApplicationSupportDirectory.string() + ": " + std::strerror(errno));
+  }
+  // The folder's entry, and those of the folders made on its way, must
+  // reach the disk before a file in it counts as stored; until one sync of
+  // them succeeded (also for a folder that an earlier, failed sync left),
+  // every operation that creates tries again.
+  if (result.directory.ok() && create && !fFolderSynced) {
+    platform::FileStatus synced = syncFolderChain(fApplicationSupportDirectory);
+    if (!synced.ok()) {
+      result.status = synced;
       log().error("%{public}s: Failed to create directory path. Error: %{public}s", kClass,
                   result.status.text.c_str());
       return result;
     }
+    fFolderSynced = true;
   }
   result.status = result.directory.status();
   return result;
 }
 
+// The start time of process `pid` (field 22 of its process-table entry,
+// clock ticks since boot), or nullopt when no such process runs.
+static std::optional<unsigned long long> processStartTime(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char buffer[1024];
+  ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+  ::close(fd);
+  if (n <= 0) return std::nullopt;
+  std::string_view text(buffer, static_cast<size_t>(n));
+  // The command name (field 2) is in parentheses and may hold anything.
+  size_t close = text.rfind(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  text.remove_prefix(close + 1);
+  // Fields 3 to 22 follow, one space before each.
+  for (int field = 3; field < 22; ++field) {
+    size_t space = text.find(' ', 1);
+    if (space == std::string_view::npos) return std::nullopt;
+    text.remove_prefix(space);
+  }
+  text.remove_prefix(1);
+  unsigned long long start = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), start);
+  if (error != std::errc() || end == text.data()) return std::nullopt;
+  return start;
+}
+
+static unsigned long long ownStartTime() {
+  static const unsigned long long start = processStartTime(::getpid()).value_or(0);
+  return start;
+}
+
+// A new temporary name: ".tmp.<pid>.<start>.<random>" after the file name.
+static std::string newTemporaryName() {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  char suffix[96];
+  std::snprintf(suffix, sizeof suffix, ".%d.%llu.%012llx", static_cast<int>(::getpid()), ownStartTime(),
+                static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+  return std::string(kTemporaryPrefix) + suffix;
+}
+
 // Whether the temporary file may still be written: its name carries the
-// writer's pid (".tmp.<pid>.<random>"), and a writer of this process or of
-// one that is still running may be about to rename it over the store.
+// writer's pid and start time, and the writer is running exactly when a
+// process of that pid has that start time (a pid taken over by another
+// process, or this process's own pid held before by a writer of an earlier
+// boot or pid namespace, does not match).
 static bool writerMayBeRunning(std::string_view name) {
   std::string_view rest = name.substr(kTemporaryPrefix.size());
-  if (!rest.starts_with('.')) return false;
-  rest.remove_prefix(1);
+  auto number = [&rest](auto& value) {
+    if (!rest.starts_with('.')) return false;
+    rest.remove_prefix(1);
+    auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+    if (error != std::errc() || end == rest.data()) return false;
+    rest.remove_prefix(static_cast<size_t>(end - rest.data()));
+    return true;
+  };
   pid_t pid = 0;
-  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-  if (error != std::errc() || end == rest.data() || pid <= 0) return false;
-  if (pid == ::getpid()) return true;
-  return ::kill(pid, 0) == 0 || errno == EPERM;
+  unsigned long long start = 0;
+  if (!number(pid) || pid <= 0 || !number(start) || !rest.starts_with('.')) return false;
+  if (pid == ::getpid()) return start == ownStartTime();
+  return processStartTime(pid) == start;
 }
 
 // A writer killed between creating its temporary file and renaming it over
@@ -239,7 +362,6 @@ void RequestStore::removeStaleTemporaryFiles() const {
 
 bool RequestStore::storeFile() {
   PLATFORM_ASSERT(log(), fileAccessQueue.isCurrent());
-  fFileCurrent = false;
   Folder folder = openFolder(true);
   if (!folder.ok()) {
     log().error("%{public}s: Failed to get file path. Error: %{public}s", kClass, folder.status.text.c_str());
@@ -257,8 +379,19 @@ bool RequestStore::storeFile() {
     log().error("%{public}s: Error serializing items. Error: %{public}s", kClass, json.error.c_str());
     return false;
   }
+  // Written as the folder's atomic replace does (a link at the file's name
+  // refused), under a temporary name that tells its writer apart.
+  const std::filesystem::path where = folder.directory.path() / kFileName;
   bool renamed = false;
-  platform::FileStatus stored = folder.directory.replace(kFileName, json.bytes, kFileMode, &renamed);
+  platform::FileStatus stored;
+  struct stat entry {};
+  if (::fstatat(folder.directory.fd(), kFileName, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
+    stored = platform::FileStatus::failure(ELOOP, "replace " + where.string() + ": a symbolic link is refused");
+  } else {
+    stored = platform::writeFileAtomicallyAt(folder.directory.fd(), kFileName, json.bytes,
+                                             {.mode = kFileMode, .temporary = newTemporaryName(), .renamed = &renamed});
+    if (!stored.ok()) stored.text = "replace " + where.string() + ": " + stored.text;
+  }
   if (!stored.ok() && !renamed) {
     log().error("%{public}s: Error storing file. Error: %{public}s", kClass, stored.text.c_str());
     return false;
@@ -268,7 +401,6 @@ bool RequestStore::storeFile() {
   if (!stored.ok())
     log().error("%{public}s: Stored file, but it may not survive a power loss. Error: %{public}s", kClass,
                 stored.text.c_str());
-  fFileCurrent = true;
   log().notice("%{public}s: Stored file succesfully", kClass);
   return true;
 }
@@ -304,11 +436,11 @@ void RequestStore::retrieveFile() {
   }
   itemIdentifierStore = std::move(items);
   requestIdentifierStore = std::move(requests);
+  fStored = Maps{itemIdentifierStore, requestIdentifierStore};
 }
 
 bool RequestStore::deleteFile() {
   PLATFORM_ASSERT(log(), fileAccessQueue.isCurrent());
-  fFileCurrent = false;
   Folder folder = openFolder(true);
   if (!folder.ok()) {
     log().error("%{public}s: Failed to get file path. Error: %{public}s", kClass, folder.status.text.c_str());
@@ -316,16 +448,16 @@ bool RequestStore::deleteFile() {
   }
   platform::FileStatus removed = folder.directory.remove(kFileName);
   // A missing file is as good as a removed one (still logged as the
-  // failed removal it is); the removal must reach the disk like a write.
+  // failed removal it is).
   if (!removed.ok()) {
     log().error("%{public}s: Error deleting file. Error: %{public}s", kClass, removed.text.c_str());
     if (removed.error != ENOENT) return false;
   }
-  if (::fsync(folder.directory.fd()) != 0 && errno != EINVAL) {
-    log().error("%{public}s: Error deleting file. Error: %{public}s", kClass, std::strerror(errno));
-    return false;
-  }
-  fFileCurrent = true;
+  // As for a write whose rename succeeded: the file is gone for every
+  // reader, and only a power loss could still bring it back.
+  if (::fsync(folder.directory.fd()) != 0 && errno != EINVAL)
+    log().error("%{public}s: Deleted file, but it may not survive a power loss. Error: %{public}s", kClass,
+                std::strerror(errno));
   if (removed.ok()) log().notice("%{public}s: Deleted file succesfully", kClass);
   return true;
 }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/core/SafeDirectory.h"
 #include "platform/dispatch/Queue.h"
@@ -25,10 +27,20 @@ namespace consentd {
 // link, another user's, or writable by group or others fails the operation.
 //
 // A change returns once the maps hold it; its file write follows on the
-// queue. Whoever confirms a change to someone else waits for flush() first
-// and confirms only when it reports true, so nothing confirmed is lost when
-// the process is killed after the reply. A change whose write fails is
-// undone in the maps (unless a later change's write stores it).
+// queue. Each change returns its number: whoever confirms a change to
+// someone else waits for flush(change) first and confirms only when it
+// reports true, so nothing confirmed is lost when the process is killed
+// after the reply. The maps are always the file's content plus the changes
+// whose writes are still queued: when a write fails, every change not yet
+// stored is undone (the maps go back to what the last successful write or
+// the read at start left on disk), and each of them reports false. A
+// change is confirmed only by the write that holds it.
+//
+// Temporary files are named "RequestStore.plist.tmp.<pid>.<start>.<random>",
+// <start> being the writer's start time (in clock ticks since boot, as the
+// process table gives it): a temporary is a live writer's only while a
+// process of that pid with that start time runs, so a pid that another
+// process took over since tells the leftover apart.
 //
 // Threads: every public method may be called from any thread. Both maps and
 // every file access live on the serial queue fileAccessQueue
@@ -52,16 +64,27 @@ class RequestStore {
   RequestStore(const RequestStore&) = delete;
   RequestStore& operator=(const RequestStore&) = delete;
 
-  void storeRequestWithItemIdentifier(const std::string& itemIdentifier, const std::string& requestIdentifier);
-  void removeRequestWithIdentifier(const std::string& requestIdentifier);
+  // A change's number, for flush(Change).
+  using Change = uint64_t;
+
+  Change storeRequestWithItemIdentifier(const std::string& itemIdentifier, const std::string& requestIdentifier);
+  Change removeRequestWithIdentifier(const std::string& requestIdentifier);
   bool containsRequestWithIdentifier(const std::string& requestIdentifier) const;
   std::optional<std::string> requestIdentifierWithItemIdentifier(const std::string& itemIdentifier) const;
-  void clearRequests();
+  Change clearRequests();
 
   // A barrier on the file queue: waits until the file work queued so far
-  // has run. True when the file on disk then holds the maps (the last write
-  // or deletion reached the disk), false when it failed.
+  // has run. True when the last change made so far is on disk (stored by a
+  // write or deletion that succeeded), false when it was undone.
   bool flush() const;
+  // The same for one change: true when the write that holds `change`
+  // succeeded, false when the change was undone.
+  bool flush(Change change) const;
+  // Writes the maps to the file now (after the work queued so far): true
+  // when the store can be written, so a change that depends on it (the
+  // removal of an approved request) will not fail for want of space or
+  // rights. A failure undoes what was not yet stored, as any failed write.
+  bool checkWritable();
   // The file's path (what _filePath gives, without creating the folder).
   std::filesystem::path filePath() const;
 
@@ -81,7 +104,9 @@ class RequestStore {
     std::unordered_map<std::string, double> requests;
   };
   Folder openFolder(bool create) const;
-  void queueWrite(Maps before, bool removeFile);
+  Change queueWrite(bool removeFile);
+  bool writeMaps(bool removeFile);
+  bool isStored(Change change) const;
   bool storeFile();
   void retrieveFile();
   bool deleteFile();
@@ -92,8 +117,16 @@ class RequestStore {
   platform::dispatch::Queue fileAccessQueue;
   // Confined to fileAccessQueue.
   std::filesystem::path fApplicationSupportDirectory;
-  bool fFileCurrent = true;  // the file holds the maps
-  uint64_t fChanges = 0;     // changes made so far
+  Change fChanges = 0;  // changes made so far
+  Change fSettled = 0;  // changes up to this one were stored or undone
+  // Ranges [first, last] of changes that were undone.
+  std::vector<std::pair<Change, Change>> fUndone;
+  // The file's content: what the last successful write (or the read at
+  // start) left on disk.
+  Maps fStored;
+  // Whether the store's folder and the folders made on its way are known
+  // to be on disk (their parents synced).
+  mutable bool fFolderSynced = false;
   std::unordered_map<std::string, std::string> itemIdentifierStore;
   std::unordered_map<std::string, double> requestIdentifierStore;
 };

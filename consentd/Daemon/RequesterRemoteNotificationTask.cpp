@@ -89,8 +89,8 @@ PVMBinaryPromise::Ptr RequesterRemoteNotificationTask::perform() {
         error = result.error();
       }
     }
-    RequestStore::sharedStore().removeRequestWithIdentifier(identifier);
-    if (!RequestStore::sharedStore().flush())
+    RequestStore::Change removed = RequestStore::sharedStore().removeRequestWithIdentifier(identifier);
+    if (!RequestStore::sharedStore().flush(removed))
       log.error("%{public}s: The answered request could not be removed from the store", kClass);
     return error;
   });

@@ -11,10 +11,10 @@ PVMBinaryPromise::Ptr ResetRequesterAccountTask::perform() {
   return performBinaryTaskWithBlock([]() -> std::optional<KJError> {
     KJLogConfig::sharedDaemonConfig().notice("%{public}s: Starting reset requester account task", "ResetRequesterAccountTask");
     KJDefaults::setIsRequester(false);
-    RequestStore::sharedStore().clearRequests();
+    RequestStore::Change cleared = RequestStore::sharedStore().clearRequests();
     // The reset is confirmed only once the store's file is gone: a request
     // left on disk would come back at the next start.
-    if (!RequestStore::sharedStore().flush())
+    if (!RequestStore::sharedStore().flush(cleared))
       return KJError(0, "Store error", "The requests could not be removed from the store");
     LocalNotificationHandler& notifications = LocalNotificationHandler::sharedHandler();
     for (const Request& request : notifications.presentedRequests())

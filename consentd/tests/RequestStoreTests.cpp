@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "consentd/Daemon/RequestStore.h"
@@ -216,10 +217,21 @@ TEST_F(RequestStoreTest, FlushTellsWhetherTheFileHoldsTheMaps) {
   EXPECT_FALSE(blocked.flush());
 }
 
+// The start time of a running process (field 22 of /proc/<pid>/stat).
+std::string startTimeOf(pid_t pid) {
+  std::string stat = testing::readFileText("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22; ++i) fields >> field;
+  return field;
+}
+
 // A writer killed between writing its temporary file and renaming it leaves
 // the temporary behind; the next store removes such leftovers, and only
-// them: the temporary of a writer still running (here pid 1), or of this
-// process, may be renamed over the store any moment.
+// them: the temporary of a writer still running (a process of that pid with
+// that start time: here pid 1, or this process) may be renamed over the
+// store any moment. A pid that now belongs to another process (pid 1 or
+// this process with another start time) or to none is a leftover.
 TEST_F(RequestStoreTest, StaleTemporaryFilesAreRemovedAtStart) {
   auto folder = file().parent_path();
   std::filesystem::create_directories(folder);
@@ -227,11 +239,22 @@ TEST_F(RequestStoreTest, StaleTemporaryFilesAreRemovedAtStart) {
   if (ended == 0) ::_exit(0);
   ASSERT_GT(ended, 0);
   ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
-  const std::string dead = "RequestStore.plist.tmp." + std::to_string(ended) + ".00000000beef";
-  const std::string running = "RequestStore.plist.tmp.1.abc";
-  const std::string own = "RequestStore.plist.tmp." + std::to_string(::getpid()) + ".0123456789ab";
-  for (const std::string& name : {dead, running, own, std::string("RequestStore.plist.tmp.x")})
-    std::ofstream(folder / name) << "[";
+  const std::string prefix = "RequestStore.plist.tmp.";
+  const std::string own = std::to_string(::getpid());
+  const std::string ownStart = startTimeOf(::getpid());
+  const std::string initStart = startTimeOf(1);
+  ASSERT_FALSE(ownStart.empty());
+  ASSERT_FALSE(initStart.empty());
+  const std::vector<std::string> kept{prefix + "1." + initStart + ".abc", prefix + own + "." + ownStart + ".0123456789ab"};
+  const std::vector<std::string> stale{
+      prefix + std::to_string(ended) + "." + ownStart + ".00000000beef",
+      prefix + "1." + initStart + "1.abc",                      // pid 1, but not that process
+      prefix + own + "." + std::to_string(std::stoull(ownStart) + 1) + ".0123456789ab",  // an earlier holder
+      prefix + own + ".0123456789ab",                           // no start time
+      prefix + "x",
+  };
+  for (const std::string& name : kept) std::ofstream(folder / name) << "[";
+  for (const std::string& name : stale) std::ofstream(folder / name) << "[";
   std::ofstream(folder / "Other.plist") << "[]";
   writeFile(R"([{"itemIdentifier": "i", "requestIdentifier": "r", "timeInterval": )" +
             std::to_string(kStart + kUnix) + "}]");
@@ -239,10 +262,53 @@ TEST_F(RequestStoreTest, StaleTemporaryFilesAreRemovedAtStart) {
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
   std::sort(left.begin(), left.end());
-  std::vector<std::string> kept{"Other.plist", "RequestStore.plist", running, own};
-  std::sort(kept.begin(), kept.end());
-  EXPECT_EQ(left, kept);
+  std::vector<std::string> expected{"Other.plist", "RequestStore.plist"};
+  expected.insert(expected.end(), kept.begin(), kept.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
   EXPECT_TRUE(store.containsRequestWithIdentifier("r"));
+}
+
+// Whatever failed, the maps are what the file holds: every change that a
+// failed write did not store is undone and reported so (also those queued
+// behind it), none of them comes back with a later write, and a change
+// made afterwards is confirmed by its own write.
+TEST_F(RequestStoreTest, AFailedWriteLeavesTheMapsAsTheFileHoldsThem) {
+  RequestStore store(support());
+  ASSERT_TRUE(store.flush(store.storeRequestWithItemIdentifier("kept", "req-kept")));
+  // A file where the store's folder was: every write fails.
+  const auto folder = file().parent_path();
+  std::filesystem::rename(folder, support() / "aside");
+  std::ofstream(folder) << "in the way";
+  constexpr int kWriters = 8;
+  std::vector<std::thread> writers;
+  std::vector<bool> confirmed(kWriters, true);
+  for (int i = 0; i < kWriters; ++i)
+    writers.emplace_back([&, i] {
+      RequestStore::Change change = store.storeRequestWithItemIdentifier("item-" + std::to_string(i), "req-" + std::to_string(i));
+      confirmed[i] = store.flush(change);
+    });
+  for (auto& writer : writers) writer.join();
+  for (int i = 0; i < kWriters; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(confirmed[i]);
+    EXPECT_EQ(store.requestIdentifierWithItemIdentifier("item-" + std::to_string(i)), std::nullopt);
+  }
+  EXPECT_EQ(store.requestIdentifierWithItemIdentifier("kept"), "req-kept");
+  EXPECT_FALSE(store.checkWritable());
+  // Room again: the next change is stored by itself alone.
+  std::filesystem::remove(folder);
+  std::filesystem::rename(support() / "aside", folder);
+  EXPECT_TRUE(store.checkWritable());
+  ASSERT_TRUE(store.flush(store.storeRequestWithItemIdentifier("late", "req-late")));
+  EXPECT_TRUE(store.flush());
+  auto entries = fileEntries();
+  std::set<std::string> items;
+  for (const auto& [item, entry] : entries) items.insert(item);
+  EXPECT_EQ(items, (std::set<std::string>{"kept", "late"}));
+  RequestStore reread(support());
+  EXPECT_EQ(reread.requestIdentifierWithItemIdentifier("item-0"), std::nullopt);
+  EXPECT_EQ(reread.requestIdentifierWithItemIdentifier("late"), "req-late");
 }
 
 TEST_F(RequestStoreTest, ConcurrentChangesLeaveAFileThatMatchesTheMaps) {

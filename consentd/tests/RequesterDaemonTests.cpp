@@ -280,7 +280,7 @@ class RequesterStoreFolderTest : public RequesterDaemonTest {
     RequesterDaemonTest::SetUp();
     fMount = RequestStore::userApplicationSupportDirectory() / "Nodwell";
     std::filesystem::create_directories(fMount);
-    ASSERT_EQ(std::system(("mount -t tmpfs -o size=256k,mode=0700 tmpfs '" + fMount.string() + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("mount -t tmpfs -o size=8m,mode=0700 tmpfs '" + fMount.string() + "'").c_str()), 0);
     fMounted = true;
     seedStore(0, {{"item-seed", "req-seed"}});
   }
@@ -292,7 +292,7 @@ class RequesterStoreFolderTest : public RequesterDaemonTest {
   void fill() {
     std::ofstream filler(fMount / "filler", std::ios::binary);
     std::string block(4096, 'x');
-    for (int i = 0; i < 1024 && filler.write(block.data(), block.size()); ++i) filler.flush();
+    for (int i = 0; i < 4096 && filler.write(block.data(), block.size()); ++i) filler.flush();
   }
   void makeReadOnly() {
     ASSERT_EQ(std::system(("mount -o remount,ro '" + fMount.string() + "'").c_str()), 0);
@@ -326,6 +326,42 @@ TEST_F(RequesterStoreFolderTest, FullFolder) {
   call("resetAccountWithType:", {platform::Value(1)});
   ASSERT_TRUE(waitUntil([&] { return logCount("Reset requester account successfully") == 1; })) << logText();
   EXPECT_EQ(storeText().find("req-seed"), std::string::npos);
+}
+
+// Eight posts refused at once on a full folder: none is left to approve,
+// and none reaches the disk with the next post once there is room.
+TEST_F(RequesterStoreFolderTest, ConcurrentPostsRefusedOnAFullFolderStayRefused) {
+  // A large store makes each write slow, so the posts' changes meet
+  // while a write is on its way.
+  seedStore(20000, {{"item-seed", "req-seed"}});
+  launch();
+  fill();
+  constexpr int kPosts = 8;
+  std::vector<std::optional<platform::Value>> replies(kPosts);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kPosts; ++i)
+    clients.emplace_back([&, i] { replies[i] = post("req-full-" + std::to_string(i), 800 + i); });
+  for (auto& client : clients) client.join();
+  for (int i = 0; i < kPosts; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(replies[i].has_value());
+    EXPECT_NE(platform::encodeJson(*replies[i]).bytes.find("Store error"), std::string::npos)
+        << platform::encodeJson(*replies[i]).bytes;
+    std::optional<platform::Value> approval =
+        call("localApproveRequestWithItemIdentifier:completion:", {platform::Value(std::to_string(800 + i))});
+    ASSERT_TRUE(approval.has_value());
+    EXPECT_NE(platform::encodeJson(*approval).bytes.find("Request identifier for item identifier not found"),
+              std::string::npos)
+        << platform::encodeJson(*approval).bytes;
+  }
+  std::filesystem::remove(fMount / "filler");
+  std::optional<platform::Value> reply = post("req-room", 900);
+  ASSERT_TRUE(reply && reply->isNull()) << (reply ? platform::encodeJson(*reply).bytes : "no reply") << logText();
+  kill(SIGKILL);
+  const std::string stored = storeText();
+  EXPECT_NE(stored.find("req-room"), std::string::npos);
+  EXPECT_NE(stored.find("req-seed"), std::string::npos);
+  EXPECT_EQ(stored.find("req-full-"), std::string::npos) << stored;
 }
 
 TEST_F(RequesterStoreFolderTest, ReadOnlyFolder) {

@@ -14,6 +14,7 @@
 #include "consentd/Daemon/DaemonDefaults.h"
 #include "consentd/Daemon/FamilyPermissionService.h"
 #include "consentd/Daemon/LocalNotificationHandler.h"
+#include "consentd/Daemon/LocalApproveRequestTask.h"
 #include "consentd/Daemon/PostRequestTask.h"
 #include "consentd/Daemon/RemoteNotificationHandler.h"
 #include "consentd/Daemon/RequestStore.h"
@@ -139,6 +140,44 @@ TEST_F(TaskTest, APostIsConfirmedOnlyOnceItsRequestIsStored) {
   EXPECT_FALSE(blocked.containsRequestWithIdentifier("req-5"));
 }
 
+// A local approval reaches the server only when the store can be written
+// (the approved request must stay stored until its push removes it), and
+// a write that failed earlier does not fail a later approval once the
+// store can be written again.
+TEST_F(TaskTest, ALocalApprovalCallsTheServerOnlyWhenTheStoreCanBeWritten) {
+  server.script("/signIn", Reply{200, R"({"DSID": 1001, "username": "parent@example.com"})"});
+  server.script("/updateRequest", Reply{200, R"({"status": 0})"});
+  server.script("/ask", Reply{200, R"({"requestId": "req-new", "salableVelmId": 777})"});
+  RequestStore store(root.path() / "support");
+  ASSERT_TRUE(store.flush(store.storeRequestWithItemIdentifier("555", "req-stored")));
+  const auto folder = root.path() / "support/Nodwell";
+  auto block = [&] {
+    std::filesystem::rename(folder, root.path() / "aside");
+    std::ofstream(folder) << "in the way";
+  };
+  auto unblock = [&] {
+    std::filesystem::remove(folder);
+    std::filesystem::rename(root.path() / "aside", folder);
+  };
+  block();
+  std::optional<KJError> refused = outcome(std::make_shared<LocalApproveRequestTask>("555", store));
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->title(), "Store error");
+  EXPECT_TRUE(server.requestsFor("/updateRequest").empty());
+  // A post refused by the store, then room again: an approval of the
+  // stored item is answered as the server answered it.
+  PVMAccount account{7, "kid", std::nullopt, std::nullopt};
+  std::optional<KJError> post =
+      outcome(std::make_shared<PostRequestTask>(*URL::parse(server.baseURL() + "/ask"), account, store));
+  ASSERT_TRUE(post.has_value());
+  EXPECT_EQ(post->title(), "Store error");
+  unblock();
+  std::optional<KJError> approved = outcome(std::make_shared<LocalApproveRequestTask>("555", store));
+  EXPECT_FALSE(approved.has_value()) << approved->description();
+  EXPECT_EQ(server.requestsFor("/updateRequest").size(), 1u);
+  EXPECT_EQ(RequestStore(root.path() / "support").requestIdentifierWithItemIdentifier("555"), "req-stored");
+}
+
 TEST_F(TaskTest, RemotePayloadChecks) {
   struct Case {
     const char* name;
@@ -242,7 +281,8 @@ TEST_F(PushRoutingTest, AnAnswerReachesTheRequesterAndTheRequestLeavesTheStore) 
   auto shown = LocalNotificationHandler::sharedHandler().presentedRequests();
   EXPECT_EQ(shown[0].identifier(), "request-9");
   EXPECT_EQ(shown[0].status(), 0);
-  EXPECT_FALSE(RequestStore::sharedStore().containsRequestWithIdentifier("request-9"));
+  // The request leaves the store once the answer was presented.
+  EXPECT_TRUE(testing::waitUntil([] { return !RequestStore::sharedStore().containsRequestWithIdentifier("request-9"); }));
 }
 
 TEST_F(PushRoutingTest, AFailedFetchKeepsTheRequestForALaterPush) {
