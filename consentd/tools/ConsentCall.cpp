@@ -11,6 +11,7 @@
 // Exit status: 0 when the call and its check succeed, 1 when they fail,
 // 64 for a usage error (--help prints the usage).
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -19,7 +20,9 @@
 #include <vector>
 
 #include "consentd/Daemon/FamilyPermissionService.h"
+#include "consentd/Daemon/NodwellBag.h"
 #include "consentd/Daemon/URLSession.h"
+#include "consentd/Mercuvo/PVMErrors.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/system/Usage.h"
 
@@ -42,9 +45,24 @@ std::string secretFromStdin() {
   return line;
 }
 
+// For an unreadable bag, where it was looked for: the bag is the root's, so
+// a missing LUMARO_ROOT is the likeliest cause.
+void explainBagFailure(const KJError& error) {
+  for (const KJError* cause = &error; cause != nullptr; cause = cause->underlying()) {
+    if (cause->domain() != kMercuvoErrorDomain || cause->code() != kPVMErrorBagUnavailable) continue;
+    const char* root = std::getenv("LUMARO_ROOT");
+    std::fprintf(stderr, "consent-call: the bag %s/%s is read from %s (%s)\n", NodwellBag::kProfile,
+                 NodwellBag::kProfileVersion, NodwellBag::sharedBag()->documentPath().c_str(),
+                 root != nullptr && *root != '\0' ? ("LUMARO_ROOT is " + std::string(root)).c_str()
+                                                 : "LUMARO_ROOT is not set: set it to the system root that holds the bag");
+    return;
+  }
+}
+
 int report(const KJExpected<PVMURLResult>& result) {
   if (!result) {
     std::printf("error: %s\n", result.error().description().c_str());
+    explainBagFailure(result.error());
     return 1;
   }
   auto json = platform::encodeJson(result->object);
@@ -65,7 +83,7 @@ int main(int argc, char** argv) {
     else if (arg == "--token-stdin") tokenStdin = true;
     else if (arg == "--auth-token-stdin") authTokenStdin = true;
     else if (arg == "--cafile" || arg == "--timeout" || arg == "--dsid" || arg == "--username") {
-      if (i + 1 >= argc) return usage();
+      if (i + 1 >= argc) return usage((arg + " needs a value").c_str());
       options[arg] = argv[++i];
     } else if (arg.rfind("--", 0) == 0) {
       return usage(("unknown option " + arg).c_str());
@@ -73,11 +91,12 @@ int main(int argc, char** argv) {
       positional.push_back(arg);
     }
   }
-  if (positional.empty()) return usage();
+  if (positional.empty()) return usage("no command given");
   if (options.count("--cafile")) URLSession::sharedSession()->setCAFile(options["--cafile"]);
   if (options.count("--timeout")) {
-    double seconds = std::atof(options["--timeout"].c_str());
-    if (seconds <= 0) return usage();
+    double seconds = 0;
+    if (!platform::system::parseSeconds(options["--timeout"].c_str(), 86400, &seconds))
+      return usage("--timeout takes a number of seconds above 0, at most 86400");
     auto ns = static_cast<uint64_t>(seconds * 1e9);
     FamilyPermissionService::setWaitLimits(ns, ns);
     URLSession::sharedSession()->setTransferTimeout(ns);
@@ -88,15 +107,31 @@ int main(int argc, char** argv) {
   if (command == "get-request-info" && positional.size() == 2) {
     return report(FamilyPermissionService::getRequestInfo(caller, positional[1]));
   }
-  if (!options.count("--dsid") || !options.count("--username")) return usage();
+  const bool known = command == "get-request-info" || command == "update" || command == "local-approve" ||
+                     command == "post";
+  if (!known) return usage(("unknown command " + command).c_str());
+  if (command == "get-request-info") return usage("get-request-info takes one REQUEST_ID");
+  if (!options.count("--dsid") || !options.count("--username"))
+    return usage((command + " needs --dsid DSID and --username NAME").c_str());
+  uint64_t dsid = 0;
+  {
+    long long number = 0;
+    if (!platform::system::parseWholeNumber(options["--dsid"].c_str(), 0, INT64_MAX, &number))
+      return usage("--dsid takes a whole number from 0");
+    dsid = static_cast<uint64_t>(number);
+  }
   if ((command == "update" && positional.size() == 3) || (command == "local-approve" && positional.size() == 2)) {
-    if (passwordStdin == tokenStdin || (command == "local-approve" && !passwordStdin)) return usage();
+    if (command == "local-approve" && !passwordStdin) return usage("local-approve needs --password-stdin");
+    if (passwordStdin == tokenStdin) return usage("update needs one of --password-stdin and --token-stdin");
+    long long action = 0;
+    if (command == "update" && !platform::system::parseWholeNumber(positional[2].c_str(), INT64_MIN, INT64_MAX, &action))
+      return usage("ACTION takes a whole number");
     std::string secret = secretFromStdin();
     User user(options["--dsid"], options["--username"], passwordStdin ? std::optional(secret) : std::nullopt,
               tokenStdin ? std::optional(secret) : std::nullopt);
     KJExpected<PVMURLResult> result =
         command == "update"
-            ? FamilyPermissionService::updateRequest(caller, positional[1], std::atoll(positional[2].c_str()), user)
+            ? FamilyPermissionService::updateRequest(caller, positional[1], action, user)
             : FamilyPermissionService::localApproveRequest(caller, positional[1], user);
     int status = report(result);
     if (status != 0) return status;
@@ -113,7 +148,7 @@ int main(int argc, char** argv) {
       return usage(("not a URL: " + positional[1]).c_str());
     }
     PVMAccount account;
-    account.DSID = std::strtoull(options["--dsid"].c_str(), nullptr, 10);
+    account.DSID = dsid;
     account.username = options["--username"];
     if (authTokenStdin) account.authToken = secretFromStdin();
     KJExpected<PVMURLResult> result = FamilyPermissionService::postRequest(caller, *url, account);
@@ -128,5 +163,5 @@ int main(int argc, char** argv) {
                 posted->requestIdentifier.c_str());
     return 0;
   }
-  return usage();
+  return usage(("wrong number of arguments for " + command).c_str());
 }

@@ -34,6 +34,7 @@
 #include "platform/ipc/Connection.h"
 #include "platform/ipc/Listener.h"
 #include "platform/ipc/PeerIdentity.h"
+#include "platform/system/DaemonUsage.h"
 #include "platform/system/Usage.h"
 
 namespace {
@@ -156,7 +157,12 @@ int main(int argc, char** argv) {
       "consent-impostor call SERVICE METHOD JSON [PROGRAM ARG...]\n";
   if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "listen" && argc >= 4) return listenAs(argv[2], argv[3], argc > 4 ? argv + 4 : nullptr);
+  if (mode == "listen" && argc >= 4) {
+    // As a daemon would, it makes the runtime folder: not on the real
+    // machine's root by mistake.
+    if (!platform::system::daemonRootUsable("consent-impostor", platform::ipc::Listener::runtimeDirectory())) return 1;
+    return listenAs(argv[2], argv[3], argc > 4 ? argv + 4 : nullptr);
+  }
   if (mode == "call" && argc >= 5) return callAs(argv[2], argv[3], argv[4], argc > 5 ? argv + 5 : nullptr);
   return platform::system::usageError(kUsage, "consent-impostor");
 }

@@ -2,6 +2,7 @@
 #include "extensions/gifpicker/AppDelegate.h"
 #include "extensions/gifpicker/FindsendController.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/root/Root.h"
 #include "platform/system/DaemonUsage.h"
 
 namespace {
@@ -12,7 +13,11 @@ constexpr platform::system::DaemonUsage kUsage{
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status = platform::system::checkDaemonStart(argc, argv, kUsage, {});
+  // The app listens nowhere, but keeps its preferences under the root: the
+  // runtime folder tells a device from a forgotten LUMARO_ROOT, as for the
+  // daemons.
+  const int status =
+      platform::system::checkDaemonStart(argc, argv, kUsage, platform::rootPath("/var/run/lumaro/ipc"));
   if (status >= 0) return status;
   findsend::VLRegisterApplicationDelegateClass("AppDelegate", [] { return std::make_shared<AppDelegate>(); });
   // The interface file's part: the window shows the image search.

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // The command-line convention of the project's own tools: "--help" (or
@@ -33,6 +37,42 @@ inline int usageError(const char* text, const char* tool = nullptr, const char* 
   if (tool != nullptr && why != nullptr) std::fprintf(stderr, "%s: %s\n", tool, why);
   std::fputs(text, stderr);
   return kUsageError;
+}
+
+// Numbers given as option values: the whole argument is the number, in
+// decimal, with no space around it; out of range, overflowing, NaN or
+// infinite is no number. A tool says which range it takes in its usage
+// error.
+
+// A whole number from `low` to `high`.
+inline bool parseWholeNumber(const char* text, long long low, long long high, long long* out) {
+  if (text == nullptr || *text == '\0' || std::isspace(static_cast<unsigned char>(*text))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || value < low || value > high) return false;
+  *out = value;
+  return true;
+}
+
+// A finite number (fractions allowed) from `low` to `high`.
+inline bool parseFiniteNumber(const char* text, double low, double high, double* out) {
+  if (text == nullptr || *text == '\0' || std::isspace(static_cast<unsigned char>(*text))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < low || value > high)
+    return false;
+  *out = value;
+  return true;
+}
+
+// A duration in seconds: a finite number above 0, at most `highSeconds`.
+inline bool parseSeconds(const char* text, double highSeconds, double* out) {
+  double value = 0;
+  if (!parseFiniteNumber(text, 0, highSeconds, &value) || value <= 0) return false;
+  *out = value;
+  return true;
 }
 
 }  // namespace platform::system

@@ -9,7 +9,9 @@ namespace {
 constexpr platform::system::DaemonUsage kUsage{
     "shaderbuildd",
     "The shader compiler service.\n",
-    "  LUMARO_GUARD_MALLOC  1: also report the guard allocator's zone\n"};
+    "  LUMARO_GUARD_MALLOC  1: also report the guard allocator's zone\n"
+    "  FGL_HANG_TIMER_LENGTH_IN_SECONDS\n"
+    "                       seconds a compile may take before the service ends itself (unset: 700)\n"};
 }  // namespace
 
 int main(int argc, char** argv) {

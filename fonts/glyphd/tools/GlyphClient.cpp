@@ -204,14 +204,6 @@ constexpr const char* kUsage =
 
 int usage(const char* why = nullptr) { return platform::system::usageError(kUsage, "glyphclient", why); }
 
-// A whole non-negative decimal number.
-bool parseCount(const char* text, unsigned long& out) {
-  char* end = nullptr;
-  errno = 0;
-  out = std::strtoul(text, &end, 10);
-  return end != text && *end == '\0' && errno == 0 && text[0] != '-';
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,11 +211,13 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage();
   std::string command = argv[1];
   if (command == "listen") {
-    unsigned long count = 0, seconds = 30;
-    if (argc < 3 || argc > 4 || !parseCount(argv[2], count) || (argc == 4 && !parseCount(argv[3], seconds))) {
-      return usage("listen takes a count and an optional number of seconds");
+    long long count = 0, seconds = 30;
+    if (argc < 3 || argc > 4 || !platform::system::parseWholeNumber(argv[2], 0, 1000000, &count) ||
+        (argc == 4 && !platform::system::parseWholeNumber(argv[3], 0, 86400, &seconds))) {
+      return usage("listen takes a count (a whole number from 0 to 1000000) and an optional whole number of "
+                   "seconds (0 to 86400)");
     }
-    return listen(count, static_cast<int>(std::min<unsigned long>(seconds, 86400)));
+    return listen(static_cast<size_t>(count), static_cast<int>(seconds));
   }
   if (command == "post" && argc == 4) {
     // post <stream> <event JSON>: one event on a stream; prints "posted".

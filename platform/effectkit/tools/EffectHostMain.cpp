@@ -28,37 +28,47 @@ void printTree(const zq::LayerRef& layer, int depth) {
   for (const auto& sub : layer->sublayers()) printTree(sub, depth + 1);
 }
 
-bool parseDouble(const char* text, double* out) {
-  char* end = nullptr;
-  *out = std::strtod(text, &end);
-  return end != text && *end == '\0';
-}
+constexpr const char* kUsage =
+    "usage: effecthost MODULE [--size W H] [--focus X Y] [--orientation N]\n"
+    "  --size W H        the screen in points, each side above 0, at most 100000 (390 844)\n"
+    "  --focus X Y       the message's focus point, each from -100000 to 100000 (195 422)\n"
+    "  --orientation N   the message's orientation: 0 left to right (the default), 1 right to left\n";
 
-constexpr const char* kUsage = "usage: effecthost MODULE [--size W H] [--focus X Y] [--orientation N]\n";
+int usage(const std::string& why) { return platform::system::usageError(kUsage, "effecthost", why.c_str()); }
 
-int usage() { return platform::system::usageError(kUsage); }
+constexpr double kLongestSide = 100000;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
-  if (argc < 2 || argv[1][0] == '-') return usage();
+  if (argc < 2) return usage("no MODULE given");
+  if (argv[1][0] == '-') return usage(std::string("the first argument is the MODULE, not the option ") + argv[1]);
   zq::Size size{390, 844};
   zq::Point focus{195, 422};
-  double orientation = 0;
+  long long orientation = 0;
+  using platform::system::parseFiniteNumber;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--size" && i + 2 < argc) {
-      if (!parseDouble(argv[i + 1], &size.width) || !parseDouble(argv[i + 2], &size.height)) return usage();
+    if (arg == "--size") {
+      if (i + 2 >= argc) return usage("--size needs W and H");
+      if (!parseFiniteNumber(argv[i + 1], 0, kLongestSide, &size.width) ||
+          !parseFiniteNumber(argv[i + 2], 0, kLongestSide, &size.height) || size.width <= 0 || size.height <= 0)
+        return usage("--size takes two numbers above 0, at most 100000");
       i += 2;
-    } else if (arg == "--focus" && i + 2 < argc) {
-      if (!parseDouble(argv[i + 1], &focus.x) || !parseDouble(argv[i + 2], &focus.y)) return usage();
+    } else if (arg == "--focus") {
+      if (i + 2 >= argc) return usage("--focus needs X and Y");
+      if (!parseFiniteNumber(argv[i + 1], -kLongestSide, kLongestSide, &focus.x) ||
+          !parseFiniteNumber(argv[i + 2], -kLongestSide, kLongestSide, &focus.y))
+        return usage("--focus takes two numbers from -100000 to 100000");
       i += 2;
-    } else if (arg == "--orientation" && i + 1 < argc) {
-      if (!parseDouble(argv[i + 1], &orientation) || orientation < -128 || orientation > 127) return usage();
+    } else if (arg == "--orientation") {
+      if (i + 1 >= argc) return usage("--orientation needs N");
+      if (!platform::system::parseWholeNumber(argv[i + 1], 0, 1, &orientation))
+        return usage("--orientation takes 0 (left to right) or 1 (right to left)");
       i += 1;
     } else {
-      return usage();
+      return usage("unknown option " + arg);
     }
   }
 

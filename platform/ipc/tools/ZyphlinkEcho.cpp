@@ -5,28 +5,40 @@
 // "entitlement", the value of that entitlement of the sender ("value",
 // absent when the sender does not hold it) with its "signingIdentifier".
 // It prints "ready" once it listens and "termination-imminent" when told.
-// Exit status 1 when it cannot serve SERVICE, 64 on bad arguments (--help
-// prints the usage).
+// Like the daemons, started without LUMARO_ROOT (and without a socket handed
+// over) on a machine without the IPC runtime folder it says so and makes
+// nothing. Exit status 1 when it cannot serve SERVICE, 64 on bad arguments
+// (--help prints the usage).
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 #include "platform/dispatch/Queue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ipc/Connection.h"
 #include "platform/ipc/Listener.h"
 #include "platform/ipc/SecurityTask.h"
+#include "platform/system/DaemonUsage.h"
 #include "platform/system/Usage.h"
 
 using namespace platform;
 using namespace platform::ipc;
 
 int main(int argc, char** argv) {
-  constexpr const char* kUsage = "usage: zyphlink-echo SERVICE\n";
+  constexpr const char* kUsage =
+      "usage: zyphlink-echo SERVICE\n"
+      "Serves SERVICE in the IPC runtime folder under LUMARO_ROOT (unset: /) and echoes every message.\n";
   if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
-  if (argc != 2 || argv[1][0] == '-') return platform::system::usageError(kUsage);
+  if (argc < 2) return platform::system::usageError(kUsage, "zyphlink-echo", "no SERVICE given");
+  if (argv[1][0] == '-') {
+    const std::string why = std::string("unknown option ") + argv[1];
+    return platform::system::usageError(kUsage, "zyphlink-echo", why.c_str());
+  }
+  if (argc > 2) return platform::system::usageError(kUsage, "zyphlink-echo", "too many arguments");
+  if (!platform::system::daemonRootUsable("zyphlink-echo", Listener::runtimeDirectory())) return 1;
   std::string error;
   auto listener = Listener::forService(argv[1], &error);
   if (!listener) {

@@ -5,8 +5,9 @@
 //                 [--fd KEY=PATH]... SERVICE [JSON]
 //   zyphlink-send --termination-imminent SERVICE
 //
-// --reply waits for the reply to the message; --listen N prints up to N
-// further messages from the service. Passed descriptors print as
+// --reply waits for the reply to the message; --listen N (a whole number
+// from 0 to 1000000) prints up to N further messages from the service;
+// --timeout (seconds above 0, at most 86400, 10 by default) bounds the wait. Passed descriptors print as
 // {"$fd": index}. Errors print as {"error": "...", "detail": "..."}.
 // Exit status: 0 done, 1 no reply, an error event or a refused request,
 // 64 bad arguments (--help prints the usage).
@@ -41,6 +42,9 @@ constexpr const char* kUsage =
     "       zyphlink-send --termination-imminent SERVICE\n";
 
 int usage(const char* why = nullptr) { return platform::system::usageError(kUsage, "zyphlink-send", why); }
+
+constexpr long long kMostListened = 1000000;
+constexpr double kLongestTimeoutSeconds = 86400;
 
 // FileDescriptor values have no JSON form: they print as {"$fd": index}.
 Value printable(const Value& value) {
@@ -80,7 +84,7 @@ int main(int argc, char** argv) {
   if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
   bool wantReply = false;
   bool terminate = false;
-  long listenCount = 0;
+  long long listenCount = 0;
   double timeoutSeconds = 10;
   std::vector<std::pair<std::string, std::string>> fds;
   std::vector<std::string> positional;
@@ -93,16 +97,18 @@ int main(int argc, char** argv) {
       terminate = true;
     } else if (arg == "--listen") {
       const char* n = next();
-      if (!n) return usage();
-      listenCount = std::strtol(n, nullptr, 10);
+      if (!n) return usage("--listen needs a value");
+      if (!platform::system::parseWholeNumber(n, 0, kMostListened, &listenCount))
+        return usage("--listen takes a whole number from 0 to 1000000");
     } else if (arg == "--timeout") {
       const char* t = next();
-      if (!t) return usage();
-      timeoutSeconds = std::strtod(t, nullptr);
+      if (!t) return usage("--timeout needs a value");
+      if (!platform::system::parseSeconds(t, kLongestTimeoutSeconds, &timeoutSeconds))
+        return usage("--timeout takes a number of seconds above 0, at most 86400");
     } else if (arg == "--fd") {
       const char* spec = next();
       const char* equals = spec ? std::strchr(spec, '=') : nullptr;
-      if (!equals) return usage();
+      if (!equals) return usage("--fd takes KEY=PATH");
       fds.emplace_back(std::string(spec, equals), std::string(equals + 1));
     } else if (arg.starts_with("--")) {
       return usage(("unknown option " + arg).c_str());
@@ -110,7 +116,8 @@ int main(int argc, char** argv) {
       positional.push_back(arg);
     }
   }
-  if (positional.empty() || positional.size() > 2) return usage();
+  if (positional.empty()) return usage("no SERVICE given");
+  if (positional.size() > 2) return usage("too many arguments");
   const std::string& service = positional[0];
 
   if (terminate) {
@@ -145,7 +152,7 @@ int main(int argc, char** argv) {
 
   std::mutex mutex;
   std::condition_variable changed;
-  long received = 0;
+  long long received = 0;
   bool failed = false;
   bool replied = false;
   bool finishing = false;
@@ -188,8 +195,9 @@ int main(int argc, char** argv) {
     failed = true;
   }
 
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::milliseconds(long(timeoutSeconds * 1000));
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(timeoutSeconds));
   int status = 0;
   {
     std::unique_lock lock(mutex);

@@ -254,6 +254,20 @@ TEST_F(ServiceTest, TheClientReportsEveryFailure) {
     EXPECT_EQ(shot.reply["error"]["code"].int64Value(), 120);
     EXPECT_EQ(shot.status, 1);
   }
+  // A box of no size: the service renders nothing and says no error; the
+  // client fails and says that no picture came, and writes no file.
+  for (const char* size : {"0 0", "0 100"}) {
+    SCOPED_TRACE(size);
+    const fs::path picture = fRoot / "/empty.jpg";
+    Run shot = runClient("shot", std::string("screenshot ") + size + " " + picture.string());
+    EXPECT_TRUE(shot.reply["data"].isNull());
+    EXPECT_EQ(shot.status, 1);
+    EXPECT_NE(shot.errors.find("lessonsnapd rendered no picture for a " + std::string(size).replace(1, 1, " x ") +
+                               " box, so " + picture.string() + " was not written"),
+              std::string::npos)
+        << shot.errors;
+    EXPECT_FALSE(fs::exists(picture));
+  }
   // A file that cannot be written: the reason, status 1, nothing left.
   const fs::path nowhere = fRoot / "/no/such/folder/a.jpg";
   Run unwritten = runClient("shot", "screenshot 500 500 " + nowhere.string());

@@ -10,9 +10,12 @@
 // written to DIR/icon.png and DIR/badge.png) or {"date": seconds since
 // 2001|null, "error": ...}. A call the IPC layer fails prints
 // {"ipcError": {...}} and exits 1, with the reason and the socket tried on
-// standard error, as does a reply with an error or a file that cannot be
-// written (the reason goes to standard error); usage errors (WIDTH and
-// HEIGHT not numbers, unknown options) exit 64 (--help prints the usage).
+// standard error, as does a reply with an error, a screenshot reply with
+// no picture (a box the service renders nothing for) or a file that cannot
+// be written (the reason goes to standard error); usage errors (WIDTH and
+// HEIGHT not numbers, unknown options, an option without its value) exit 64
+// (--help prints the usage). WIDTH and HEIGHT go to the service as given,
+// which judges whether it can render them.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -83,7 +86,7 @@ bool writeFile(const std::string& path, const platform::Bytes& bytes) {
 
 int main(int argc, char** argv) {
   if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
-  if (argc < 2) return usage();
+  if (argc < 2) return usage("no command given");
   std::string command = argv[1];
   std::string method;
   platform::ipc::Arguments arguments;
@@ -102,14 +105,20 @@ int main(int argc, char** argv) {
       std::string option = argv[i];
       if (option == "--icon") descriptor.shouldIncludeIcon = true;
       else if (option == "--badge") descriptor.shouldIncludeBadgeIcon = true;
-      else if (option == "--out" && i + 1 < argc) outDir = argv[++i];
-      else return usage(("unknown app option " + option).c_str());
+      else if (option == "--out") {
+        if (i + 1 >= argc) return usage("--out needs a folder (DIR)");
+        outDir = argv[++i];
+      } else {
+        return usage(("unknown app option " + option).c_str());
+      }
     }
     arguments.push_back(descriptor.toValue());
   } else if (command == "date" && argc == 2) {
     method = kFetchInternetDateMethod;
+  } else if (command == "screenshot" || command == "app" || command == "date") {
+    return usage(("wrong number of arguments for " + command).c_str());
   } else {
-    return usage();
+    return usage(("unknown command " + command).c_str());
   }
 
   // The client knows every method; the service exports only those of the
@@ -126,10 +135,18 @@ int main(int argc, char** argv) {
 
   int status = 0;
   auto proxy = connection->synchronousRemoteObjectProxy([&](const platform::ipc::Error& error) {
-    print(Value(platform::Dictionary{{"ipcError", error.toValue()}}));
-    if (platform::ipc::isConnectionFailure(error))
-      std::fprintf(stderr, "lessonsnap-client: %s\n",
-                   platform::ipc::describeServiceFailure(kServiceName, error.description).c_str());
+    if (!platform::ipc::isConnectionFailure(error)) {
+      print(Value(platform::Dictionary{{"ipcError", error.toValue()}}));
+    } else {
+      // The layer's description repeats the error's name ("connection
+      // invalid: connection invalid"); both outputs carry the cause found
+      // at the socket instead.
+      const std::string failure = platform::ipc::describeServiceFailure(kServiceName, error.description);
+      platform::ipc::Error described = error;
+      described.description = failure.substr(0, failure.find('\n'));
+      print(Value(platform::Dictionary{{"ipcError", described.toValue()}}));
+      std::fprintf(stderr, "lessonsnap-client: %s\n", failure.c_str());
+    }
     status = 1;
   });
   proxy.call(method, std::move(arguments), [&](const platform::ipc::Arguments& reply) {
@@ -140,6 +157,11 @@ int main(int argc, char** argv) {
     if (command == "screenshot") {
       const platform::Bytes* data = first.value().dataValue();
       if (data && !output.empty() && !writeFile(output, *data)) status = 1;
+      if (!data && error.isNull()) {
+        std::fprintf(stderr, "lessonsnap-client: lessonsnapd rendered no picture for a %s x %s box%s\n", argv[2],
+                     argv[3], output.empty() ? "" : (", so " + output + " was not written").c_str());
+        status = 1;
+      }
       print(Value(platform::Dictionary{{"data", data ? Value(int64_t(data->size())) : Value()}, {"error", error}}));
     } else if (command == "app") {
       Value application;

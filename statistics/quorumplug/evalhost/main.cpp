@@ -9,6 +9,7 @@
 // 2 on bad fixtures, 64 on bad usage (--help prints the usage).
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,13 +25,28 @@ namespace {
 
 using platform::Value;
 
-std::optional<Value> readJson(const std::filesystem::path& path) {
+// The JSON object in `path`; on failure says which file and why in `why`.
+std::optional<Value> readJson(const std::filesystem::path& path, std::string* why) {
   std::ifstream in(path);
-  if (!in) return std::nullopt;
+  if (!in) {
+    *why = "cannot read " + path.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
   std::stringstream text;
   text << in.rdbuf();
+  if (in.bad()) {
+    *why = "cannot read " + path.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
   auto decoded = platform::decodeJson(text.str());
-  if (!decoded) return std::nullopt;
+  if (!decoded) {
+    *why = path.string() + " is not JSON: " + decoded.error;
+    return std::nullopt;
+  }
+  if (!decoded.value.isDictionary()) {
+    *why = path.string() + " is not a JSON object";
+    return std::nullopt;
+  }
   return decoded.value;
 }
 
@@ -92,12 +108,16 @@ class FixtureRecordSet : public spreadtally::KWXRecordSet {
 int main(int argc, char** argv) {
   constexpr const char* kUsage = "usage: evalhost PLUGIN FIXTURE_DIR OUT_DIR\n";
   if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
-  if (argc != 4) return platform::system::usageError(kUsage);
+  if (argc != 4) {
+    return platform::system::usageError(kUsage, "evalhost",
+                                        argc < 4 ? "PLUGIN, FIXTURE_DIR and OUT_DIR are needed" : "too many arguments");
+  }
   std::filesystem::path fixture = argv[2], out = argv[3];
-  auto recipeJson = readJson(fixture / "recipe.json");
-  auto recordsJson = readJson(fixture / "records.json");
+  std::string why;
+  auto recipeJson = readJson(fixture / "recipe.json", &why);
+  auto recordsJson = recipeJson ? readJson(fixture / "records.json", &why) : std::nullopt;
   if (!recipeJson || !recordsJson) {
-    std::cerr << "evalhost: unreadable fixtures\n";
+    std::cerr << "evalhost: unreadable fixtures: " << why << "\n";
     return 2;
   }
   void* plugin = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
