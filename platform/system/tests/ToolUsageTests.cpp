@@ -391,6 +391,23 @@ TEST(ToolUsageTest, NumbersOutOfTheirKindOrRangeAreUsageErrors) {
       {"glyphclient", {"listen"}, {}, "listen takes", true},
       {"glyphclient", {"listen", "1"}, {}, "listen takes", true},
   };
+  // hitchtrace's command line is its own: its errors name the setting and
+  // print no usage; changing the configuration needs the effective user 0.
+  std::vector<Option> hitchtrace;
+  if (::geteuid() == 0) {
+    for (const char* setting : {"buffer-size", "oncore-sampling-period", "full-system-sampling-period"})
+      hitchtrace.push_back({"hitchtrace", {"set", setting}, {}, "Bad ", true});
+  }
+  for (const Option& option : hitchtrace) {
+    for (const char* value : {"x", "1e999", "nan", "99999999999999999999999", "12abc", "1.5", "-1"}) {
+      SCOPED_TRACE(std::string("hitchtrace set ") + option.before.back() + " " + value);
+      TempDir dir;
+      const Outcome outcome = run(dir, option.tool, {option.before[0], option.before[1], value});
+      EXPECT_EQ(outcome.status, 64) << outcome.out << outcome.err;
+      EXPECT_NE(outcome.err.find(std::string("Bad ") + option.before.back() + ": " + value), std::string::npos)
+          << outcome.err;
+    }
+  }
   for (const Option& option : options) {
     std::vector<std::string> values = {"x", "1e999", "nan", "-nan", "inf", "99999999999999999999999", "12abc"};
     if (option.whole) values.push_back("1.5");
