@@ -11,7 +11,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerFrameRecalculatingElement) {
   ClassBuilder("VLAccessibilityFrameRecalculatingElement", "VLAccessibilityElement")
-      .property("calculateFrame", enc::kBlock)
+      .property("calculateFrame", types::kBlock)
       .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value {
         const Value block = c.self().send("calculateFrame");
         // Without a block the element answers as a plain element does.

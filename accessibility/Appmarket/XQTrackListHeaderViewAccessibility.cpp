@@ -68,7 +68,7 @@ AX_PLUGIN_CLASSES(registerTrackListHeaderView) {
                 const std::vector<Value> items = children(c.self());
                 for (size_t i = 0; i < items.size(); ++i)
                   if (items[i].object() == c.arg(0).object() && !c.arg(0).isNil()) return static_cast<int64_t>(i);
-                return vl::QNNotFound;
+                return vl::kNotFoundIndex;
               })
       // The point is not used: the event's window location is, or (0, 0)
       // for an event without a low-level event.

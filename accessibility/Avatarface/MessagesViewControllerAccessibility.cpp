@@ -114,8 +114,8 @@ void loadInformation(const Value& controller) {
                                                          {"_cancelSendingMessageButton", "button.cancel"},
                                                          {"_replayMessageButton", "button.replay"},
                                                          {"_editButton", "button.edit"}};
-  for (const auto& [ivar, key] : buttons)
-    controller.safeValueForKey(ivar).send("setAccessibilityLabel:", avatarface::localized(key));
+  for (const auto& [variable, key] : buttons)
+    controller.safeValueForKey(variable).send("setAccessibilityLabel:", avatarface::localized(key));
   labelTimer(controller);
   updateGrid(controller, controller.safeUnsignedIntegerForKey("presentationStyle"));
 

@@ -70,7 +70,7 @@ void checkAlignment(const Value& reader, const Value& target) {
     ZRPoint p{0, 0};
     if (entry.isString()) p = session.send("convertCameraPoint:toLayer:", ZRPointFromString(*entry.string()), preview).pointValue();
     else if (entry.isKindOfClass("QNValue")) p = session.send("convertCameraPoint:toLayer:", entry.pointValue(), preview).pointValue();
-    if (!ZRRectContainsPoint(bounds, p)) return;
+    if (!rectContains(bounds, p)) return;
     points.push_back(p);
   }
   if (points.empty()) return;

@@ -31,7 +31,7 @@ AX_PLUGIN_CLASSES(registerAdditions) {
         const auto items = arrayItems(c.self());
         for (size_t i = 0; i < items.size(); ++i)
           if (items[i].isEqual(c.arg(0))) return static_cast<int64_t>(i);
-        return vl::QNNotFound;
+        return vl::kNotFoundIndex;
       });
 
   PlainCategory("QNObject")

@@ -71,7 +71,7 @@ AX_PLUGIN_CLASSES(registerNode) {
       })
       .method("accessibilityElementCount", "int64()", [](Call& c) -> Value {
         const Value host = c.super();
-        if (host.integerValue() != vl::QNNotFound) return host;
+        if (host.integerValue() != vl::kNotFoundIndex) return host;
         return static_cast<int64_t>(reversedChildren(c.self()).size());
       })
       .method("accessibilityElementAtIndex:", "object(int64)", [](Call& c) -> Value {
@@ -81,9 +81,9 @@ AX_PLUGIN_CLASSES(registerNode) {
       })
       .method("indexOfAccessibilityElement:", "int64(object)", [](Call& c) -> Value {
         const Value host = c.super();
-        if (host.integerValue() != vl::QNNotFound) return host;
+        if (host.integerValue() != vl::kNotFoundIndex) return host;
         const Value children = c.self().send("_accessibilityGame2dChildrenNodes");
-        if (children.isNil()) return vl::QNNotFound;
+        if (children.isNil()) return vl::kNotFoundIndex;
         return children.send("indexOfAccessibilityElement:", c.arg(0));
       })
       .method("accessibilityElementsHidden", "bool()", [](Call& c) -> Value {

@@ -16,32 +16,32 @@ namespace {
 using namespace ax;
 
 Value findPDFView(Call& c) {
-  Value stored = c.selfObject()->ivar("_pdfView");
+  Value stored = c.selfObject()->variable("_pdfView");
   if (!stored.isNil() && !stored.safeValueForKey("window").isNil()) return stored;
   Value found = pagerly::ancestorOfKind(c.self(), "PDFView");
-  c.selfObject()->setIvar("_pdfView", found);
+  c.selfObject()->setVariable("_pdfView", found);
   return found;
 }
 
 Value isLastNodeInPage(Call& c) {
   Object& self = *c.selfObject();
   if (c.self().send("pdfView").isNil() || !c.self().send("isAccessibilityElement").boolValue()) return false;
-  if (self.ivar("_didDetermineLastNodeStatus").boolValue()) return self.ivar("_isLastNodeInPage").boolValue();
-  if (self.ivar("_isGatheringLeafDescendents").boolValue()) return false;
+  if (self.variable("_didDetermineLastNodeStatus").boolValue()) return self.variable("_isLastNodeInPage").boolValue();
+  if (self.variable("_isGatheringLeafDescendents").boolValue()) return false;
 
   Value top = c.self().send("accessibilityContainer");
   while (top.isKindOfClass("AXPDFNodeElement")) top = top.send("accessibilityContainer");
   Value leaves = _accessibilityValueForKey(top, "AXValidElements");
   if (leaves.isNil()) {
-    self.setIvar("_isGatheringLeafDescendents", true);
+    self.setVariable("_isGatheringLeafDescendents", true);
     leaves = makeArray(pagerly::leafDescendants(top));
-    self.setIvar("_isGatheringLeafDescendents", false);
+    self.setVariable("_isGatheringLeafDescendents", false);
     _accessibilitySetRetainedValue(top, leaves, "AXValidElements");
   }
   const auto items = arrayItems(leaves);
   const bool last = !items.empty() && items.back().isEqual(c.self());
-  self.setIvar("_isLastNodeInPage", last);
-  self.setIvar("_didDetermineLastNodeStatus", true);
+  self.setVariable("_isLastNodeInPage", last);
+  self.setVariable("_didDetermineLastNodeStatus", true);
   return last;
 }
 
@@ -50,10 +50,10 @@ AX_PLUGIN_CLASSES(registerNodeElementBase) {
       .weakProperty("page", "PDFPage")
       // Held weakly: the PDF view holds the page views, which hold their
       // element trees, so a strong reference would keep all of them alive.
-      .weakIvar("_pdfView", "PDFView")
-      .ivar("_didDetermineLastNodeStatus", enc::kBool)
-      .ivar("_isGatheringLeafDescendents", enc::kBool)
-      .ivar("_isLastNodeInPage", enc::kBool)
+      .weakVariable("_pdfView", "PDFView")
+      .variable("_didDetermineLastNodeStatus", types::kBool)
+      .variable("_isGatheringLeafDescendents", types::kBool)
+      .variable("_isLastNodeInPage", types::kBool)
       .method("initWithAccessibilityContainer:withPage:", "object(object, object)",
               [](Call& c) -> Value {
                 Value self = c.self().send("initWithAccessibilityContainer:", c.arg(0));
@@ -90,7 +90,7 @@ AX_PLUGIN_CLASSES(registerNodeElementBase) {
       .method("accessibilityContainerType", "int64()", [](Call&) -> Value { return vl::VLAccessibilityContainerTypeList; })
       .method("accessibilityFrame", "struct ZRRect()", [](Call& c) -> Value {
         const auto children = arrayItems(c.self().send("accessibilityElements"));
-        if (children.empty()) return pagerly::ZRRectNull();
+        if (children.empty()) return pagerly::nullRect();
         ZRRect frame = children.front().send("accessibilityFrame").rectValue();
         for (size_t i = 1; i < children.size(); ++i)
           frame = unionRect(frame, children[i].send("accessibilityFrame").rectValue());

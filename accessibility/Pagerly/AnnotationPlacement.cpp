@@ -115,7 +115,7 @@ void addAnnotation(const Value& annotation, const Value& root) {
   if (found) copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(index) + 1, element);
 
   const Value sorted = makeMutableArray(sortedByGeometry(std::move(copy)));
-  if (isNodeElement(target)) target.object()->setIvar("_cachedAXElements", sorted);
+  if (isNodeElement(target)) target.object()->setVariable("_cachedAXElements", sorted);
   target.send("setAccessibilityElements:", sorted);
 }
 

@@ -37,7 +37,7 @@ bool isListChoiceWidget(const Value& annotation) {
 
 namespace {
 
-Value annotationOf(const Value& e) { return e.object()->ivar("_annotation"); }
+Value annotationOf(const Value& e) { return e.object()->variable("_annotation"); }
 
 bool isWidgetOf(const Value& a, std::string_view fieldType) {
   return annotationSubtype(a) == kPDFAnnotationSubtypeWidget && widgetFieldType(a) == fieldType;
@@ -188,7 +188,7 @@ Value value(Call& c) {
 
 Value children(Call& c) {
   const Value self = c.self();
-  const Value existing = self.object()->ivar("_cachedAXElements");
+  const Value existing = self.object()->variable("_cachedAXElements");
   if (!existing.isNil()) return existing;
   const Value a = annotationOf(self);
   if (!isWidgetOf(a, kPDFAnnotationWidgetSubtypeChoice)) return makeMutableArray();
@@ -209,21 +209,21 @@ Value children(Call& c) {
     }
   }
   Value array = makeMutableArray(items);
-  self.object()->setIvar("_cachedAXElements", array);
+  self.object()->setVariable("_cachedAXElements", array);
   return array;
 }
 
 Value listChanged(Call& c, const char* name) {
   if (c.arg(0).safeStringForKey("name").stringOr() != name) return {};
   vl::VLAccessibilityPostNotification(vl::VLAccessibilityLayoutChangedNotification, Value());
-  c.selfObject()->setIvar("_cachedAXElements", Value());
+  c.selfObject()->setVariable("_cachedAXElements", Value());
   return {};
 }
 
 AX_PLUGIN_CLASSES(registerAnnotationElement) {
   ClassBuilder("PDFAnnotationAccessibilityElement", "AXPDFNodeElement")
       .property("annotation", "PDFAnnotation")
-      .ivar("_cachedAXElements", "QNMutableArray")
+      .variable("_cachedAXElements", "QNMutableArray")
       .method("initWithPage:annotation:withParent:", "object(object, object, object)",
               [](Call& c) -> Value {
                 Value self = c.self().send("initWithAccessibilityContainer:withPage:", c.arg(2), c.arg(0));

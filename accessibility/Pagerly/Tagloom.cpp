@@ -19,12 +19,12 @@ TaggedRange rangeFor(const Value& handle, std::string_view key) {
 
 }  // namespace
 
-ZRRect ZRRectNull() {
+ZRRect nullRect() {
   const double inf = std::numeric_limits<double>::infinity();
   return {{inf, inf}, {0, 0}};
 }
 
-bool ZRRectIsNull(const ZRRect& rect) {
+bool isNullRect(const ZRRect& rect) {
   return rect.origin.x == std::numeric_limits<double>::infinity() ||
          rect.origin.y == std::numeric_limits<double>::infinity();
 }
@@ -46,7 +46,7 @@ Value ZRPDFTaggedNodeGetChildAtIndex(const Value& node, int64_t index) {
 
 ZRRect ZRPDFTaggedNodeGetBounds(const Value& node) {
   const Value v = node.safeValueForKey("bounds");
-  return v.kind() == Value::Kind::Rect ? v.rectValue() : ZRRectNull();
+  return v.kind() == Value::Kind::Rect ? v.rectValue() : nullRect();
 }
 
 TaggedRange ZRPDFTaggedNodeGetTextRange(const Value& node) { return rangeFor(node, "textRange"); }

@@ -29,8 +29,8 @@ struct TaggedRange {
 };
 
 // The null rectangle (no bounds at all, unlike an empty one).
-ZRRect ZRRectNull();
-bool ZRRectIsNull(const ZRRect& rect);
+ZRRect nullRect();
+bool isNullRect(const ZRRect& rect);
 
 Value ZRPDFPageGetLayout(const Value& page);
 Value ZRPDFLayoutGetRootTaggedNode(const Value& layout);

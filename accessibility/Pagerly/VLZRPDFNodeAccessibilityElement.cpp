@@ -60,7 +60,7 @@ const std::map<int64_t, const char*>& identifications() {
 }
 
 Object& obj(const Value& e) { return *e.object(); }
-Value cached(const Value& e, std::string_view ivar) { return obj(e).ivar(ivar); }
+Value cached(const Value& e, std::string_view variable) { return obj(e).variable(variable); }
 
 std::vector<Value> children(const Value& e) { return arrayItems(e.send("accessibilityElements")); }
 
@@ -85,11 +85,11 @@ std::vector<Value> descendantsOfType(const Value& e, int64_t type, bool onlyAcce
 }
 
 // An array cached in an instance variable, built on first use.
-std::vector<Value> cachedArray(const Value& e, std::string_view ivar, const std::function<std::vector<Value>()>& build) {
-  Value v = cached(e, ivar);
+std::vector<Value> cachedArray(const Value& e, std::string_view variable, const std::function<std::vector<Value>()>& build) {
+  Value v = cached(e, variable);
   if (v.isNil()) {
     v = makeMutableArray(build());
-    obj(e).setIvar(ivar, v);
+    obj(e).setVariable(variable, v);
   }
   return arrayItems(v);
 }
@@ -179,7 +179,7 @@ Value accessibilityLinks(const Value& e) {
     items.push_back(l);
   }
   links = makeMutableArray(items);
-  obj(e).setIvar("_cachedAXPDFLinks", links);
+  obj(e).setVariable("_cachedAXPDFLinks", links);
   return links;
 }
 
@@ -225,7 +225,7 @@ Value listItemLabel(const Value& e) {
     if (labelLength < 0 || static_cast<uint64_t>(labelLength) > text.size()) break;
     auto rest = AXAttributedString::make(text.substr(static_cast<size_t>(labelLength)));
     rest->setAttribute(kTokenListItemLabel, word);
-    rest->setAttribute(kTokenListItemIdentifier, obj(e).ivar("_listItemNumber"));
+    rest->setAttribute(kTokenListItemIdentifier, obj(e).variable("_listItemNumber"));
     return rest;
   }
   return string;
@@ -249,7 +249,7 @@ Value label(Call& c) {
     case 107: return localized("table.of.contents");
     case 700: {
       const auto captions = captionChildren(e);
-      const Value alt = obj(e).ivar("_altText");
+      const Value alt = obj(e).variable("_altText");
       if (captions.empty() && alt.isEmptyString()) {
         const Value string = nodeString(e);
         return plainText(string).empty() ? superOr(c, Value()) : string;
@@ -269,7 +269,7 @@ Value label(Call& c) {
 Value isElement(Call& c) {
   const Value e = c.self();
   const Value n = nodeOf(e);
-  if (ZRRectIsNull(ZRPDFTaggedNodeGetBounds(n))) return false;
+  if (isNullRect(ZRPDFTaggedNodeGetBounds(n))) return false;
   const int64_t type = nodeType(e);
   if (type == 106 || type == 200 || IsZRPDFTaggedNodeTypeHeader(type) || IsZRPDFTaggedNodeTypeRuby(type) ||
       (IsZRPDFTaggedNodeTypeInline(type) && type != 507))
@@ -277,7 +277,7 @@ Value isElement(Call& c) {
   if (type == 108) return descendantsOfType(e, 108).empty();
   if (type == 301 || type == 402 || type == 403) return true;
   if (type == 700) {
-    if (!plainText(nodeString(e)).empty() || !obj(e).ivar("_altText").isEmptyString() || !captionChildren(e).empty())
+    if (!plainText(nodeString(e)).empty() || !obj(e).variable("_altText").isEmptyString() || !captionChildren(e).empty())
       return true;
     if (!ZRPDFTaggedNodeIsImageFigure(n)) return false;
     const Value parent = e.send("accessibilityContainer");
@@ -324,7 +324,7 @@ Value buildChildren(Call& c) {
       std::vector<Value> items;
       for (int64_t j = i; j < count; ++j) {
         Value item = makeNodeElement(list, ZRPDFTaggedNodeGetChildAtIndex(n, j), page);
-        obj(item).setIvar("_listItemNumber", j);
+        obj(item).setVariable("_listItemNumber", j);
         items.push_back(item);
       }
       list.send("setAccessibilityElements:", makeArray(items));
@@ -332,11 +332,11 @@ Value buildChildren(Call& c) {
       break;
     }
     Value element = makeNodeElement(e, child, page);
-    if (type == 300) obj(element).setIvar("_listItemNumber", i);
+    if (type == 300) obj(element).setVariable("_listItemNumber", i);
     result.push_back(element);
   }
   Value array = makeMutableArray(result);
-  obj(e).setIvar("_cachedAXElements", array);
+  obj(e).setVariable("_cachedAXElements", array);
   return array;
 }
 
@@ -387,7 +387,7 @@ Value rotorResult(const Value& predicate, const Value& links) {
 
 bool isNodeElement(const Value& v) { return v.isKindOfClass("VLZRPDFNodeAccessibilityElement"); }
 Value nodeOf(const Value& element) {
-  return isNodeElement(element) ? element.object()->ivar("_nodeRef") : Value();
+  return isNodeElement(element) ? element.object()->variable("_nodeRef") : Value();
 }
 int64_t nodeType(const Value& element) { return ZRPDFTaggedNodeGetType(nodeOf(element)); }
 
@@ -424,31 +424,31 @@ namespace {
 
 AX_PLUGIN_CLASSES(registerNodeElement) {
   ClassBuilder("VLZRPDFNodeAccessibilityElement", "AXPDFNodeElement")
-      .ivar("_nodeRef", enc::kObject)
-      .ivar("_altText", "QNString")
-      .property("listItemNumber", enc::kInt64)
-      .ivar("_cachedAXElements", "QNMutableArray")
-      .ivar("_cachedAXPDFLinks", "QNMutableArray")
-      .ivar("_cachedAXPDFOtherLinks", "QNMutableArray")
-      .ivar("_cachedAXPDFLinkNodes", "QNMutableArray")
-      .ivar("_cachedAXPDFTableCellNodes", "QNMutableArray")
-      .ivar("_cachedAXFigureChildrenNodesOfTableCellNode", "QNMutableArray")
-      .ivar("_cachedAXCaptionChildrenNodesOfFigureNode", "QNMutableArray")
+      .variable("_nodeRef", types::kObject)
+      .variable("_altText", "QNString")
+      .property("listItemNumber", types::kInt64)
+      .variable("_cachedAXElements", "QNMutableArray")
+      .variable("_cachedAXPDFLinks", "QNMutableArray")
+      .variable("_cachedAXPDFOtherLinks", "QNMutableArray")
+      .variable("_cachedAXPDFLinkNodes", "QNMutableArray")
+      .variable("_cachedAXPDFTableCellNodes", "QNMutableArray")
+      .variable("_cachedAXFigureChildrenNodesOfTableCellNode", "QNMutableArray")
+      .variable("_cachedAXCaptionChildrenNodesOfFigureNode", "QNMutableArray")
       .method("initWithAccessibilityContainer:pdfNodeRef:withPage:", "object(object, object, object)",
               [](Call& c) -> Value {
                 Value self = c.self().send("initWithAccessibilityContainer:withPage:", c.arg(0), c.arg(2));
-                obj(self).setIvar("_nodeRef", c.arg(1));
-                if (!c.arg(1).isNil()) obj(self).setIvar("_altText", ZRPDFTaggedNodeGetAltText(c.arg(1)));
+                obj(self).setVariable("_nodeRef", c.arg(1));
+                if (!c.arg(1).isNil()) obj(self).setVariable("_altText", ZRPDFTaggedNodeGetAltText(c.arg(1)));
                 QNNotificationCenter::defaultCenter().addObserver(self, "_axHandleUpdateVisibility:",
                                                                    AXPDFVisibiltyUpdatedNotification, Value());
                 return self;
               })
-      .method("nodeRef", "object()", [](Call& c) -> Value { return obj(c.self()).ivar("_nodeRef"); })
-      .method("altText", "object()", [](Call& c) -> Value { return obj(c.self()).ivar("_altText"); })
+      .method("nodeRef", "object()", [](Call& c) -> Value { return obj(c.self()).variable("_nodeRef"); })
+      .method("altText", "object()", [](Call& c) -> Value { return obj(c.self()).variable("_altText"); })
       .method("_axHandleUpdateVisibility:", "void(object)",
               [](Call& c) -> Value {
                 if (c.arg(0).safeStringForKey("name").stringOr() == AXPDFVisibiltyUpdatedNotification)
-                  obj(c.self()).setIvar("_cachedAXPDFOtherLinks", Value());
+                  obj(c.self()).setVariable("_cachedAXPDFOtherLinks", Value());
                 return {};
               })
       .method("accessibilityElements", "object()", buildChildren)

@@ -36,7 +36,7 @@ AX_PLUGIN_CLASSES(registerDevicesController) {
       })
       .method("setBluetoothEnabled:specifier:", "void(object, object)", [](Call& c) -> Value {
         const bool current =
-            AXSafeClassFromString("BluetoothManager").safeValueForKey("sharedInstance").safeBoolForKey("enabled");
+            AXSafeClassFromString("ZPDBluetoothManager").safeValueForKey("sharedInstance").safeBoolForKey("enabled");
         const bool wanted = c.arg(0).boolValue();
         if (wanted || wanted == current || !assistiveDevicesNeedBluetooth()) return c.super();
 

@@ -78,9 +78,9 @@ AX_PLUGIN_CLASSES(registerActivityViewController) {
             cellClass.isNil() ? Value() : controller.safeValueForKey("view").send("_accessibilityAncestorIsKindOf:", cellClass);
         if (cell.isNil()) return {};
         std::vector<Value> elements;
-        for (const char* ivar : {"_titleLabel", "_collectionView", "_beamtossIconView", "_noWifiTextView",
+        for (const char* variable : {"_titleLabel", "_collectionView", "_beamtossIconView", "_noWifiTextView",
                                  "_beamtossActiveIconView", "_instructionsTextView"}) {
-          const Value view = controller.safeValueForKey(ivar);
+          const Value view = controller.safeValueForKey(variable);
           if (!view.isNil() && view.send("_accessibilityViewIsVisible").boolValue()) elements.push_back(view);
         }
         cell.send("setAccessibilityElements:", makeArray(std::move(elements)));

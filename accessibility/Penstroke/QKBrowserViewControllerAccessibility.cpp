@@ -29,7 +29,7 @@ ZRFloat handwritingOffsetX(const Value& browser) {
 }
 
 // An override that runs the host's method, then the category's work.
-Imp after(void (*work)(const Value& self)) {
+Implementation after(void (*work)(const Value& self)) {
   return [work](Call& c) -> Value {
     c.super();
     work(c.self());

@@ -39,7 +39,7 @@ void validations(ValidationManager& m) {
   m.validateClassHasInstanceVariable("NQFCanvasViewController", "_cancelButton", "VLButton");
   m.validateClassHasInstanceMethod("NQFCanvasViewController", "_cancelButton", {"object", nullptr});
   m.validateClassIsKindOfClass(c, "NQFCanvasViewController");
-  for (const auto& [ivar, type] : std::vector<std::pair<const char*, const char*>>{
+  for (const auto& [variable, type] : std::vector<std::pair<const char*, const char*>>{
            {"_videoOnButton", "VLButton"},
            {"_videoRecordButton", "HVVideoRecordButton"},
            {"_cameraFlipButton", "VLButton"},
@@ -52,7 +52,7 @@ void validations(ValidationManager& m) {
            {"_gestureInstructionView", "GestureInstructionView"},
            {"_showingCompositionControls", "bool"},
            {"_expandToGestureInstructionView", "bool"}})
-    m.validateClassHasInstanceVariable(c, ivar, type);
+    m.validateClassHasInstanceVariable(c, variable, type);
   m.validateClassHasInstanceMethod(c, "colorPicker", {"object", nullptr});
   m.validateClassHasProperty(c, "canvasView", "object");
   m.validateClassHasInstanceMethod(c, "presentationDelegate", {"object", nullptr});

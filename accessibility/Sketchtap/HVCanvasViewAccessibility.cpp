@@ -146,8 +146,8 @@ AX_PLUGIN_CLASSES(registerCanvasView) {
           return !e.isNil() && e.send("accessibilityIdentifier").stringOr() == "ink.pulse.picker.circle.identifier";
         };
         if (!isWatched(focused) && !isWatched(unfocused) && !isPicker(focused) && !isPicker(unfocused)) return {};
-        if (const Ref& canvas = c.selfObject(); canvas && canvas->hasIvar("_lastActivityTimestamp"))
-          canvas->setIvar("_lastActivityTimestamp", platform::clock::calendarSeconds());
+        if (const Ref& canvas = c.selfObject(); canvas && canvas->hasVariable("_lastActivityTimestamp"))
+          canvas->setVariable("_lastActivityTimestamp", platform::clock::calendarSeconds());
         return {};
       })
       .method("_checkForIdle", "void()", [](Call& c) -> Value {

@@ -10,7 +10,7 @@ using namespace ax;
 
 AX_PLUGIN_CLASSES(registerEmojiOverlayElement) {
   ClassBuilder("QPKEmojiOverlayElement", "VLAccessibilityElement")
-      .property("rowRange", enc::kRange)
+      .property("rowRange", types::kRange)
       .method("accessibilityTraits", "uint64()", [](Call&) -> Value { return vl::VLAccessibilityTraitButton; })
       .method("accessibilityRowRange", "struct QNRange()", [](Call& c) -> Value { return c.self().send("rowRange"); });
 }

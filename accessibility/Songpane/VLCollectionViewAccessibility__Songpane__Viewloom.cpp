@@ -21,7 +21,7 @@ AX_PLUGIN_CLASSES(registerCollectionView) {
         if (phone && self.send("accessibilityIdentifier").stringOr() == kFeaturedStationsIdentifier) {
           ZRRect active = self.send("bounds").rectValue();
           active.size.height -= kIgnoredBottom;
-          if (!ZRRectContainsPoint(active, c.arg(0).pointValue())) return {};
+          if (!rectContains(active, c.arg(0).pointValue())) return {};
         }
         return c.super();
       });

@@ -12,7 +12,7 @@ Value rowOf(Call& c) { return invokeBlock(c.self().send("provider"), {c.self()})
 
 AX_PLUGIN_CLASSES(registerMenuModuleElement) {
   ClassBuilder element("AXYTMenuModuleElement", "VLAccessibilityElement");
-  element.property("index", enc::kInt64).property("provider", enc::kBlock);
+  element.property("index", types::kInt64).property("provider", types::kBlock);
   for (const auto& [selector, type] : std::initializer_list<std::pair<const char*, const char*>>{
            {"accessibilityLabel", "object()"},
            {"accessibilityValue", "object()"},

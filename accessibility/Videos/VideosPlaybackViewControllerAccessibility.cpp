@@ -29,7 +29,7 @@ AX_PLUGIN_CLASSES(registerPlaybackViewController) {
       .validations([](ValidationManager& m) {
         const char* cls = "VideosPlaybackViewController";
         m.validateClassHasInstanceVariable(cls, "_overlayView", "VideosPlaybackOverlayView");
-        m.validateClassHasInstanceVariable(cls, "_overlayViewVisible", enc::kBool);
+        m.validateClassHasInstanceVariable(cls, "_overlayViewVisible", types::kBool);
         m.validateClassHasInstanceMethod(cls, "_canHideOverlayView", {"bool", nullptr});
         m.validateClassHasInstanceMethod(cls, "_hideOverlayViewWithCompletionBlock:", {"void", "block", nullptr});
         m.validateClassHasInstanceMethod(cls, "_showOverlayViewQuickHide:", {"void", "bool", nullptr});

@@ -16,7 +16,7 @@ constexpr int32_t kUnplayed = 2;
 AX_PLUGIN_CLASSES(registerTVEpisodeTableViewCell) {
   SafeCategoryBuilder("VideosTVEpisodeTableViewCellAccessibility", "VideosTVEpisodeTableViewCell")
       .validations([](ValidationManager& m) {
-        m.validateClassHasInstanceVariable("VideosTVEpisodeTableViewCell", "_playedState", enc::kInt64);
+        m.validateClassHasInstanceVariable("VideosTVEpisodeTableViewCell", "_playedState", types::kInt64);
       })
       .method("accessibilityLabel", "object()", [](Call& c) -> Value {
         Value state;

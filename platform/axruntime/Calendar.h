@@ -18,12 +18,12 @@
 namespace ax {
 
 // Calendar units (the bits of dateByAddingUnit:'s unit).
-inline constexpr uint64_t kCalendarUnitYear = 1ull << 2;
-inline constexpr uint64_t kCalendarUnitMonth = 1ull << 3;
-inline constexpr uint64_t kCalendarUnitDay = 1ull << 4;
-inline constexpr uint64_t kCalendarUnitHour = 1ull << 5;
-inline constexpr uint64_t kCalendarUnitMinute = 1ull << 6;
-inline constexpr uint64_t kCalendarUnitSecond = 1ull << 7;
+inline constexpr uint64_t kCalendarUnitYear = 1ull << 0;
+inline constexpr uint64_t kCalendarUnitMonth = 1ull << 1;
+inline constexpr uint64_t kCalendarUnitDay = 1ull << 2;
+inline constexpr uint64_t kCalendarUnitHour = 1ull << 3;
+inline constexpr uint64_t kCalendarUnitMinute = 1ull << 4;
+inline constexpr uint64_t kCalendarUnitSecond = 1ull << 5;
 
 // The date (a "QNDate") moved by value units in the current calendar and
 // time zone (a day across a daylight-saving change stays at the same wall

@@ -14,7 +14,7 @@ void registerCurrentLocale(Runtime& rt) {
       .property("localeIdentifier", "object", {}, true)
       .classMethod("currentLocale", "object()", [](Call& c) -> Value {
         Value locale(c.self().classObject()->allocate());
-        locale.object()->setIvar("_localeIdentifier", LocaleSettings::shared().locale);
+        locale.object()->setVariable("_localeIdentifier", LocaleSettings::shared().locale);
         return locale;
       });
   Runtime::install(previous);

@@ -15,10 +15,10 @@ namespace {
 
 icu::DateFormat::EStyle icuStyle(uint64_t style) {
   switch (style) {
-    case QNDateFormatterShortStyle: return icu::DateFormat::kShort;
-    case QNDateFormatterMediumStyle: return icu::DateFormat::kMedium;
-    case QNDateFormatterLongStyle: return icu::DateFormat::kLong;
-    case QNDateFormatterFullStyle: return icu::DateFormat::kFull;
+    case kDateStyleShort: return icu::DateFormat::kShort;
+    case kDateStyleMedium: return icu::DateFormat::kMedium;
+    case kDateStyleLong: return icu::DateFormat::kLong;
+    case kDateStyleFull: return icu::DateFormat::kFull;
     default: return icu::DateFormat::kNone;
   }
 }

@@ -11,11 +11,11 @@
 // is no date. Registered in every runtime. Main thread.
 namespace ax {
 
-inline constexpr uint64_t QNDateFormatterNoStyle = 0;
-inline constexpr uint64_t QNDateFormatterShortStyle = 1;
-inline constexpr uint64_t QNDateFormatterMediumStyle = 2;
-inline constexpr uint64_t QNDateFormatterLongStyle = 3;
-inline constexpr uint64_t QNDateFormatterFullStyle = 4;
+inline constexpr uint64_t kDateStyleNone = 0;
+inline constexpr uint64_t kDateStyleShort = 1;
+inline constexpr uint64_t kDateStyleMedium = 2;
+inline constexpr uint64_t kDateStyleLong = 3;
+inline constexpr uint64_t kDateStyleFull = 4;
 
 // The date in the styles; empty for anything that is no date, or when both
 // styles are none.

@@ -30,9 +30,9 @@ void QNNotificationCenter::removeObserver(const Value& observer) {
 
 void QNNotificationCenter::postNotificationName(std::string_view name, const Value& object, const Value& userInfo) {
   Value notification = alloc("QNNotification");
-  notification.object()->setIvar("_name", Value(name));
-  notification.object()->setIvar("_object", object);
-  notification.object()->setIvar("_userInfo", userInfo);
+  notification.object()->setVariable("_name", Value(name));
+  notification.object()->setVariable("_object", object);
+  notification.object()->setVariable("_userInfo", userInfo);
   std::erase_if(fEntries, [](const Entry& e) { return e.observer.expired(); });
   const std::vector<Entry> entries = fEntries;  // observers may change the list
   for (const Entry& e : entries) {

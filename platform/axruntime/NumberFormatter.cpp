@@ -17,7 +17,7 @@ namespace {
 void registerNumberFormatter(Runtime& rt) {
   Runtime* previous = Runtime::install(&rt);
   ClassBuilder("QNNumberFormatter")
-      .property("numberStyle", enc::kUInt64)
+      .property("numberStyle", types::kUInt64)
       .method("stringFromNumber:", "object(object)", [](Call& c) -> Value {
         if (!c.arg(0).isNumber()) return {};
         return Value(AXStringFromNumber(c.arg(0).doubleValue(), c.self().safeUnsignedIntegerForKey("numberStyle")));

@@ -51,8 +51,8 @@ bool isIdentifier(std::string_view text) {
   return true;
 }
 
-// A property or ivar type given as a class name is an object.
-std::string methodType(std::string_view type) { return isTypeName(type) ? std::string(type) : enc::kObject; }
+// A property or variable type given as a class name is an object.
+std::string methodType(std::string_view type) { return isTypeName(type) ? std::string(type) : types::kObject; }
 
 Value unrecognized(const Value& receiver, std::string_view selector) {
   const Class* cls = receiver.classObject();
@@ -135,27 +135,27 @@ Object::Storage& Object::storage() {
   return *fStorage;
 }
 
-bool Object::hasIvar(std::string_view name) const { return fClass && fClass->findIvar(name); }
+bool Object::hasVariable(std::string_view name) const { return fClass && fClass->findVariable(name); }
 
 namespace {
 
-enum class IvarKind { None, Strong, Weak };
+enum class VariableKind { None, Strong, Weak };
 
 // Whether the class declares the instance variable, and how; the answer is
 // read under the lock, as the main thread may be adding instance variables.
-IvarKind ivarKind(const Class* cls, std::string_view name) {
-  if (!cls) return IvarKind::None;
+VariableKind variableKind(const Class* cls, std::string_view name) {
+  if (!cls) return VariableKind::None;
   SharedLock lock(classTablesMutex());
-  const Ivar* iv = cls->findIvarLocked(name);
-  return !iv ? IvarKind::None : iv->weak ? IvarKind::Weak : IvarKind::Strong;
+  const InstanceVariable* iv = cls->findVariableLocked(name);
+  return !iv ? VariableKind::None : iv->weak ? VariableKind::Weak : VariableKind::Strong;
 }
 
 }  // namespace
 
-Value Object::ivar(std::string_view name) const {
-  const IvarKind kind = ivarKind(fClass, name);
-  if (kind == IvarKind::None) return {};
-  if (kind == IvarKind::Weak) {
+Value Object::variable(std::string_view name) const {
+  const VariableKind kind = variableKind(fClass, name);
+  if (kind == VariableKind::None) return {};
+  if (kind == VariableKind::Weak) {
     auto it = fWeakValues.find(name);
     return it == fWeakValues.end() ? Value() : Value(it->second.lock());
   }
@@ -163,11 +163,11 @@ Value Object::ivar(std::string_view name) const {
   return it == fValues.end() ? Value() : it->second;
 }
 
-void Object::setIvar(std::string_view name, const Value& value) {
-  const IvarKind kind = ivarKind(fClass, name);
-  if (kind == IvarKind::None)
+void Object::setVariable(std::string_view name, const Value& value) {
+  const VariableKind kind = variableKind(fClass, name);
+  if (kind == VariableKind::None)
     throw Exception("no instance variable " + std::string(name) + " in " + (fClass ? fClass->name() : "?"));
-  if (kind == IvarKind::Weak) {
+  if (kind == VariableKind::Weak) {
     if (value.isObject()) fWeakValues[std::string(name)] = WeakRef(value.object());
     else fWeakValues.erase(std::string(name));
     return;
@@ -222,14 +222,14 @@ void Class::setFactory(Factory factory) {
   fFactory = std::move(factory);
 }
 
-const Ivar* Class::findIvar(std::string_view name) const {
+const InstanceVariable* Class::findVariable(std::string_view name) const {
   SharedLock lock(classTablesMutex());
-  return findIvarLocked(name);
+  return findVariableLocked(name);
 }
 
-const Ivar* Class::findIvarLocked(std::string_view name) const {
+const InstanceVariable* Class::findVariableLocked(std::string_view name) const {
   for (const Class* c = this; c; c = c->fSuperclass)
-    for (const Ivar& iv : c->fIvars)
+    for (const InstanceVariable& iv : c->fVariables)
       if (iv.name == name) return &iv;
   return nullptr;
 }
@@ -278,14 +278,14 @@ void Class::addProtocol(std::string name) {
   fProtocols.push_back(std::move(name));
 }
 
-void Class::addIvar(Ivar ivar) {
+void Class::addVariable(InstanceVariable variable) {
   UniqueLock lock(classTablesMutex());
-  for (Ivar& existing : fIvars)
-    if (existing.name == ivar.name) {
-      existing = std::move(ivar);
+  for (InstanceVariable& existing : fVariables)
+    if (existing.name == variable.name) {
+      existing = std::move(variable);
       return;
     }
-  fIvars.push_back(std::move(ivar));
+  fVariables.push_back(std::move(variable));
 }
 
 void Class::addProperty(Property property) {
@@ -298,8 +298,8 @@ void Class::addProperty(Property property) {
   fProperties.push_back(std::move(property));
 }
 
-void Class::defineMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature, Imp imp) {
-  auto shared = std::make_shared<const Imp>(std::move(imp));
+void Class::defineMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature, Implementation implementation) {
+  auto shared = std::make_shared<const Implementation>(std::move(implementation));
   UniqueLock lock(classTablesMutex());
   auto& table = classMethod ? fClassMethods : fInstanceMethods;
   auto [it, inserted] = table.try_emplace(std::string(selector));
@@ -320,7 +320,7 @@ void Class::defineMethod(bool classMethod, std::string_view selector, std::vecto
 }
 
 void Class::overrideMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature,
-                           std::shared_ptr<const Imp> imp, const void* origin) {
+                           std::shared_ptr<const Implementation> implementation, const void* origin) {
   UniqueLock lock(classTablesMutex());
   auto& table = classMethod ? fClassMethods : fInstanceMethods;
   auto [it, inserted] = table.try_emplace(std::string(selector));
@@ -330,11 +330,11 @@ void Class::overrideMethod(bool classMethod, std::string_view selector, std::vec
   if (origin) {
     auto same = std::find(entry.origins.begin(), entry.origins.end(), origin);
     if (same != entry.origins.end()) {
-      entry.layers[static_cast<size_t>(same - entry.origins.begin())] = std::move(imp);
+      entry.layers[static_cast<size_t>(same - entry.origins.begin())] = std::move(implementation);
       return;
     }
   }
-  entry.layers.push_back(std::move(imp));
+  entry.layers.push_back(std::move(implementation));
   entry.origins.push_back(origin);
 }
 
@@ -353,7 +353,7 @@ Value Value::sendv(std::string_view selector, const Args& args) const {
   const Class* owner = nullptr;
   const MethodEntry* entry = nullptr;
   bool classMethod = false;
-  std::shared_ptr<const Imp> imp;
+  std::shared_ptr<const Implementation> implementation;
   size_t layer = 0;
   {
     // The entry stays where it is (entries are never removed), but its
@@ -370,15 +370,15 @@ Value Value::sendv(std::string_view selector, const Args& args) const {
       entry = instanceClass->findMethodLocked(false, selector, &owner);
     }
     if (entry && !entry->layers.empty()) {
-      imp = entry->layers.back();
+      implementation = entry->layers.back();
       layer = entry->layers.size() - 1;
     }
   }
-  if (!imp) return unrecognized(self, selector);
+  if (!implementation) return unrecognized(self, selector);
   if (args.size() != selectorArgumentCount(selector) && rt.strict())
     throw Exception("wrong number of arguments for " + std::string(selector));
   Call call(self, selector, args, owner, entry, layer, classMethod);
-  return (*imp)(call);
+  return (*implementation)(call);
 }
 
 Call::Call(const Value& self, std::string_view selector, const Args& args, const Class* owner,
@@ -406,14 +406,14 @@ Value Call::super(const Args& args) const {
   const Class* owner = fOwner;
   const MethodEntry* entry = fEntry;
   size_t next = fLayer;  // the candidate is the layer below this index
-  std::shared_ptr<const Imp> imp;
+  std::shared_ptr<const Implementation> implementation;
   {
     SharedLock lock(classTablesMutex());
     for (;;) {
       if (entry && next > 0) {
         --next;
         if (answered(entry->origin(next))) continue;
-        imp = entry->layers[next];
+        implementation = entry->layers[next];
         break;
       }
       const Class* superclass = owner ? owner->superclass() : nullptr;
@@ -422,10 +422,10 @@ Value Call::super(const Args& args) const {
       next = entry->layers.size();
     }
   }
-  if (!imp) return unrecognized(fSelf, fSelector);
+  if (!implementation) return unrecognized(fSelf, fSelector);
   Call call(fSelf, fSelector, args, owner, entry, next, fClassMethod);
   call.fCaller = this;
-  return (*imp)(call);
+  return (*implementation)(call);
 }
 
 std::function<Value(const Args&)> Call::boundSuper() const {
@@ -450,20 +450,20 @@ std::function<Value(const Args&)> Call::boundSuper() const {
 ClassBuilder::ClassBuilder(std::string_view name, std::string_view superclass)
     : fClass(Runtime::current().defineClass(name, superclass)) {}
 
-ClassBuilder& ClassBuilder::ivar(std::string_view name, std::string_view type) {
-  fClass->addIvar({std::string(name), std::string(type), false});
+ClassBuilder& ClassBuilder::variable(std::string_view name, std::string_view type) {
+  fClass->addVariable({std::string(name), std::string(type), false});
   return *this;
 }
 
-ClassBuilder& ClassBuilder::weakIvar(std::string_view name, std::string_view type) {
-  fClass->addIvar({std::string(name), std::string(type), true});
+ClassBuilder& ClassBuilder::weakVariable(std::string_view name, std::string_view type) {
+  fClass->addVariable({std::string(name), std::string(type), true});
   return *this;
 }
 
 namespace {
 
 // "_name", the instance variable behind a property.
-std::string backingIvar(std::string_view name) {
+std::string backingVariable(std::string_view name) {
   std::string out(1, '_');
   out.append(name);
   return out;
@@ -471,7 +471,7 @@ std::string backingIvar(std::string_view name) {
 
 void addAccessors(Class* cls, std::string_view name, std::string_view type, std::string_view getter,
                   bool readOnly) {
-  const std::string ivarName = backingIvar(name);
+  const std::string variableName = backingVariable(name);
   const std::string valueType = methodType(type);
   const std::string get = getter.empty() ? std::string(name) : std::string(getter);
   std::string set;
@@ -480,13 +480,13 @@ void addAccessors(Class* cls, std::string_view name, std::string_view type, std:
     set[3] = static_cast<char>(std::toupper(static_cast<unsigned char>(set[3])));
   }
   cls->addProperty({std::string(name), std::string(type), get, set});
-  cls->defineMethod(false, get, {valueType}, [ivarName](Call& c) -> Value {
+  cls->defineMethod(false, get, {valueType}, [variableName](Call& c) -> Value {
     const Ref& self = c.selfObject();
-    return self ? self->ivar(ivarName) : Value();
+    return self ? self->variable(variableName) : Value();
   });
   if (!readOnly)
-    cls->defineMethod(false, set, {enc::kVoid, valueType}, [ivarName](Call& c) -> Value {
-      if (const Ref& self = c.selfObject()) self->setIvar(ivarName, c.arg(0));
+    cls->defineMethod(false, set, {types::kVoid, valueType}, [variableName](Call& c) -> Value {
+      if (const Ref& self = c.selfObject()) self->setVariable(variableName, c.arg(0));
       return {};
     });
 }
@@ -495,13 +495,13 @@ void addAccessors(Class* cls, std::string_view name, std::string_view type, std:
 
 ClassBuilder& ClassBuilder::property(std::string_view name, std::string_view type, std::string_view getter,
                                      bool readOnly) {
-  fClass->addIvar({backingIvar(name), std::string(type), false});
+  fClass->addVariable({backingVariable(name), std::string(type), false});
   addAccessors(fClass, name, type, getter, readOnly);
   return *this;
 }
 
 ClassBuilder& ClassBuilder::weakProperty(std::string_view name, std::string_view type) {
-  fClass->addIvar({backingIvar(name), std::string(type), true});
+  fClass->addVariable({backingVariable(name), std::string(type), true});
   addAccessors(fClass, name, type, {}, false);
   return *this;
 }
@@ -522,13 +522,13 @@ std::vector<std::string> checkedSignature(std::string_view selector, std::string
 
 }  // namespace
 
-ClassBuilder& ClassBuilder::method(std::string_view selector, std::string_view signature, Imp imp) {
-  fClass->defineMethod(false, selector, checkedSignature(selector, signature), std::move(imp));
+ClassBuilder& ClassBuilder::method(std::string_view selector, std::string_view signature, Implementation implementation) {
+  fClass->defineMethod(false, selector, checkedSignature(selector, signature), std::move(implementation));
   return *this;
 }
 
-ClassBuilder& ClassBuilder::classMethod(std::string_view selector, std::string_view signature, Imp imp) {
-  fClass->defineMethod(true, selector, checkedSignature(selector, signature), std::move(imp));
+ClassBuilder& ClassBuilder::classMethod(std::string_view selector, std::string_view signature, Implementation implementation) {
+  fClass->defineMethod(true, selector, checkedSignature(selector, signature), std::move(implementation));
   return *this;
 }
 

@@ -48,7 +48,7 @@ class AX_EXPORT UnrecognizedSelector : public Exception {
   ~UnrecognizedSelector() override;
 };
 
-using Imp = std::function<Value(Call&)>;
+using Implementation = std::function<Value(Call&)>;
 
 // The lock over the class and method tables (see above).
 AX_EXPORT std::shared_mutex& classTablesMutex();
@@ -60,7 +60,7 @@ AX_EXPORT std::shared_mutex& classTablesMutex();
 // int64, uint64, float, double, cstring, pointer; or a record, "struct
 // <Name>" or, unnamed, "struct(<field types>)". An instance variable or a
 // property has a type, or a class name for a typed object.
-namespace enc {
+namespace types {
 inline constexpr const char* kObject = "object";
 inline constexpr const char* kBlock = "block";
 inline constexpr const char* kClass = "class";
@@ -79,7 +79,7 @@ inline constexpr const char* kPoint = "struct ZRPoint";
 inline constexpr const char* kSize = "struct ZRSize";
 inline constexpr const char* kRange = "struct QNRange";
 inline constexpr const char* kInsets = "struct VLEdgeInsets";
-}  // namespace enc
+}  // namespace types
 
 // Whether the text is a type (and not a class name).
 AX_EXPORT bool isTypeName(std::string_view type);
@@ -93,7 +93,7 @@ struct AX_EXPORT MethodEntry {
   std::vector<std::string> signature;
   // Implementations, oldest first; the last one answers. The first is the
   // class's own when ownIsFirst, otherwise every layer came from a category.
-  std::vector<std::shared_ptr<const Imp>> layers;
+  std::vector<std::shared_ptr<const Implementation>> layers;
   // Beside each layer, where it came from: the category class whose method
   // it is, or nullptr (the class's own, or an override of no category).
   std::vector<const void*> origins;
@@ -102,7 +102,7 @@ struct AX_EXPORT MethodEntry {
   const void* origin(size_t layer) const { return layer < origins.size() ? origins[layer] : nullptr; }
 };
 
-struct AX_EXPORT Ivar {
+struct AX_EXPORT InstanceVariable {
   std::string name;
   std::string type;  // a type, or a class name for a typed object
   bool weak = false;
@@ -134,9 +134,9 @@ class AX_EXPORT Object : public std::enable_shared_from_this<Object> {
   // Instance variables by name. Reading an undeclared one answers nil;
   // writing one throws Exception (a fake host declared it wrong). A weak
   // instance variable reads nil once its object is gone.
-  Value ivar(std::string_view name) const;
-  void setIvar(std::string_view name, const Value& value);
-  bool hasIvar(std::string_view name) const;
+  Value variable(std::string_view name) const;
+  void setVariable(std::string_view name, const Value& value);
+  bool hasVariable(std::string_view name) const;
 
   // Per-object storage of the accessibility runtime (Storage.h).
   struct Storage;
@@ -182,32 +182,32 @@ class AX_EXPORT Class : public Object {
   // pointer shows may change while the main thread changes the class, so
   // only the main thread reads through it (messaging takes what it needs
   // under the lock).
-  const Ivar* findIvar(std::string_view name) const;
+  const InstanceVariable* findVariable(std::string_view name) const;
   const Property* findProperty(std::string_view name) const;
   const MethodEntry* findInstanceMethod(std::string_view selector, const Class** owner = nullptr) const;
   const MethodEntry* findClassMethod(std::string_view selector, const Class** owner = nullptr) const;
   bool conformsTo(std::string_view protocol) const;
   // The same lookups for a caller that holds classTablesMutex().
-  const Ivar* findIvarLocked(std::string_view name) const;
+  const InstanceVariable* findVariableLocked(std::string_view name) const;
   const MethodEntry* findMethodLocked(bool classMethod, std::string_view selector, const Class** owner) const;
 
   // This class's own tables. Main thread.
   const std::unordered_map<std::string, MethodEntry>& ownInstanceMethods() const { return fInstanceMethods; }
   const std::unordered_map<std::string, MethodEntry>& ownClassMethods() const { return fClassMethods; }
-  const std::vector<Ivar>& ownIvars() const { return fIvars; }
+  const std::vector<InstanceVariable>& ownVariables() const { return fVariables; }
 
-  void addIvar(Ivar ivar);
+  void addVariable(InstanceVariable variable);
   void addProperty(Property property);
   void addProtocol(std::string name);
   // Defines the class's own implementation of a selector (replacing an
   // earlier own one; category layers stay on top).
-  void defineMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature, Imp imp);
+  void defineMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature, Implementation implementation);
   // Puts an implementation on top of the selector's entry (a category
   // override); an earlier answer stays reachable through Call::super. A
   // layer of the same origin that is there already is replaced in place, so
   // putting a category's methods on a class twice layers them once.
   void overrideMethod(bool classMethod, std::string_view selector, std::vector<std::string> signature,
-                      std::shared_ptr<const Imp> imp, const void* origin = nullptr);
+                      std::shared_ptr<const Implementation> implementation, const void* origin = nullptr);
 
   std::string description() const override;
 
@@ -216,7 +216,7 @@ class AX_EXPORT Class : public Object {
   Class* fSuperclass;
   Bundle* fBundle = nullptr;
   Factory fFactory;
-  std::vector<Ivar> fIvars;
+  std::vector<InstanceVariable> fVariables;
   std::vector<Property> fProperties;
   std::vector<std::string> fProtocols;
   std::unordered_map<std::string, MethodEntry> fInstanceMethods;
@@ -269,7 +269,7 @@ class AX_EXPORT Call {
 };
 
 // Declares a class in the current runtime in a few lines:
-//   ClassBuilder("JYResultView", "VLView").ivar("_nameLabel", "_ZNUILabel");
+//   ClassBuilder("JYResultView", "VLView").variable("_nameLabel", "_ZNUILabel");
 // A class that exists already is extended. Registration marks the class with
 // the bundle being registered, if any.
 class AX_EXPORT ClassBuilder {
@@ -277,17 +277,17 @@ class AX_EXPORT ClassBuilder {
   explicit ClassBuilder(std::string_view name, std::string_view superclass = "QNObject");
   explicit ClassBuilder(Class* cls) : fClass(cls) {}
 
-  ClassBuilder& ivar(std::string_view name, std::string_view type);
-  ClassBuilder& weakIvar(std::string_view name, std::string_view type = enc::kObject);
+  ClassBuilder& variable(std::string_view name, std::string_view type);
+  ClassBuilder& weakVariable(std::string_view name, std::string_view type = types::kObject);
   // A property with a backing instance variable "_name", a getter (name,
   // or the given one) and, unless readOnly, a setter "setName:".
   ClassBuilder& property(std::string_view name, std::string_view type, std::string_view getter = {},
                          bool readOnly = false);
-  ClassBuilder& weakProperty(std::string_view name, std::string_view type = enc::kObject);
+  ClassBuilder& weakProperty(std::string_view name, std::string_view type = types::kObject);
   ClassBuilder& protocol(std::string_view name);
   // signature: the result type, then the argument types ("void(object, bool)").
-  ClassBuilder& method(std::string_view selector, std::string_view signature, Imp imp);
-  ClassBuilder& classMethod(std::string_view selector, std::string_view signature, Imp imp);
+  ClassBuilder& method(std::string_view selector, std::string_view signature, Implementation implementation);
+  ClassBuilder& classMethod(std::string_view selector, std::string_view signature, Implementation implementation);
   ClassBuilder& factory(Class::Factory factory);
 
   Class* cls() const { return fClass; }

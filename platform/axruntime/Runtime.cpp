@@ -241,13 +241,13 @@ void Runtime::registerBasekit() {
       .method("mutableCopy", "object()", [](Call& c) -> Value { return makeMutableArray(arrayOf(c)->items); });
   ClassBuilder("QNMutableArray", "QNArray")
       .method("addObject:", "void(object)", [](Call& c) -> Value {
-        if (c.arg(0).isNil()) throw Exception("attempt to insert nil");
+        if (c.arg(0).isNil()) throw Exception("nil cannot be added to an array");
         arrayOf(c)->items.push_back(c.arg(0));
         return {};
       })
       // The runtime's queue operation: adds at the end (the queue's tail).
       .method("ax_enqueueObject:", "void(object)", [](Call& c) -> Value {
-        if (c.arg(0).isNil()) throw Exception("attempt to insert nil");
+        if (c.arg(0).isNil()) throw Exception("nil cannot be added to an array");
         arrayOf(c)->items.push_back(c.arg(0));
         return {};
       })

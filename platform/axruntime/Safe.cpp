@@ -32,7 +32,7 @@ Value Value::safeValueForKey(std::string_view key) const {
     if (const Ref& o = object(); o && !classObject()) {
       const std::string names[] = {"_" + std::string(key), "_" + isKey, std::string(key), isKey};
       for (const std::string& name : names)
-        if (o->hasIvar(name)) return o->ivar(name);
+        if (o->hasVariable(name)) return o->variable(name);
     }
   } catch (const std::exception& e) {
     safeLog().error("safeValueForKey %{public}s: %{public}s", std::string(key).c_str(), e.what());

@@ -48,14 +48,14 @@ SafeCategoryBuilder& SafeCategoryBuilder::validations(std::function<void(Validat
   return *this;
 }
 
-SafeCategoryBuilder& SafeCategoryBuilder::method(std::string_view selector, std::string_view signature, Imp imp) {
-  fBuilder.method(selector, signature, std::move(imp));
+SafeCategoryBuilder& SafeCategoryBuilder::method(std::string_view selector, std::string_view signature, Implementation implementation) {
+  fBuilder.method(selector, signature, std::move(implementation));
   return *this;
 }
 
 SafeCategoryBuilder& SafeCategoryBuilder::classMethod(std::string_view selector, std::string_view signature,
-                                                      Imp imp) {
-  fBuilder.classMethod(selector, signature, std::move(imp));
+                                                      Implementation implementation) {
+  fBuilder.classMethod(selector, signature, std::move(implementation));
   return *this;
 }
 
@@ -86,16 +86,16 @@ PlainCategory::PlainCategory(std::string_view className) {
   if (const Bundle* bundle = rt.registeringBundle()) fOrigin = rt.service<PlainCategoryOrigins>().origin(bundle, className);
 }
 
-PlainCategory& PlainCategory::method(std::string_view selector, std::string_view signature, Imp imp) {
+PlainCategory& PlainCategory::method(std::string_view selector, std::string_view signature, Implementation implementation) {
   if (fClass)
-    fClass->overrideMethod(false, selector, parseSignature(signature), std::make_shared<const Imp>(std::move(imp)),
+    fClass->overrideMethod(false, selector, parseSignature(signature), std::make_shared<const Implementation>(std::move(implementation)),
                            fOrigin);
   return *this;
 }
 
-PlainCategory& PlainCategory::classMethod(std::string_view selector, std::string_view signature, Imp imp) {
+PlainCategory& PlainCategory::classMethod(std::string_view selector, std::string_view signature, Implementation implementation) {
   if (fClass)
-    fClass->overrideMethod(true, selector, parseSignature(signature), std::make_shared<const Imp>(std::move(imp)),
+    fClass->overrideMethod(true, selector, parseSignature(signature), std::make_shared<const Implementation>(std::move(implementation)),
                            fOrigin);
   return *this;
 }
@@ -110,10 +110,10 @@ bool installCategoryMethods(Class* category, Class* target) {
   for (const Class* c = category; c && c->name() != kBaseName; c = c->superclass()) chain.push_back(c);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     for (const auto& [selector, entry] : (*it)->ownInstanceMethods())
-      for (const auto& imp : entry.layers) target->overrideMethod(false, selector, entry.signature, imp, *it);
+      for (const auto& implementation : entry.layers) target->overrideMethod(false, selector, entry.signature, implementation, *it);
     for (const auto& [selector, entry] : (*it)->ownClassMethods()) {
       if (isCategoryMetadata(selector)) continue;
-      for (const auto& imp : entry.layers) target->overrideMethod(true, selector, entry.signature, imp, *it);
+      for (const auto& implementation : entry.layers) target->overrideMethod(true, selector, entry.signature, implementation, *it);
     }
   }
   return true;

@@ -29,8 +29,8 @@ class AX_EXPORT SafeCategoryBuilder {
                       std::string_view baseClass = "VLAccessibilitySafeCategory");
 
   SafeCategoryBuilder& validations(std::function<void(ValidationManager&)> checks);
-  SafeCategoryBuilder& method(std::string_view selector, std::string_view signature, Imp imp);
-  SafeCategoryBuilder& classMethod(std::string_view selector, std::string_view signature, Imp imp);
+  SafeCategoryBuilder& method(std::string_view selector, std::string_view signature, Implementation implementation);
+  SafeCategoryBuilder& classMethod(std::string_view selector, std::string_view signature, Implementation implementation);
 
   Class* cls() const { return fBuilder.cls(); }
 
@@ -46,8 +46,8 @@ class AX_EXPORT SafeCategoryBuilder {
 class AX_EXPORT PlainCategory {
  public:
   explicit PlainCategory(std::string_view className);
-  PlainCategory& method(std::string_view selector, std::string_view signature, Imp imp);
-  PlainCategory& classMethod(std::string_view selector, std::string_view signature, Imp imp);
+  PlainCategory& method(std::string_view selector, std::string_view signature, Implementation implementation);
+  PlainCategory& classMethod(std::string_view selector, std::string_view signature, Implementation implementation);
 
  private:
   Class* fClass = nullptr;

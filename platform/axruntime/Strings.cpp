@@ -184,7 +184,7 @@ std::string AXDurationStringForDuration(double seconds) { return VLAXTimeStringF
 
 Value makeDate(double secondsSinceReferenceDate) {
   Value date = alloc("QNDate");
-  date.object()->setIvar("_timeIntervalSinceReferenceDate", secondsSinceReferenceDate);
+  date.object()->setVariable("_timeIntervalSinceReferenceDate", secondsSinceReferenceDate);
   return date;
 }
 

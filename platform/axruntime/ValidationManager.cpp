@@ -29,7 +29,7 @@ std::string joined(std::initializer_list<const char*> parts) {
 // check names: class names must match; "object" accepts any object type.
 bool typeMatches(std::string_view declared, std::string_view expected) {
   if (declared == expected) return true;
-  if (expected == enc::kObject) return !isTypeName(declared);
+  if (expected == types::kObject) return !isTypeName(declared);
   return false;
 }
 
@@ -280,12 +280,12 @@ bool ValidationManager::validateClassHasClassMethod(std::string_view className, 
                 std::string(className) + " has class method " + sel + " (" + joined(fullSignature) + ")");
 }
 
-bool ValidationManager::validateClassHasInstanceVariable(std::string_view className, std::string_view ivar,
+bool ValidationManager::validateClassHasInstanceVariable(std::string_view className, std::string_view variable,
                                                          std::string_view type) {
   const Class* cls = Runtime::current().findClass(className);
-  const Ivar* found = cls ? cls->findIvar(ivar) : nullptr;
+  const InstanceVariable* found = cls ? cls->findVariable(variable) : nullptr;
   return record(found && typeMatches(found->type, type), std::string(className) + " has instance variable " +
-                                                             std::string(ivar) + " of type " + std::string(type));
+                                                             std::string(variable) + " of type " + std::string(type));
 }
 
 bool ValidationManager::validateClassHasProperty(std::string_view className, std::string_view property,

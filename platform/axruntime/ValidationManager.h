@@ -82,7 +82,7 @@ class AX_EXPORT ValidationManager : public Object {
                                       std::initializer_list<const char*> fullSignature = {});
   bool validateClassHasClassMethod(std::string_view className, std::string_view selector,
                                    std::initializer_list<const char*> fullSignature = {});
-  bool validateClassHasInstanceVariable(std::string_view className, std::string_view ivar, std::string_view type);
+  bool validateClassHasInstanceVariable(std::string_view className, std::string_view variable, std::string_view type);
   bool validateClassHasProperty(std::string_view className, std::string_view property, std::string_view type);
   bool validateClassHasProperty(std::string_view className, std::string_view property,
                                 std::string_view customGetter, std::string_view customSetter,

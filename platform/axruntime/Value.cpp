@@ -23,7 +23,7 @@ ZRRect unionRect(const ZRRect& a, const ZRRect& b) {
   return makeRect(x0, y0, x1 - x0, y1 - y0);
 }
 
-bool ZRRectContainsPoint(const ZRRect& rect, const ZRPoint& point) {
+bool rectContains(const ZRRect& rect, const ZRPoint& point) {
   return point.x >= rect.minX() && point.x < rect.maxX() && point.y >= rect.minY() && point.y < rect.maxY();
 }
 

@@ -62,7 +62,7 @@ ZRRect insetRect(const ZRRect& rect, ZRFloat dx, ZRFloat dy);
 ZRRect unionRect(const ZRRect& a, const ZRRect& b);
 // Whether the point lies in the rectangle: its minimum edges inside, its
 // maximum edges outside.
-bool ZRRectContainsPoint(const ZRRect& rect, const ZRPoint& point);
+bool rectContains(const ZRRect& rect, const ZRPoint& point);
 // A point written as "{x, y}" (blanks allowed); (0, 0) for any other text.
 ZRPoint ZRPointFromString(std::string_view text);
 

@@ -214,7 +214,7 @@ void registerAccessibilityClasses(ax::Runtime& rt) {
   // Elements that only group others.
   ClassBuilder("VLAccessibilityAggregateElement", "VLAccessibilityElement");
   // One link inside a text element: its range in the element's text.
-  ClassBuilder("VLAccessibilityLinkSubelement", "VLAccessibilityElement").property("range", ax::enc::kRange);
+  ClassBuilder("VLAccessibilityLinkSubelement", "VLAccessibilityElement").property("range", ax::types::kRange);
 
   ClassBuilder("VLAccessibilityCustomRotor")
       .property("name", "object")

@@ -39,13 +39,13 @@ void registerAppClasses(ax::Runtime& runtime) {
   ClassBuilder("VLImage").property("VJImage", "VJImage");
   ClassBuilder("VLAccessibilityCustomAction").property("sortPriority", "int64");
   ClassBuilder("VLApplication")
-      .ivar("_statusBarOrientation", "int64")
+      .variable("_statusBarOrientation", "int64")
       .method("statusBarOrientation", "int64()", [](Call& c) -> Value {
-        const int64_t orientation = c.selfObject()->ivar("_statusBarOrientation").integerValue();
+        const int64_t orientation = c.selfObject()->variable("_statusBarOrientation").integerValue();
         return orientation ? orientation : int64_t{1};
       })
       .method("setStatusBarOrientation:", "void(int64)", [](Call& c) -> Value {
-        c.selfObject()->setIvar("_statusBarOrientation", c.arg(0).integerValue());
+        c.selfObject()->setVariable("_statusBarOrientation", c.arg(0).integerValue());
         return {};
       });
 

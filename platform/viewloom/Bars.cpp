@@ -44,20 +44,20 @@ void registerBarClasses(ax::Runtime& runtime) {
 
   ClassBuilder("VLControlTargetAction").factory([](ax::Class* cls) -> ax::Ref { return std::make_shared<TargetAction>(cls); });
   ClassBuilder("VLControl")
-      .ivar("_targetActions", "QNMutableArray")
+      .variable("_targetActions", "QNMutableArray")
       .method("addTarget:action:forControlEvents:", "void(object, selector, uint64)", [](Call& c) -> Value {
         const ax::Ref& self = c.selfObject();
-        Value list = self->ivar("_targetActions");
+        Value list = self->variable("_targetActions");
         if (list.isNil()) {
           list = ax::makeMutableArray();
-          self->setIvar("_targetActions", list);
+          self->setVariable("_targetActions", list);
         }
         if (auto pair = makeTargetAction(c.arg(0), c.arg(1).selectorName(), c.arg(2).unsignedValue()))
           list.send("addObject:", Value(pair));
         return {};
       })
       .method("removeTarget:action:forControlEvents:", "void(object, selector, uint64)", [](Call& c) -> Value {
-        auto list = c.selfObject()->ivar("_targetActions").as<ax::Array>();
+        auto list = c.selfObject()->variable("_targetActions").as<ax::Array>();
         if (!list) return {};
         const std::string action = c.arg(1).selectorName();
         std::erase_if(list->items, [&](const Value& v) {
@@ -70,20 +70,20 @@ void registerBarClasses(ax::Runtime& runtime) {
       })
       .method("allTargets", "object()", [](Call& c) -> Value {
         std::vector<Value> targets;
-        for (const Value& v : ax::arrayItems(c.selfObject()->ivar("_targetActions")))
+        for (const Value& v : ax::arrayItems(c.selfObject()->variable("_targetActions")))
           if (auto pair = v.as<TargetAction>())
             if (ax::Ref target = pair->target.lock()) targets.emplace_back(target);
         return ax::makeSet(targets);
       });
 
   ClassBuilder("VLButton")
-      .ivar("_stateImages", "QNMutableDictionary")
+      .variable("_stateImages", "QNMutableDictionary")
       .method("setImage:forState:", "void(object, uint64)", [](Call& c) -> Value {
         const ax::Ref& self = c.selfObject();
-        Value images = self->ivar("_stateImages");
+        Value images = self->variable("_stateImages");
         if (images.isNil()) {
           images = ax::makeDictionary();
-          self->setIvar("_stateImages", images);
+          self->setVariable("_stateImages", images);
         }
         const std::string state = std::to_string(c.arg(1).unsignedValue());
         if (auto dict = images.as<ax::Dictionary>()) {
@@ -94,7 +94,7 @@ void registerBarClasses(ax::Runtime& runtime) {
         return {};
       })
       .method("imageForState:", "object(uint64)", [](Call& c) -> Value {
-        auto dict = c.selfObject()->ivar("_stateImages").as<ax::Dictionary>();
+        auto dict = c.selfObject()->variable("_stateImages").as<ax::Dictionary>();
         return dict ? dict->valueFor(std::to_string(c.arg(0).unsignedValue())) : Value();
       });
 

@@ -35,7 +35,7 @@ Value sharedInstance(Call& c, const ax::ProcessValue& slot) {
 void registerDeviceClasses(ax::Runtime&) {
   static const ax::ProcessValue sMainScreen;
   ClassBuilder("VLScreen")
-      .property("bounds", ax::enc::kRect)
+      .property("bounds", ax::types::kRect)
       .method("init", "object()", [](Call& c) -> Value {
         c.self().send("setBounds:", ax::makeRect(0, 0, 390, 844));
         return c.self();
@@ -47,12 +47,12 @@ void registerDeviceClasses(ax::Runtime&) {
       .method("userInterfaceIdiom", "int64()", [](Call&) -> Value { return int64_t{AXDeviceIsPad() ? 1 : 0}; })
       .classMethod("currentDevice", "object()", [](Call& c) -> Value { return sharedInstance(c, sCurrentDevice); });
 
-  ClassBuilder("VJEvent").property("locationInWindow", ax::enc::kPoint);
+  ClassBuilder("VJEvent").property("locationInWindow", ax::types::kPoint);
   ClassBuilder("VLEvent")
-      .ivar("_vjEvent", "VJEvent")
-      .method("_vjEvent", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_vjEvent"); })
+      .variable("_vjEvent", "VJEvent")
+      .method("_vjEvent", "object()", [](Call& c) -> Value { return c.selfObject()->variable("_vjEvent"); })
       .method("_setVJEvent:", "void(object)", [](Call& c) -> Value {
-        c.selfObject()->setIvar("_vjEvent", c.arg(0));
+        c.selfObject()->setVariable("_vjEvent", c.arg(0));
         return {};
       });
 

@@ -90,7 +90,7 @@ void setPathPoints(const Value& path, std::vector<Value> points) {
     y1 = std::max(y1, q.y);
   }
   path.send("setBounds:", points.empty() ? ZRRect{} : ax::makeRect(x0, y0, x1 - x0, y1 - y0));
-  path.object()->setIvar("_points", ax::makeArray(std::move(points)));
+  path.object()->setVariable("_points", ax::makeArray(std::move(points)));
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ void registerElementClasses(ax::Runtime& runtime) {
       })
       .method("accessibilityElementCount", "int64()", [](Call& c) -> Value {
         const Value elements = c.self().send("accessibilityElements");
-        if (!elements.isKindOfClass("QNArray")) return QNNotFound;
+        if (!elements.isKindOfClass("QNArray")) return kNotFoundIndex;
         return static_cast<int64_t>(ax::arrayItems(elements).size());
       })
       .method("accessibilityElementAtIndex:", "object(int64)", [](Call& c) -> Value {
@@ -127,7 +127,7 @@ void registerElementClasses(ax::Runtime& runtime) {
         const auto items = ax::arrayItems(c.self().send("accessibilityElements"));
         for (size_t i = 0; i < items.size(); ++i)
           if (items[i].isEqual(c.arg(0))) return static_cast<int64_t>(i);
-        return QNNotFound;
+        return kNotFoundIndex;
       })
       .method("_accessibilityUnregister", "void()", [](Call& c) -> Value {
         for (auto& [identifier, element] : AssistiveState::shared().focused)
@@ -174,9 +174,9 @@ void registerElementClasses(ax::Runtime& runtime) {
               [](Call& c) -> Value { return hitTest(c.self(), c.arg(0).pointValue()); });
 
   ClassBuilder("VLBezierPath")
-      .ivar("_points", "QNArray")
+      .variable("_points", "QNArray")
       .property("closed", "bool", "isClosed")
-      .property("arcCenter", ax::enc::kPoint)
+      .property("arcCenter", ax::types::kPoint)
       .property("radius", "double")
       .property("startAngle", "double")
       .property("endAngle", "double")
@@ -187,16 +187,16 @@ void registerElementClasses(ax::Runtime& runtime) {
         setPathPoints(path, {});
         return path;
       })
-      .method("points", "object()", [](Call& c) -> Value { return ax::makeArray(ax::arrayItems(c.selfObject()->ivar("_points"))); })
+      .method("points", "object()", [](Call& c) -> Value { return ax::makeArray(ax::arrayItems(c.selfObject()->variable("_points"))); })
       // A new subpath starts at the point; this path keeps one list of points.
       .method("moveToPoint:", "void(struct ZRPoint)", [](Call& c) -> Value {
-        auto points = ax::arrayItems(c.selfObject()->ivar("_points"));
+        auto points = ax::arrayItems(c.selfObject()->variable("_points"));
         points.push_back(c.arg(0).pointValue());
         setPathPoints(c.self(), std::move(points));
         return {};
       })
       .method("addLineToPoint:", "void(struct ZRPoint)", [](Call& c) -> Value {
-        auto points = ax::arrayItems(c.selfObject()->ivar("_points"));
+        auto points = ax::arrayItems(c.selfObject()->variable("_points"));
         points.push_back(c.arg(0).pointValue());
         setPathPoints(c.self(), std::move(points));
         return {};

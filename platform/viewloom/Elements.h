@@ -9,7 +9,7 @@
 //   parent of an object is its accessibility container, else its superview);
 //   the element-count protocol accessibilityElementCount,
 //   accessibilityElementAtIndex: and indexOfAccessibilityElement: (answered
-//   from accessibilityElements; QNNotFound, nil and QNNotFound when the object
+//   from accessibilityElements; kNotFoundIndex, nil and kNotFoundIndex when the object
 //   has no element list); _accessibilityUnregister (assistive technologies
 //   forget the object: it stops being their focused element);
 //   _accessibilityIsUnregistered; dealloc (no work of its own: objects are

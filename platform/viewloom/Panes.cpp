@@ -90,14 +90,14 @@ void registerPaneClasses(ax::Runtime& runtime) {
       });
 
   ClassBuilder("VLLabel")
-      .ivar("_attributedText", "AXAttributedString")
+      .variable("_attributedText", "AXAttributedString")
       .method("attributedText", "object()", [](Call& c) -> Value {
-        if (Value stored = c.selfObject()->ivar("_attributedText"); !stored.isNil()) return stored;
+        if (Value stored = c.selfObject()->variable("_attributedText"); !stored.isNil()) return stored;
         const Value text = c.self().send("text");
         return text.isNil() ? Value() : Value(ax::AXAttributedString::make(ax::plainText(text)));
       })
       .method("setAttributedText:", "void(object)", [](Call& c) -> Value {
-        c.selfObject()->setIvar("_attributedText", c.arg(0));
+        c.selfObject()->setVariable("_attributedText", c.arg(0));
         c.self().send("setText:", c.arg(0).isNil() ? Value() : Value(ax::plainText(c.arg(0))));
         return {};
       });

@@ -121,27 +121,27 @@ void registerQuickdeckClasses(ax::Runtime& runtime) {
   ax::Runtime* previous = ax::Runtime::install(&runtime);
 
   ClassBuilder("VLStackView", "VLView")
-      .ivar("_arrangedSubviews", "QNMutableArray")
+      .variable("_arrangedSubviews", "QNMutableArray")
       .method("arrangedSubviews", "object()", [](Call& c) -> Value {
-        return ax::makeArray(ax::arrayItems(c.selfObject()->ivar("_arrangedSubviews")));
+        return ax::makeArray(ax::arrayItems(c.selfObject()->variable("_arrangedSubviews")));
       })
       .method("addArrangedSubview:", "void(object)", [](Call& c) -> Value {
-        Value list = c.selfObject()->ivar("_arrangedSubviews");
+        Value list = c.selfObject()->variable("_arrangedSubviews");
         if (list.isNil()) {
           list = ax::makeMutableArray();
-          c.selfObject()->setIvar("_arrangedSubviews", list);
+          c.selfObject()->setVariable("_arrangedSubviews", list);
         }
         list.send("addObject:", c.arg(0));
         c.self().send("addSubview:", c.arg(0));
         return {};
       })
       .method("removeArrangedSubview:", "void(object)", [](Call& c) -> Value {
-        c.selfObject()->ivar("_arrangedSubviews").send("removeObject:", c.arg(0));
+        c.selfObject()->variable("_arrangedSubviews").send("removeObject:", c.arg(0));
         return {};
       });
 
   ClassBuilder("VLBezierPath")
-      .property("bounds", ax::enc::kRect)
+      .property("bounds", ax::types::kRect)
       .property("cornerRadius", "double")
       .property("kind", "object")
       .classMethod("bezierPathWithRect:", "object(struct ZRRect)",
@@ -153,46 +153,46 @@ void registerQuickdeckClasses(ax::Runtime& runtime) {
                    [](Call& c) -> Value { return makePath(c.arg(0).rectValue(), 0, "oval"); });
 
   ClassBuilder("QNHashTable")
-      .ivar("_objects", "QNMutableArray")
+      .variable("_objects", "QNMutableArray")
       .method("init", "object()", [](Call& c) -> Value {
-        c.selfObject()->setIvar("_objects", ax::makeMutableArray());
+        c.selfObject()->setVariable("_objects", ax::makeMutableArray());
         return c.self();
       })
       .method("addObject:", "void(object)", [](Call& c) -> Value {
-        Value objects = c.selfObject()->ivar("_objects");
+        Value objects = c.selfObject()->variable("_objects");
         if (!objects.send("containsObject:", c.arg(0)).boolValue()) objects.send("addObject:", c.arg(0));
         return {};
       })
       .method("removeObject:", "void(object)", [](Call& c) -> Value {
-        c.selfObject()->ivar("_objects").send("removeObject:", c.arg(0));
+        c.selfObject()->variable("_objects").send("removeObject:", c.arg(0));
         return {};
       })
       .method("allObjects", "object()",
-              [](Call& c) -> Value { return ax::makeArray(ax::arrayItems(c.selfObject()->ivar("_objects"))); })
-      .method("count", "uint64()", [](Call& c) -> Value { return c.selfObject()->ivar("_objects").send("count"); });
+              [](Call& c) -> Value { return ax::makeArray(ax::arrayItems(c.selfObject()->variable("_objects"))); })
+      .method("count", "uint64()", [](Call& c) -> Value { return c.selfObject()->variable("_objects").send("count"); });
 
   ClassBuilder("VLViewController")
-      .ivar("_presentedViewController", "VLViewController")
-      .weakIvar("_presentingViewController", "VLViewController")
+      .variable("_presentedViewController", "VLViewController")
+      .weakVariable("_presentingViewController", "VLViewController")
       .method("presentViewController:animated:completion:", "void(object, bool, block)", [](Call& c) -> Value {
         if (c.arg(0).isNil()) return {};
-        c.selfObject()->setIvar("_presentedViewController", c.arg(0));
-        if (c.arg(0).isObject()) c.arg(0).object()->setIvar("_presentingViewController", c.self());
+        c.selfObject()->setVariable("_presentedViewController", c.arg(0));
+        if (c.arg(0).isObject()) c.arg(0).object()->setVariable("_presentingViewController", c.self());
         ax::invokeBlock(c.arg(2));
         return {};
       })
-      .method("presentedViewController", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_presentedViewController"); })
-      .method("presentingViewController", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_presentingViewController"); })
+      .method("presentedViewController", "object()", [](Call& c) -> Value { return c.selfObject()->variable("_presentedViewController"); })
+      .method("presentingViewController", "object()", [](Call& c) -> Value { return c.selfObject()->variable("_presentingViewController"); })
       .method("dismissViewControllerAnimated:completion:", "void(bool, block)", [](Call& c) -> Value {
-        Value presented = c.selfObject()->ivar("_presentedViewController");
+        Value presented = c.selfObject()->variable("_presentedViewController");
         if (presented.isNil()) {
           // A presented controller asks its presenter.
-          Value presenter = c.selfObject()->ivar("_presentingViewController");
+          Value presenter = c.selfObject()->variable("_presentingViewController");
           if (!presenter.isNil()) return presenter.send("dismissViewControllerAnimated:completion:", c.arg(0), c.arg(1));
           return {};
         }
-        presented.object()->setIvar("_presentingViewController", Value());
-        c.selfObject()->setIvar("_presentedViewController", Value());
+        presented.object()->setVariable("_presentingViewController", Value());
+        c.selfObject()->setVariable("_presentedViewController", Value());
         ax::invokeBlock(c.arg(1));
         return {};
       });
@@ -212,21 +212,21 @@ void registerQuickdeckClasses(ax::Runtime& runtime) {
       .property("message", "object")
       .property("preferredStyle", "int64")
       .property("preferredAction", "VLAlertAction")
-      .ivar("_actions", "QNMutableArray")
+      .variable("_actions", "QNMutableArray")
       .classMethod("alertControllerWithTitle:message:preferredStyle:", "object(object, object, int64)", [](Call& c) -> Value {
         Value alert = ax::make("VLAlertController");
         alert.send("setTitle:", c.arg(0));
         alert.send("setMessage:", c.arg(1));
         alert.send("setPreferredStyle:", c.arg(2));
-        alert.object()->setIvar("_actions", ax::makeMutableArray());
+        alert.object()->setVariable("_actions", ax::makeMutableArray());
         return alert;
       })
       .method("addAction:", "void(object)", [](Call& c) -> Value {
-        c.selfObject()->ivar("_actions").send("addObject:", c.arg(0));
+        c.selfObject()->variable("_actions").send("addObject:", c.arg(0));
         return {};
       })
       .method("actions", "object()",
-              [](Call& c) -> Value { return ax::makeArray(ax::arrayItems(c.selfObject()->ivar("_actions"))); });
+              [](Call& c) -> Value { return ax::makeArray(ax::arrayItems(c.selfObject()->variable("_actions"))); });
 
   ClassBuilder("AXDeviceMonitor").classMethod("bluetoothKeyboardDevices", "object()", [](Call&) -> Value {
     return ax::makeArray(AssistiveDevices::shared().bluetoothKeyboards);

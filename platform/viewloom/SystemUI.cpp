@@ -74,11 +74,11 @@ void registerControls() {
   ClassBuilder("VLActivityIndicatorView", "VLView")
       .property("animating", "bool", "isAnimating", true)
       .method("startAnimating", "void()", [](Call& c) -> Value {
-        c.selfObject()->setIvar("_animating", true);
+        c.selfObject()->setVariable("_animating", true);
         return {};
       })
       .method("stopAnimating", "void()", [](Call& c) -> Value {
-        c.selfObject()->setIvar("_animating", false);
+        c.selfObject()->setVariable("_animating", false);
         return {};
       });
   ClassBuilder("VLWindow", "VLView").property("rootViewController", "object");
@@ -103,15 +103,15 @@ void registerControls() {
 
 void registerContainers() {
   ClassBuilder("VLViewController")
-      .ivar("_childViewControllers", "QNMutableArray")
+      .variable("_childViewControllers", "QNMutableArray")
       .method("childViewControllers", "object()", [](Call& c) -> Value {
-        return ax::makeArray(ax::arrayItems(c.selfObject()->ivar("_childViewControllers")));
+        return ax::makeArray(ax::arrayItems(c.selfObject()->variable("_childViewControllers")));
       })
       .method("addChildViewController:", "void(object)", [](Call& c) -> Value {
-        Value children = c.selfObject()->ivar("_childViewControllers");
+        Value children = c.selfObject()->variable("_childViewControllers");
         if (children.isNil()) {
           children = ax::makeMutableArray();
-          c.selfObject()->setIvar("_childViewControllers", children);
+          c.selfObject()->setVariable("_childViewControllers", children);
         }
         if (!c.arg(0).isNil()) children.send("addObject:", c.arg(0));
         return {};

@@ -92,7 +92,7 @@ std::string traitNames(uint64_t traits);
 
 // The element-count answer of an object that has no element list (the
 // platform's not-found index).
-inline constexpr int64_t QNNotFound = INT64_MAX;
+inline constexpr int64_t kNotFoundIndex = INT64_MAX;
 
 // Container types.
 inline constexpr int64_t VLAccessibilityContainerTypeNone = 0;

@@ -57,48 +57,48 @@ void addSubview(const Value& superview, const Value& view) { superview.send("add
 void registerViewClasses(ax::Runtime&) {
   ClassBuilder("VLResponder");
   ClassBuilder("VLView", "VLResponder")
-      .property("frame", ax::enc::kRect)
-      .property("boundsOrigin", ax::enc::kPoint)
+      .property("frame", ax::types::kRect)
+      .property("boundsOrigin", ax::types::kPoint)
       .property("hidden", "bool", "isHidden")
       .property("alpha", "double")
       .property("tag", "int64")
-      .weakIvar("_superview", "VLView")
-      .ivar("_subviews", "QNMutableArray")
-      .weakIvar("_viewController", "VLViewController")
+      .weakVariable("_superview", "VLView")
+      .variable("_subviews", "QNMutableArray")
+      .weakVariable("_viewController", "VLViewController")
       .method("init", "object()", [](Call& c) -> Value { return c.self().send("initWithFrame:", ZRRect{}); })
       .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
         c.self().send("setFrame:", c.arg(0));
         c.self().send("setAlpha:", 1.0);
-        c.selfObject()->setIvar("_subviews", ax::makeMutableArray());
+        c.selfObject()->setVariable("_subviews", ax::makeMutableArray());
         return c.self();
       })
       .method("bounds", "struct ZRRect()", [](Call& c) -> Value {
         const ZRRect frame = c.self().send("frame").rectValue();
         return ZRRect{c.self().send("boundsOrigin").pointValue(), frame.size};
       })
-      .method("superview", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_superview"); })
+      .method("superview", "object()", [](Call& c) -> Value { return c.selfObject()->variable("_superview"); })
       .method("subviews", "object()", [](Call& c) -> Value {
-        return ax::makeArray(ax::arrayItems(c.selfObject()->ivar("_subviews")));
+        return ax::makeArray(ax::arrayItems(c.selfObject()->variable("_subviews")));
       })
       .method("addSubview:", "void(object)", [](Call& c) -> Value {
         const Value view = c.arg(0);
         if (view.isNil() || view.isEqual(c.self())) return {};
         view.send("removeFromSuperview");
-        Value subviews = c.selfObject()->ivar("_subviews");
+        Value subviews = c.selfObject()->variable("_subviews");
         if (subviews.isNil()) {
           subviews = ax::makeMutableArray();
-          c.selfObject()->setIvar("_subviews", subviews);
+          c.selfObject()->setVariable("_subviews", subviews);
         }
         subviews.send("addObject:", view);
-        view.object()->setIvar("_superview", c.self());
+        view.object()->setVariable("_superview", c.self());
         return {};
       })
       .method("removeFromSuperview", "void()", [](Call& c) -> Value {
-        const Value superview = c.selfObject()->ivar("_superview");
+        const Value superview = c.selfObject()->variable("_superview");
         if (superview.isNil()) return {};
         const Value keep = c.self();  // the array may hold the last reference
-        superview.object()->ivar("_subviews").send("removeObject:", keep);
-        keep.object()->setIvar("_superview", Value());
+        superview.object()->variable("_subviews").send("removeObject:", keep);
+        keep.object()->setVariable("_superview", Value());
         return {};
       })
       .method("window", "object()", [](Call& c) -> Value {
@@ -135,7 +135,7 @@ void registerViewClasses(ax::Runtime&) {
           if (v.send("isHidden").boolValue() || v.send("alpha").doubleValue() <= 0) return false;
         return true;
       })
-      .method("_accessibilityViewController", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_viewController"); })
+      .method("_accessibilityViewController", "object()", [](Call& c) -> Value { return c.selfObject()->variable("_viewController"); })
       // The first of the view's ancestors (the view itself first when asked)
       // for which the block answers YES.
       .method("_accessibilityFindAncestor:startWithSelf:", "object(block, bool)", [](Call& c) -> Value {
@@ -191,7 +191,7 @@ void registerViewClasses(ax::Runtime&) {
       });
 
   ClassBuilder("VLImage")
-      .property("size", ax::enc::kSize)
+      .property("size", ax::types::kSize)
       .property("name", "object")
       .classMethod("imageNamed:", "object(object)", [](Call& c) -> Value {
         Value image = ax::make("VLImage");
@@ -232,8 +232,8 @@ void registerViewClasses(ax::Runtime&) {
         Value self = c.super();
         Value title = makeSubview("VLLabel");
         Value image = makeSubview("VLImageView");
-        self.object()->setIvar("_titleLabel", title);
-        self.object()->setIvar("_imageView", image);
+        self.object()->setVariable("_titleLabel", title);
+        self.object()->setVariable("_imageView", image);
         self.send("addSubview:", image);
         self.send("addSubview:", title);
         return self;
@@ -252,11 +252,11 @@ void registerViewClasses(ax::Runtime&) {
       });
 
   ClassBuilder("VLScrollView", "VLView")
-      .property("contentSize", ax::enc::kSize)
-      .property("contentInset", ax::enc::kInsets)
+      .property("contentSize", ax::types::kSize)
+      .property("contentInset", ax::types::kInsets)
       // The part of the scroll view that content is not covered in, as
       // assistive technologies are told by the host.
-      .ivar("_accessibilityVisibleContentInset", ax::enc::kInsets)
+      .variable("_accessibilityVisibleContentInset", ax::types::kInsets)
       .method("contentOffset", "struct ZRPoint()", [](Call& c) -> Value { return c.self().send("boundsOrigin"); })
       .method("setContentOffset:", "void(struct ZRPoint)", [](Call& c) -> Value {
         return c.self().send("setBoundsOrigin:", c.arg(0));
@@ -275,10 +275,10 @@ void registerViewClasses(ax::Runtime&) {
         return {};
       })
       .method("_accessibilityVisibleContentInset", "struct VLEdgeInsets()", [](Call& c) -> Value {
-        return Value(c.selfObject()->ivar("_accessibilityVisibleContentInset").insetsValue());
+        return Value(c.selfObject()->variable("_accessibilityVisibleContentInset").insetsValue());
       })
       .method("_accessibilitySetVisibleContentInset:", "void(struct VLEdgeInsets)", [](Call& c) -> Value {
-        c.selfObject()->setIvar("_accessibilityVisibleContentInset", Value(c.arg(0).insetsValue()));
+        c.selfObject()->setVariable("_accessibilityVisibleContentInset", Value(c.arg(0).insetsValue()));
         return {};
       });
   ClassBuilder("VLTableView", "VLScrollView")
@@ -317,11 +317,11 @@ void registerViewClasses(ax::Runtime&) {
         Value self = c.super();
         Value content = makeSubview("VLView");
         self.send("addSubview:", content);
-        self.object()->setIvar("_contentView", content);
+        self.object()->setVariable("_contentView", content);
         for (const char* part : {"_imageView", "_textLabel", "_detailTextLabel"}) {
           Value sub = makeSubview(std::string_view(part) == "_imageView" ? "VLImageView" : "VLLabel");
           content.send("addSubview:", sub);
-          self.object()->setIvar(part, sub);
+          self.object()->setVariable(part, sub);
         }
         return self;
       })
@@ -340,46 +340,46 @@ void registerViewClasses(ax::Runtime&) {
         Value self = c.super();
         Value content = makeSubview("VLView");
         self.send("addSubview:", content);
-        self.object()->setIvar("_contentView", content);
+        self.object()->setVariable("_contentView", content);
         return self;
       });
 
-  ClassBuilder("VLLayoutGuide").property("length", ax::enc::kZRFloat);
-  auto layoutGuide = [](Call& c, const char* ivar) -> Value {
-    Value guide = c.selfObject()->ivar(ivar);
+  ClassBuilder("VLLayoutGuide").property("length", ax::types::kZRFloat);
+  auto layoutGuide = [](Call& c, const char* variable) -> Value {
+    Value guide = c.selfObject()->variable(variable);
     if (guide.isNil()) {
       guide = ax::make("VLLayoutGuide");
-      c.selfObject()->setIvar(ivar, guide);
+      c.selfObject()->setVariable(variable, guide);
     }
     return guide;
   };
   ClassBuilder("VLViewController", "VLResponder")
       .property("title", "object")
-      .ivar("_view", "VLView")
-      .ivar("_topLayoutGuide", "VLLayoutGuide")
-      .ivar("_bottomLayoutGuide", "VLLayoutGuide")
+      .variable("_view", "VLView")
+      .variable("_topLayoutGuide", "VLLayoutGuide")
+      .variable("_bottomLayoutGuide", "VLLayoutGuide")
       // The bars' extent over the view (length 0 until the host sets it).
       .method("topLayoutGuide", "object()", [layoutGuide](Call& c) -> Value { return layoutGuide(c, "_topLayoutGuide"); })
       .method("bottomLayoutGuide", "object()",
               [layoutGuide](Call& c) -> Value { return layoutGuide(c, "_bottomLayoutGuide"); })
       .method("loadView", "void()", [](Call& c) -> Value {
-        c.selfObject()->setIvar("_view", makeSubview("VLView"));
+        c.selfObject()->setVariable("_view", makeSubview("VLView"));
         return {};
       })
-      .method("isViewLoaded", "bool()", [](Call& c) -> Value { return !c.selfObject()->ivar("_view").isNil(); })
+      .method("isViewLoaded", "bool()", [](Call& c) -> Value { return !c.selfObject()->variable("_view").isNil(); })
       .method("view", "object()", [](Call& c) -> Value {
-        if (c.selfObject()->ivar("_view").isNil()) {
+        if (c.selfObject()->variable("_view").isNil()) {
           c.self().send("loadView");
-          Value view = c.selfObject()->ivar("_view");
-          if (!view.isNil()) view.object()->setIvar("_viewController", c.self());
+          Value view = c.selfObject()->variable("_view");
+          if (!view.isNil()) view.object()->setVariable("_viewController", c.self());
           c.self().send("viewDidLoad");
         }
-        return c.selfObject()->ivar("_view");
+        return c.selfObject()->variable("_view");
       })
       .method("setView:", "void(object)", [](Call& c) -> Value {
-        c.selfObject()->setIvar("_view", c.arg(0));
-        if (c.arg(0).isObject() && c.arg(0).object()->hasIvar("_viewController"))
-          c.arg(0).object()->setIvar("_viewController", c.self());
+        c.selfObject()->setVariable("_view", c.arg(0));
+        if (c.arg(0).isObject() && c.arg(0).object()->hasVariable("_viewController"))
+          c.arg(0).object()->setVariable("_viewController", c.self());
         return {};
       })
       .method("viewDidLoad", "void()", [](Call&) -> Value { return {}; })
@@ -398,16 +398,16 @@ void registerViewClasses(ax::Runtime&) {
   // Index paths of table and collection views.
   auto indexPath = [](const Value& first, const Value& section) {
     Value path = ax::make("QNIndexPath");
-    path.object()->setIvar("_row", first.integerValue());
-    path.object()->setIvar("_section", section.integerValue());
+    path.object()->setVariable("_row", first.integerValue());
+    path.object()->setVariable("_section", section.integerValue());
     return path;
   };
   ClassBuilder("QNIndexPath")
-      .ivar("_row", ax::enc::kInt64)
-      .ivar("_section", ax::enc::kInt64)
-      .method("row", "int64()", [](Call& c) -> Value { return c.selfObject()->ivar("_row").integerValue(); })
-      .method("item", "int64()", [](Call& c) -> Value { return c.selfObject()->ivar("_row").integerValue(); })
-      .method("section", "int64()", [](Call& c) -> Value { return c.selfObject()->ivar("_section").integerValue(); })
+      .variable("_row", ax::types::kInt64)
+      .variable("_section", ax::types::kInt64)
+      .method("row", "int64()", [](Call& c) -> Value { return c.selfObject()->variable("_row").integerValue(); })
+      .method("item", "int64()", [](Call& c) -> Value { return c.selfObject()->variable("_row").integerValue(); })
+      .method("section", "int64()", [](Call& c) -> Value { return c.selfObject()->variable("_section").integerValue(); })
       .classMethod("indexPathForRow:inSection:", "object(int64, int64)",
                    [indexPath](Call& c) -> Value { return indexPath(c.arg(0), c.arg(1)); })
       .classMethod("indexPathForItem:inSection:", "object(int64, int64)",

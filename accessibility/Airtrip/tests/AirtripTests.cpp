@@ -33,10 +33,10 @@ class AirtripTest : public testkit::PluginTest {
         "duration", "double");
     ClassBuilder("HJFlight").property("airline", "object").property("flightCode", "object");
     ClassBuilder card("HJFlightInfoView", "VLView");
-    card.property("leg", "object").property("flight", "object").property("flightButton", "object").ivar("_loads", "int64");
+    card.property("leg", "object").property("flight", "object").property("flightButton", "object").variable("_loads", "int64");
     for (const char* name : kCardLabels) card.property(name, "object");
     card.method("setFlight:", "void(object)", [](Call& c) -> Value {
-      c.selfObject()->setIvar("_flight", c.arg(0));
+      c.selfObject()->setVariable("_flight", c.arg(0));
       return {};
     });
     declarePlaneTracker();
@@ -46,7 +46,7 @@ class AirtripTest : public testkit::PluginTest {
         .property("errorView", "object")
         .property("loadingView", "object")
         .property("labelAirlineName", "object")
-        .ivar("_planeTracker", "HJPlaneTrackerAnnotationView");
+        .variable("_planeTracker", "HJPlaneTrackerAnnotationView");
     LocaleSettings::shared().timeZone = "UTC";
     loadBundle("Airtrip");
   }
@@ -65,8 +65,8 @@ class AirtripTest : public testkit::PluginTest {
     ClassBuilder("HJPlaneTrackerAnnotationView", "ZNAnnotationView")
         .protocol("ZNAnnotation")
         .property("currentProgress", "double")
-        .property("coordinate", enc::kPoint)
-        .ivar("_showsPlane", enc::kBool)
+        .property("coordinate", types::kPoint)
+        .variable("_showsPlane", types::kBool)
         .method("currentLocation", "struct WQLocationCoordinate2D()", [](Call& c) -> Value { return c.self().send("coordinate"); });
     ClassBuilder("WQLocation").property("latitude", "double").property("longitude", "double").method(
         "initWithLatitude:longitude:", "object(double, double)", [](Call& c) -> Value {
@@ -102,7 +102,7 @@ class AirtripTest : public testkit::PluginTest {
   Value plane(double progress) {
     Value view = vl::makeView("HJPlaneTrackerAnnotationView", makeRect(0, 0, 30, 30));
     view.send("setCurrentProgress:", progress);
-    view.object()->setIvar("_showsPlane", true);
+    view.object()->setVariable("_showsPlane", true);
     return view;
   }
 
@@ -142,7 +142,7 @@ class AirtripTest : public testkit::PluginTest {
     Value flight = make("HJFlight");
     flight.send("setAirline:", airline);
     flight.send("setFlightCode:", "SW 12");
-    view.object()->setIvar("_flight", flight);
+    view.object()->setVariable("_flight", flight);
     Value leg = make("HJFlightLeg");
     leg.send("setStatus:", status);
     leg.send("setDuration:", 3900.0);
@@ -302,7 +302,7 @@ TEST_F(AirtripTest, PlaneSaysProgressAndPlace) {
   EXPECT_TRUE(capture.contains("could not reverse-geocode flight location: offline"));
   EXPECT_NE(plainText(view.send("accessibilityValue")).find("Munich"), std::string::npos);
 
-  view.object()->setIvar("_showsPlane", false);
+  view.object()->setVariable("_showsPlane", false);
   EXPECT_FALSE(view.send("isAccessibilityElement").boolValue());
 }
 
@@ -398,7 +398,7 @@ TEST_F(AirtripTest, FlightViewLoadLabelsTheMapAndRefreshesThePlane) {
   planeView.send("setCoordinate:", ZRPoint{3, 4});
   runMainQueue();
   ASSERT_EQ(sRequests.size(), 1u);
-  f.view.object()->setIvar("_planeTracker", planeView);
+  f.view.object()->setVariable("_planeTracker", planeView);
   f.view.send("_accessibilityLoadAccessibilityInformation");
   EXPECT_EQ(plainText(f.map.send("accessibilityLabel")), t("flight.tracking.map"));
   EXPECT_EQ(f.map.send("accessibilityContainerType").integerValue(), vl::VLAccessibilityContainerTypeSemanticGroup);

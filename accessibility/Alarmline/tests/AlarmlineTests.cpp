@@ -19,7 +19,7 @@ class AlarmlineTest : public testkit::PluginTest {
     ClassBuilder("FJAlarmObject").property("hour", "int64").property("minute", "int64");
     ClassBuilder("VZUIAlarmView", "VLView").property("repeatText", "object").property("enabledSwitch", "VLControl");
     ClassBuilder("AlarmlineAlarmSnippetCell", "VLTableViewCell")
-        .ivar("_alarmView", "VZUIAlarmView")
+        .variable("_alarmView", "VZUIAlarmView")
         .property("alarm", "FJAlarmObject")
         .method("init", "object()", [](Call& c) -> Value {
           Value self = c.super();
@@ -28,20 +28,20 @@ class AlarmlineTest : public testkit::PluginTest {
           toggle.send("setAccessibilityValue:", "1");
           toggle.send("setAccessibilityTraits:", vl::VLAccessibilityTraitButton | vl::VLAccessibilityTraitToggle);
           alarmView.send("setEnabledSwitch:", toggle);
-          self.object()->setIvar("_alarmView", alarmView);
+          self.object()->setVariable("_alarmView", alarmView);
           return self;
         });
     ClassBuilder("TimerSnippetTimeView", "VLView")
-        .ivar("_running", "int8")
-        .ivar("_fireTime", "double")
+        .variable("_running", "int8")
+        .variable("_fireTime", "double")
         .method("updateDisplayWithTime:", "bool(double)", [](Call&) -> Value { return true; });
-    ClassBuilder("AlarmlineTimerSnippetCell", "VLTableViewCell").ivar("_timeView", "TimerSnippetTimeView");
+    ClassBuilder("AlarmlineTimerSnippetCell", "VLTableViewCell").variable("_timeView", "TimerSnippetTimeView");
     ClassBuilder("VZUIDateLabel", "VLView").property("dateLabel", "VLLabel");
     ClassBuilder("VZUIWorldClockCellView", "VLView")
         .property("nameLabel", "VLLabel")
         .property("combinedLabel", "VLLabel")
         .property("digitalClock", "VZUIDateLabel");
-    ClassBuilder("AlarmlineWorldClockSnippetCell", "VLTableViewCell").ivar("_clockCellView", "VZUIWorldClockCellView");
+    ClassBuilder("AlarmlineWorldClockSnippetCell", "VLTableViewCell").variable("_clockCellView", "VZUIWorldClockCellView");
   }
 
   static Value label(const char* text) {
@@ -104,7 +104,7 @@ TEST_F(AlarmlineTest, TimersReadTheRemainingDurationAndWhetherPaused) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.expected);
-    timeView.object()->setIvar("_running", k.running);
+    timeView.object()->setVariable("_running", k.running);
     EXPECT_TRUE(timeView.send("updateDisplayWithTime:", k.now).boolValue());
     const Value spoken = timeView.send("accessibilityLabel");
     ASSERT_TRUE(spoken.as<AXAttributedString>());
@@ -129,7 +129,7 @@ TEST_F(AlarmlineTest, AWorldClockReadsNameOffsetAndTime) {
   EXPECT_TRUE(cell.send("isAccessibilityElement").boolValue());
   EXPECT_EQ(plainText(cell.send("accessibilityLabel")), "Tokyo, Tomorrow, +9 hours, 10:30 PM");
   EXPECT_EQ(plainText(cell.send("accessibilityValue")), "evening");
-  cell.object()->setIvar("_clockCellView", vl::makeView("VLView", {}));  // fails the cast
+  cell.object()->setVariable("_clockCellView", vl::makeView("VLView", {}));  // fails the cast
   EXPECT_EQ(plainText(cell.send("accessibilityLabel")), "");
   EXPECT_TRUE(cell.send("accessibilityValue").isNil());
 }

@@ -13,7 +13,7 @@ class AlertsetupTest : public testkit::PluginTest {
   void SetUp() override {
     ClassBuilder("NotificationCell", "VLTableViewCell");
     ClassBuilder("AlertDeliveryLocationView", "VLView")
-        .ivar("_typeLabel", "VLLabel")
+        .variable("_typeLabel", "VLLabel")
         .property("selected", "bool")
         .property("type", "uint64");
     ClassBuilder("AlertDeliveryTypeCell", "VLTableViewCell");
@@ -23,7 +23,7 @@ class AlertsetupTest : public testkit::PluginTest {
     Value view = vl::makeView("AlertDeliveryLocationView", makeRect(0, 0, 100, 120));
     Value label = vl::makeView("VLLabel", ZRRect{});
     label.send("setText:", "Type label");
-    view.object()->setIvar("_typeLabel", label);
+    view.object()->setVariable("_typeLabel", label);
     view.send("setType:", type);
     view.send("setSelected:", selected);
     return view;
@@ -48,7 +48,7 @@ TEST_F(AlertsetupTest, AlertLocationsAreSelectableButtons) {
   for (const Case& k : std::vector<Case>{
            {2, true, "AlertDeliveryLocationView \"Banners\" traits=button,selected frame={0, 0, 100, 120}\n"},
            {0, false, "AlertDeliveryLocationView \"Lock Screen\" traits=button frame={0, 0, 100, 120}\n"},
-           {1, false, "AlertDeliveryLocationView \"Notification Center\" traits=button frame={0, 0, 100, 120}\n"},
+           {1, false, "AlertDeliveryLocationView \"History\" traits=button frame={0, 0, 100, 120}\n"},
            {7, false, "AlertDeliveryLocationView \"\" traits=button frame={0, 0, 100, 120}\n"}}) {
     SCOPED_TRACE(k.type);
     const Value view = location(k.type, k.selected);

@@ -23,10 +23,10 @@ void declareAppHost() {
   ClassBuilder("XQTrackListLinkCellConfiguration", "VKArrayCellConfiguration");
   ClassBuilder("XQTrackListCopyrightFooterView", "VLView").property("text", "object");
   ClassBuilder("XQTrackListHeaderView", "VLView")
-      .ivar("_offerButton", "VKItemOfferButton")
-      .ivar("_albumLabel", "VLLabel")
-      .ivar("_artistLabel", "VLLabel")
-      .ivar("_releaseDateLabel", "VLLabel")
+      .variable("_offerButton", "VKItemOfferButton")
+      .variable("_albumLabel", "VLLabel")
+      .variable("_artistLabel", "VLLabel")
+      .variable("_releaseDateLabel", "VLLabel")
       .method("dealloc", "void()", [](Call& c) -> Value {
         storetest::record(c.self(), "dealloc");
         return {};
@@ -57,14 +57,14 @@ class AppmarketTest : public testkit::PluginTest {
   // right part when asked).
   Value header(const ZRRect& frame, bool offer) {
     Value h = vl::makeView("XQTrackListHeaderView", frame);
-    h.object()->setIvar("_artistLabel", label("Ann"));
-    h.object()->setIvar("_albumLabel", label("Blue"));
-    h.object()->setIvar("_releaseDateLabel", label("May 1, 2020"));
+    h.object()->setVariable("_artistLabel", label("Ann"));
+    h.object()->setVariable("_albumLabel", label("Blue"));
+    h.object()->setVariable("_releaseDateLabel", label("May 1, 2020"));
     if (offer) {
       Value button = vl::makeView("VKItemOfferButton", makeRect(frame.size.width - 80, 10, 70, 30));
       button.send("setTitle:forState:", "$9.99", uint64_t{0});
       vl::addSubview(h, button);
-      h.object()->setIvar("_offerButton", button);
+      h.object()->setVariable("_offerButton", button);
     }
     return h;
   }
@@ -175,12 +175,12 @@ TEST_F(AppmarketTest, HeaderIsATrackElementAndTheOfferButton) {
             "VKItemOfferButton \"$9.99\" traits=button frame={240, 110, 70, 30}\n");
   EXPECT_EQ(h.send("accessibilityElementCount").integerValue(), 2);
   const Value track = h.send("accessibilityElementAtIndex:", int64_t{0});
-  EXPECT_EQ(h.send("indexOfAccessibilityElement:", h.object()->ivar("_offerButton")).integerValue(), 1);
-  EXPECT_EQ(h.send("indexOfAccessibilityElement:", label("x")).integerValue(), vl::QNNotFound);
+  EXPECT_EQ(h.send("indexOfAccessibilityElement:", h.object()->variable("_offerButton")).integerValue(), 1);
+  EXPECT_EQ(h.send("indexOfAccessibilityElement:", label("x")).integerValue(), vl::kNotFoundIndex);
   EXPECT_TRUE(h.send("accessibilityElementAtIndex:", int64_t{2}).isNil());
 
   // The children are kept: the label stays, the frame follows the header.
-  h.object()->ivar("_albumLabel").send("setText:", "Red");
+  h.object()->variable("_albumLabel").send("setText:", "Red");
   h.send("setFrame:", makeRect(0, 200, 320, 50));
   EXPECT_EQ(track.send("accessibilityLabel").stringOr(), "Ann, Blue, May 1, 2020, ");
   EXPECT_EQ(track.send("accessibilityFrame").rectValue(), makeRect(0, 200, 320, 50));
@@ -192,10 +192,10 @@ TEST_F(AppmarketTest, HeaderIsATrackElementAndTheOfferButton) {
             "Ann, Red, May 1, 2020, ");
 
   Value bare = header(makeRect(0, 0, 320, 50), false);
-  for (const char* key : {"_artistLabel", "_albumLabel"}) bare.object()->ivar(key).send("setText:", "");
+  for (const char* key : {"_artistLabel", "_albumLabel"}) bare.object()->variable(key).send("setText:", "");
   EXPECT_EQ(bare.send("accessibilityLabel").stringOr(), "May 1, 2020, ");
   EXPECT_EQ(bare.send("accessibilityElementCount").integerValue(), 1);
-  bare.object()->ivar("_releaseDateLabel").send("setText:", Value());
+  bare.object()->variable("_releaseDateLabel").send("setText:", Value());
   EXPECT_EQ(bare.send("accessibilityLabel").stringOr("(nil)"), "");
 }
 
@@ -210,7 +210,7 @@ TEST_F(AppmarketTest, HeaderLanguageIsTheStoresWhenTheFrameworkPluginAnswersIt) 
 
 TEST_F(AppmarketTest, HeaderHitTestUsesTheEventsWindowLocation) {
   Value h = header(makeRect(0, 0, 320, 50), true);
-  const Value offer = h.object()->ivar("_offerButton");
+  const Value offer = h.object()->variable("_offerButton");
   const Value track = h.send("accessibilityElementAtIndex:", int64_t{0});
   struct Case {
     const char* name;

@@ -81,7 +81,7 @@ class AvatarfaceTest : public testkit::PluginTest {
       return {};
     });
     ClassBuilder("PuppetCollectionViewController", "VLViewController")
-        .ivar("_puppetCollectionView", "VLCollectionView")
+        .variable("_puppetCollectionView", "VLCollectionView")
         .property("selectedRecord", "object")
         .property("avatarDataSource", "ZKVAvatarRecordDataSource")
         .method("numberOfPrecedingCells", "int64()", [](Call&) -> Value { return int64_t{1}; })
@@ -90,29 +90,29 @@ class AvatarfaceTest : public testkit::PluginTest {
                 [](Call&) -> Value { return vl::makeView("PuppetCollectionViewCell", {}); });
     ClassBuilder("XQMessagesAppViewController", "VLViewController").property("presentationStyle", "uint64");
     ClassBuilder("MessagesViewController", "XQMessagesAppViewController")
-        .ivar("_confirmSendingMessageButton", "VLButton")
-        .ivar("_cancelSendingMessageButton", "InsetBackgroundVLButton")
-        .ivar("_replayMessageButton", "ImageLabelButton")
-        .ivar("_editButton", "InsetBackgroundVLButton")
-        .ivar("_recordButton", "RecordButton")
-        .ivar("_recording", "BOOL")
-        .ivar("_puppetView", "ZKVRecordView")
-        .ivar("_puppetCollectionViewController", "PuppetCollectionViewController")
-        .ivar("_userInfoView", "ZKVUserInfoView")
-        .ivar("_avatarListController", "<ZKVRecordingCarouselController>")
-        .ivar("_avatarDataSource", "ZKVAvatarRecordDataSource")
-        .ivar("_recordingDisplayView", "RecordingTimeDisplayView")
-        .ivar("_VLState", "uint64")
-        .ivar("_arSessionState", "uint64")
+        .variable("_confirmSendingMessageButton", "VLButton")
+        .variable("_cancelSendingMessageButton", "InsetBackgroundVLButton")
+        .variable("_replayMessageButton", "ImageLabelButton")
+        .variable("_editButton", "InsetBackgroundVLButton")
+        .variable("_recordButton", "RecordButton")
+        .variable("_recording", "BOOL")
+        .variable("_puppetView", "ZKVRecordView")
+        .variable("_puppetCollectionViewController", "PuppetCollectionViewController")
+        .variable("_userInfoView", "ZKVUserInfoView")
+        .variable("_avatarListController", "<ZKVRecordingCarouselController>")
+        .variable("_avatarDataSource", "ZKVAvatarRecordDataSource")
+        .variable("_recordingDisplayView", "RecordingTimeDisplayView")
+        .variable("_VLState", "uint64")
+        .variable("_arSessionState", "uint64")
         .property("displaysLaunchScreen", "bool")
         .method("handleRecordTap:", "void(object)",
                 [](Call& c) -> Value {
-                  c.selfObject()->setIvar("_recording", !c.self().safeBoolForKey("_recording"));
+                  c.selfObject()->setVariable("_recording", !c.self().safeBoolForKey("_recording"));
                   return {};
                 })
         .method("recordingDidFinish:", "void(bool)",
                 [](Call& c) -> Value {
-                  c.selfObject()->setIvar("_recording", false);
+                  c.selfObject()->setVariable("_recording", false);
                   return {};
                 })
         .method("updateUIState:animated:", "void(uint64, bool)", [](Call&) -> Value { return {}; })
@@ -125,14 +125,14 @@ class AvatarfaceTest : public testkit::PluginTest {
         .method("handleSceneShortPress:", "void(object)", [](Call&) -> Value { return {}; })
         .method("showUserInfoLabelWithText:", "void(object)",
                 [](Call& c) -> Value {
-                  const Value banner = c.selfObject()->ivar("_userInfoView");
+                  const Value banner = c.selfObject()->variable("_userInfoView");
                   banner.send("setText:", c.arg(0));
                   banner.send("setAlpha:", 1.0);
                   return {};
                 })
         .method("hideUserInfoLabelWithDuration:", "void(double)",
                 [](Call& c) -> Value {
-                  c.selfObject()->ivar("_userInfoView").send("setAlpha:", 0.0);
+                  c.selfObject()->variable("_userInfoView").send("setAlpha:", 0.0);
                   return {};
                 })
         .method("handleResumeTrackingTap:", "void(object)", [](Call&) -> Value { return {}; })
@@ -347,8 +347,8 @@ TEST_F(AvatarfaceTest, TheCarouselReadsStateHintBannerAndTheGridsRecordWhenExpan
   };
   for (const State& s : states) {
     SCOPED_TRACE(s.uiState);
-    c.object()->setIvar("_VLState", s.uiState);
-    c.object()->setIvar("_arSessionState", s.sessionState);
+    c.object()->setVariable("_VLState", s.uiState);
+    c.object()->setVariable("_arSessionState", s.sessionState);
     EXPECT_EQ(carousel.send("isAccessibilityElement").boolValue(), s.element);
     EXPECT_EQ(plainText(carousel.send("accessibilityHint")), s.hint ? s.hint : "");
   }

@@ -86,7 +86,7 @@ TEST_F(BackdropperTest, FileNamesAreStrippedMappedAndLocalized) {
   const std::vector<Case> cases = {
       {"100@2x~halvin.png", text("UnderWater")},
       {"Dots_White-414w-736h@3x.jpg", text("WhiteDots")},
-      {"Leaf-1242w-2688h.png", text("SingleGreenLeaf")},
+      {"Leaf-1000w-2000h.png", text("SingleGreenLeaf")},
       {"305.png", text("DarkGrayDots")},
       {"Earth-marble_Tavlo@2x.png", text("NearlyHiddenEarth")},
       {"Space.jpg", text("SpiralGalaxy", "Accessibility-q4x")},  // only in the third table

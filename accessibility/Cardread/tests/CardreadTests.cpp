@@ -18,7 +18,7 @@ class CardreadTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
     ClassBuilder("VLView").property("layer", "object");
-    ClassBuilder("ZQLayer").property("superlayer", "object").property("bounds", enc::kRect);
+    ClassBuilder("ZQLayer").property("superlayer", "object").property("bounds", types::kRect);
     ClassBuilder("XJAlignmentLayer", "ZQLayer").property("outlineLayer", "object");
     ClassBuilder("XJDefaultCaptureSessionManager")
         .property("previewLayer", "object")
@@ -29,7 +29,7 @@ class CardreadTest : public testkit::PluginTest {
     ClassBuilder("XJCameraReader", "VLViewController")
         .property("sessionManager", "object")
         .property("alignmentLayer", "object")
-        .ivar("_calls", "QNMutableArray")
+        .variable("_calls", "QNMutableArray")
         .method("loadView", "void()", [](Call& c) -> Value {
           Value root = vl::makeView("VLView", makeRect(0, 0, 320, 480));
           Value guide = vl::makeView("VLLabel", makeRect(0, 400, 320, 40));
@@ -49,10 +49,10 @@ class CardreadTest : public testkit::PluginTest {
     loadBundle("Cardread");
   }
   static Value record(Call& c, const std::string& what) {
-    Value calls = c.selfObject()->ivar("_calls");
+    Value calls = c.selfObject()->variable("_calls");
     if (calls.isNil()) {
       calls = makeMutableArray();
-      c.selfObject()->setIvar("_calls", calls);
+      c.selfObject()->setVariable("_calls", calls);
     }
     calls.send("addObject:", what);
     return {};
@@ -152,7 +152,7 @@ TEST_F(CardreadTest, EachFieldIsAnnouncedOncePerSession) {
   r.send("sendDidRecognizeNewObjects:", fields(nullptr, nullptr, "08/29"));
   EXPECT_EQ(announcements(), (std::vector<std::string>{t("camera.card.number.found"), fmt("camera.card.holder.found", "ADA"),
                                                        fmt("camera.card.expiration.found", "08/29")}));
-  const auto calls = arrayItems(r.object()->ivar("_calls"));
+  const auto calls = arrayItems(r.object()->variable("_calls"));
   EXPECT_EQ(calls.size(), 8u) << "the host's methods ran each time";
 }
 
@@ -188,7 +188,7 @@ TEST_F(CardreadTest, CardFillingTheOutlinePostsTheCue) {
     r.send("sendDidFindTarget:frameTime:", target(400, k.area * outline / 400), 7);
     EXPECT_EQ(alignedCues(), k.cues);
   }
-  EXPECT_EQ(arrayItems(r.object()->ivar("_calls")).back().stringOr(), "target 7") << "arguments passed on";
+  EXPECT_EQ(arrayItems(r.object()->variable("_calls")).back().stringOr(), "target 7") << "arguments passed on";
 
   // One corner outside the preview layer suppresses the cue.
   r.send("sendDidFindTarget:frameTime:", makeArray({Value("{5, 5}"), Value("{205, 5}"), Value("{205, 130}"), Value("{400, 130}")}), 0);

@@ -15,8 +15,8 @@ class ChargecardTest : public testkit::PluginTest {
     ClassBuilder("JKChargecardRowView", "VLView")
         .property("name", "object")
         .property("glyphImage", "object")
-        .ivar("_percentCharge", "uint64")
-        .ivar("_charging", "bool");
+        .variable("_percentCharge", "uint64")
+        .variable("_charging", "bool");
     ClassBuilder("JKChargecardViewController", "VLViewController")
         .method("_updateRowView:withDevice:animated:", "void(object, object, bool)", [](Call& c) -> Value {
           c.arg(0).send("setName:", c.arg(1).send("isKindOfClass:", Value(Runtime::current().findClass("JKBatteryDevice"))).boolValue()
@@ -34,8 +34,8 @@ class ChargecardTest : public testkit::PluginTest {
   static Value row(uint64_t percent, bool charging) {
     Value r = vl::makeView("JKChargecardRowView", makeRect(0, 0, 320, 50));
     r.send("setGlyphImage:", make("VLImage"));
-    r.object()->setIvar("_percentCharge", percent);
-    r.object()->setIvar("_charging", charging);
+    r.object()->setVariable("_percentCharge", percent);
+    r.object()->setVariable("_charging", charging);
     return r;
   }
 };

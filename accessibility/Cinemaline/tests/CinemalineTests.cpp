@@ -31,30 +31,30 @@ class CinemalineTest : public testkit::PluginTest {
   }
 
   static void defineHost() {
-    ClassBuilder("OvessaUIBorderedLabelView", "VLView").ivar("_ratingLabel", "VLLabel");
+    ClassBuilder("OvessaUIBorderedLabelView", "VLView").variable("_ratingLabel", "VLLabel");
     ClassBuilder("OvessaMoviesRottenTomatoesRatingView", "VLView")
-        .ivar("_percentageLabel", "VLLabel")
+        .variable("_percentageLabel", "VLLabel")
         .property("fresh", "bool")
         .method("_isFresh", "bool()", [](Call& c) -> Value { return c.self().send("fresh"); });
     ClassBuilder("OvessaMoviesMovieListCellView", "VLView")
-        .ivar("_movieTitleLabel", "VLLabel")
-        .ivar("_showtimeLabel", "VLLabel")
-        .ivar("_ratingView", "OvessaUIBorderedLabelView")
-        .ivar("_tomatoView", "OvessaMoviesRottenTomatoesRatingView");
+        .variable("_movieTitleLabel", "VLLabel")
+        .variable("_showtimeLabel", "VLLabel")
+        .variable("_ratingView", "OvessaUIBorderedLabelView")
+        .variable("_tomatoView", "OvessaMoviesRottenTomatoesRatingView");
     ClassBuilder("OvessaUIChevronButton", "VLButton");
-    ClassBuilder("OvessaMoviesMovieInfoView", "VLView").ivar("_runtimeValueLabel", "VLLabel");
+    ClassBuilder("OvessaMoviesMovieInfoView", "VLView").variable("_runtimeValueLabel", "VLLabel");
     ClassBuilder("OvessaMoviesDetailView", "VLView")
         .property("watchTrailerButton", "VLButton")
         .property("reviewsButton", "OvessaUIChevronButton")
-        .ivar("_movieInfoView", "OvessaMoviesMovieInfoView")
+        .variable("_movieInfoView", "OvessaMoviesMovieInfoView")
         .method("initWithFrame:movieDetailSnippet:", "object(struct ZRRect, object)", [](Call& c) -> Value {
           const Value& self = c.self();
           self.send("initWithFrame:", c.arg(0));
           self.send("setWatchTrailerButton:", vl::makeView("VLButton", {}));
           self.send("setReviewsButton:", vl::makeView("OvessaUIChevronButton", {}));
           Value info = vl::makeView("OvessaMoviesMovieInfoView", {});
-          info.object()->setIvar("_runtimeValueLabel", label(c.arg(1).string() ? c.arg(1).string()->c_str() : nullptr));
-          self.object()->setIvar("_movieInfoView", info);
+          info.object()->setVariable("_runtimeValueLabel", label(c.arg(1).string() ? c.arg(1).string()->c_str() : nullptr));
+          self.object()->setVariable("_movieInfoView", info);
           return self;
         });
     ClassBuilder("OvessaMoviesShowtimeListView", "VLView").property("showtimes", "object");
@@ -67,19 +67,19 @@ class CinemalineTest : public testkit::PluginTest {
         .property("showtimeListView", "OvessaMoviesShowtimeListView")
         .property("userInteractionEnabled", "bool");
     ClassBuilder("OvessaMoviesMovieCreditsView", "VLView")
-        .ivar("_directorLabel", "VLLabel")
-        .ivar("_starringLabel", "VLLabel")
+        .variable("_directorLabel", "VLLabel")
+        .variable("_starringLabel", "VLLabel")
         .method("initWithFrame:movieDetailSnippet:", "object(struct ZRRect, object)", [](Call& c) -> Value {
           c.self().send("initWithFrame:", c.arg(0));
-          c.selfObject()->setIvar("_directorLabel", label("Director"));
-          c.selfObject()->setIvar("_starringLabel", label("Starring"));
+          c.selfObject()->setVariable("_directorLabel", label("Director"));
+          c.selfObject()->setVariable("_starringLabel", label("Starring"));
           return c.self();
         });
     ClassBuilder("OvessaMoviesChevronCell", "VLTableViewCell").property("chevronButton", "object");
-    ClassBuilder("OvessaMoviesAttributionCell", "VLTableViewCell").ivar("_titleLabel", "VLLabel");
+    ClassBuilder("OvessaMoviesAttributionCell", "VLTableViewCell").variable("_titleLabel", "VLLabel");
     ClassBuilder("OvessaMoviesIndividualShowtimeView", "VLView")
-        .ivar("_timeLabel", "VLLabel")
-        .ivar("_showtimeTypeLabel", "VLLabel")
+        .variable("_timeLabel", "VLLabel")
+        .variable("_showtimeTypeLabel", "VLLabel")
         .method("setSelected:", "void(bool)", [](Call&) -> Value { return {}; })
         .method("setHighlighted:", "void(bool)", [](Call&) -> Value { return {}; });
   }

@@ -16,32 +16,32 @@ class DiskusageTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
     ClassBuilder("JVStorageTableCell", "VLTableViewCell")
-        .ivar("_titleLabel", "VLLabel")
-        .ivar("_infoLabel", "VLLabel")
-        .ivar("_sizeLabel", "VLLabel")
+        .variable("_titleLabel", "VLLabel")
+        .variable("_infoLabel", "VLLabel")
+        .variable("_sizeLabel", "VLLabel")
         .property("infoHidden", "bool");
     ClassBuilder("JVStorageAppHeaderCell", "VLTableViewCell")
-        .ivar("_titleLabel", "VLLabel")
-        .ivar("_vendorLabel", "VLLabel")
-        .ivar("_infoLabel", "VLLabel");
+        .variable("_titleLabel", "VLLabel")
+        .variable("_vendorLabel", "VLLabel")
+        .variable("_infoLabel", "VLLabel");
     ClassBuilder("JVStorageAppCell", "VLTableViewCell")
-        .ivar("_titleLabel", "VLLabel")
-        .ivar("_sizeLabel", "VLLabel")
-        .ivar("_infoLabel", "VLLabel");
+        .variable("_titleLabel", "VLLabel")
+        .variable("_sizeLabel", "VLLabel")
+        .variable("_infoLabel", "VLLabel");
     ClassBuilder("JVStorageTipCell", "VLTableViewCell")
-        .ivar("_titleLabel", "VLLabel")
-        .ivar("_progressLabel", "VLLabel")
-        .ivar("_enableButton", "VLButton")
-        .ivar("_spinner", "VLActivityIndicatorView")
-        .ivar("_checkIconView", "VLImageView")
-        .ivar("_percent", "float")
+        .variable("_titleLabel", "VLLabel")
+        .variable("_progressLabel", "VLLabel")
+        .variable("_enableButton", "VLButton")
+        .variable("_spinner", "VLActivityIndicatorView")
+        .variable("_checkIconView", "VLImageView")
+        .variable("_percent", "float")
         .method("accessibilityValue", "object()", [](Call&) -> Value { return "host value"; })
         .method("accessibilityHint", "object()", [](Call&) -> Value { return "host hint"; });
-    ClassBuilder("JVStorageTipInfoCell", "VLTableViewCell").ivar("_infoLabel", "VLLabel");
+    ClassBuilder("JVStorageTipInfoCell", "VLTableViewCell").variable("_infoLabel", "VLLabel");
     ClassBuilder("JVStorageItemCell", "VLTableViewCell")
-        .ivar("_titleLabel", "VLLabel")
-        .ivar("_infoLabel", "VLLabel")
-        .ivar("_size", "int64");
+        .variable("_titleLabel", "VLLabel")
+        .variable("_infoLabel", "VLLabel")
+        .variable("_size", "int64");
     loadBundle("Diskusage");
     useFixtureBundles();
   }
@@ -63,15 +63,15 @@ class DiskusageTest : public testkit::PluginTest {
     Value button = vl::makeView("VLButton", makeRect(240, 15, 60, 30));
     Value spinner = vl::makeView("VLView", makeRect(250, 20, 20, 20));
     Value check = vl::makeView("VLImageView", makeRect(260, 20, 20, 20));
-    Value title = label("Offload Unused Apps");
+    Value title = label("Free Up Space");
     Value progress = label("Save 1.2 GB");
     for (const Value& v : {title, progress, button, spinner, check}) vl::addSubview(cell, v);
     auto* o = cell.object().get();
-    o->setIvar("_titleLabel", title);
-    o->setIvar("_progressLabel", progress);
-    o->setIvar("_enableButton", button);
-    o->setIvar("_spinner", spinner);
-    o->setIvar("_checkIconView", check);
+    o->setVariable("_titleLabel", title);
+    o->setVariable("_progressLabel", progress);
+    o->setVariable("_enableButton", button);
+    o->setVariable("_spinner", spinner);
+    o->setVariable("_checkIconView", check);
     return cell;
   }
 };
@@ -95,9 +95,9 @@ TEST_F(DiskusageTest, ATipRowFollowsItsEnableButtonAndCheckMark) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.state);
     const Value cell = tipCell();
-    cell.object()->ivar("_enableButton").send("setHidden:", k.buttonHidden);
-    cell.object()->ivar("_checkIconView").send("setHidden:", k.checkHidden);
-    EXPECT_EQ(plainText(cell.send("accessibilityLabel")), "Offload Unused Apps, Save 1.2 GB");
+    cell.object()->variable("_enableButton").send("setHidden:", k.buttonHidden);
+    cell.object()->variable("_checkIconView").send("setHidden:", k.checkHidden);
+    EXPECT_EQ(plainText(cell.send("accessibilityLabel")), "Free Up Space, Save 1.2 GB");
     EXPECT_EQ(plainText(cell.send("accessibilityValue")), k.value);
     EXPECT_EQ(plainText(cell.send("accessibilityHint")), k.hint);
     EXPECT_EQ((cell.send("accessibilityTraits").unsignedValue() & vl::VLAccessibilityTraitButton) != 0, k.button);
@@ -109,7 +109,7 @@ TEST_F(DiskusageTest, ATipRowFollowsItsEnableButtonAndCheckMark) {
 TEST_F(DiskusageTest, WithoutTheSettingsFrameworkBundleTheTipTextsAreEmpty) {
   AXSystemSetAccessibilityBundlesDirectoryPath("/nonexistent-bundles");
   const Value cell = tipCell();
-  cell.object()->ivar("_checkIconView").send("setHidden:", true);
+  cell.object()->variable("_checkIconView").send("setHidden:", true);
   EXPECT_TRUE(cell.send("accessibilityValue").isNil());
   EXPECT_TRUE(cell.send("accessibilityHint").isNil());
 }
@@ -120,14 +120,14 @@ TEST_F(DiskusageTest, TheCheckMarkIsAnElementOnlyForTheTestingAgent) {
     vl::AutomationState::shared().enabled = automation;
     const Value cell = tipCell();
     cell.send("_accessibilityLoadAccessibilityInformation");
-    EXPECT_EQ(cell.object()->ivar("_checkIconView").send("isAccessibilityElement").boolValue(), automation);
+    EXPECT_EQ(cell.object()->variable("_checkIconView").send("isAccessibilityElement").boolValue(), automation);
   }
   const Value cell = tipCell();
-  cell.object()->ivar("_enableButton").send("setHidden:", true);
-  cell.object()->setIvar("_progressLabel", Value());
+  cell.object()->variable("_enableButton").send("setHidden:", true);
+  cell.object()->setVariable("_progressLabel", Value());
   const auto* o = cell.object().get();
   EXPECT_EQ(arrayItems(cell.send("_accessibilityUserTestingChildren")),
-            (std::vector<Value>{o->ivar("_titleLabel"), o->ivar("_spinner"), o->ivar("_checkIconView")}));
+            (std::vector<Value>{o->variable("_titleLabel"), o->variable("_spinner"), o->variable("_checkIconView")}));
 }
 
 TEST_F(DiskusageTest, RowsReadTheirLabelsInOrder) {

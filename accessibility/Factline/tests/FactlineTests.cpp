@@ -25,19 +25,19 @@ class FactlineTest : public testkit::PluginTest {
     ClassBuilder("WAImageView", "VLCollectionViewCell");
     ClassBuilder("WATextCell", "VLCollectionViewCell");
     ClassBuilder("WADetailedSnippetViewController", "VLViewController")
-        .ivar("_answerViews", "QNMutableArray")
+        .variable("_answerViews", "QNMutableArray")
         .property("snippet", "FJAnswerSnippet")
         .property("nextCell", "object")
         .method("loadView", "void()",
                 [](Call& c) -> Value {
                   Value views = makeMutableArray();
                   for (int i = 0; i < 5; ++i) views.send("addObject:", vl::makeView("VLView", {}));
-                  c.selfObject()->setIvar("_answerViews", views);
+                  c.selfObject()->setVariable("_answerViews", views);
                   return {};
                 })
         .method("collectionView:cellForItemAtIndexPath:", "object(object, object)",
                 [](Call& c) -> Value { return c.self().send("nextCell"); });
-    ClassBuilder("WAAttributionView", "VLView").ivar("_attributionButton", "VLButton");
+    ClassBuilder("WAAttributionView", "VLView").variable("_attributionButton", "VLButton");
   }
 
   static Value answer(const char* title, std::vector<const char*> lines) {
@@ -134,7 +134,7 @@ TEST_F(FactlineTest, TheAttributionIsOneElementPressingItsButton) {
   EXPECT_EQ(view.send("accessibilityActivationPoint").pointValue(), ZRPoint{});  // no button
   Value button = vl::makeView("VLButton", makeRect(200, 5, 100, 30));
   vl::addSubview(view, button);
-  view.object()->setIvar("_attributionButton", button);
+  view.object()->setVariable("_attributionButton", button);
   EXPECT_EQ(view.send("accessibilityActivationPoint").pointValue(), button.send("accessibilityActivationPoint").pointValue());
 }
 

@@ -22,8 +22,8 @@ class Game2dTest : public testkit::PluginTest {
         .property("alpha", "double")
         .property("hidden", "bool", "isHidden")
         .property("children", "object")
-        .property("frame", enc::kRect)
-        .property("position", enc::kPoint)
+        .property("frame", types::kRect)
+        .property("position", types::kPoint)
         .property("zRotation", "double")
         .weakProperty("parent")
         .weakProperty("scene")
@@ -35,8 +35,8 @@ class Game2dTest : public testkit::PluginTest {
     ClassBuilder("GWLabelNode", "GWNode").property("text", "object");
     ClassBuilder("GWScene", "GWNode")
         .weakProperty("view")
-        .property("anchorPoint", enc::kPoint)
-        .ivar("_calls", "int64")
+        .property("anchorPoint", types::kPoint)
+        .variable("_calls", "int64")
         .method("didMoveToView:", "void(object)", [](Call& c) -> Value { return countCall(c); })
         .method("didChangeSize:", "void(struct ZRSize)", [](Call& c) -> Value { return countCall(c); })
         .method("willMoveFromView:", "void(object)", [](Call& c) -> Value { return countCall(c); })
@@ -60,7 +60,7 @@ class Game2dTest : public testkit::PluginTest {
     loadBundle("Game2d");
   }
   static Value countCall(Call& c) {
-    c.selfObject()->setIvar("_calls", c.selfObject()->ivar("_calls").integerValue() + 1);
+    c.selfObject()->setVariable("_calls", c.selfObject()->variable("_calls").integerValue() + 1);
     return {};
   }
 
@@ -121,7 +121,7 @@ TEST_F(Game2dTest, ChildrenAreVisitedInReverseWithFramesThroughTheScene) {
             "  b {130, 60, 10, 10}\n"
             "  a {110, 60, 10, 10}\n");
   EXPECT_EQ(board.send("indexOfAccessibilityElement:", c).integerValue(), 0);
-  EXPECT_EQ(board.send("indexOfAccessibilityElement:", board).integerValue(), vl::QNNotFound);
+  EXPECT_EQ(board.send("indexOfAccessibilityElement:", board).integerValue(), vl::kNotFoundIndex);
   EXPECT_TRUE(board.send("accessibilityElementAtIndex:", 3).isNil());
   EXPECT_TRUE(c.send("accessibilityContainer").isEqual(board));
   EXPECT_TRUE(board.send("accessibilityContainer").isEqual(scene));
@@ -218,7 +218,7 @@ TEST_F(Game2dTest, PresentingResizingAndRemovingEachPostOneLayoutChange) {
   scene.send("didMoveToView:", view);
   scene.send("didChangeSize:", ZRSize{100, 100});
   scene.send("willMoveFromView:", view);
-  EXPECT_EQ(scene.object()->ivar("_calls").integerValue(), 3) << "the host's methods run";
+  EXPECT_EQ(scene.object()->variable("_calls").integerValue(), 3) << "the host's methods run";
   ASSERT_EQ(events().notifications.size(), 3u);
   for (const auto& n : events().notifications) {
     EXPECT_EQ(n.notification, vl::VLAccessibilityLayoutChangedNotification);
@@ -251,7 +251,7 @@ TEST_F(Game2dTest, ArraysAndObjectsAnswerTheElementQuestions) {
   EXPECT_TRUE(list.send("accessibilityElementAtIndex:", 1).isEqual(b));
   EXPECT_TRUE(list.send("accessibilityElementAtIndex:", 2).isNil());
   EXPECT_EQ(list.send("indexOfAccessibilityElement:", b).integerValue(), 1);
-  EXPECT_EQ(list.send("indexOfAccessibilityElement:", make("QNObject")).integerValue(), vl::QNNotFound);
+  EXPECT_EQ(list.send("indexOfAccessibilityElement:", make("QNObject")).integerValue(), vl::kNotFoundIndex);
 
   Value holder = make("QNObject");
   EXPECT_TRUE(holder.send("accessibilityGame2dChildElements").isNil());

@@ -36,9 +36,9 @@ void InklayerTest::defineAnnotationHost() {
   ClassBuilder("RYOverlayView", "VLView").weakProperty("pageController");
   ClassBuilder("RYAnnotationTheme").property("pageTheme", "int32");
   ClassBuilder("RYAnnotationPopoverViewController", "VLViewController")
-      .ivar("mAnnotation", "RYAnnotation")
+      .variable("mAnnotation", "RYAnnotation")
       .property("annotationTheme", "object")
-      .method("annotation", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("mAnnotation"); })
+      .method("annotation", "object()", [](Call& c) -> Value { return c.selfObject()->variable("mAnnotation"); })
       .method("didHide", "void()", [this](Call&) -> Value {
         fHost.push_back("didHide");
         return {};
@@ -74,7 +74,7 @@ void InklayerTest::defineAnnotationHost() {
       .weakProperty("_popoverPresentingViewController")
       .method("openPopoverForHighlightAnnotation:", "void(object)", [this](Call& c) -> Value {
         fHost.push_back("openPopover");
-        c.self().send("highlightColorEditorController").object()->setIvar("mAnnotation", c.arg(0));
+        c.self().send("highlightColorEditorController").object()->setVariable("mAnnotation", c.arg(0));
         return {};
       });
 }

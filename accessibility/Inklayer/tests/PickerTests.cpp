@@ -63,7 +63,7 @@ class PickerTest : public InklayerTest {
           return make("VLTableViewCell", "initWithStyle:reuseIdentifier:", {0, "Font"});
         })
         .method("createRowAlignmentCell", "object()", [this](Call&) -> Value { return alignmentCell({0, 1, 2, 3, 4}); });
-    ClassBuilder("RYFontSizePicker", "VLView").property("slider", "object").ivar("_value", "double");
+    ClassBuilder("RYFontSizePicker", "VLView").property("slider", "object").variable("_value", "double");
     ClassBuilder("RYModernToolbarPicker", "VLView").property("stackview", "object");
     ClassBuilder("RYShapesPicker", "RYModernToolbarPicker").property("shapes", "object");
     loadBundle("Inklayer");
@@ -219,7 +219,7 @@ TEST_F(PickerTest, TheTextSizePickerIsAdjustableOnlyWithItsSlider) {
 
   Value slider = vl::makeView("RYTestSlider", {});
   picker.send("setSlider:", slider);
-  picker.object()->setIvar("_value", 14.0);
+  picker.object()->setVariable("_value", 14.0);
   EXPECT_EQ(testkit::dumpElementTree(picker), "RYFontSizePicker \"" + t("text.size") + "\" value=\"" +
                                                   tf("stroke.fontsize.value", {14.0}) +
                                                   "\" traits=adjustable frame={0, 0, 200, 44}\n");

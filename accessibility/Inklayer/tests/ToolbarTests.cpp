@@ -12,19 +12,19 @@ class ToolbarTest : public InklayerTest {
     InklayerTest::SetUp();
     ClassBuilder("RYAttributesPickerButton", "VLBarButtonItem");
     ClassBuilder("RYToolbarView", "VLView")
-        .ivar("_toolbar", "VLToolbar")
-        .ivar("_undoButton", "VLBarButtonItem")
-        .ivar("_redoButton", "VLBarButtonItem")
-        .ivar("_shapesPickerButton", "VLBarButtonItem")
-        .ivar("_attributesPickerButton", "RYAttributesPickerButton")
+        .variable("_toolbar", "VLToolbar")
+        .variable("_undoButton", "VLBarButtonItem")
+        .variable("_redoButton", "VLBarButtonItem")
+        .variable("_shapesPickerButton", "VLBarButtonItem")
+        .variable("_attributesPickerButton", "RYAttributesPickerButton")
         .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
           Value self = c.super();
           Value toolbar = vl::makeView("VLToolbar", {});
           toolbar.send("setShouldGroupAccessibilityChildren:", true);
-          self.object()->setIvar("_toolbar", toolbar);
-          self.object()->setIvar("_undoButton", make("VLBarButtonItem"));
-          self.object()->setIvar("_redoButton", make("VLBarButtonItem"));
-          self.object()->setIvar("_attributesPickerButton", make("RYAttributesPickerButton"));
+          self.object()->setVariable("_toolbar", toolbar);
+          self.object()->setVariable("_undoButton", make("VLBarButtonItem"));
+          self.object()->setVariable("_redoButton", make("VLBarButtonItem"));
+          self.object()->setVariable("_attributesPickerButton", make("RYAttributesPickerButton"));
           return self;
         });
     ClassBuilder("RYToolbarViewController_Lumaro", "VLViewController")
@@ -148,12 +148,12 @@ TEST_F(ToolbarTest, TheAnnotationToolbarGroupsItsChildrenAndLabelsItsBarButtons)
   EXPECT_TRUE(view.send("_accessibilityOnlyComparesByXAxis").boolValue());
   EXPECT_TRUE(view.send("_accessibilityUseAccessibilityFrameForHittest").boolValue());
   const Ref& o = view.object();
-  EXPECT_FALSE(o->ivar("_toolbar").send("shouldGroupAccessibilityChildren").boolValue());
-  EXPECT_EQ(o->ivar("_undoButton").send("accessibilityLabel").stringOr(), t("undo.button"));
-  EXPECT_EQ(o->ivar("_redoButton").send("accessibilityLabel").stringOr(), t("redo.button"));
-  EXPECT_EQ(o->ivar("_attributesPickerButton").send("accessibilityLabel").stringOr(), t("shape.attributes"));
+  EXPECT_FALSE(o->variable("_toolbar").send("shouldGroupAccessibilityChildren").boolValue());
+  EXPECT_EQ(o->variable("_undoButton").send("accessibilityLabel").stringOr(), t("undo.button"));
+  EXPECT_EQ(o->variable("_redoButton").send("accessibilityLabel").stringOr(), t("redo.button"));
+  EXPECT_EQ(o->variable("_attributesPickerButton").send("accessibilityLabel").stringOr(), t("shape.attributes"));
   // The host made no shapes button: nothing to label, nothing fails.
-  EXPECT_TRUE(o->ivar("_shapesPickerButton").isNil());
+  EXPECT_TRUE(o->variable("_shapesPickerButton").isNil());
 
   Value controller = make("RYToolbarViewController_Lumaro");
   controller.send("_buildBasicItems");

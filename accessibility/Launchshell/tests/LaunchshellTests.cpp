@@ -14,15 +14,15 @@ class LaunchshellTest : public testkit::PluginTest {
   void SetUp() override {
     ClassBuilder("LQUIActionViewLabel", "VLView").property("text", "object");
     ClassBuilder("LQUIActionView", "VLView")
-        .ivar("_titleLabel", "LQUIActionViewLabel")
-        .ivar("_subtitleLabel", "LQUIActionViewLabel");
+        .variable("_titleLabel", "LQUIActionViewLabel")
+        .variable("_subtitleLabel", "LQUIActionViewLabel");
     ClassBuilder("LQUIActionPlatterViewController", "VLViewController")
-        .ivar("_keylinesContainerView", "VLView")
+        .variable("_keylinesContainerView", "VLView")
         .method("loadView", "void()", [](Call& c) -> Value {
           c.super();
           const Value keylines = vl::makeView("VLView", ZRRect{});
           vl::addSubview(c.self().send("view"), keylines);
-          c.selfObject()->setIvar("_keylinesContainerView", keylines);
+          c.selfObject()->setVariable("_keylinesContainerView", keylines);
           return {};
         });
     ClassBuilder("LQOrientationTransformWrapperView", "VLView");
@@ -40,10 +40,10 @@ TEST_F(LaunchshellTest, TheHostPassesEveryCheck) { EXPECT_TRUE(manager().failure
 
 TEST_F(LaunchshellTest, AnActionIsAButtonAndEscapeDismissesTheMenuOnce) {
   const Value action = vl::makeView("LQUIActionView", makeRect(0, 0, 250, 50));
-  action.object()->setIvar("_titleLabel", text("New Message"));
-  action.object()->setIvar("_subtitleLabel", text("To Ana"));
+  action.object()->setVariable("_titleLabel", text("New Message"));
+  action.object()->setVariable("_subtitleLabel", text("To Ana"));
   EXPECT_EQ(testkit::dumpElementTree(action), "LQUIActionView \"New Message, To Ana\" traits=button frame={0, 0, 250, 50}\n");
-  action.object()->setIvar("_subtitleLabel", Value());
+  action.object()->setVariable("_subtitleLabel", Value());
   EXPECT_EQ(plainText(action.send("accessibilityLabel")), "New Message");
 
   int dismissals = 0;
@@ -62,7 +62,7 @@ TEST_F(LaunchshellTest, AnActionIsAButtonAndEscapeDismissesTheMenuOnce) {
 TEST_F(LaunchshellTest, TheKeylinesAreHiddenAfterLoadingAndEachReload) {
   const Value platter = make("LQUIActionPlatterViewController");
   platter.send("view");
-  const Value keylines = platter.object()->ivar("_keylinesContainerView");
+  const Value keylines = platter.object()->variable("_keylinesContainerView");
   EXPECT_TRUE(keylines.send("accessibilityElementsHidden").boolValue());
   keylines.send("setAccessibilityElementsHidden:", false);
   platter.send("_accessibilityLoadAccessibilityInformation");

@@ -69,7 +69,7 @@ TEST_F(MediamartTest, ConfigurationLabelsJoinTheirLinesInTheirOrder) {
 TEST_F(MediamartTest, ConfigurationLabelsReloadTheLinesFirst) {
   ClassBuilder("RefreshingButtonCellConfiguration", "VKButtonCellConfiguration")
       .method("reloadStrings", "void()", [](Call& c) -> Value {
-        c.selfObject()->setIvar("_strings", makeMutableArray({"Fresh"}));
+        c.selfObject()->setVariable("_strings", makeMutableArray({"Fresh"}));
         return {};
       });
   EXPECT_EQ(configuration("RefreshingButtonCellConfiguration", {"Stale"}).send("accessibilityLabel").stringOr(),
@@ -100,12 +100,12 @@ TEST_F(MediamartTest, CacheKeepsAConfigurationPerRow) {
   EXPECT_TRUE(cache.send("configurationForRow:", uint64_t{1}).isEqual(second));
 
   const Value fourth = cache.send("configurationForRow:", uint64_t{3});
-  const std::vector<Value> grown = arrayItems(cache.object()->ivar("_configurations"));
+  const std::vector<Value> grown = arrayItems(cache.object()->variable("_configurations"));
   ASSERT_EQ(grown.size(), 8u);
   EXPECT_TRUE(fourth.isEqual(grown[3]));
   for (size_t i = 3; i < grown.size(); ++i) EXPECT_TRUE(grown[i].isMemberOfClass("VKSpecialTrackConfiguration"));
   EXPECT_TRUE(cache.send("configurationForRow:", uint64_t{7}).isEqual(grown[7])) << "no growth within the cache";
-  EXPECT_EQ(arrayItems(cache.object()->ivar("_configurations")).size(), 8u);
+  EXPECT_EQ(arrayItems(cache.object()->variable("_configurations")).size(), 8u);
 
   cache.send("setCellReuseSource:", make("QNObject"));
   EXPECT_TRUE(storetest::calls(cache).empty()) << "the host's reuse source is never set";

@@ -72,12 +72,12 @@ inline void declareStoreHost() {
 
   // Cell configurations. The strings-array pointer's bytes are the lines.
   ClassBuilder("VKStringsArrayPointer").property("bytes", "object");
-  ClassBuilder("VKCellConfiguration").ivar("_representedObject", "object");
+  ClassBuilder("VKCellConfiguration").variable("_representedObject", "object");
   ClassBuilder("VKArrayCellConfiguration", "VKCellConfiguration")
-      .ivar("_strings", "QNMutableArray")
+      .variable("_strings", "QNMutableArray")
       .method("_accessibilityStringsArrayPointer", "object()", [](Call& c) -> Value {
         Value pointer = make("VKStringsArrayPointer");
-        pointer.send("setBytes:", c.selfObject()->ivar("_strings"));
+        pointer.send("setBytes:", c.selfObject()->variable("_strings"));
         return pointer;
       });
   ClassBuilder("VKItemCellConfiguration", "VKArrayCellConfiguration").property("mediaIconType", "int64");
@@ -89,25 +89,25 @@ inline void declareStoreHost() {
        {"VKTallLinkCellConfiguration", "VKThreeLineTrackCellConfiguration", "VKTwoLineTrackCellConfiguration"})
     ClassBuilder(cls, "VKItemCellConfiguration");
   ClassBuilder("VKCellConfigurationCache")
-      .ivar("_configurations", "QNMutableArray")
+      .variable("_configurations", "QNMutableArray")
       .method("configurationForRow:", "object(uint64)", [](Call&) -> Value { return "host lookup"; })
       .method("setCellReuseSource:", "void(object)", recorder("setCellReuseSource:"));
   ClassBuilder("VKComposeTextFieldConfiguration").property("label", "object");
 
   // Cells and views.
-  ClassBuilder("VKTableCellContentView", "VLView").ivar("_configuration", "VKCellConfiguration");
+  ClassBuilder("VKTableCellContentView", "VLView").variable("_configuration", "VKCellConfiguration");
   ClassBuilder("VKTableCell", "VLTableViewCell")
-      .ivar("_configurationView", "VKTableCellContentView")
+      .variable("_configurationView", "VKTableCellContentView")
       .property("showHighlight", "bool");
   ClassBuilder("VKBannerCell", "VKTableCell")
-      .ivar("_leftButton", "VLButton")
-      .ivar("_rightButton", "VLButton")
+      .variable("_leftButton", "VLButton")
+      .variable("_rightButton", "VLButton")
       .method("_reloadButtons", "void()", recorder("_reloadButtons"));
   ClassBuilder("VKTableHeaderView", "VLView").property("title", "object").property("subtitle", "object");
   ClassBuilder("VLTableView")
-      .ivar("_headerElement", "object")
+      .variable("_headerElement", "object")
       .method("_accessibilityHeaderElement", "object()",
-              [](Call& c) -> Value { return c.selfObject()->ivar("_headerElement"); })
+              [](Call& c) -> Value { return c.selfObject()->variable("_headerElement"); })
       .method("_accessibilityVLScrollViewScrollStatus", "object()", [](Call&) -> Value { return "Page 1 of 3"; })
       .method("_accessibilityScrollStatus", "object()", [](Call&) -> Value { return "Row 1 of 20"; });
   ClassBuilder("VKTableView", "VLTableView");
@@ -116,15 +116,15 @@ inline void declareStoreHost() {
   ClassBuilder("VKItemOfferButton", "VLButton")
       .property("itemOfferButtonStyle", "object")
       .method("_reloadButton", "void()", recorder("_reloadButton"));
-  ClassBuilder("VKReviewsButton", "VLButton").ivar("_userRating", "float").ivar("_userRatingCount", "int64");
+  ClassBuilder("VKReviewsButton", "VLButton").variable("_userRating", "float").variable("_userRatingCount", "int64");
   ClassBuilder("VKSubtitledButton", "VLButton").property("currentSubtitle", "object");
   ClassBuilder("VKNavigationButton", "VLButton").property("accessibilityIdentification", "object");
-  ClassBuilder("VKLinkControl", "VLControl").ivar("_label", "VLLabel");
+  ClassBuilder("VKLinkControl", "VLControl").variable("_label", "VLLabel");
   ClassBuilder("VKTermsAndConditionsView", "VLView")
-      .ivar("_control", "VKLinkControl")
-      .method("_termsAndConditionsControl", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_control"); });
+      .variable("_control", "VKLinkControl")
+      .method("_termsAndConditionsControl", "object()", [](Call& c) -> Value { return c.selfObject()->variable("_control"); });
   ClassBuilder("VKTextContentView", "VLView")
-      .ivar("_placeholderLabel", "VLLabel")
+      .variable("_placeholderLabel", "VLLabel")
       .property("placeholder", "object")
       .method("layoutSubviews", "void()", recorder("layoutSubviews"));
   ClassBuilder("VKSegmentedControl", "VLControl");
@@ -135,17 +135,17 @@ inline void declareStoreHost() {
   // The host's hit test answers the view in "_hostHit".
   ClassBuilder("VKTouchCaptureView", "VLControl")
       .property("passThroughViews", "object")
-      .ivar("_hostHit", "object")
+      .variable("_hostHit", "object")
       .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)",
-              [](Call& c) -> Value { return c.selfObject()->ivar("_hostHit"); });
+              [](Call& c) -> Value { return c.selfObject()->variable("_hostHit"); });
 
   // Controllers.
   ClassBuilder("VKViewController", "VLViewController");
   ClassBuilder("VKPlaceholderViewController", "VKViewController");
   ClassBuilder("VKStructuredPageViewController", "VKViewController");
   ClassBuilder("VKStorePageViewController", "VKViewController")
-      .ivar("_segmentedControl", "VKSegmentedControl")
-      .ivar("_activeChildViewController", "VKViewController")
+      .variable("_segmentedControl", "VKSegmentedControl")
+      .variable("_activeChildViewController", "VKViewController")
       .method("reloadForSectionsWithGroup:", "bool(object)",
               [](Call& c) -> Value {
                 record(c.self(), "reloadForSectionsWithGroup:");
@@ -153,15 +153,15 @@ inline void declareStoreHost() {
               })
       .method("_handleViewControllerBecameReady:", "void(object)", recorder("_handleViewControllerBecameReady:"))
       .method("_setActiveChildViewController:shouldTearDown:", "void(object, bool)", [](Call& c) -> Value {
-        c.selfObject()->setIvar("_activeChildViewController", c.arg(0));
+        c.selfObject()->setVariable("_activeChildViewController", c.arg(0));
         return {};
       });
   ClassBuilder("VKOverlayBackgroundViewController", "VKViewController")
-      .ivar("_viewControllers", "QNMutableArray")
-      .ivar("_selectedViewControllerIndex", "int64")
+      .variable("_viewControllers", "QNMutableArray")
+      .variable("_selectedViewControllerIndex", "int64")
       .method("dismissOverlay:animated:", "void(object, bool)", [](Call& c) -> Value {
         record(c.self(), "dismissOverlay:" + c.arg(0).send("title").stringOr());
-        c.selfObject()->ivar("_viewControllers").send("removeObject:", c.arg(0));
+        c.selfObject()->variable("_viewControllers").send("removeObject:", c.arg(0));
         return {};
       });
   ClassBuilder("VKTabBarController", "VLViewController").property("overlayBackgroundViewController", "object");
@@ -180,7 +180,7 @@ inline void declareStoreHost() {
       .property("contentSize", "struct ZRSize")
       .property("visibleBounds", "struct ZRRect")
       .method("_accessibilityContentSize", "struct ZRSize()", [](Call& c) -> Value { return c.self().send("contentSize"); });
-  ClassBuilder("VLWebDocumentView", "VLView").ivar("_scroller", "VLWebScroller");
+  ClassBuilder("VLWebDocumentView", "VLView").variable("_scroller", "VLWebScroller");
   // The platform's answers that the web categories build on.
   ClassBuilder("VLView")
       .method("accessibilityScrollRightPage", "bool()", [](Call&) -> Value { return false; })
@@ -190,8 +190,8 @@ inline void declareStoreHost() {
 // A configuration of the class with the text lines (nil entries allowed).
 inline Value configuration(std::string_view cls, std::vector<Value> lines, const Value& item = {}) {
   Value config = make(cls);
-  config.object()->setIvar("_strings", makeMutableArray(std::move(lines)));
-  if (!item.isNil()) config.object()->setIvar("_representedObject", item);
+  config.object()->setVariable("_strings", makeMutableArray(std::move(lines)));
+  if (!item.isNil()) config.object()->setVariable("_representedObject", item);
   return config;
 }
 

@@ -17,9 +17,9 @@ std::vector<vl::VLAccessibilityNotifications> posted(vl::AccessibilityEvents& ev
 // A cell drawn from a two-line track configuration.
 Value trackCell(Value config) {
   Value content = vl::makeView("VKTableCellContentView", {});
-  content.object()->setIvar("_configuration", config);
+  content.object()->setVariable("_configuration", config);
   Value cell = vl::makeView("VKTableCell", {});
-  cell.object()->setIvar("_configurationView", content);
+  cell.object()->setVariable("_configurationView", content);
   return cell;
 }
 
@@ -28,7 +28,7 @@ TEST_F(MediamartTest, TableCellsAnswerWithTheirConfiguration) {
   config.send("setAccessibilityHint:", "Plays the song");
   config.send("setAccessibilityValue:", "3:10");
   Value cell = trackCell(config);
-  Value content = cell.object()->ivar("_configurationView");
+  Value content = cell.object()->variable("_configurationView");
   AXSafeClassFromString("VKStoreController").send("sharedInstance").send("setStoreContentLanguage:", "de");
 
   EXPECT_EQ(cell.send("accessibilityTableViewCellText").stringOr(), "Artist, Song");
@@ -92,7 +92,7 @@ TEST_F(MediamartTest, HeadersAndScrollStatus) {
   Value table = vl::makeView("VKTableView", {});
   EXPECT_EQ(table.send("_accessibilityScrollStatus").stringOr(), "Row 1 of 20");
   for (const char* page : {"VKWebView", "QZApplicationPageView"}) {
-    table.object()->setIvar("_headerElement", vl::makeView(page, {}));
+    table.object()->setVariable("_headerElement", vl::makeView(page, {}));
     EXPECT_EQ(table.send("_accessibilityScrollStatus").stringOr(), "Page 1 of 3") << page;
   }
 }
@@ -100,15 +100,15 @@ TEST_F(MediamartTest, HeadersAndScrollStatus) {
 TEST_F(MediamartTest, BannerCellsShowOnlyTheirButtons) {
   Value cell = vl::makeView("VKBannerCell", {});
   Value content = vl::makeView("VKTableCellContentView", {});
-  content.object()->setIvar("_configuration", configuration("VKBannerCellConfiguration", {"Banner"}));
-  cell.object()->setIvar("_configurationView", content);
+  content.object()->setVariable("_configuration", configuration("VKBannerCellConfiguration", {"Banner"}));
+  cell.object()->setVariable("_configurationView", content);
   Value left = vl::makeView("VLButton", {});
   Value right = vl::makeView("VLButton", {});
   Value artwork = vl::makeView("VLImageView", {});
   artwork.send("setIsAccessibilityElement:", true);
   for (const Value& v : {left, artwork, right}) vl::addSubview(cell, v);
-  cell.object()->setIvar("_leftButton", left);
-  cell.object()->setIvar("_rightButton", right);
+  cell.object()->setVariable("_leftButton", left);
+  cell.object()->setVariable("_rightButton", right);
 
   cell.send("_reloadButtons");
   EXPECT_EQ(calls(cell), std::vector<std::string>{"_reloadButtons"});
@@ -135,7 +135,7 @@ TEST_F(MediamartTest, ButtonLabelsAndHints) {
   Value reviews = hostObject("VKReviewsButton", {{"_userRating", 0.9f}, {"_userRatingCount", int64_t{0}}});
   reviews.send("setTitle:forState:", "Ratings", uint64_t{0});
   EXPECT_EQ(reviews.send("accessibilityLabel").stringOr(), "Ratings");
-  reviews.object()->setIvar("_userRatingCount", int64_t{12});
+  reviews.object()->setVariable("_userRatingCount", int64_t{12});
   EXPECT_EQ(reviews.send("accessibilityLabel").stringOr(), "Ratings, 4.5 stars");
 
   Value subtitled = vl::makeView("VKSubtitledButton", {});
@@ -174,7 +174,7 @@ TEST_F(MediamartTest, TextFieldsReadTheirPlaceholderWhileEmpty) {
   Value placeholder = vl::makeView("VLLabel", {});
   placeholder.send("setText:", "Search");
   vl::addSubview(field, placeholder);
-  field.object()->setIvar("_placeholderLabel", placeholder);
+  field.object()->setVariable("_placeholderLabel", placeholder);
 
   field.send("layoutSubviews");
   EXPECT_EQ(calls(field), std::vector<std::string>{"layoutSubviews"});
@@ -208,7 +208,7 @@ TEST_F(MediamartTest, TextFieldsReadTheirPlaceholderWhileEmpty) {
     EXPECT_EQ(!field.send("accessibilityValue").isNil(), k.visible);
     EXPECT_TRUE(token(field.send("accessibilityPlaceholderValue"))) << "always answered";
   }
-  field.object()->setIvar("_placeholderLabel", Value());
+  field.object()->setVariable("_placeholderLabel", Value());
   EXPECT_TRUE(field.send("accessibilityValue").isNil());
   EXPECT_TRUE(field.send("accessibilityPlaceholderValue").isNil());
 }
@@ -338,14 +338,14 @@ TEST_F(MediamartTest, TouchCaptureHitTestLetsTouchesThrough) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    capture.object()->setIvar("_hostHit", k.hostHit);
+    capture.object()->setVariable("_hostHit", k.hostHit);
     vl::AssistiveState::shared().devicePad = k.pad;
     for (const Value& sub : arrayItems(capture.send("subviews"))) sub.send("removeFromSuperview");
     if (k.hasSubviews) vl::addSubview(capture, vl::makeView("VLView", {}));
     const Value hit = capture.send("_accessibilityHitTest:withEvent:", k.point, Value());
     EXPECT_EQ(hit.object(), k.expected.object());
   }
-  capture.object()->setIvar("_hostHit", Value());  // the fake holds the view itself
+  capture.object()->setVariable("_hostHit", Value());  // the fake holds the view itself
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST_F(MediamartWebTest, ScrollingRightClosesTheFrontPopup) {
   // A selection out of range closes nothing and does not page.
   events().clear();
   overlay = stackPopups(2);
-  overlay.object()->setIvar("_selectedViewControllerIndex", int64_t{2});
+  overlay.object()->setVariable("_selectedViewControllerIndex", int64_t{2});
   EXPECT_FALSE(web.send("accessibilityScrollRightPage").boolValue());
   EXPECT_TRUE(calls(overlay).empty());
   EXPECT_TRUE(pageScrolled().empty());

@@ -19,22 +19,22 @@ class NearbyTest : public testkit::PluginTest {
     ClassBuilder("_ZNUILabel", "VLLabel");
     ClassBuilder("ZNTransitInfoLabelView", "VLView");
     ClassBuilder result("JYResultView", "VLView");
-    result.ivar("_mapItem", "FJLocalSearchMapItem")
-        .ivar("_nameLabel", "_ZNUILabel")
-        .ivar("_detailLine1aLabel", "_ZNUILabel")
-        .ivar("_detailLine1bLabel", "_ZNUILabel")
-        .ivar("_detailLine2Label", "ZNTransitInfoLabelView");
-    if (withPlaceData) result.ivar("_placeDataMapItem", "ZNMapItem");
+    result.variable("_mapItem", "FJLocalSearchMapItem")
+        .variable("_nameLabel", "_ZNUILabel")
+        .variable("_detailLine1aLabel", "_ZNUILabel")
+        .variable("_detailLine1bLabel", "_ZNUILabel")
+        .variable("_detailLine2Label", "ZNTransitInfoLabelView");
+    if (withPlaceData) result.variable("_placeDataMapItem", "ZNMapItem");
     ClassBuilder("JYResultCell", "VLTableViewCell").property("resultView", "JYResultView");
     // The snippet hands out the cells it was given, by row.
     ClassBuilder("JYListSnippetView", "VLView")
-        .ivar("_cells", "QNArray")
+        .variable("_cells", "QNArray")
         .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
-          const auto cells = arrayItems(c.selfObject()->ivar("_cells"));
+          const auto cells = arrayItems(c.selfObject()->variable("_cells"));
           const uint64_t row = c.arg(1).unsignedValue();
           return row < cells.size() ? cells[row] : Value();
         });
-    ClassBuilder("QHWContainerStackView", "VLView").ivar("_arrangedSubviews", "QNMutableArray");
+    ClassBuilder("QHWContainerStackView", "VLView").variable("_arrangedSubviews", "QNMutableArray");
   }
 
   Value label(std::string_view cls, std::string_view text) {
@@ -57,7 +57,7 @@ class NearbyTest : public testkit::PluginTest {
 
   Value stack(std::vector<Value> arranged) {
     Value view = vl::makeView("QHWContainerStackView", makeRect(20, 40, 200, 44));
-    view.object()->setIvar("_arrangedSubviews", makeMutableArray(arranged));
+    view.object()->setVariable("_arrangedSubviews", makeMutableArray(arranged));
     for (const Value& v : arranged) vl::addSubview(view, v);
     return view;
   }
@@ -86,7 +86,7 @@ TEST_F(NearbyTest, ListCellsTakeTheLabelOfTheirResultOrTheAttributionText) {
   Value plain = make("VLTableViewCell", "initWithStyle:reuseIdentifier:", {0, "Other"});
   plain.send("setAccessibilityLabel:", "Host label");
   Value snippet = vl::makeView("JYListSnippetView", {});
-  snippet.object()->setIvar("_cells", makeArray({resultCell, attribution, plain}));
+  snippet.object()->setVariable("_cells", makeArray({resultCell, attribution, plain}));
 
   Value table = vl::makeView("VLTableView", {});
   EXPECT_TRUE(snippet.send("tableView:cellForRowAtIndexPath:", table, 0).isEqual(resultCell));
@@ -129,7 +129,7 @@ TEST_F(NearbyTest, AStackOfTwoArrangedSubviewsIsOneButtonReadByItsFirstLabel) {
 
   // Arranged subviews of another class fail the checked cast: no subviews.
   Value odd = vl::makeView("QHWContainerStackView", {});
-  odd.object()->setIvar("_arrangedSubviews", makeArray({label("VLLabel", "A"), label("VLLabel", "B")}));
+  odd.object()->setVariable("_arrangedSubviews", makeArray({label("VLLabel", "A"), label("VLLabel", "B")}));
   odd.send("setAccessibilityLabel:", "Host");
   EXPECT_FALSE(odd.send("isAccessibilityElement").boolValue());
   EXPECT_EQ(odd.send("accessibilityLabel").stringOr(), "Host");
@@ -156,7 +156,7 @@ TEST_F(NearbyTest, EachGlueRunsItsPassOnceAndAMissingHostMemberOnlyFailsItsCheck
 }
 
 TEST_F(NearbyTest, WithoutTheSnippetHostOnlyTheStackViewIsInstalled) {
-  ClassBuilder("QHWContainerStackView", "VLView").ivar("_arrangedSubviews", "QNMutableArray");
+  ClassBuilder("QHWContainerStackView", "VLView").variable("_arrangedSubviews", "QNMutableArray");
   loadBundle("Nearby");
   EXPECT_TRUE(manager().isInstalled("QHWContainerStackViewAccessibility"));
   EXPECT_FALSE(manager().isInstalled("JYResultViewAccessibility"));

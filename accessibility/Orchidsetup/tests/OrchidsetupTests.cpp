@@ -14,8 +14,8 @@ class OrchidsetupTest : public testkit::PluginTest {
         .method("showPowerSongPicker:", "void(object)", [](Call&) -> Value { return {}; })
         .method("dismissModalViewControllerAnimated:", "void(bool)", [](Call&) -> Value { return {}; });
     ClassBuilder("StridonSettingsWeightController", "VLViewController")
-        .ivar("_promptLabel", "VLLabel")
-        .ivar("_weightPicker", "VLView")
+        .variable("_promptLabel", "VLLabel")
+        .variable("_weightPicker", "VLView")
         .method("loadView", "void()", [](Call& c) -> Value {
           c.self().send("setView:", vl::makeView("VLTableView", makeRect(0, 0, 320, 480)));
           return {};
@@ -49,15 +49,15 @@ TEST_F(OrchidsetupTest, TheWeightTableReadsThePromptAndPickerAsHeaderAndFooter) 
   const Value page = make("StridonSettingsWeightController");
   const Value prompt = vl::makeView("VLLabel", ZRRect{});
   const Value picker = vl::makeView("VLView", ZRRect{});
-  page.object()->setIvar("_promptLabel", prompt);
-  page.object()->setIvar("_weightPicker", picker);
+  page.object()->setVariable("_promptLabel", prompt);
+  page.object()->setVariable("_weightPicker", picker);
   page.send("_layoutViews");
   const Value table = page.send("view");
   EXPECT_EQ(arrayItems(table.send("_accessibilitySupplementaryHeaderViews")), std::vector<Value>{prompt});
   EXPECT_EQ(arrayItems(table.send("_accessibilitySupplementaryFooterViews")), std::vector<Value>{picker});
 
   // Without a stored picker: an empty answer.
-  page.object()->setIvar("_weightPicker", Value());
+  page.object()->setVariable("_weightPicker", Value());
   page.send("_layoutViews");
   EXPECT_TRUE(table.send("_accessibilitySupplementaryFooterViews").isKindOfClass("QNArray"));
   EXPECT_TRUE(arrayItems(table.send("_accessibilitySupplementaryFooterViews")).empty());

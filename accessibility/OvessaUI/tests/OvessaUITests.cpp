@@ -28,9 +28,9 @@ class OvessaUITest : public testkit::PluginTest {
         .property("snippetViewController", "OvessaUISnippetViewController");
     ClassBuilder("OvessaUIReusableSubtitledHeaderView", "OvessaUIReusableHeaderView").property("subtitleText", "object");
     ClassBuilder("OvessaUIReviewItemCell", "VLTableViewCell")
-        .ivar("_commentLabel", "VLLabel")
-        .ivar("_authorLabel", "VLLabel")
-        .ivar("_ratingView", "VLView");
+        .variable("_commentLabel", "VLLabel")
+        .variable("_authorLabel", "VLLabel")
+        .variable("_ratingView", "VLView");
     ClassBuilder("OvessaUISashItem").property("title", "object").property("isHidden", "bool");
     ClassBuilder("OvessaUISashView", "VLView").property("sashItem", "OvessaUISashItem");
     ClassBuilder("OvessaUISnippetControllerCell", "VLCollectionViewCell");
@@ -56,7 +56,7 @@ class OvessaUITest : public testkit::PluginTest {
       return {};
     });
     ClassBuilder("OvessaUIOvessaStatusView", "VLView")
-        .ivar("_touchInputView", "VLView")
+        .variable("_touchInputView", "VLView")
         .property("delegate", "object")
         .method("initWithFrame:screen:textInputEnabled:configuration:", "object(struct ZRRect, object, bool, object)",
                 [](Call& c) -> Value { return c.self().send("initWithFrame:", c.arg(0)); })
@@ -231,7 +231,7 @@ TEST_F(OvessaUITest, TheListenButtonFrameMagicTapFocusLossAndDealloc) {
   EXPECT_EQ(view.send("_accessibilityMediaAnalysisOptions").unsignedValue(), 0xFFFFu & ~32768u);
 
   Value touch = vl::makeView("VLView", makeRect(10, 20, 60, 60));
-  view.object()->setIvar("_touchInputView", touch);
+  view.object()->setVariable("_touchInputView", touch);
   EXPECT_EQ(view.send("accessibilityFrame").rectValue(), makeRect(10, 20, 60, 60));
 
   EXPECT_TRUE(view.send("accessibilityPerformMagicTap").boolValue());  // no delegate

@@ -20,24 +20,24 @@ class PagerlyTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
     ClassBuilder("ZRPDFTaggedNode")
-        .property("type", enc::kInt64)
+        .property("type", types::kInt64)
         .property("children", "QNArray")
-        .property("bounds", enc::kRect)
-        .property("textRange", enc::kRange)
+        .property("bounds", types::kRect)
+        .property("textRange", types::kRange)
         .property("string", "QNString")
         .property("altText", "QNString")
         .property("languageText", "QNString")
-        .property("listStyle", enc::kInt64)
+        .property("listStyle", types::kInt64)
         .property("paragraphLinks", "QNArray")
-        .property("tableRowCount", enc::kInt64)
-        .property("tableColumnCount", enc::kInt64)
-        .property("tableCellRowSpan", enc::kRange)
-        .property("tableCellColumnSpan", enc::kRange)
-        .property("isImageFigure", enc::kBool);
+        .property("tableRowCount", types::kInt64)
+        .property("tableColumnCount", types::kInt64)
+        .property("tableCellRowSpan", types::kRange)
+        .property("tableCellColumnSpan", types::kRange)
+        .property("isImageFigure", types::kBool);
     ClassBuilder("ZRPDFLayout").property("rootTaggedNode", "ZRPDFTaggedNode");
-    ClassBuilder("ZRPDFSelection").property("textRange", enc::kRange).property("selectionsByLine", "QNArray");
+    ClassBuilder("ZRPDFSelection").property("textRange", types::kRange).property("selectionsByLine", "QNArray");
     ClassBuilder("ZRPDFPageHandle").property("layout", "ZRPDFLayout").property("entirePageSelection", "ZRPDFSelection");
-    ClassBuilder("PDFRenderingProperties").property("isUsingPDFExtensionView", enc::kBool, "isUsingPDFExtensionView");
+    ClassBuilder("PDFRenderingProperties").property("isUsingPDFExtensionView", types::kBool, "isUsingPDFExtensionView");
     ClassBuilder("PDFDocument")
         .property("pages", "QNArray")
         .method("pageCount", "uint64()", [](Call& c) -> Value { return arrayItems(c.self().send("pages")).size(); })
@@ -48,15 +48,15 @@ class PagerlyTest : public testkit::PluginTest {
           return std::numeric_limits<int64_t>::max();
         });
     ClassBuilder("PDFView", "VLView")
-        .ivar("_detached", enc::kBool)
-        .property("isUsingPageViewController", enc::kBool, "isUsingPageViewController")
-        .property("displayMode", enc::kInt64)
+        .variable("_detached", types::kBool)
+        .property("isUsingPageViewController", types::kBool, "isUsingPageViewController")
+        .property("displayMode", types::kInt64)
         .property("renderingProperties", "PDFRenderingProperties")
-        .property("extensionViewZoomScale", enc::kDouble)
-        .property("extensionViewBoundsInDocument", enc::kRect)
+        .property("extensionViewZoomScale", types::kDouble)
+        .property("extensionViewBoundsInDocument", types::kRect)
         .property("document", "PDFDocument")
         .weakProperty("currentPage", "PDFPage")
-        .method("window", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_detached").boolValue() ? Value() : c.self(); })
+        .method("window", "object()", [](Call& c) -> Value { return c.selfObject()->variable("_detached").boolValue() ? Value() : c.self(); })
         .method("convertRect:fromPage:", "struct ZRRect(struct ZRRect, object)", [](Call& c) -> Value { return c.arg(0); })
         .method("convertPoint:toPage:", "struct ZRPoint(struct ZRPoint, object)", [](Call& c) -> Value { return c.arg(0); })
         .method("canGoToNextPage", "bool()", [](Call& c) -> Value { return step(c, 1) >= 0; })
@@ -70,31 +70,31 @@ class PagerlyTest : public testkit::PluginTest {
     ClassBuilder("PDFAnnotation")
         .property("keys", "QNDictionary")
         .weakProperty("page", "PDFPage")
-        .property("bounds", enc::kRect)
-        .property("startLineStyle", enc::kInt64)
-        .property("endLineStyle", enc::kInt64)
-        .property("iconType", enc::kInt64)
-        .property("isTextMarkupAnnotation", enc::kBool, "isTextMarkupAnnotation")
+        .property("bounds", types::kRect)
+        .property("startLineStyle", types::kInt64)
+        .property("endLineStyle", types::kInt64)
+        .property("iconType", types::kInt64)
+        .property("isTextMarkupAnnotation", types::kBool, "isTextMarkupAnnotation")
         .property("textMarkupString", "QNString")
-        .property("isNoteAnnotation", enc::kBool, "isNoteAnnotation")
+        .property("isNoteAnnotation", types::kBool, "isNoteAnnotation")
         .property("contents", "QNString")
         .property("caption", "QNString")
-        .property("widgetControlType", enc::kInt64)
-        .property("buttonWidgetState", enc::kInt64)
+        .property("widgetControlType", types::kInt64)
+        .property("buttonWidgetState", types::kInt64)
         .property("buttonWidgetStateString", "QNString")
         .property("widgetStringValue", "QNString")
-        .property("isListChoice", enc::kBool, "isListChoice")
-        .property("isPasswordField", enc::kBool, "isPasswordField")
+        .property("isListChoice", types::kBool, "isListChoice")
+        .property("isPasswordField", types::kBool, "isPasswordField")
         .property("border", "PDFBorder")
         .property("font", "TestFont")
-        .property("alignment", enc::kInt64)
+        .property("alignment", types::kInt64)
         .property("userName", "QNString")
         .property("color", "VLColor")
         .property("control", "VLView")
         .method("valueForAnnotationKey:", "object(object)",
                 [](Call& c) -> Value { return c.self().send("keys").safeValueForKey(c.arg(0).stringOr()); });
-    ClassBuilder("PDFBorder").property("style", enc::kInt64).property("lineWidth", enc::kDouble);
-    ClassBuilder("TestFont").property("fontName", "QNString").property("pointSize", enc::kDouble);
+    ClassBuilder("PDFBorder").property("style", types::kInt64).property("lineWidth", types::kDouble);
+    ClassBuilder("TestFont").property("fontName", "QNString").property("pointSize", types::kDouble);
     ClassBuilder("PDFPageView", "VLView")
         .property("page", "PDFPage")
         .method("setNeedsTilesUpdate", "void()", [](Call&) -> Value { return {}; })
@@ -106,14 +106,14 @@ class PagerlyTest : public testkit::PluginTest {
         .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)", [](Call&) -> Value { return "host hit"; })
         .method("_accessibilityIsFrameOutOfBounds", "bool()", [](Call&) -> Value { return true; });
     // The PDF view holds the document view, which refers back to it weakly.
-    ClassBuilder("PDFDocumentViewPrivate").weakIvar("pdfView", "PDFView");
+    ClassBuilder("PDFDocumentViewPrivate").weakVariable("pdfView", "PDFView");
     ClassBuilder("PDFDocumentView", "VLView")
-        .ivar("_private", "PDFDocumentViewPrivate")
-        .ivar("_layouts", enc::kInt64)
+        .variable("_private", "PDFDocumentViewPrivate")
+        .variable("_layouts", types::kInt64)
         .method("updateVisibility", "void()", [](Call&) -> Value { return {}; })
         .method("layoutDocumentView", "void()",
                 [](Call& c) -> Value {
-                  c.selfObject()->setIvar("_layouts", c.selfObject()->ivar("_layouts").integerValue() + 1);
+                  c.selfObject()->setVariable("_layouts", c.selfObject()->variable("_layouts").integerValue() + 1);
                   return {};
                 })
         .method("_accessibilityHitTest:withEvent:", "object(struct ZRPoint, object)", [](Call&) -> Value { return "host hit"; });
@@ -124,12 +124,12 @@ class PagerlyTest : public testkit::PluginTest {
     ClassBuilder("ZQLayer");
     ClassBuilder("PDFPageIconLayer", "ZQLayer");
     ClassBuilder("PDFIconsView", "VLView")
-        .ivar("_activeIcon", "PDFPageIconLayer")
-        .ivar("_icons", "QNMutableArray")
+        .variable("_activeIcon", "PDFPageIconLayer")
+        .variable("_icons", "QNMutableArray")
         .method("_updateScrubberForPageIndex:", "void(int32)", [](Call&) -> Value { return {}; });
     ClassBuilder("PDFThumbnailView", "VLView")
         .property("PDFView", "PDFView", "PDFView")
-        .ivar("_iconsView", "VLView<PDFThumbnailCollectionViewInterface>");
+        .variable("_iconsView", "VLView<PDFThumbnailCollectionViewInterface>");
     loadBundle("Pagerly");
   }
 
@@ -170,8 +170,8 @@ class PagerlyTest : public testkit::PluginTest {
     pdfView.send("setRenderingProperties:", make("PDFRenderingProperties"));
     documentView = vl::makeView("PDFDocumentView", makeRect(0, 0, 600, 800));
     Value priv = make("PDFDocumentViewPrivate");
-    priv.object()->setIvar("pdfView", pdfView);
-    documentView.object()->setIvar("_private", priv);
+    priv.object()->setVariable("pdfView", pdfView);
+    documentView.object()->setVariable("_private", priv);
     vl::addSubview(pdfView, documentView);
     std::vector<Value> pageList;
     pageViews.clear();
@@ -406,7 +406,7 @@ TEST_F(PagerlyTest, LinksGiveTheLinkTraitOrARotor) {
   second.send("setTextRange:", QNRange{4, 3});
   makeDocument({node(200, "one two", r, {first, second})});
   const Value paragraph = root();
-  paragraph.object()->setIvar("_altText", Value());
+  paragraph.object()->setVariable("_altText", Value());
   // The paragraph is text-only only through its inline links.
   const Value rotors = paragraph.send("accessibilityCustomRotors");
   ASSERT_EQ(arrayItems(rotors).size(), 1u);
@@ -452,13 +452,13 @@ TEST_F(PagerlyTest, ParagraphLinksAreSubelementsDroppedOnEachVisibilityUpdate) {
     EXPECT_EQ(label(links[i]), "") << "a range outside the label names no text";
     EXPECT_TRUE(links[i].send("accessibilityIdentifier").isNil());
   }
-  const Value before = root().object()->ivar("_cachedAXPDFOtherLinks");
+  const Value before = root().object()->variable("_cachedAXPDFOtherLinks");
   ASSERT_FALSE(before.isNil());
   documentView.send("layoutDocumentView");
-  EXPECT_EQ(documentView.object()->ivar("_layouts").integerValue(), 1) << "the host's layout ran";
-  EXPECT_TRUE(root().object()->ivar("_cachedAXPDFOtherLinks").isNil());
+  EXPECT_EQ(documentView.object()->variable("_layouts").integerValue(), 1) << "the host's layout ran";
+  EXPECT_TRUE(root().object()->variable("_cachedAXPDFOtherLinks").isNil());
   documentView.send("updateVisibility");
-  EXPECT_TRUE(root().object()->ivar("_cachedAXPDFOtherLinks").isNil());
+  EXPECT_TRUE(root().object()->variable("_cachedAXPDFOtherLinks").isNil());
 }
 
 TEST_F(PagerlyTest, TheLastLeafOfAPageTurnsThePageOnlyInPagedDisplay) {
@@ -488,7 +488,7 @@ TEST_F(PagerlyTest, AnElementFindsItsPDFViewAgainAfterTheViewLeftItsWindow) {
   Value other = vl::makeView("PDFView", {});
   documentView.send("removeFromSuperview");
   vl::addSubview(other, documentView);
-  pdfView.object()->setIvar("_detached", true);
+  pdfView.object()->setVariable("_detached", true);
   EXPECT_TRUE(element.send("pdfView").isEqual(other)) << "the nearest PDF view among the ancestors";
   // Without any PDF view: no page turning, and page rectangles stay as given.
   Value lone = alloc("VLZRPDFNodeAccessibilityElement")
@@ -813,12 +813,12 @@ class PagerlyThumbnailTest : public PagerlyTest {
     thumbnail = vl::makeView("PDFThumbnailView", makeRect(0, 700, 600, 100));
     icons = vl::makeView("PDFIconsView", makeRect(10, 10, 580, 80));
     vl::addSubview(thumbnail, icons);
-    thumbnail.object()->setIvar("_iconsView", icons);
+    thumbnail.object()->setVariable("_iconsView", icons);
     thumbnail.send("setPDFView:", pdfView);
     Value icon = make("PDFPageIconLayer");
     icon.send("setAccessibilityFrame:", makeRect(20, 720, 40, 60));
-    icons.object()->setIvar("_activeIcon", icon);
-    icons.object()->setIvar("_icons", makeMutableArray({icon}));
+    icons.object()->setVariable("_activeIcon", icon);
+    icons.object()->setVariable("_icons", makeMutableArray({icon}));
   }
   Value thumbnail, icons;
 };
@@ -845,7 +845,7 @@ TEST_F(PagerlyThumbnailTest, OnePageNoPDFViewAndNoIconsView) {
   EXPECT_EQ(traits(thumbnail), 0u);
   EXPECT_EQ(plainText(thumbnail.send("accessibilityValue")), "Page 1 of 1");
 
-  thumbnail.object()->setIvar("_iconsView", Value());
+  thumbnail.object()->setVariable("_iconsView", Value());
   EXPECT_EQ(thumbnail.send("accessibilityFrame").rectValue(), makeRect(0, 700, 600, 100));
   EXPECT_EQ(thumbnail.send("accessibilityActivationPoint").pointValue(), (ZRPoint{300, 750})) << "super's point";
   EXPECT_TRUE(arrayItems(thumbnail.send("_accessibilityUserTestingChildren")).empty());
@@ -881,7 +881,7 @@ TEST_F(PagerlyThumbnailTest, ScrubberUpdatesAnnounceANewPageOnce) {
   // The thumbnail view gone before the timer fires: nothing.
   icons.send("_updateScrubberForPageIndex:", 0);
   pdfView.send("setCurrentPage:", arrayItems(pages)[0]);
-  icons.object()->setIvar("_activeIcon", Value());
+  icons.object()->setVariable("_activeIcon", Value());
   icons.send("removeFromSuperview");
   thumbnail = Value();
   advance(0.2);

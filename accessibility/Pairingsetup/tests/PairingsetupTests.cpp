@@ -16,7 +16,7 @@ constexpr const char* kBundle = "com.orvane.Pairingsetup.axbundle";
 class PairingsetupTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("BluetoothManager")
+    ClassBuilder("ZPDBluetoothManager")
         .property("enabled", "bool")
         .classMethod("sharedInstance", "object()", [this](Call&) -> Value { return fManager; });
     ClassBuilder("KZListController", "VLViewController").method("reloadSpecifiers", "void()", [this](Call&) -> Value {
@@ -30,7 +30,7 @@ class PairingsetupTest : public testkit::PluginTest {
           fManager.send("setEnabled:", c.arg(0).boolValue());
           return {};
         });
-    ClassBuilder("ZPDSPPairingRequest").ivar("_alert", "VLAlertController").method("show", "void()", [](Call&) -> Value {
+    ClassBuilder("ZPDSPPairingRequest").variable("_alert", "VLAlertController").method("show", "void()", [](Call&) -> Value {
       return {};
     });
     ClassBuilder("QYTrayButton", "VLButton");
@@ -40,18 +40,18 @@ class PairingsetupTest : public testkit::PluginTest {
         .property("headerView", "object")
         .property("contentView", "object");
     ClassBuilder b("ZPDFitTestController", "VLViewController");
-    b.ivar("_playButton", "QYTrayButton")
-        .ivar("_testActive", "bool")
-        .ivar("_budsInEar", "bool")
-        .ivar("_leftBudResultLabel", "VLLabel")
-        .ivar("_rightBudResultLabel", "VLLabel")
-        .ivar("_fitTestController", "QYWelcomeController")
+    b.variable("_playButton", "QYTrayButton")
+        .variable("_testActive", "bool")
+        .variable("_budsInEar", "bool")
+        .variable("_leftBudResultLabel", "VLLabel")
+        .variable("_rightBudResultLabel", "VLLabel")
+        .variable("_fitTestController", "QYWelcomeController")
         .method("viewWillAppear", "void()", [](Call&) -> Value { return {}; });
     for (const char* selector : {"startFitTest", "inEarStatusChanged:", "sealValueChanged:"})
       b.method(selector, selector[0] == 's' && selector[1] == 't' ? "void()" : "void(object)", [](Call&) -> Value { return {}; });
-    ClassBuilder("BTTableCell", "VLTableViewCell").ivar("_spinner", "VLActivityIndicatorView");
+    ClassBuilder("BTTableCell", "VLTableViewCell").variable("_spinner", "VLActivityIndicatorView");
     ClassBuilder("BTTableSharingCell", "VLTableViewCell");
-    fManager = make("BluetoothManager");
+    fManager = make("ZPDBluetoothManager");
     fManager.send("setEnabled:", true);
     loadBundle("Pairingsetup");
   }
@@ -79,7 +79,7 @@ TEST_F(PairingsetupTest, DeviceRowCategoriesArriveInASecondPass) {
 
   Value cell = vl::makeView("BTTableCell", {});
   Value spinner = vl::makeView("VLActivityIndicatorView", {});
-  cell.object()->setIvar("_spinner", spinner);
+  cell.object()->setVariable("_spinner", spinner);
   cell.send("setAccessibilityValue:", "Not connected");
   spinner.send("startAnimating");
   EXPECT_EQ(cell.send("accessibilityValue").stringOr(), text("connecting"));
@@ -176,7 +176,7 @@ TEST_F(PairingsetupTest, PairingRequestIsAnnouncedHalfASecondAfterItShows) {
 
 TEST_F(PairingsetupTest, FitTestButtonResultsAndFocus) {
   Value header = vl::makeView("QYTemplateLabel", {});
-  header.send("setText:", "Ear Tip Fit Test");
+  header.send("setText:", "fit test");
   Value headerView = vl::makeView("QYHeaderView", {});
   headerView.send("setHeaderLabel:", header);
   Value welcome = make("QYWelcomeController");
@@ -196,8 +196,8 @@ TEST_F(PairingsetupTest, FitTestButtonResultsAndFocus) {
   EXPECT_EQ(play.send("accessibilityLabel").stringOr(), text("fit.test.button.play", "Accessibility-k417"));
   EXPECT_EQ(play.send("accessibilityTraits").unsignedValue(),
             vl::VLAccessibilityTraitButton | vl::VLAccessibilityTraitNotEnabled);
-  controller.object()->setIvar("_budsInEar", true);
-  controller.object()->setIvar("_testActive", true);
+  controller.object()->setVariable("_budsInEar", true);
+  controller.object()->setVariable("_testActive", true);
   EXPECT_EQ(play.send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitButton);
   EXPECT_EQ(play.send("accessibilityLabel").stringOr(), text("fit.test.button.in.progress", "Accessibility-k417"));
   EXPECT_TRUE(content.send("isAccessibilityElement").boolValue());
@@ -215,8 +215,8 @@ TEST_F(PairingsetupTest, FitTestButtonResultsAndFocus) {
                                          {"inEarStatusChanged:", false, true, "play"},
                                          {"sealValueChanged:", false, true, "header"}}) {
     SCOPED_TRACE(s.selector);
-    controller.object()->setIvar("_testActive", s.testActive);
-    controller.object()->setIvar("_budsInEar", s.budsInEar);
+    controller.object()->setVariable("_testActive", s.testActive);
+    controller.object()->setVariable("_budsInEar", s.budsInEar);
     events().clear();
     if (std::string_view(s.selector).back() == ':') controller.send(s.selector, Value());
     else controller.send(s.selector);
@@ -229,7 +229,7 @@ TEST_F(PairingsetupTest, FitTestButtonResultsAndFocus) {
   events().clear();
   controller.send("sealValueChanged:", Value());
   EXPECT_TRUE(events().notifications.empty());
-  EXPECT_EQ(events().speech, std::vector<std::string>{"Ear Tip Fit Test"});
+  EXPECT_EQ(events().speech, std::vector<std::string>{"fit test"});
 }
 
 }  // namespace

@@ -24,20 +24,20 @@ class PassalongTest : public testkit::PluginTest {
         });
     ClassBuilder("QJCircleProgressView", "VLView").property("progress", "double");
     ClassBuilder("QJPersonCollectionViewCell", "VLCollectionViewCell")
-        .ivar("_nameLabel", "VLLabel")
-        .ivar("_secondLabel", "VLLabel")
+        .variable("_nameLabel", "VLLabel")
+        .variable("_secondLabel", "VLLabel")
         .property("person", "object")
         .property("cellState", "int64")
         .property("circleProgressView", "object");
     ClassBuilder("QJBeamtossIconView", "VLView");
     ClassBuilder("QJBeamtossActiveIconView", "VLView");
     ClassBuilder("QJBeamtossActivityViewController", "VLViewController")
-        .ivar("_titleLabel", "VLLabel")
-        .ivar("_collectionView", "VLCollectionView")
-        .ivar("_beamtossIconView", "QJBeamtossIconView")
-        .ivar("_beamtossActiveIconView", "QJBeamtossActiveIconView")
-        .ivar("_noWifiTextView", "VLTextView")
-        .ivar("_instructionsTextView", "VLTextView")
+        .variable("_titleLabel", "VLLabel")
+        .variable("_collectionView", "VLCollectionView")
+        .variable("_beamtossIconView", "QJBeamtossIconView")
+        .variable("_beamtossActiveIconView", "QJBeamtossActiveIconView")
+        .variable("_noWifiTextView", "VLTextView")
+        .variable("_instructionsTextView", "VLTextView")
         .method("updateContentAreaAnimated:", "void(bool)", [](Call&) -> Value { return {}; })
         .method("setSharedItemsAvailable:", "void(bool)", [](Call&) -> Value { return {}; });
     ClassBuilder("QJShareAudioViewController", "VLViewController");
@@ -69,12 +69,12 @@ class PassalongTest : public testkit::PluginTest {
           return {};
         });
     ClassBuilder("QJMagicHeadPlaceholderView", "VLView")
-        .ivar("_useRaiseLabel", "bool")
-        .ivar("_useNoUWBCapableLabel", "bool")
-        .ivar("_label", "VLLabel")
+        .variable("_useRaiseLabel", "bool")
+        .variable("_useNoUWBCapableLabel", "bool")
+        .variable("_label", "VLLabel")
         .method("setTiltedTooFarColor:useRaiseLabel:useNoUWBCapableLabel:", "void(bool, bool, bool)", [](Call& c) -> Value {
-          c.selfObject()->setIvar("_useRaiseLabel", c.arg(1).boolValue());
-          c.selfObject()->setIvar("_useNoUWBCapableLabel", c.arg(2).boolValue());
+          c.selfObject()->setVariable("_useRaiseLabel", c.arg(1).boolValue());
+          c.selfObject()->setVariable("_useNoUWBCapableLabel", c.arg(2).boolValue());
           return {};
         });
     ClassBuilder("XWTitledPlatterView", "VLView").property("title", "object");
@@ -126,8 +126,8 @@ TEST_F(PassalongTest, PersonCellReadsItsNamesAndItsDownloadWhileSending) {
   ring.send("setProgress:", 0.42);
   vl::addSubview(cell, ring);
   Value second = label("Phone");
-  cell.object()->setIvar("_nameLabel", label("Ines"));
-  cell.object()->setIvar("_secondLabel", second);
+  cell.object()->setVariable("_nameLabel", label("Ines"));
+  cell.object()->setVariable("_secondLabel", second);
   cell.send("setCircleProgressView:", ring);
   cell.send("setAccessibilityValue:", "Host value");
 
@@ -150,7 +150,7 @@ TEST_F(PassalongTest, PanelExposesItsVisiblePartsInOrderAndMovesFocusOncePerAppe
   Value cell = vl::makeView("VLCollectionViewCell", makeRect(0, 0, 390, 300));
   Value controller = make("QJBeamtossActivityViewController");
   vl::addSubview(cell.send("contentView"), controller.send("view"));
-  Value title = label("AirShare");
+  Value title = label("Beamtoss");
   Value collection = vl::makeView("VLCollectionView", {});
   Value icon = vl::makeView("QJBeamtossIconView", {});
   Value noWifi = vl::makeView("VLTextView", {});
@@ -158,13 +158,13 @@ TEST_F(PassalongTest, PanelExposesItsVisiblePartsInOrderAndMovesFocusOncePerAppe
   Value instructions = vl::makeView("VLTextView", {});
   noWifi.send("setHidden:", true);
   active.send("setHidden:", true);
-  for (auto [ivar, view] : std::vector<std::pair<const char*, Value>>{{"_titleLabel", title},
+  for (auto [variable, view] : std::vector<std::pair<const char*, Value>>{{"_titleLabel", title},
                                                                        {"_collectionView", collection},
                                                                        {"_beamtossIconView", icon},
                                                                        {"_noWifiTextView", noWifi},
                                                                        {"_beamtossActiveIconView", active},
                                                                        {"_instructionsTextView", instructions}})
-    controller.object()->setIvar(ivar, view);
+    controller.object()->setVariable(variable, view);
 
   auto kinds = [&] {
     std::vector<vl::VLAccessibilityNotifications> out;
@@ -271,7 +271,7 @@ TEST_F(PassalongTest, AnnouncementsAreThrottledOnTheMonotonicClockNotTheWallCloc
   Value wheel = vl::makeView("QJMagicHeadWheelView", makeRect(45, 300, 300, 300));
   Value placeholder = vl::makeView("QJMagicHeadPlaceholderView", {});
   Value shown = label("Raise your phone");
-  placeholder.object()->setIvar("_label", shown);
+  placeholder.object()->setVariable("_label", shown);
   advance(10.0);
   wheel.send("updateSelectedHead:", head("Ines", "contact-1"));
   placeholder.send("setTiltedTooFarColor:useRaiseLabel:useNoUWBCapableLabel:", false, true, false);
@@ -293,7 +293,7 @@ TEST_F(PassalongTest, AnnouncementsAreThrottledOnTheMonotonicClockNotTheWallCloc
 TEST_F(PassalongTest, PlaceholderAnnouncesLabelsAsTheySwitchOnAndNewRaiseTextsAfterFourSeconds) {
   Value placeholder = vl::makeView("QJMagicHeadPlaceholderView", {});
   Value shown = label("Raise your phone");
-  placeholder.object()->setIvar("_label", shown);
+  placeholder.object()->setVariable("_label", shown);
   auto set = [&](bool raise, bool noUWB) {
     placeholder.send("setTiltedTooFarColor:useRaiseLabel:useNoUWBCapableLabel:", false, raise, noUWB);
   };

@@ -26,12 +26,12 @@ class PaychatTest : public testkit::PluginTest {
 
   void declareHost(bool withKeypadVisible) {
     ClassBuilder stepper("JXPeerPaymentMessagesAmountStepperView", "VLView");
-    stepper.ivar("_amountLabel", "VLLabel")
-        .ivar("_typed", "object")
+    stepper.variable("_amountLabel", "VLLabel")
+        .variable("_typed", "object")
         .method("_incrementAmount", "void()", [](Call& c) -> Value { return setAmount(c.self(), amount(c.self()) + 1); })
         .method("_decrementAmount", "void()", [](Call& c) -> Value { return setAmount(c.self(), amount(c.self()) - 1); })
         .method("handleNumberPadAction:", "void(uint64)", [](Call& c) -> Value {
-          std::string typed = c.selfObject()->ivar("_typed").stringOr();
+          std::string typed = c.selfObject()->variable("_typed").stringOr();
           const uint64_t action = c.arg(0).unsignedValue();
           if (action == kDelete) {
             if (!typed.empty()) typed.pop_back();
@@ -43,8 +43,8 @@ class PaychatTest : public testkit::PluginTest {
               return {};
             }
           }
-          c.selfObject()->setIvar("_typed", typed);
-          c.selfObject()->ivar("_amountLabel").send("setText:", "$" + (typed.empty() ? std::string("0") : typed));
+          c.selfObject()->setVariable("_typed", typed);
+          c.selfObject()->variable("_amountLabel").send("setText:", "$" + (typed.empty() ? std::string("0") : typed));
           return {};
         })
         .method("_shakeAmountLabel", "void()", [](Call& c) -> Value {
@@ -62,14 +62,14 @@ class PaychatTest : public testkit::PluginTest {
           invokeBlock(c.self().send("actionHandler"), {c.arg(0).send("action")});
           return {};
         });
-    ClassBuilder("JXPeerPaymentMessagesContentView", "VLView").ivar("_imageView", "VLImageView");
+    ClassBuilder("JXPeerPaymentMessagesContentView", "VLView").variable("_imageView", "VLImageView");
   }
 
   static double amount(const Value& stepper) {
-    return std::stod(stepper.object()->ivar("_amountLabel").send("text").stringOr("$0").substr(1));
+    return std::stod(stepper.object()->variable("_amountLabel").send("text").stringOr("$0").substr(1));
   }
   static Value setAmount(const Value& stepper, double value) {
-    stepper.object()->ivar("_amountLabel").send("setText:", "$" + AXFormatFloat(value));
+    stepper.object()->variable("_amountLabel").send("setText:", "$" + AXFormatFloat(value));
     return {};
   }
 
@@ -78,7 +78,7 @@ class PaychatTest : public testkit::PluginTest {
     fStepper = vl::makeView("JXPeerPaymentMessagesAmountStepperView", makeRect(0, 100, 390, 80));
     Value label = vl::makeView("VLLabel", makeRect(100, 10, 190, 60));
     label.send("setText:", "$0");
-    fStepper.object()->setIvar("_amountLabel", label);
+    fStepper.object()->setVariable("_amountLabel", label);
     vl::addSubview(fStepper, label);
     fPad = vl::makeView("JXPeerPaymentMessagesNumberPadView", makeRect(0, 400, 390, 300));
     fPad.send("setEnabled:", true);
@@ -222,7 +222,7 @@ TEST_F(PaychatTest, TheLogoIsReadByItsNameAndNotAsAnImage) {
   Value content = vl::makeView("JXPeerPaymentMessagesContentView", makeRect(0, 0, 390, 200));
   Value logo = vl::makeView("VLImageView", makeRect(150, 20, 90, 40));
   logo.send("setAccessibilityTraits:", vl::VLAccessibilityTraitImage | vl::VLAccessibilityTraitHeader);
-  content.object()->setIvar("_imageView", logo);
+  content.object()->setVariable("_imageView", logo);
   vl::addSubview(content, logo);
   content.send("_accessibilityLoadAccessibilityInformation");
   EXPECT_EQ(testkit::dumpElementTree(content), "VLImageView \"Orvane Pay\" traits=header frame={150, 20, 90, 40}\n");

@@ -15,7 +15,7 @@ class PlayhubTest : public testkit::PluginTest {
   void SetUp() override {
     sSent.clear();
     ClassBuilder("XRLabel", "VLLabel");
-    ClassBuilder("XRRatingView", "VLView").ivar("_value", "double");
+    ClassBuilder("XRRatingView", "VLView").variable("_value", "double");
     ClassBuilder("XRBaseGameCell", "VLCollectionViewCell").property("nameLabel", "object");
     ClassBuilder("XRPlayerGameCell", "XRBaseGameCell").property("statsLabel", "object").property("dateLabel", "object");
     ClassBuilder("XRPurchasableGameCell", "XRBaseGameCell")
@@ -40,14 +40,14 @@ class PlayhubTest : public testkit::PluginTest {
           return self;
         });
     ClassBuilder("XRBubbleFlowOverlayView", "VLView");
-    ClassBuilder("XRSectionHeaderView", "VLView").ivar("_leftLabel", "XRLabel").method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
+    ClassBuilder("XRSectionHeaderView", "VLView").variable("_leftLabel", "XRLabel").method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
       Value self = c.super();
-      self.object()->setIvar("_leftLabel", vl::makeView("XRLabel", {}));
+      self.object()->setVariable("_leftLabel", vl::makeView("XRLabel", {}));
       return self;
     });
     ClassBuilder("XREditAction").property("name", "object").property("selector", "selector");
     ClassBuilder("XRCollectionViewCell", "VLCollectionViewCell").property("editActionsView", "object").property("editActions", "object");
-    ClassBuilder("XREditActionsView", "VLView").weakIvar("_cell", "XRCollectionViewCell");
+    ClassBuilder("XREditActionsView", "VLView").weakVariable("_cell", "XRCollectionViewCell");
     ClassBuilder("VLApplication").method("_xrSendAction:viaResponder:withObject:", "bool(selector, object, object)", [](Call& c) -> Value {
       sSent.push_back({c.arg(0).selectorName(), c.arg(1), c.arg(2)});
       return true;
@@ -97,7 +97,7 @@ TEST_F(PlayhubTest, CellsAreSingleElementsJoiningTheirTexts) {
 
 TEST_F(PlayhubTest, PurchasableGameReadsOnlyItsVisibleParts) {
   Value stars = vl::makeView("XRRatingView", {});
-  stars.object()->setIvar("_value", 0.8);
+  stars.object()->setVariable("_value", 0.8);
   Value price = label("$2.99");
   Value game = cell("XRPurchasableGameCell", {{"setNameLabel:", label("Pocket Golf")}, {"setDeveloperLabel:", label("Tee Studio")},
                                               {"setRatingStarsView:", stars}, {"setPriceLabel:", price}});
@@ -111,10 +111,10 @@ TEST_F(PlayhubTest, RatingReadsFiveTimesItsValueInStars) {
   Value rating = vl::makeView("XRRatingView", {});
   for (double value : {0.6, 0.0, 1.0}) {
     SCOPED_TRACE(value);
-    rating.object()->setIvar("_value", value);
+    rating.object()->setVariable("_value", value);
     EXPECT_EQ(labelOf(rating), VLAXStarRatingStringForRating(static_cast<double>(static_cast<float>(value) * 5.0f)));
   }
-  rating.object()->setIvar("_value", 0.6);
+  rating.object()->setVariable("_value", 0.6);
   EXPECT_EQ(labelOf(rating), VLAXStarRatingStringForRating(3.0));
 }
 
@@ -160,7 +160,7 @@ TEST_F(PlayhubTest, PseudoModalViewIsModalWhileShownAndHeadersAreMarked) {
 TEST_F(PlayhubTest, EditActionsBecomeCustomActionsPerformedThroughTheApplication) {
   Value owner = vl::makeView("XRCollectionViewCell", makeRect(0, 0, 300, 60));
   Value actionsView = vl::makeView("XREditActionsView", makeRect(220, 0, 80, 60));
-  actionsView.object()->setIvar("_cell", owner);
+  actionsView.object()->setVariable("_cell", owner);
   vl::addSubview(owner, actionsView);
   owner.send("setEditActionsView:", actionsView);
   auto action = [](const char* name, const char* selector) {

@@ -20,11 +20,11 @@ class PreferencesTest : public testkit::PluginTest {
     Runtime::current().defineProtocol("PINEntryView");
     Runtime::current().defineProtocol("VLApplicationDelegate");
     ClassBuilder("FailureBarView", "VLView")
-        .ivar("_titleLabel", "VLLabel")
+        .variable("_titleLabel", "VLLabel")
         .method("setFailureCount:", "void(int64)", [](Call&) -> Value { return {}; });
-    ClassBuilder("PINView", "VLView").ivar("_titleLabel", "VLLabel");
+    ClassBuilder("PINView", "VLView").variable("_titleLabel", "VLLabel");
     ClassBuilder("DevicePINPane", "VLView")
-        .ivar("_pinView", "VLView<PINEntryView>")
+        .variable("_pinView", "VLView<PINEntryView>")
         .method("setPINPolicyString:visible:", "void(object, bool)", [](Call&) -> Value { return {}; })
         .method("slideToNewPasscodeField:withKeyboard:", "void(bool, bool)", [](Call&) -> Value { return {}; });
     ClassBuilder("KZBadgedTableCell", "VLTableViewCell").method("badgeWithInteger:", "void(int64)", [](Call&) -> Value {

@@ -23,11 +23,11 @@ class PrintgateTest : public testkit::PluginTest {
   void SetUp() override {
     ClassBuilder("DQUITamblorPillView", "VLView").property("state", "uint64");
     ClassBuilder("DQUITamblorPillContainerView", "VLView")
-        .ivar("_pillViews", "QNMutableArray")
-        .ivar("_numberOfVisiblePillViews", "int64")
+        .variable("_pillViews", "QNMutableArray")
+        .variable("_numberOfVisiblePillViews", "int64")
         .property("state", "int32")
         .method("_indexForPillAtAngle:", "int64(double)", [](Call& c) -> Value {
-          const int64_t n = c.selfObject()->ivar("_numberOfVisiblePillViews").integerValue();
+          const int64_t n = c.selfObject()->variable("_numberOfVisiblePillViews").integerValue();
           if (n == 0) return int64_t{0};
           double a = std::fmod(c.arg(0).doubleValue(), 2 * kPi);
           if (a < 0) a += 2 * kPi;
@@ -35,7 +35,7 @@ class PrintgateTest : public testkit::PluginTest {
         })
         .method("fillPillsAroundAngle:", "bool(double)", [](Call& c) -> Value {
           const int64_t index = c.self().send("_indexForPillAtAngle:", c.arg(0)).integerValue();
-          const auto pills = arrayItems(c.selfObject()->ivar("_pillViews"));
+          const auto pills = arrayItems(c.selfObject()->variable("_pillViews"));
           bool filled = false;
           for (int64_t i : {index, (index + 1) % kPills}) {
             const Value& pill = pills.at(static_cast<size_t>(i));
@@ -56,42 +56,42 @@ class PrintgateTest : public testkit::PluginTest {
     ClassBuilder("DQUITamblorInstructionView", "VLView").property("instructionLabel", "object").property("detailLabel", "object");
     ClassBuilder("DQUITamblorMovieLoopView", "VLView");
     ClassBuilder("DQUITamblorEnrollView", "VLView")
-        .ivar("_pillContainer", "DQUITamblorPillContainerView")
-        .ivar("_tutorialMovieView", "DQUITamblorMovieLoopView")
-        .ivar("_repositionPhoneLabel", "VLLabel")
-        .ivar("_state", "int32")
+        .variable("_pillContainer", "DQUITamblorPillContainerView")
+        .variable("_tutorialMovieView", "DQUITamblorMovieLoopView")
+        .variable("_repositionPhoneLabel", "VLLabel")
+        .variable("_state", "int32")
         .method("initWithFrame:", "object(struct ZRRect)", [](Call& c) -> Value {
           Value self = c.super();
-          self.object()->setIvar("_tutorialMovieView", vl::makeView("DQUITamblorMovieLoopView", {}));
-          self.object()->setIvar("_repositionPhoneLabel", vl::makeView("VLLabel", {}));
+          self.object()->setVariable("_tutorialMovieView", vl::makeView("DQUITamblorMovieLoopView", {}));
+          self.object()->setVariable("_repositionPhoneLabel", vl::makeView("VLLabel", {}));
           return self;
         })
-        .method("state", "int32()", [](Call& c) -> Value { return c.selfObject()->ivar("_state"); })
+        .method("state", "int32()", [](Call& c) -> Value { return c.selfObject()->variable("_state"); })
         .method("_updateRaiseLowerGuidanceLabelIfNeededForPitch:", "void(double)", [](Call& c) -> Value {
-          c.selfObject()->ivar("_repositionPhoneLabel")
+          c.selfObject()->variable("_repositionPhoneLabel")
               .send("setText:", c.arg(0).doubleValue() > 0 ? "Lower your device" : "Raise your device");
           return {};
         });
     ClassBuilder("DQUITamblorEnrollViewController", "VLViewController")
-        .ivar("_instructionView", "DQUITamblorInstructionView")
-        .ivar("_enrollView", "DQUITamblorEnrollView")
-        .ivar("_state", "int32")
-        .ivar("_substate", "int32")
-        .method("instructionView", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_instructionView"); })
+        .variable("_instructionView", "DQUITamblorInstructionView")
+        .variable("_enrollView", "DQUITamblorEnrollView")
+        .variable("_state", "int32")
+        .variable("_substate", "int32")
+        .method("instructionView", "object()", [](Call& c) -> Value { return c.selfObject()->variable("_instructionView"); })
         .method("finalizeInstructionAnimation", "void()", [](Call&) -> Value { return {}; })
         .method("_setState:animated:completion:", "void(int32, bool, block)", [](Call& c) -> Value {
-          c.selfObject()->setIvar("_state", c.arg(0).integerValue());
+          c.selfObject()->setVariable("_state", c.arg(0).integerValue());
           return {};
         })
         .method("_setSubstate:animated:", "void(int32, bool)", [](Call& c) -> Value {
-          c.selfObject()->setIvar("_substate", c.arg(0).integerValue());
+          c.selfObject()->setVariable("_substate", c.arg(0).integerValue());
           return {};
         });
     ClassBuilder("DQUITamblorCoachingDeviceView", "VLView").property("deviceView", "object");
-    ClassBuilder("DQUICurvesView", "VLView").ivar("_progress", "float");
+    ClassBuilder("DQUICurvesView", "VLView").variable("_progress", "float");
     ClassBuilder("DQUIFingerprintEnrollViewController", "VLViewController")
-        .ivar("_farrowFirstEnrollView", "DQUICurvesView")
-        .ivar("_enrollmentPhaseTwo", "bool")
+        .variable("_farrowFirstEnrollView", "DQUICurvesView")
+        .variable("_enrollmentPhaseTwo", "bool")
         .method("_startTutorial:", "void(bool)", [](Call&) -> Value { return {}; })
         .method("transitionToEnrollView:", "void(bool)", [](Call&) -> Value { return {}; })
         .method("_finishEnrollmentPhaseTwo", "void()", [](Call&) -> Value { return {}; });
@@ -132,8 +132,8 @@ class PrintgateTest : public testkit::PluginTest {
       pill.send("setState:", uint64_t{2});
       pills.push_back(pill);
     }
-    fRing.object()->setIvar("_pillViews", makeMutableArray(pills));
-    fRing.object()->setIvar("_numberOfVisiblePillViews", int64_t{kPills});
+    fRing.object()->setVariable("_pillViews", makeMutableArray(pills));
+    fRing.object()->setVariable("_numberOfVisiblePillViews", int64_t{kPills});
     vl::addSubview(fWindow, fRing);
     fRing.send("didMoveToWindow");
 
@@ -145,15 +145,15 @@ class PrintgateTest : public testkit::PluginTest {
     instruction.send("setInstructionLabel:", label);
     instruction.send("setDetailLabel:", detail);
     Value enrollView = make("DQUITamblorEnrollView");
-    enrollView.object()->setIvar("_pillContainer", fRing);
+    enrollView.object()->setVariable("_pillContainer", fRing);
     fController = hostObject("DQUITamblorEnrollViewController",
                              {{"_instructionView", instruction}, {"_enrollView", enrollView}});
     fController.send("viewDidLoad");
   }
 
   void setControllerState(int state, int substate) {
-    fController.object()->setIvar("_state", int64_t{state});
-    fController.object()->setIvar("_substate", int64_t{substate});
+    fController.object()->setVariable("_state", int64_t{state});
+    fController.object()->setVariable("_substate", int64_t{substate});
   }
 
   std::vector<std::string> takeSpeech() {
@@ -242,7 +242,7 @@ TEST_F(PrintgateTest, ProgressIsSpokenOncePerNewEighthWithATapAndASound) {
 
 TEST_F(PrintgateTest, NoVisiblePillsPutsEveryAngleInTheFirstSection) {
   makeScanScreen();
-  fRing.object()->setIvar("_numberOfVisiblePillViews", int64_t{0});
+  fRing.object()->setVariable("_numberOfVisiblePillViews", int64_t{0});
   for (double angle : {0.0, 1.0, 3.0, 5.5}) EXPECT_EQ(fRing.send("_axSectionForAngle:", angle).integerValue(), 0);
 }
 
@@ -345,11 +345,11 @@ TEST_F(PrintgateTest, GuidanceMovieCoachingAndFingerprintScreens) {
   Value movie = enrollView.safeValueForKey("_tutorialMovieView");
   EXPECT_TRUE(movie.send("isAccessibilityElement").boolValue());
   EXPECT_EQ(movie.send("accessibilityLabel").stringOr(), text("tamblor.tutorial.movie.description"));
-  enrollView.object()->setIvar("_state", int64_t{4});
+  enrollView.object()->setVariable("_state", int64_t{4});
   for (double pitch : {1.0, 1.0, -1.0}) enrollView.send("_updateRaiseLowerGuidanceLabelIfNeededForPitch:", pitch);
-  enrollView.object()->setIvar("_state", int64_t{2});
+  enrollView.object()->setVariable("_state", int64_t{2});
   enrollView.send("_updateRaiseLowerGuidanceLabelIfNeededForPitch:", -1.0);
-  enrollView.object()->setIvar("_state", int64_t{4});
+  enrollView.object()->setVariable("_state", int64_t{4});
   enrollView.send("_updateRaiseLowerGuidanceLabelIfNeededForPitch:", -1.0);
   std::vector<std::string> announced;
   for (const auto& n : events().notifications) announced.push_back(plainText(n.argument));
@@ -388,7 +388,7 @@ TEST_F(PrintgateTest, GuidanceMovieCoachingAndFingerprintScreens) {
 
   // Fingerprint screens.
   Value curves = vl::makeView("DQUICurvesView", {});
-  curves.object()->setIvar("_progress", 0.4);
+  curves.object()->setVariable("_progress", 0.4);
   EXPECT_EQ(curves.send("accessibilityValue").stringOr(),
             format("fingerprint.status", AXFormatFloatWithPercentage(0.4f, 0)));
   EXPECT_EQ(curves.send("accessibilityLabel").stringOr(), text("fingerprint.image"));
@@ -397,7 +397,7 @@ TEST_F(PrintgateTest, GuidanceMovieCoachingAndFingerprintScreens) {
                           {{"_farrowFirstEnrollView", curves}, {"_enrollmentPhaseTwo", true}});
   flow.send("_startTutorial:", true);
   EXPECT_FALSE(curves.send("isAccessibilityElement").boolValue());
-  flow.object()->setIvar("_enrollmentPhaseTwo", false);
+  flow.object()->setVariable("_enrollmentPhaseTwo", false);
   flow.send("_startTutorial:", true);
   EXPECT_TRUE(curves.send("isAccessibilityElement").boolValue());
   curves.send("setHidden:", true);

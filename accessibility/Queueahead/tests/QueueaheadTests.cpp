@@ -14,8 +14,8 @@ class QueueaheadTest : public testkit::PluginTest {
     ClassBuilder("Queueahead.VibrantLabel", "VLLabel");
     ClassBuilder("Queueahead.GutterizedEventTrailingView", "VLView");
     ClassBuilder("Queueahead.MapView", "VLView");
-    ClassBuilder("Queueahead.LargeEventView", "VLView").ivar("_layouts", "int64").method("layoutSubviews", "void()", [](Call& c) -> Value {
-      c.selfObject()->setIvar("_layouts", c.selfObject()->ivar("_layouts").integerValue() + 1);
+    ClassBuilder("Queueahead.LargeEventView", "VLView").variable("_layouts", "int64").method("layoutSubviews", "void()", [](Call& c) -> Value {
+      c.selfObject()->setVariable("_layouts", c.selfObject()->variable("_layouts").integerValue() + 1);
       return {};
     });
     ClassBuilder("Queueahead.LargeReminderView", "VLView");
@@ -60,7 +60,7 @@ TEST_F(QueueaheadTest, ALargeEventAnnouncesALayoutChangeAfterEachLayoutPass) {
   const Value event = vl::makeView("Queueahead.LargeEventView", makeRect(0, 0, 300, 100));
   event.send("layoutSubviews");
   event.send("layoutSubviews");
-  EXPECT_EQ(event.object()->ivar("_layouts").integerValue(), 2);
+  EXPECT_EQ(event.object()->variable("_layouts").integerValue(), 2);
   ASSERT_EQ(events().notifications.size(), 2u);
   for (const auto& posted : events().notifications) {
     EXPECT_EQ(posted.notification, vl::VLAccessibilityLayoutChangedNotification);

@@ -18,9 +18,9 @@ class RadiotileTest : public testkit::PluginTest {
     ClassBuilder button("YTUIConnectivityButtonViewController", "YTUILabeledRoundButtonViewController");
     button.cls()->setBundle(hostModuleBundle());
     auto tapping = [](ClassBuilder b) {
-      b.ivar("_taps", enc::kInt64).ivar("_lastSender", enc::kObject).method("buttonTapped:", "void(object)", [](Call& c) -> Value {
-        c.selfObject()->setIvar("_taps", c.selfObject()->ivar("_taps").integerValue() + 1);
-        c.selfObject()->setIvar("_lastSender", c.arg(0));
+      b.variable("_taps", types::kInt64).variable("_lastSender", types::kObject).method("buttonTapped:", "void(object)", [](Call& c) -> Value {
+        c.selfObject()->setVariable("_taps", c.selfObject()->variable("_taps").integerValue() + 1);
+        c.selfObject()->setVariable("_lastSender", c.arg(0));
         return {};
       });
     };
@@ -34,7 +34,7 @@ class RadiotileTest : public testkit::PluginTest {
     tapping(bluetooth);
     bluetooth.property("currentState", "int32", "_currentState")
         .method("_stateWithOverridesApplied:", "int32(int32)", [](Call& c) -> Value { return c.arg(0).integerValue(); });
-    ClassBuilder("YTUIWiFiMenuModuleViewController", "YTUIMenuModuleViewController").ivar("_networks", "QNArray");
+    ClassBuilder("YTUIWiFiMenuModuleViewController", "YTUIMenuModuleViewController").variable("_networks", "QNArray");
     loadBundle("Togglery");
     loadBundle("Radiotile");
   }
@@ -151,7 +151,7 @@ TEST_F(RadiotileTest, AirplaneModeGoingOnAsksFirstWhileAnAssistiveDeviceUsesBlue
       controller.send("buttonTapped:", sender);
       const bool asked = k.asks && !enabled;
       EXPECT_EQ(controller.send("presentedViewController").isNil(), !asked);
-      EXPECT_EQ(controller.object()->ivar("_taps").integerValue(), asked ? 0 : 1);
+      EXPECT_EQ(controller.object()->variable("_taps").integerValue(), asked ? 0 : 1);
     }
   }
 }
@@ -166,7 +166,7 @@ TEST_F(RadiotileTest, BluetoothGoingOffAsksFirstOnlyFromStateThree) {
       controller.send("buttonTapped:", controller.send("button"));
       const bool asked = k.asks && state == 3;
       EXPECT_EQ(controller.send("presentedViewController").isNil(), !asked);
-      EXPECT_EQ(controller.object()->ivar("_taps").integerValue(), asked ? 0 : 1);
+      EXPECT_EQ(controller.object()->variable("_taps").integerValue(), asked ? 0 : 1);
     }
   }
 }
@@ -197,25 +197,25 @@ TEST_F(RadiotileTest, CancelLeavesTheRadioAloneAndConfirmTapsOnceWithTheOriginal
 
     invokeBlock(actions[0].send("handler"), {actions[0]});
     EXPECT_TRUE(controller.send("presentedViewController").isNil());
-    EXPECT_EQ(controller.object()->ivar("_taps").integerValue(), 0);
+    EXPECT_EQ(controller.object()->variable("_taps").integerValue(), 0);
 
     invokeBlock(actions[1].send("handler"), {actions[1]});
-    EXPECT_EQ(controller.object()->ivar("_taps").integerValue(), 1);
-    EXPECT_TRUE(controller.object()->ivar("_lastSender").isEqual(sender));
+    EXPECT_EQ(controller.object()->variable("_taps").integerValue(), 1);
+    EXPECT_TRUE(controller.object()->variable("_lastSender").isEqual(sender));
   }
 }
 
 TEST_F(RadiotileTest, WiFiMenuRowsPastTheNetworkListAreNotExposed) {
   Value controller = menuModule("YTUIWiFiMenuModuleViewController",
                                 {menuRow("HomeNet", ""), menuRow("Office", ""), menuRow("Searching", "")});
-  controller.object()->setIvar("_networks", makeArray({Value("HomeNet"), Value("Office")}));
-  const auto elements = arrayItems(controller.object()->ivar("_menuItemsContainer").send("accessibilityElements"));
+  controller.object()->setVariable("_networks", makeArray({Value("HomeNet"), Value("Office")}));
+  const auto elements = arrayItems(controller.object()->variable("_menuItemsContainer").send("accessibilityElements"));
   ASSERT_EQ(elements.size(), 3u);
   EXPECT_TRUE(elements[1].send("isAccessibilityElement").boolValue());
   EXPECT_FALSE(elements[2].send("isAccessibilityElement").boolValue());
   EXPECT_FALSE(controller.send("_accessibilityQuickdeckMenuItemAtIndexIsValid:", -1).boolValue());
 
-  controller.object()->setIvar("_networks", Value());
+  controller.object()->setVariable("_networks", Value());
   EXPECT_FALSE(elements[0].send("isAccessibilityElement").boolValue()) << "no list: no valid row";
 }
 

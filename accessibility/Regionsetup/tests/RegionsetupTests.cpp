@@ -15,7 +15,7 @@ class RegionsetupTest : public testkit::PluginTest {
   void SetUp() override {
     ClassBuilder("KZSpecifier").property("name", "object");
     ClassBuilder("KZListController", "VLViewController")
-        .ivar("_specifiers", "QNArray")
+        .variable("_specifiers", "QNArray")
         .method("indexForIndexPath:", "int64(object)", [](Call& c) -> Value { return c.arg(0).send("row"); });
     ClassBuilder("KQInternationalViewController", "KZListController")
         .property("updatedOrvaneLanguages", "object")
@@ -25,9 +25,9 @@ class RegionsetupTest : public testkit::PluginTest {
         .property("nextCell", "object")
         .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value { return c.self().send("nextCell"); });
     ClassBuilder("RegionFormatSampleView", "VLView")
-        .ivar("_accessibilityLabels", "QNArray")
+        .variable("_accessibilityLabels", "QNArray")
         .method("setTextForRegionExample:", "void(object)", [](Call& c) -> Value {
-          for (const Value& label : arrayItems(c.selfObject()->ivar("_accessibilityLabels")))
+          for (const Value& label : arrayItems(c.selfObject()->variable("_accessibilityLabels")))
             label.send("setText:", label.send("text").stringOr() + "!");
           return {};
         });
@@ -54,7 +54,7 @@ TEST_F(RegionsetupTest, DeviceLanguageRowsAreTaggedFromTheirSpecifiers) {
     specifiers.push_back(make("KZSpecifier"));
     specifiers.back().send("setName:", name);
   }
-  controller.object()->setIvar("_specifiers", makeArray(specifiers));
+  controller.object()->setVariable("_specifiers", makeArray(specifiers));
   struct Case {
     int64_t row;
     int64_t section;

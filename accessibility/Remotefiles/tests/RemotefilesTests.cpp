@@ -30,15 +30,15 @@ class RemotefilesTest : public testkit::PluginTest {
     ClassBuilder("_VLDocumentPickerSortOrderView", "VLView").property("listModeToggle", "object");
     ClassBuilder("_VLDocumentPickerContainerViewController", "VLViewController")
         .property("sortView", "object")
-        .ivar("_childViewController", "VLViewController");
+        .variable("_childViewController", "VLViewController");
     ClassBuilder("_VLDocumentListController", "VLViewController")
-        .ivar("_containerViewController", "_VLDocumentPickerContainerViewController");
+        .variable("_containerViewController", "_VLDocumentPickerContainerViewController");
     ClassBuilder("_VLDocumentPickerDocumentCollectionViewController", "VLViewController")
         .property("collectionView", "object");
     ClassBuilder("_VLDocumentPickerDocumentTableViewController", "VLViewController").property("tableView", "object");
     ClassBuilder("NavController", "VLViewController")
-        .ivar("_topList", "_VLDocumentListController")
-        .method("getTopDocumentListController", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_topList"); })
+        .variable("_topList", "_VLDocumentListController")
+        .method("getTopDocumentListController", "object()", [](Call& c) -> Value { return c.selfObject()->variable("_topList"); })
         .method("configureToolbar:", "void(object)", record("toolbar"))
         .method("togglePickerMode:", "void(object)", record("toggle"))
         .method("searchBarTextDidBeginEditing:", "void(object)", [this](Call& c) -> Value {
@@ -67,7 +67,7 @@ class RemotefilesTest : public testkit::PluginTest {
     ClassBuilder("ZLItem").property("thumbnail", "object").property("downloaded", "bool", "isDownloaded");
     ClassBuilder("ThumbnailImageView", "VLImageView").property("item", "object");
     ClassBuilder("PreviewDetailsViewController", "VLViewController")
-        .ivar("_filenameTextField", "VLTextField")
+        .variable("_filenameTextField", "VLTextField")
         .method("setupViewsAndConstraints", "void()", record("setup"));
     ClassBuilder("FileInfoStackView", "VLView");
     loadBundle("Remotefiles");
@@ -76,16 +76,16 @@ class RemotefilesTest : public testkit::PluginTest {
   // A navigation controller whose document list shows the child.
   Value navigationOver(const Value& child, Value* sortView = nullptr) {
     Value container = make("_VLDocumentPickerContainerViewController");
-    container.object()->setIvar("_childViewController", child);
+    container.object()->setVariable("_childViewController", child);
     Value sort = vl::makeView("_VLDocumentPickerSortOrderView", makeRect(0, 0, 390, 44));
     sort.send("setListModeToggle:", vl::makeView("VLButton", makeRect(340, 0, 44, 44)));
     container.send("setSortView:", sort);
     if (sortView) *sortView = sort;
     Value list = make("_VLDocumentListController");
-    list.object()->setIvar("_containerViewController", container);
+    list.object()->setVariable("_containerViewController", container);
     fList = list;
     Value nav = make("NavController");
-    nav.object()->setIvar("_topList", list);
+    nav.object()->setVariable("_topList", list);
     return nav;
   }
 
@@ -159,7 +159,7 @@ TEST_F(RemotefilesTest, AnotherPickerChildOrAFailingHostStillRefreshesAndMarksNo
   Value listView = vl::makeView("VLScrollView", makeRect(0, 0, 10, 10));
   table.send("setTableView:", listView);
   Value nav2 = navigationOver(table);
-  fList.object()->ivar("_containerViewController").object()->setIvar("_childViewController", Value());
+  fList.object()->variable("_containerViewController").object()->setVariable("_childViewController", Value());
   nav2.send("searchBarTextDidBeginEditing:", make("QNObject"));
   EXPECT_TRUE(_accessibilityValueForKey(listView, kMarker).isNil());
   EXPECT_EQ(events().notifications.size(), 2u);

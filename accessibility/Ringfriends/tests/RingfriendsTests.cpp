@@ -21,21 +21,21 @@ class RingfriendsTest : public testkit::PluginTest {
         .property("scores", "object")
         .property("opponentScores", "object");
     ClassBuilder("QZCompetitionGraphView", "VLView")
-        .ivar("_competition", "QZCompetition")
-        .ivar("_draws", "int64")
+        .variable("_competition", "QZCompetition")
+        .variable("_draws", "int64")
         .method("drawRect:", "void(struct ZRRect)", [](Call& c) -> Value {
-          c.selfObject()->setIvar("_draws", c.selfObject()->ivar("_draws").integerValue() + 1);
+          c.selfObject()->setVariable("_draws", c.selfObject()->variable("_draws").integerValue() + 1);
           return {};
         });
     ClassBuilder("QZCompetitionScoreViewConfiguration").property("primaryScoreSource", "int64");
     ClassBuilder("QZCompetitionParticipantScoreView", "VLView")
-        .ivar("_nameLabel", "VLLabel")
-        .ivar("_primaryScoreLabel", "VLLabel")
-        .ivar("_secondaryScoreLabel", "VLLabel")
-        .ivar("_configuration", "QZCompetitionScoreViewConfiguration");
+        .variable("_nameLabel", "VLLabel")
+        .variable("_primaryScoreLabel", "VLLabel")
+        .variable("_secondaryScoreLabel", "VLLabel")
+        .variable("_configuration", "QZCompetitionScoreViewConfiguration");
     ClassBuilder("QZCompetitionScoreView", "VLView")
-        .ivar("_opponentScoreView", "QZCompetitionParticipantScoreView")
-        .ivar("_myScoreView", "QZCompetitionParticipantScoreView");
+        .variable("_opponentScoreView", "QZCompetitionParticipantScoreView")
+        .variable("_myScoreView", "QZCompetitionParticipantScoreView");
     ClassBuilder("QZCompetitionMessageBubbleView", "VLView");
     ClassBuilder("QZCompetitionCufflingDetailView", "VLView");
     LocaleSettings::shared().timeZone = "UTC";
@@ -54,7 +54,7 @@ class RingfriendsTest : public testkit::PluginTest {
   }
   static Value graph(const Value& competition, ZRRect frame = makeRect(10, 100, 350, 80)) {
     Value view = vl::makeView("QZCompetitionGraphView", frame);
-    view.object()->setIvar("_competition", competition);
+    view.object()->setVariable("_competition", competition);
     return view;
   }
   static Value label(const char* text) {
@@ -91,7 +91,7 @@ TEST_F(RingfriendsTest, TheGraphHasOneElementPerDayWithItsDateAndBothScores) {
             "  VLAccessibilityElement \"Friday, Mar 6\" value=\"Ana 5, you 500\" traits=none frame={210, 100, 50, 80}\n"
             "  VLAccessibilityElement \"Saturday, Mar 7\" value=\"Ana 6, you 0\" traits=none frame={260, 100, 50, 80}\n"
             "  VLAccessibilityElement \"Sunday, Mar 8\" value=\"Ana 7, you 0\" traits=none frame={310, 100, 50, 80}\n");
-  EXPECT_EQ(view.object()->ivar("_draws").integerValue(), 1);
+  EXPECT_EQ(view.object()->variable("_draws").integerValue(), 1);
   // Every redraw makes the elements anew.
   const Value before = view.send("accessibilityElements");
   view.send("drawRect:", ZRRect{});

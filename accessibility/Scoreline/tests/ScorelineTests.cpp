@@ -35,51 +35,51 @@ class ScorelineTest : public testkit::PluginTest {
         .property("awayScore", "object")
         .property("KDSportsHomeIsFirst", "bool");
     ClassBuilder("FJSportsPunchOut").property("appDisplayName", "object");
-    ClassBuilder("KDSportsMatchupScheduleTeamView", "VLView").ivar("_nameLabel", "VLLabel").ivar("_recordLabel", "VLLabel");
+    ClassBuilder("KDSportsMatchupScheduleTeamView", "VLView").variable("_nameLabel", "VLLabel").variable("_recordLabel", "VLLabel");
     ClassBuilder("KDSportsMatchupScheduleLineScoreView", "VLView")
-        .ivar("_firstScoreLabel", "VLLabel")
-        .ivar("_secondScoreLabel", "VLLabel")
-        .ivar("_periodNameLabel", "VLLabel");
+        .variable("_firstScoreLabel", "VLLabel")
+        .variable("_secondScoreLabel", "VLLabel")
+        .variable("_periodNameLabel", "VLLabel");
     ClassBuilder("KDSportsMatchupScheduleView", "VLView").property("league", "FJSportsLeague");
     ClassBuilder("KDSportsMatchupLineScoreView", "VLView")
         .property("periodNameLabel", "VLLabel")
         .property("firstScoreLabel", "VLLabel")
         .property("secondScoreLabel", "VLLabel");
     ClassBuilder("KDSportsScoreboardView", "VLView")
-        .ivar("_headerLabel", "OvessaUIContentLabel")
-        .ivar("_subtitleLabel", "OvessaUIContentLabel")
-        .ivar("_venueNameLabel", "VLLabel")
+        .variable("_headerLabel", "OvessaUIContentLabel")
+        .variable("_subtitleLabel", "OvessaUIContentLabel")
+        .variable("_venueNameLabel", "VLLabel")
         .property("matchup", "object");
     ClassBuilder("KDSportsPeriodicScoreboardView", "KDSportsScoreboardView")
-        .ivar("_firstTeamNameLabel", "VLLabel")
-        .ivar("_secondTeamNameLabel", "VLLabel")
-        .ivar("_lineScoreViews", "QNMutableArray")
-        .ivar("_totalLineScoreView", "KDSportsMatchupLineScoreView")
+        .variable("_firstTeamNameLabel", "VLLabel")
+        .variable("_secondTeamNameLabel", "VLLabel")
+        .variable("_lineScoreViews", "QNMutableArray")
+        .variable("_totalLineScoreView", "KDSportsMatchupLineScoreView")
         .method("didChangeMatchupFromMatchup:", "void(object)", [](Call&) -> Value { return {}; });
     ClassBuilder("KDSportsBaseballScoreboardView", "KDSportsPeriodicScoreboardView")
-        .ivar("_hitsLineScoreView", "KDSportsMatchupLineScoreView")
-        .ivar("_errorsLineScoreView", "KDSportsMatchupLineScoreView");
+        .variable("_hitsLineScoreView", "KDSportsMatchupLineScoreView")
+        .variable("_errorsLineScoreView", "KDSportsMatchupLineScoreView");
     ClassBuilder("KDSportsSoccerScoreboardView", "KDSportsScoreboardView");
-    ClassBuilder("KDSportsMatchupView", "VLView").ivar("_scoreboardView", "KDSportsScoreboardView");
+    ClassBuilder("KDSportsMatchupView", "VLView").variable("_scoreboardView", "KDSportsScoreboardView");
     ClassBuilder("KDSportsAttributionView", "VLView")
-        .ivar("_attributionButton", "VLButton")
-        .ivar("_leagueAppButton", "VLButton")
+        .variable("_attributionButton", "VLButton")
+        .variable("_leagueAppButton", "VLButton")
         .method("setAttributionPunchOut:", "void(object)", [](Call&) -> Value { return {}; })
         .method("setLeagueAppPunchOut:", "void(object)", [](Call&) -> Value { return {}; });
     ClassBuilder("KDSportsPlaySummaryView", "VLView").property("goalTime", "object").property("goalScorer", "object");
-    ClassBuilder("KDSportsEntityGroupStandingTitleView", "VLView").ivar("_nameLabel", "VLLabel");
-    ClassBuilder("KDSportsAthleteView", "VLView").ivar("_statGroupViews", "QNMutableArray");
+    ClassBuilder("KDSportsEntityGroupStandingTitleView", "VLView").variable("_nameLabel", "VLLabel");
+    ClassBuilder("KDSportsAthleteView", "VLView").variable("_statGroupViews", "QNMutableArray");
     ClassBuilder("KDSportsAthleteStatGroupView", "VLView");
     ClassBuilder("KDSportsEntityView", "VLView").property("entity", "object");
     ClassBuilder("KDSportsTeamAthleteView", "KDSportsEntityView")
-        .ivar("_numberLabel", "VLLabel")
-        .ivar("_nameLabel", "VLLabel")
-        .ivar("_heightLabel", "VLLabel")
-        .ivar("_weightLabel", "VLLabel");
-    ClassBuilder("KDSportsStandingColumnView", "KDSportsEntityView").ivar("_snippetColumnHeaders", "QNArray");
+        .variable("_numberLabel", "VLLabel")
+        .variable("_nameLabel", "VLLabel")
+        .variable("_heightLabel", "VLLabel")
+        .variable("_weightLabel", "VLLabel");
+    ClassBuilder("KDSportsStandingColumnView", "KDSportsEntityView").variable("_snippetColumnHeaders", "QNArray");
     ClassBuilder("KDSportsTeamStandingView", "KDSportsStandingColumnView");
     ClassBuilder("KDSportsAthleteStandingView", "KDSportsStandingColumnView");
-    ClassBuilder("KDSportsTeamHeaderView", "VLView").ivar("_headerLabel", "VLLabel").ivar("_subtitleLabel", "VLLabel");
+    ClassBuilder("KDSportsTeamHeaderView", "VLView").variable("_headerLabel", "VLLabel").variable("_subtitleLabel", "VLLabel");
     ClassBuilder("KDSportsListView", "VLView").property("domainObjectViews", "object");
     ClassBuilder("KDSportsTeamsListView", "VLView").property("domainObjectViews", "object");
     ClassBuilder("KDSportsEntityStandingsListView", "VLView")
@@ -131,8 +131,8 @@ class ScorelineTest : public testkit::PluginTest {
                                    {"_subtitleLabel", label("Final", "OvessaUIContentLabel")},
                                    {"_venueNameLabel", label("Riverside Park", "OvessaUIContentLabel")}});
     if (board.isKindOfClass("KDSportsPeriodicScoreboardView")) {
-      board.object()->setIvar("_lineScoreViews", makeMutableArray({column("1", "1", "0"), column("2", "4", "5")}));
-      board.object()->setIvar("_totalLineScoreView", column("T", "5", "9"));
+      board.object()->setVariable("_lineScoreViews", makeMutableArray({column("1", "1", "0"), column("2", "4", "5")}));
+      board.object()->setVariable("_totalLineScoreView", column("T", "5", "9"));
     }
     board.send("setMatchup:", m);
     return board;
@@ -226,14 +226,14 @@ TEST_F(ScorelineTest, APeriodicScoreboardCachesItsElementsUntilTheMatchupChanges
 
   // Line scores that are no array add no columns.
   Value odd = scoreboard("KDSportsPeriodicScoreboardView", matchup("Hockey"));
-  odd.object()->setIvar("_lineScoreViews", Value("none"));
+  odd.object()->setVariable("_lineScoreViews", Value("none"));
   EXPECT_EQ(arrayItems(odd.send("accessibilityElements")).size(), 3u);
 }
 
 TEST_F(ScorelineTest, ABaseballScoreboardAddsHitsAndErrorsAfterTheVenue) {
   Value board = scoreboard("KDSportsBaseballScoreboardView", matchup("Baseball", true));
-  board.object()->setIvar("_hitsLineScoreView", column("H", "8", "11"));
-  board.object()->setIvar("_errorsLineScoreView", column("E", "0", "2"));
+  board.object()->setVariable("_hitsLineScoreView", column("H", "8", "11"));
+  board.object()->setVariable("_errorsLineScoreView", column("E", "0", "2"));
   EXPECT_EQ(testkit::dumpElementTree(board),
             "KDSportsBaseballScoreboardView container\n"
             "  OvessaUIContentLabel \"Hawks, 9, Owls, 5, Final\" traits=staticText frame={0, 0, 100, 40}\n"

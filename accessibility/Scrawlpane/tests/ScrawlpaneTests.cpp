@@ -25,7 +25,7 @@ class ScrawlpaneTest : public testkit::PluginTest {
           if (explicitAccessibilityAttribute(c.self(), Attribute::Elements, &set)) return set;
           return c.self().send("hostElements");
         });
-    ClassBuilder("RYAnnotationPopoverViewController", "VLViewController").ivar("mAnnotation", "RYAnnotation");
+    ClassBuilder("RYAnnotationPopoverViewController", "VLViewController").variable("mAnnotation", "RYAnnotation");
     ClassBuilder("RYHighlightColorEditorController", "RYAnnotationPopoverViewController").property("calloutBar", "object");
     ClassBuilder("RYPageController").property("overlayView", "object").property("highlightColorEditorController", "object");
     ClassBuilder("RYController").property("pageControllers", "object").property("currentPageIndex", "uint64");

@@ -25,22 +25,22 @@ class SelfiecamTest : public testkit::PluginTest {
     ClassBuilder("CamCaptureDeviceInput").property("device", "object");
     ClassBuilder("YNFilter").property("localizedName", "object");
     ClassBuilder("YNEffectsView", "VLView")
-        .ivar("_currentMode", "int64")
-        .ivar("_nineUpLayers", "QNArray")
-        .ivar("_filters", "QNArray")
+        .variable("_currentMode", "int64")
+        .variable("_nineUpLayers", "QNArray")
+        .variable("_filters", "QNArray")
         .weakProperty("delegate")
         .property("currentEffect", "object")
         .method("_setUpEffectLayers", "void()", record("setUp"))
         .method("toggleEffectsMode:", "void(object)", record("toggleMode"))
         .method("dealloc", "void()", record("dealloc"));
     ClassBuilder("YNEffectsController")
-        .ivar("_cameraController", "YVCaptureController")
-        .ivar("_effectsView", "YNEffectsView")
-        .ivar("_position", "int64")
-        .method("_currentDevicePosition", "int64()", [](Call& c) -> Value { return c.selfObject()->ivar("_position"); })
+        .variable("_cameraController", "YVCaptureController")
+        .variable("_effectsView", "YNEffectsView")
+        .variable("_position", "int64")
+        .method("_currentDevicePosition", "int64()", [](Call& c) -> Value { return c.selfObject()->variable("_position"); })
         .method("takePicture:", "void(object)", record("takePicture"));
     ClassBuilder("YNController", "VLViewController")
-        .ivar("_effectsController", "YNEffectsController")
+        .variable("_effectsController", "YNEffectsController")
         .property("footer", "object")
         .property("flipButton", "object", "_flipButton")
         .method("_reloadTiles", "void()", record("reload"))
@@ -51,7 +51,7 @@ class SelfiecamTest : public testkit::PluginTest {
         .method("setCurrentMode:animated:", "void(int32, bool)", record("setMode"))
         .method("toggleCamera:", "void(object)", record("toggleCamera"))
         .method("_reviewModeFooter", "object()", [](Call& c) -> Value { return c.self().send("footer"); });
-    ClassBuilder("SelfiecamApplication", "VLApplication").ivar("_selfiecamController", "YNController");
+    ClassBuilder("SelfiecamApplication", "VLApplication").variable("_selfiecamController", "YNController");
     ClassBuilder("YNShelfTile", "VLView").property("selected", "bool", "isSelected");
     ClassBuilder("YNContainerView", "VLView");
     ClassBuilder("YNPreviewLayer");
@@ -65,9 +65,9 @@ class SelfiecamTest : public testkit::PluginTest {
     fEffects = make("YNEffectsController");
     fView = vl::makeView("YNEffectsView", makeRect(0, 0, 390, 600));
     fView.send("setDelegate:", fEffects);
-    fEffects.object()->setIvar("_effectsView", fView);
-    fController.object()->setIvar("_effectsController", fEffects);
-    fApp.object()->setIvar("_selfiecamController", fController);
+    fEffects.object()->setVariable("_effectsView", fView);
+    fController.object()->setVariable("_effectsController", fEffects);
+    fApp.object()->setVariable("_selfiecamController", fController);
   }
   // Nine preview layers in a 3 x 3 grid, given to the view in the order of
   // the cells' numbers (0 = top left, 8 = bottom right), with a filter each.
@@ -81,8 +81,8 @@ class SelfiecamTest : public testkit::PluginTest {
       filter.send("setLocalizedName:", "Filter " + std::to_string(cell));
       filters.push_back(filter);
     }
-    fView.object()->setIvar("_nineUpLayers", makeArray(layers));
-    fView.object()->setIvar("_filters", makeArray(filters));
+    fView.object()->setVariable("_nineUpLayers", makeArray(layers));
+    fView.object()->setVariable("_filters", makeArray(filters));
     return layers;
   }
   std::vector<std::string> labels(const Value& elements) {
@@ -125,7 +125,7 @@ TEST_F(SelfiecamTest, TheLiveViewIsNamedByTheCameraInUse) {
   };
   for (const Case& k : std::vector<Case>{{1, "Front camera view"}, {0, "Back camera view"}, {2, ""}}) {
     SCOPED_TRACE(k.position);
-    fEffects.object()->setIvar("_position", k.position);
+    fEffects.object()->setVariable("_position", k.position);
     EXPECT_EQ(testkit::dumpElementTree(fView),
               std::string("YNEffectsView \"") + k.label + "\" traits=none frame={0, 0, 390, 600}\n");
   }
@@ -136,7 +136,7 @@ TEST_F(SelfiecamTest, TheLiveViewIsNamedByTheCameraInUse) {
 
 TEST_F(SelfiecamTest, TheNinePreviewsAreElementsNamedByTheirFilterInGeometricOrderInLandscape) {
   makeController();
-  fView.object()->setIvar("_currentMode", int64_t{1});
+  fView.object()->setVariable("_currentMode", int64_t{1});
   const std::vector<Value> layers = gridLayers({4, 0, 8, 1, 2, 3, 5, 6, 7});
   fView.send("_setUpEffectLayers");
   EXPECT_EQ(fHost, Strings{"setUp"});
@@ -160,12 +160,12 @@ TEST_F(SelfiecamTest, TheNinePreviewsAreElementsNamedByTheirFilterInGeometricOrd
   }
 
   // Another count is exposed as the host orders it, also in landscape.
-  fView.object()->setIvar("_nineUpLayers", makeArray({layers[2], layers[1]}));
+  fView.object()->setVariable("_nineUpLayers", makeArray({layers[2], layers[1]}));
   EXPECT_EQ(labels(fView.send("accessibilityElements")), (Strings{"Filter 8", "Filter 0"}));
 
   // Layers and filters of different counts get no labels.
   const std::vector<Value> fresh = gridLayers({0, 1, 2, 3, 4, 5, 6, 7, 8});
-  fView.object()->setIvar("_filters", makeArray({make("YNFilter")}));
+  fView.object()->setVariable("_filters", makeArray({make("YNFilter")}));
   fView.send("_accessibilityLoadAccessibilityInformation");
   EXPECT_TRUE(fresh[0].send("accessibilityLabel").isNil());
   EXPECT_FALSE(fresh[0].send("isAccessibilityElement").boolValue());

@@ -14,7 +14,7 @@ constexpr const char* kBundle = "com.orvane.Signinpane.axbundle";
 class SigninpaneTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("NHWUserGridViewCell", "VLView").ivar("mNameLabel", "VLLabel");
+    ClassBuilder("NHWUserGridViewCell", "VLView").variable("mNameLabel", "VLLabel");
     ClassBuilder("_VLGlintyStringView", "VLView");
     ClassBuilder("NHWClassTableViewCell", "VLTableViewCell");
     ClassBuilder("NHWUserTableViewCell", "VLTableViewCell");
@@ -34,17 +34,17 @@ class SigninpaneTest : public testkit::PluginTest {
     ClassBuilder("NHWPasscodeView", "VLView").property("passCodeView", "object");
     ClassBuilder("LQUIPasscodeLockViewWithKeypad", "VLView").property("numberPad", "object").method(
         "_numberPad", "object()", [](Call& c) -> Value { return c.self().send("numberPad"); });
-    ClassBuilder("NHWPaneHeaderView", "VLView").ivar("mTitleLabel", "VLLabel");
+    ClassBuilder("NHWPaneHeaderView", "VLView").variable("mTitleLabel", "VLLabel");
     ClassBuilder("NHWOrvaneIDSignInViewController", "VLViewController").property("usernameCell", "object");
     ClassBuilder("NHWPrivacyView", "VLView")
-        .ivar("_moreInfoButton", "VLButton")
+        .variable("_moreInfoButton", "VLButton")
         .method("setButtonTitle:", "void(object)", [](Call& c) -> Value {
-          c.selfObject()->ivar("_moreInfoButton").send("setTitle:forState:", c.arg(0), uint64_t{0});
+          c.selfObject()->variable("_moreInfoButton").send("setTitle:forState:", c.arg(0), uint64_t{0});
           return {};
         });
-    ClassBuilder("NHWManagedDevicesView", "VLView").ivar("_titleLabel", "VLLabel").ivar("_textView", "VLTextView");
+    ClassBuilder("NHWManagedDevicesView", "VLView").variable("_titleLabel", "VLLabel").variable("_textView", "VLTextView");
     ClassBuilder("NHWManagedDevicesViewController", "VLViewController")
-        .ivar("_managedDevicesView", "NHWManagedDevicesView");
+        .variable("_managedDevicesView", "NHWManagedDevicesView");
     loadBundle("Signinpane");
   }
 
@@ -183,8 +183,8 @@ TEST_F(SigninpaneTest, HeadersSignInFieldPrivacyAndManagedDevices) {
   Value devices = vl::makeView("NHWManagedDevicesView", {});
   Value title = label("This device is managed");
   Value notice = vl::makeView("VLTextView", {});
-  devices.object()->setIvar("_titleLabel", title);
-  devices.object()->setIvar("_textView", notice);
+  devices.object()->setVariable("_titleLabel", title);
+  devices.object()->setVariable("_textView", notice);
   Value managed = hostObject("NHWManagedDevicesViewController", {{"_managedDevicesView", devices}});
   managed.send("viewDidLoad");
   EXPECT_TRUE(managed.send("view").send("accessibilityElements").isEqual(makeArray({title, notice})));

@@ -32,19 +32,19 @@ class SketchbubbleTest : public testkit::PluginTest {
     Runtime::current().defineProtocol("HVTranscriptDetailCanvasViewControllerPresentationDelegate").required = {
         "canvasViewController:requestsPresentationStyleExpanded:"};
     ClassBuilder("NQFCanvasViewController", "VLViewController")
-        .ivar("_cancelButton", "VLButton")
-        .method("_cancelButton", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_cancelButton"); });
+        .variable("_cancelButton", "VLButton")
+        .method("_cancelButton", "object()", [](Call& c) -> Value { return c.selfObject()->variable("_cancelButton"); });
     ClassBuilder b("HVTranscriptDetailCanvasViewController", "NQFCanvasViewController");
-    for (const char* ivar : {"_videoOnButton", "_cameraFlipButton", "_sendButton", "_expandColorPickerButton",
+    for (const char* variable : {"_videoOnButton", "_cameraFlipButton", "_sendButton", "_expandColorPickerButton",
                              "_expandToCameraButton", "_gestureInstructionButton"})
-      b.ivar(ivar, "VLButton");
-    b.ivar("_videoRecordButton", "HVVideoRecordButton")
-        .ivar("_photoCaptureButton", "HVVideoRecordButton")
-        .ivar("_videoController", "HVVideoController")
-        .ivar("_gestureInstructionView", "GestureInstructionView")
-        .ivar("_showingCompositionControls", "bool")
-        .ivar("_expandToGestureInstructionView", "bool")
-        .ivar("_showCompositionControlsTimer", "QNTimer")
+      b.variable(variable, "VLButton");
+    b.variable("_videoRecordButton", "HVVideoRecordButton")
+        .variable("_photoCaptureButton", "HVVideoRecordButton")
+        .variable("_videoController", "HVVideoController")
+        .variable("_gestureInstructionView", "GestureInstructionView")
+        .variable("_showingCompositionControls", "bool")
+        .variable("_expandToGestureInstructionView", "bool")
+        .variable("_showCompositionControlsTimer", "QNTimer")
         .property("colorPicker", "object")
         .property("canvasView", "object")
         .property("_presentationDelegate", "object")
@@ -84,7 +84,7 @@ class SketchbubbleTest : public testkit::PluginTest {
         .method("touchesCancelled:withEvent:", "void(object, object)", [](Call&) -> Value { return {}; });
     ClassBuilder("HVTranscriptColorWheel", "NQFColorWheel");
     ClassBuilder("VLView").property("backgroundColor", "object");
-    ClassBuilder("GestureInstructionItemView", "VLView").ivar("_titleLabel", "VLLabel").ivar("_descriptionLabel", "VLLabel");
+    ClassBuilder("GestureInstructionItemView", "VLView").variable("_titleLabel", "VLLabel").variable("_descriptionLabel", "VLLabel");
     ClassBuilder("HVHorizontalColorPicker", "VLView")
         .property("paletteCircles", "object")
         .method("setDimmed:excludeSelectedColor:animated:", "void(bool, bool, bool)", [](Call&) -> Value { return {}; });
@@ -100,12 +100,12 @@ class SketchbubbleTest : public testkit::PluginTest {
 
   Value composer() {
     Value c = make("HVTranscriptDetailCanvasViewController");
-    for (const char* ivar : {"_videoOnButton", "_cameraFlipButton", "_sendButton", "_expandColorPickerButton",
+    for (const char* variable : {"_videoOnButton", "_cameraFlipButton", "_sendButton", "_expandColorPickerButton",
                              "_expandToCameraButton", "_gestureInstructionButton", "_cancelButton"})
-      c.object()->setIvar(ivar, vl::makeView("VLButton", makeRect(0, 0, 44, 44)));
-    c.object()->setIvar("_videoRecordButton", vl::makeView("HVVideoRecordButton", {}));
-    c.object()->setIvar("_photoCaptureButton", vl::makeView("HVVideoRecordButton", {}));
-    c.object()->setIvar("_gestureInstructionView", vl::makeView("GestureInstructionView", {}));
+      c.object()->setVariable(variable, vl::makeView("VLButton", makeRect(0, 0, 44, 44)));
+    c.object()->setVariable("_videoRecordButton", vl::makeView("HVVideoRecordButton", {}));
+    c.object()->setVariable("_photoCaptureButton", vl::makeView("HVVideoRecordButton", {}));
+    c.object()->setVariable("_gestureInstructionView", vl::makeView("GestureInstructionView", {}));
     c.send("setCanvasView:", vl::makeView("VLView", {}));
     return c;
   }
@@ -120,7 +120,7 @@ class SketchbubbleTest : public testkit::PluginTest {
     return w;
   }
   Value label(const Value& button) { return button.send("accessibilityLabel"); }
-  Value ivar(const Value& o, const char* name) { return o.object()->ivar(name); }
+  Value variable(const Value& o, const char* name) { return o.object()->variable(name); }
 
   std::vector<std::string> fHost;
 };
@@ -148,22 +148,22 @@ TEST_F(SketchbubbleTest, GlueInstallsSixCategoriesAndLeavesColourNamingToTheCanv
 TEST_F(SketchbubbleTest, ButtonsAreLabelledAndTheCameraLabelsFollowTheCameraPosition) {
   Value c = composer();
   c.send("viewDidLoad");
-  EXPECT_EQ(label(ivar(c, "_videoOnButton")).stringOr(), t("video.on.button.label"));
-  EXPECT_EQ(ivar(c, "_cameraFlipButton").send("accessibilityHint").stringOr(), t("camera.chooser.button.hint"));
-  EXPECT_EQ(label(ivar(c, "_expandColorPickerButton")).stringOr(), t("expand.color.picker.button"));
-  EXPECT_EQ(ivar(c, "_expandColorPickerButton").send("accessibilityIdentifier").stringOr(),
+  EXPECT_EQ(label(variable(c, "_videoOnButton")).stringOr(), t("video.on.button.label"));
+  EXPECT_EQ(variable(c, "_cameraFlipButton").send("accessibilityHint").stringOr(), t("camera.chooser.button.hint"));
+  EXPECT_EQ(label(variable(c, "_expandColorPickerButton")).stringOr(), t("expand.color.picker.button"));
+  EXPECT_EQ(variable(c, "_expandColorPickerButton").send("accessibilityIdentifier").stringOr(),
             "HVCompositionExpandColorPickerButton");
-  EXPECT_EQ(ivar(c, "_expandToCameraButton").send("accessibilityIdentifier").stringOr(),
+  EXPECT_EQ(variable(c, "_expandToCameraButton").send("accessibilityIdentifier").stringOr(),
             "HVCompositionExpandToCameraButton");
-  EXPECT_EQ(label(ivar(c, "_cancelButton")).stringOr(), t("cancel.button"));
-  EXPECT_EQ(label(ivar(c, "_gestureInstructionButton")).stringOr(), t("gesture.instruction.button"));
-  EXPECT_EQ(label(ivar(c, "_sendButton")).stringOr(), t("send.button"));
+  EXPECT_EQ(label(variable(c, "_cancelButton")).stringOr(), t("cancel.button"));
+  EXPECT_EQ(label(variable(c, "_gestureInstructionButton")).stringOr(), t("gesture.instruction.button"));
+  EXPECT_EQ(label(variable(c, "_sendButton")).stringOr(), t("send.button"));
 
   Value video = make("HVVideoController");
   Value device = make("CamCaptureDevice");
   video.send("setVideoDevice:", device);
   video.send("setView:", vl::makeView("VLView", {}));
-  c.object()->setIvar("_videoController", video);
+  c.object()->setVariable("_videoController", video);
   struct Case {
     int64_t position;
     std::string spoken;
@@ -177,9 +177,9 @@ TEST_F(SketchbubbleTest, ButtonsAreLabelledAndTheCameraLabelsFollowTheCameraPosi
     c.send("updateVideoUI");
     const std::string flip = k.spoken.empty() ? t("camera.chooser.button.label")
                                               : t("camera.chooser.button.label") + ", " + k.spoken;
-    EXPECT_EQ(label(ivar(c, "_cameraFlipButton")).stringOr(), flip);
-    EXPECT_EQ(label(ivar(c, "_photoCaptureButton")).stringOr(), t("take.picture.button.label"));
-    EXPECT_EQ(label(ivar(c, "_videoRecordButton")).stringOr(), t("record.video.button.label"));
+    EXPECT_EQ(label(variable(c, "_cameraFlipButton")).stringOr(), flip);
+    EXPECT_EQ(label(variable(c, "_photoCaptureButton")).stringOr(), t("take.picture.button.label"));
+    EXPECT_EQ(label(variable(c, "_videoRecordButton")).stringOr(), t("record.video.button.label"));
     c.send("videoControllerDidStartPreview:", video);
     EXPECT_EQ(events().speech.back(), k.spoken.empty() ? t("camera.activated") : t("camera.activated") + ", " + k.spoken);
     EXPECT_FALSE(video.send("view").send("isAccessibilityElement").boolValue());
@@ -207,7 +207,7 @@ TEST_F(SketchbubbleTest, FocusFollowsWheelInstructionsAndPaletteAndTheCanvasIsHi
 
   c.send("_setShowingGestureInstructionView:", true);
   EXPECT_FALSE(canvas.send("isAccessibilityElement").boolValue());
-  EXPECT_TRUE(focused().isEqual(ivar(c, "_gestureInstructionView")));
+  EXPECT_TRUE(focused().isEqual(variable(c, "_gestureInstructionView")));
   c.send("_setShowingGestureInstructionView:", false);
   EXPECT_TRUE(canvas.send("isAccessibilityElement").boolValue());
 
@@ -245,7 +245,7 @@ TEST_F(SketchbubbleTest, EscapeCollapsesOnlyAnExpandedComposer) {
 
 TEST_F(SketchbubbleTest, TheHostsControlsTimerWaitsTwentySecondsWhileAnAssistiveTechnologyRuns) {
   Value c = composer();
-  c.object()->setIvar("_showCompositionControlsTimer", make("QNTimer"));
+  c.object()->setVariable("_showCompositionControlsTimer", make("QNTimer"));
   c.send("_startShowCompositionControlsTimer");
   EXPECT_EQ(fHost, std::vector<std::string>{"_startShowCompositionControlsTimer"});
 
@@ -317,7 +317,7 @@ TEST_F(SketchbubbleTest, ThePickerCircleIsAdjustableAndSpeaksTheColourWhileDragg
 TEST_F(SketchbubbleTest, ExpandButtonsInstructionsAndThePaletteRow) {
   Value c = composer();
   c.send("_accessibilityLoadAccessibilityInformation");
-  Value colorButton = ivar(c, "_expandColorPickerButton");
+  Value colorButton = variable(c, "_expandColorPickerButton");
   Value layer = make("QNObject");
   ClassBuilder("TestLayer").property("borderColor", "object");
   layer = make("TestLayer");
@@ -326,16 +326,16 @@ TEST_F(SketchbubbleTest, ExpandButtonsInstructionsAndThePaletteRow) {
   colorButton.send("setLayer:", layer);
   EXPECT_EQ(colorButton.send("accessibilityValue").stringOr(), "blue");
   EXPECT_FALSE(colorButton.send("accessibilityPath").isNil());
-  EXPECT_FALSE(ivar(c, "_expandToCameraButton").send("accessibilityPath").isNil());
-  EXPECT_TRUE(ivar(c, "_sendButton").send("accessibilityPath").isNil());
-  EXPECT_TRUE(ivar(c, "_sendButton").send("accessibilityValue").isNil());
+  EXPECT_FALSE(variable(c, "_expandToCameraButton").send("accessibilityPath").isNil());
+  EXPECT_TRUE(variable(c, "_sendButton").send("accessibilityPath").isNil());
+  EXPECT_TRUE(variable(c, "_sendButton").send("accessibilityValue").isNil());
 
   Value item = vl::makeView("GestureInstructionItemView", {});
   Value title = make("VLLabel"), description = make("VLLabel");
   title.send("setText:", "Tap");
   description.send("setText:", "Send a tap");
-  item.object()->setIvar("_titleLabel", title);
-  item.object()->setIvar("_descriptionLabel", description);
+  item.object()->setVariable("_titleLabel", title);
+  item.object()->setVariable("_descriptionLabel", description);
   EXPECT_TRUE(item.send("isAccessibilityElement").boolValue());
   EXPECT_EQ(item.send("accessibilityLabel").stringOr(), "Tap, Send a tap");
 

@@ -141,11 +141,11 @@ class SketchtapTest : public testkit::PluginTest {
   void SetUp() override {
     ClassBuilder("HVGLSketchView", "VLView");
     ClassBuilder("VLLabel");
-    ClassBuilder("MediaInstructionView", "VLView").ivar("_textLabel", "VLLabel");
+    ClassBuilder("MediaInstructionView", "VLView").variable("_textLabel", "VLLabel");
     ClassBuilder("HVCanvasView", "VLView")
         .property("isComposing", "bool")
-        .ivar("_currentSketchView", "HVGLSketchView")
-        .ivar("_lastActivityTimestamp", "double")
+        .variable("_currentSketchView", "HVGLSketchView")
+        .variable("_lastActivityTimestamp", "double")
         .method("_sketchInProgress", "bool()", [](Call&) -> Value { return false; })
         .method("sendCurrentMessage", "void()", [](Call&) -> Value { return {}; })
         .method("_setIsComposingMessageOfType:", "void(uint16)", [](Call& c) -> Value {
@@ -233,7 +233,7 @@ TEST_F(SketchtapTest, DirectTouchStartsOnActivationAndEndsThreeSecondsAfterTheLa
   Value instruction = vl::makeView("MediaInstructionView", {});
   Value label = make("VLLabel");
   label.send("setText:", "Tap to send");
-  instruction.object()->setIvar("_textLabel", label);
+  instruction.object()->setVariable("_textLabel", label);
   vl::addSubview(c, vl::makeView("VLView", {}));
   vl::addSubview(c, instruction);
 
@@ -342,10 +342,10 @@ TEST_F(SketchtapTest, FocusMovesAmongTheDrawingControlsCountAsActivity) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    c.object()->setIvar("_lastActivityTimestamp", 0.0);
+    c.object()->setVariable("_lastActivityTimestamp", 0.0);
     advance(1);
     focus(k.focused, k.unfocused);
-    const double stamp = c.object()->ivar("_lastActivityTimestamp").doubleValue();
+    const double stamp = c.object()->variable("_lastActivityTimestamp").doubleValue();
     if (k.activity) EXPECT_DOUBLE_EQ(stamp, platform::clock::calendarSeconds());
     else EXPECT_EQ(stamp, 0.0);
   }

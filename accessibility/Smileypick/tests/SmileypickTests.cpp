@@ -13,19 +13,19 @@ class SmileypickTest : public testkit::PluginTest {
     ClassBuilder("QPFEmojiToken").property("string", "object");
     ClassBuilder("QPKEmojiTokenList").property("emojiTokenArray", "QNArray");
     ClassBuilder("QPKOverlayView", "VLView")
-        .ivar("_overlayRect", "QNValue")
-        .ivar("_dismissed", enc::kBool)
+        .variable("_overlayRect", "QNValue")
+        .variable("_dismissed", types::kBool)
         .method("initWithView:anchorRect:emojiTokenList:selectionHandler:", "object(object, struct ZRRect, object, block)", [](Call& c) -> Value {
           Value self = c.self().send("initWithFrame:", c.arg(1));
-          self.object()->setIvar("_overlayRect", c.arg(1));
+          self.object()->setVariable("_overlayRect", c.arg(1));
           return self;
         })
         .method("setView:anchorRect:", "void(object, struct ZRRect)", [](Call& c) -> Value {
-          c.selfObject()->setIvar("_overlayRect", c.arg(1));
+          c.selfObject()->setVariable("_overlayRect", c.arg(1));
           return {};
         })
         .method("dismiss", "void()", [](Call& c) -> Value {
-          c.selfObject()->setIvar("_dismissed", true);
+          c.selfObject()->setVariable("_dismissed", true);
           return {};
         });
     loadBundle("Smileypick");
@@ -88,7 +88,7 @@ TEST_F(SmileypickTest, MovingTheOverlayMovesTheSameElements) {
 TEST_F(SmileypickTest, EscapeDismissesTheOverlayAndIsHandled) {
   Value view = overlay(tokenList({"😀"}), makeRect(0, 0, 100, 55));
   EXPECT_TRUE(view.send("accessibilityPerformEscape").boolValue());
-  EXPECT_TRUE(view.object()->ivar("_dismissed").boolValue());
+  EXPECT_TRUE(view.object()->variable("_dismissed").boolValue());
 
   // A host whose dismissal fails still reports the escape as handled.
   ClassBuilder("QPKStuckOverlayView", "QPKOverlayView").method("dismiss", "void()", [](Call&) -> Value {

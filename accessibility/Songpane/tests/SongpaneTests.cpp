@@ -68,8 +68,8 @@ class SongpaneTest : public testkit::PluginTest {
         .property("playing", "bool", "isPlaying")
         .property("title", "object")
         .property("playButton", "object")
-        .ivar("_basedOnLabel", "VLLabel")
-        .ivar("_artistsLabel", "VLLabel");
+        .variable("_basedOnLabel", "VLLabel")
+        .variable("_artistsLabel", "VLLabel");
     ClassBuilder("MusicBlendlyMixesViewController", "VLViewController")
         .method("collectionView:cellForItemAtIndexPath:", "object(object, object)", [](Call&) -> Value {
           Value cell = vl::makeView("_MusicBlendlyMixCollectionViewCell", {});
@@ -78,22 +78,22 @@ class SongpaneTest : public testkit::PluginTest {
         });
     ClassBuilder("VYUSlantedTextPlaceholderArtworkView", "VLView");
     ClassBuilder("MusicAlbumsDetailTableHeaderView", "VLView")
-        .ivar("_shuffleButton", "VLButton")
-        .ivar("_artworkView", "VYUSlantedTextPlaceholderArtworkView")
-        .ivar("_titleLabel", "VLLabel")
+        .variable("_shuffleButton", "VLButton")
+        .variable("_artworkView", "VYUSlantedTextPlaceholderArtworkView")
+        .variable("_titleLabel", "VLLabel")
         .method("initWithReuseIdentifier:", "object(object)", [](Call& c) -> Value {
           Value self = c.self().send("initWithFrame:", makeRect(0, 0, 320, 200));
           const std::pair<const char*, Value> parts[] = {
               {"_artworkView", vl::makeView("VYUSlantedTextPlaceholderArtworkView", makeRect(10, 10, 100, 100))},
               {"_titleLabel", label("", makeRect(120, 10, 190, 30))},
               {"_shuffleButton", vl::makeView("VLButton", makeRect(120, 150, 80, 40))}};
-          for (const auto& [ivar, view] : parts) {
+          for (const auto& [variable, view] : parts) {
             vl::addSubview(self, view);
-            self.object()->setIvar(ivar, view);
+            self.object()->setVariable(variable, view);
           }
           return self;
         })
-        .method("setTitle:", "void(object)", [](Call& c) -> Value { return c.selfObject()->ivar("_titleLabel").send("setText:", c.arg(0)); })
+        .method("setTitle:", "void(object)", [](Call& c) -> Value { return c.selfObject()->variable("_titleLabel").send("setText:", c.arg(0)); })
         .method("setArtworkImage:", "void(object)", [](Call&) -> Value { return {}; });
 
     ClassBuilder("MusicTableViewCell", "VLTableViewCell").property("cellContentView", "object").property("accessoryView", "object");
@@ -110,9 +110,9 @@ class SongpaneTest : public testkit::PluginTest {
         .property("playbackState", "int64")
         .property("displayingAsDisabled", "bool", "isDisplayingAsDisabled")
         .property("explicitTrack", "bool", "isExplicitTrack")
-        .ivar("_titleEmphasizedText", "VYUEmphasizedText")
-        .ivar("_subtitleEmphasizedText", "VYUEmphasizedText")
-        .ivar("_detailEmphasizedText", "VYUEmphasizedText");
+        .variable("_titleEmphasizedText", "VYUEmphasizedText")
+        .variable("_subtitleEmphasizedText", "VYUEmphasizedText")
+        .variable("_detailEmphasizedText", "VYUEmphasizedText");
     ClassBuilder("MusicFlipsidePlaylistTrackTableViewCellContentView", "MusicMediaTableViewCellContentView")
         .property("trackNumberText", "object")
         .property("durationText", "object");
@@ -150,12 +150,12 @@ class SongpaneTest : public testkit::PluginTest {
     ClassBuilder("VYUQueryDataSource").property("query", "object");
     ClassBuilder("VYUDataSourceViewController", "VLTableViewController").property("dataSource", "object");
     ClassBuilder("VYKVJAlbumTableViewController", "VYUDataSourceViewController")
-        .ivar("_tapView", "VLView")
+        .variable("_tapView", "VLView")
         .method("loadView", "void()", [](Call& c) -> Value {
           c.super();
           Value tap = vl::makeView("VLView", makeRect(0, 0, 320, 320));
           vl::addSubview(c.self().send("view"), tap);
-          c.selfObject()->setIvar("_tapView", tap);
+          c.selfObject()->setVariable("_tapView", tap);
           return {};
         });
 
@@ -171,7 +171,7 @@ class SongpaneTest : public testkit::PluginTest {
           return {};
         });
 
-    ClassBuilder("VLTabBarButton", "VLControl").ivar("_isSelected", "bool");
+    ClassBuilder("VLTabBarButton", "VLControl").variable("_isSelected", "bool");
     ClassBuilder("VLTabBarCustomizeView", "VLView");
     ClassBuilder("VLViewController").property("pickerOverlay", "object");
     ClassBuilder("MusicSongListTableViewCell", "VLTableViewCell").property("accessoryView", "object");
@@ -182,8 +182,8 @@ class SongpaneTest : public testkit::PluginTest {
         .property("displayingAsDisabled", "bool", "isDisplayingAsDisabled");
     ClassBuilder("GWUIItemOfferButton", "VLButton");
     ClassBuilder("MusicDownloadAllTableViewCellContentView", "VLView")
-        .ivar("_titleLabel", "VLLabel")
-        .ivar("_itemOfferButton", "GWUIItemOfferButton");
+        .variable("_titleLabel", "VLLabel")
+        .variable("_itemOfferButton", "GWUIItemOfferButton");
     // The row is a container of its two parts, not an element of its own.
     ClassBuilder("MusicDownloadAllTableViewCell", "MusicTableViewCell")
         .method("isAccessibilityElement", "bool()", [](Call&) -> Value { return false; });
@@ -197,9 +197,9 @@ class SongpaneTest : public testkit::PluginTest {
   // A media content view with three texts.
   static Value mediaContent(const char* cls, int64_t state, bool isExplicit) {
     Value content = vl::makeView(cls, makeRect(0, 0, 320, 44));
-    content.object()->setIvar("_titleEmphasizedText", emphasized("Harbor Lights"));
-    content.object()->setIvar("_subtitleEmphasizedText", emphasized("The Tides"));
-    content.object()->setIvar("_detailEmphasizedText", emphasized("Live"));
+    content.object()->setVariable("_titleEmphasizedText", emphasized("Harbor Lights"));
+    content.object()->setVariable("_subtitleEmphasizedText", emphasized("The Tides"));
+    content.object()->setVariable("_detailEmphasizedText", emphasized("Live"));
     content.send("setPlaybackState:", state);
     content.send("setExplicitTrack:", isExplicit);
     return content;
@@ -257,8 +257,8 @@ TEST_F(SongpaneTest, MixCellIsOneButtonActivatedAtItsPlayButton) {
   cell.send("playButton").send("setFrame:", makeRect(150, 150, 40, 40));
   vl::addSubview(cell, cell.send("playButton"));
   cell.send("setTitle:", "Favourites Mix");
-  cell.object()->setIvar("_basedOnLabel", label("Based on your listening"));
-  cell.object()->setIvar("_artistsLabel", label("The Tides, Mara"));
+  cell.object()->setVariable("_basedOnLabel", label("Based on your listening"));
+  cell.object()->setVariable("_artistsLabel", label("The Tides, Mara"));
   EXPECT_EQ(labelOf(cell), "Favourites Mix, Based on your listening, The Tides, Mara");
   cell.send("setPlaying:", true);
   EXPECT_EQ(labelOf(cell), own("now.playing") + ", Favourites Mix, Based on your listening, The Tides, Mara");
@@ -418,7 +418,7 @@ TEST_F(SongpaneTest, UnselectedTabButtonsAreDisabledWhileCustomizing) {
   const uint64_t host = vl::VLAccessibilityTraitButton | vl::VLAccessibilityTraitDraggable;
   button.send("setAccessibilityTraits:", host);
   EXPECT_EQ(vl::traitNames(button.send("accessibilityTraits").unsignedValue()), "button,notEnabled");
-  button.object()->setIvar("_isSelected", true);
+  button.object()->setVariable("_isSelected", true);
   EXPECT_EQ(button.send("accessibilityTraits").unsignedValue(), host);
   Value bar = vl::makeView("VLView", {});
   Value outside = vl::makeView("VLTabBarButton", {});
@@ -471,10 +471,10 @@ TEST_F(SongpaneTest, AudiobookAndActionRows) {
 
 TEST_F(SongpaneTest, DownloadAllCellAnswersTheSameTwoChildren) {
   Value content = vl::makeView("MusicDownloadAllTableViewCellContentView", makeRect(0, 0, 240, 44));
-  content.object()->setIvar("_titleLabel", label("Download All"));
+  content.object()->setVariable("_titleLabel", label("Download All"));
   Value offer = vl::makeView("GWUIItemOfferButton", makeRect(250, 5, 60, 34));
   offer.send("setTitle:forState:", "Get", 0);
-  content.object()->setIvar("_itemOfferButton", offer);
+  content.object()->setVariable("_itemOfferButton", offer);
   Value cell = vl::makeView("MusicDownloadAllTableViewCell", makeRect(0, 0, 320, 44));
   vl::addSubview(cell, content);
   vl::addSubview(cell, offer);
@@ -484,7 +484,7 @@ TEST_F(SongpaneTest, DownloadAllCellAnswersTheSameTwoChildren) {
             "MusicDownloadAllTableViewCell container\n"
             "  MusicDownloadAllTableViewCellContentView \"Download All\" traits=none frame={0, 0, 240, 44}\n"
             "  GWUIItemOfferButton \"Get\" traits=button frame={250, 5, 60, 34}\n");
-  content.object()->ivar("_titleLabel").send("setText:", "Download 12 Songs");
+  content.object()->variable("_titleLabel").send("setText:", "Download 12 Songs");
   EXPECT_TRUE(cell.send("accessibilityElements").isEqual(children));
   EXPECT_EQ(labelOf(content), "Download All");
 }

@@ -38,7 +38,7 @@ class SpatialgraphTest : public testkit::PluginTest {
         .property("position", "object")
         .property("boxMin", "object")
         .property("boxMax", "object")
-        .ivar("_deallocs", "int64")
+        .variable("_deallocs", "int64")
         .method("getBoundingBoxMin:max:", "bool(pointer, pointer)", [](Call& c) -> Value {
           const Value min = c.self().send("boxMin");
           if (min.isNil()) return false;
@@ -57,7 +57,7 @@ class SpatialgraphTest : public testkit::PluginTest {
           return valueWithQVRVector3(p);
         })
         .method("dealloc", "void()", [](Call& c) -> Value {
-          c.selfObject()->setIvar("_deallocs", c.selfObject()->ivar("_deallocs").integerValue() + 1);
+          c.selfObject()->setVariable("_deallocs", c.selfObject()->variable("_deallocs").integerValue() + 1);
           return {};
         });
     loadBundle("Spatialgraph");
@@ -192,7 +192,7 @@ TEST_F(SpatialgraphTest, DeallocUnregistersBeforeTheHostsDealloc) {
   vl::setFocusedElement(vl::VLAccessibilityNotificationReadwellIdentifier, cube);
   cube.send("dealloc");
   EXPECT_TRUE(vl::VLAccessibilityFocusedElement(vl::VLAccessibilityNotificationReadwellIdentifier).isNil());
-  EXPECT_EQ(cube.object()->ivar("_deallocs").integerValue(), 1);
+  EXPECT_EQ(cube.object()->variable("_deallocs").integerValue(), 1);
   scene.send("dealloc");
   EXPECT_TRUE(scene.send("_accessibilityIsUnregistered").boolValue());
 }

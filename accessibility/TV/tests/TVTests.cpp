@@ -71,9 +71,9 @@ TEST_F(TVTest, SharedCategoriesReadThisPluginsTable) {
   Value player = hostObject("VideosPlaybackViewController",
                             {{"_overlayView", overlay}, {"_overlayViewVisible", true}, {"_hostAllowsHide", true}});
   player.send("_overlayIdleTimerFired:", Value());
-  EXPECT_TRUE(player.object()->ivar("_overlayViewVisible").boolValue());
+  EXPECT_TRUE(player.object()->variable("_overlayViewVisible").boolValue());
   player.send("_handleSingleTap:", Value());
-  EXPECT_FALSE(player.object()->ivar("_overlayViewVisible").boolValue());
+  EXPECT_FALSE(player.object()->variable("_overlayViewVisible").boolValue());
   ASSERT_EQ(events().notifications.size(), 2u);
   EXPECT_EQ(events().notifications[1].argument.stringOr(), "Controls hidden");
 }

@@ -33,7 +33,7 @@ class TickercardTest : public testkit::PluginTest {
           if (c.arg(1).integerValue() != 2 || c.arg(2).boolValue()) return "wrong";
           return std::string(plainText(c.arg(0)));
         });
-    ClassBuilder("KXTodayTableViewCell", "VLTableViewCell").weakIvar("_tableView", "VLTableView");
+    ClassBuilder("KXTodayTableViewCell", "VLTableViewCell").weakVariable("_tableView", "VLTableView");
     ClassBuilder("KXTodayRowOrnamentControl", "VLControl");
     ClassBuilder("KXTodayTableViewController", "VLViewController")
         .property("clipView", "VLView")
@@ -135,14 +135,14 @@ TEST_F(TickercardTest, RowsClippedToLessThanTwoPointsAreSpacers) {
     cell.send("setFrame:", makeRect(0, k.y, 320, 44));
     cell.send("setAccessibilityTraits:", vl::VLAccessibilityTraitButton);
     vl::addSubview(table, cell);
-    cell.object()->setIvar("_tableView", table);
+    cell.object()->setVariable("_tableView", table);
     EXPECT_EQ(cell.send("accessibilityTraits").unsignedValue(), k.traits);
   }
   // Without a clip view every row reads as a spacer.
   controller.send("setClipView:", Value());
   Value cell = make("KXTodayTableViewCell", "initWithStyle:reuseIdentifier:", {0, "Stock"});
   cell.send("setFrame:", makeRect(0, 100, 320, 44));
-  cell.object()->setIvar("_tableView", table);
+  cell.object()->setVariable("_tableView", table);
   EXPECT_EQ(cell.send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitSpacer);
 }
 

@@ -38,13 +38,13 @@ class TickercoreTest : public testkit::PluginTest {
         .property("valuesAddress", "uint64")
         .method("stockValues", "pointer()", [](Call& c) -> Value { return c.self().send("valuesAddress"); });
     ClassBuilder graph("StockGraphView", "VLView");
-    graph.ivar("_chartData", "StockChartData");
+    graph.variable("_chartData", "StockChartData");
     if (withClearData)
       graph.method("clearData", "void()", [this](Call&) -> Value {
         ++fClears;
         return {};
       });
-    ClassBuilder("StockChartView", "VLView").ivar("_selectedInterval", "int64");
+    ClassBuilder("StockChartView", "VLView").variable("_selectedInterval", "int64");
   }
 
   Value stock(const char* name, const char* price, const char* change, const char* percent, const char* cap,
@@ -68,7 +68,7 @@ class TickercoreTest : public testkit::PluginTest {
     data.send("setMarketTimeZone:", zone);
     data.send("setValuesAddress:", static_cast<uint64_t>(reinterpret_cast<uintptr_t>(fRecords.data())));
     Value view = vl::makeView("StockGraphView", makeRect(10, 100, 300, 80));
-    view.object()->setIvar("_chartData", data);
+    view.object()->setVariable("_chartData", data);
     return view;
   }
 
@@ -187,7 +187,7 @@ TEST_F(TickercoreTest, ChartPointsSplitTheWidthAndReadTheTimeInTheMarketZone) {
   EXPECT_FALSE(view.send("isAccessibilityElement").boolValue());
 
   // A longer interval reads the date; the cache keeps the first answer until the data is cleared.
-  chart.object()->setIvar("_selectedInterval", int64_t{3});
+  chart.object()->setVariable("_selectedInterval", int64_t{3});
   EXPECT_EQ(labels(view.send("_accessibilityChildren"))[0], "5:13\u202fPM, 0.00");
   view.send("clearData");
   EXPECT_EQ(fClears, 1);
@@ -231,10 +231,10 @@ TEST_F(TickercoreTest, MissingChartDataCachesNothingAndAnEmptyChartStaysCached) 
   defineHost();
   loadBundle("Tickercore");
   Value view = graph(0);
-  const Value data = view.object()->ivar("_chartData");
-  view.object()->setIvar("_chartData", Value());
+  const Value data = view.object()->variable("_chartData");
+  view.object()->setVariable("_chartData", Value());
   EXPECT_TRUE(view.send("_accessibilityChildren").isNil());
-  view.object()->setIvar("_chartData", data);
+  view.object()->setVariable("_chartData", data);
   EXPECT_TRUE(arrayItems(view.send("_accessibilityChildren")).empty());
   data.send("setStockValueCount:", uint64_t{3});  // records arrive, the empty answer stays
   EXPECT_TRUE(arrayItems(view.send("_accessibilityChildren")).empty());

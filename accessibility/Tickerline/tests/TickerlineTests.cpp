@@ -25,12 +25,12 @@ class TickerlineTest : public testkit::PluginTest {
     ClassBuilder("TickerlineStockCell", "VLTableViewCell").property("stock", "Stock");
     ClassBuilder("TickerlineStockDetailCell", "TickerlineStockCell");
     ClassBuilder("TickerlineStockListCell", "TickerlineStockCell")
-        .ivar("_companyNameLabel", "VLLabel")
-        .ivar("_tickerLabel", "VLLabel")
-        .ivar("_attributeTitle", "VLLabel")
-        .ivar("_attributeValue", "VLLabel");
+        .variable("_companyNameLabel", "VLLabel")
+        .variable("_tickerLabel", "VLLabel")
+        .variable("_attributeTitle", "VLLabel")
+        .variable("_attributeValue", "VLLabel");
     ClassBuilder("StockGraphView", "VLView");
-    ClassBuilder("TickerlineChartView", "VLView").ivar("_graph", "StockGraphView");
+    ClassBuilder("TickerlineChartView", "VLView").variable("_graph", "StockGraphView");
   }
 
   static Value label(const char* text) {
@@ -93,7 +93,7 @@ TEST_F(TickerlineTest, TheChartIsALabelledGroupHoldingOnlyTheGraph) {
   EXPECT_TRUE(arrayItems(chart.send("accessibilityElements")).empty());
   Value graph = vl::makeView("StockGraphView", makeRect(0, 20, 320, 160));
   vl::addSubview(chart, graph);
-  chart.object()->setIvar("_graph", graph);
+  chart.object()->setVariable("_graph", graph);
   const auto elements = arrayItems(chart.send("accessibilityElements"));
   ASSERT_EQ(elements.size(), 1u);
   EXPECT_TRUE(elements[0].isEqual(graph));
@@ -102,13 +102,13 @@ TEST_F(TickerlineTest, TheChartIsALabelledGroupHoldingOnlyTheGraph) {
 TEST_F(TickerlineTest, WithTheQuoteFrameworksPlugInTheGraphInsideTheGroupIsOnlyItsPoints) {
   defineHost();
   ClassBuilder("StockChartData");
-  ClassBuilder("StockGraphView").ivar("_chartData", "StockChartData").method("clearData", "void()", [](Call&) -> Value { return {}; });
+  ClassBuilder("StockGraphView").variable("_chartData", "StockChartData").method("clearData", "void()", [](Call&) -> Value { return {}; });
   loadBundle("Tickercore");
   loadBundle("Tickerline");
   Value chart = vl::makeView("TickerlineChartView", makeRect(0, 0, 320, 200));
   Value graph = vl::makeView("StockGraphView", makeRect(0, 20, 320, 160));
   vl::addSubview(chart, graph);
-  chart.object()->setIvar("_graph", graph);
+  chart.object()->setVariable("_graph", graph);
   const Value child = chart.send("accessibilityElements").send("firstObject");
   EXPECT_FALSE(child.send("isAccessibilityElement").boolValue());
   EXPECT_TRUE(child.send("_accessibilityChildren").isNil());  // no chart data yet

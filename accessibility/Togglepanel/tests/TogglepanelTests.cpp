@@ -26,7 +26,7 @@ class TogglepanelTest : public testkit::PluginTest {
         .method("dismissExpandedModuleAnimated:", "void(bool)",
                 [](Call& c) -> Value { return c.self().send("setExpanded:", false); });
     ClassBuilder("YTUIModuleCollectionViewController", "VLViewController")
-        .ivar("_currentModules", "QNHashTable")
+        .variable("_currentModules", "QNHashTable")
         .method("_populateModuleViewControllers", "void()", [](Call&) -> Value { return {}; });
     ClassBuilder("YTUIModularQuickdeckViewController", "VLViewController")
         .property("moduleCollectionViewController", "YTUIModuleCollectionViewController");
@@ -43,9 +43,9 @@ class TogglepanelTest : public testkit::PluginTest {
     ClassBuilder("YTUISensorStatusButton", "VLButton")
         .property("sensorActivityData", "YTUISensorActivityData")
         .property("descriptionLabel", "VLLabel");
-    ClassBuilder("FakeLoadCounter").ivar("_loads", enc::kInt64).method(
+    ClassBuilder("FakeLoadCounter").variable("_loads", types::kInt64).method(
         "_accessibilityLoadAccessibilityInformation", "void()", [](Call& c) -> Value {
-          c.selfObject()->setIvar("_loads", c.selfObject()->ivar("_loads").integerValue() + 1);
+          c.selfObject()->setVariable("_loads", c.selfObject()->variable("_loads").integerValue() + 1);
           return {};
         });
     loadBundle("Togglery");
@@ -184,7 +184,7 @@ TEST_F(TogglepanelTest, PanelIsNamedAnnouncedAndReloadsItsModules) {
   c.send("setContentModule:", counter);
   Value modules = make("QNHashTable");
   modules.send("addObject:", c);
-  collection.object()->setIvar("_currentModules", modules);
+  collection.object()->setVariable("_currentModules", modules);
   Value overlay = make("YTUIModularQuickdeckOverlayViewController");
   overlay.send("setModuleCollectionViewController:", collection);
 
@@ -196,11 +196,11 @@ TEST_F(TogglepanelTest, PanelIsNamedAnnouncedAndReloadsItsModules) {
   EXPECT_TRUE(arrayItems(c.send("_accessibilityLoadAccessibilityInformationSupplementaryItems")).empty());
 
   collection.send("_accessibilityLoadAccessibilityInformation");
-  EXPECT_EQ(counter.object()->ivar("_loads").integerValue(), 1) << "through the container to its module";
-  const int64_t before = counter.object()->ivar("_loads").integerValue();
+  EXPECT_EQ(counter.object()->variable("_loads").integerValue(), 1) << "through the container to its module";
+  const int64_t before = counter.object()->variable("_loads").integerValue();
   collection.send("_populateModuleViewControllers");
   runMainQueue();
-  EXPECT_GT(counter.object()->ivar("_loads").integerValue(), before) << "live objects reload";
+  EXPECT_GT(counter.object()->variable("_loads").integerValue(), before) << "live objects reload";
 
   Value layout = vl::makeView("YTUILayoutView", {});
   layout.send("didMoveToWindow");

@@ -23,14 +23,14 @@ struct HostOptions {
   std::string toggleBase = "YTUIButtonModuleViewController";
 };
 
-inline Value stored(Call& c, const char* key) { return c.selfObject()->ivar(key); }
+inline Value stored(Call& c, const char* key) { return c.selfObject()->variable(key); }
 
 inline void defineToolkitHost(const HostOptions& options = {}) {
   ClassBuilder("YTUIModuleHighlightView", "VLView").method("_continuousCornerRadius", "double()",
                                                           [](Call&) -> Value { return 20.0; });
-  ClassBuilder("YTUIButtonModuleView", "VLControl").ivar("_highlightedBackgroundView", "VLView");
+  ClassBuilder("YTUIButtonModuleView", "VLControl").variable("_highlightedBackgroundView", "VLView");
   ClassBuilder("YTUIButtonModuleViewController", "VLViewController")
-      .ivar("_buttonModuleView", "YTUIButtonModuleView")
+      .variable("_buttonModuleView", "YTUIButtonModuleView")
       .property("expanded", "bool", "isExpanded")
       .method("loadView", "void()", [](Call& c) -> Value {
         Value root = vl::makeView("VLView", makeRect(20, 100, 70, 70));
@@ -38,16 +38,16 @@ inline void defineToolkitHost(const HostOptions& options = {}) {
         Value highlight = vl::makeView("YTUIModuleHighlightView", makeRect(0, 0, 70, 70));
         vl::addSubview(button, highlight);
         vl::addSubview(root, button);
-        button.object()->setIvar("_highlightedBackgroundView", highlight);
-        c.selfObject()->setIvar("_buttonModuleView", button);
+        button.object()->setVariable("_highlightedBackgroundView", highlight);
+        c.selfObject()->setVariable("_buttonModuleView", button);
         c.self().send("setView:", root);
         return {};
       })
       .method("buttonView", "object()", [](Call& c) -> Value { return stored(c, "_buttonModuleView"); });
   ClassBuilder("YTUIToggleViewController", options.toggleBase).property("module", "object");
   ClassBuilder("YTUIMenuModuleViewController", "YTUIButtonModuleViewController")
-      .ivar("_menuItemsContainer", "VLStackView")
-      .ivar("_titleLabel", "VLLabel")
+      .variable("_menuItemsContainer", "VLStackView")
+      .variable("_titleLabel", "VLLabel")
       .property("shouldBeginTransitionToExpandedContentModule", "bool");
   ClassBuilder("YTUIAppLauncherViewController", "YTUIMenuModuleViewController").property("module", "object");
   ClassBuilder("LQFApplication")
@@ -56,7 +56,7 @@ inline void defineToolkitHost(const HostOptions& options = {}) {
   ClassBuilder("YTUIAppLauncherModule")
       .property("displayName", "object")
       .property("applicationIdentifier", "object")
-      .ivar("_application", "LQFApplication")
+      .variable("_application", "LQFApplication")
       .property("supportsApplicationShortcuts", "bool");
 
   ClassBuilder("YTUIRoundButton", "VLControl");
@@ -80,7 +80,7 @@ inline void defineToolkitHost(const HostOptions& options = {}) {
   ClassBuilder("YTUILabeledRoundButtonViewController", "VLViewController")
       .property("subtitle", "object")
       .property("buttonContainer", "YTUILabeledRoundButton")
-      .ivar("_labelsVisible", "bool")
+      .variable("_labelsVisible", "bool")
       .method("loadView", "void()", [](Call& c) -> Value {
         Value container = alloc("YTUILabeledRoundButton").send("initWithGlyphImage:highlightColor:", Value(), Value());
         container.send("setFrame:", makeRect(200, 300, 80, 110));
@@ -99,19 +99,19 @@ inline void defineToolkitHost(const HostOptions& options = {}) {
   ClassBuilder("TQUIEmojiLabelView", "VLLabel");
   ClassBuilder("YTUIMenuModuleItem").property("selected", "bool", "isSelected").property("placeholder", "bool", "isPlaceholder");
   ClassBuilder("YTUIMenuModuleItemView", "VLView")
-      .ivar("_titleLabel", "TQUIEmojiLabelView")
-      .ivar("_subtitleLabel", "TQUIEmojiLabelView")
+      .variable("_titleLabel", "TQUIEmojiLabelView")
+      .variable("_subtitleLabel", "TQUIEmojiLabelView")
       .property("menuItem", "object");
   ClassBuilder("YTUIMenuModuleStackView", "VLStackView");
 
   auto tracking = [](ClassBuilder& b) {
-    b.ivar("_tracked", "int64")
+    b.variable("_tracked", "int64")
         .method("_continueTrackingWithGestureRecognizer:", "void(object)", [](Call&) -> Value { return {}; })
         .method("_endTrackingWithGestureRecognizer:", "void(object)", [](Call&) -> Value { return {}; });
   };
   ClassBuilder("YTUIBaseSliderView", "VLControl").property("value", "float");
   ClassBuilder continuous("YTUIContinuousSliderView", "YTUIBaseSliderView");
-  continuous.ivar("_continuousSliderCornerRadius", "double");
+  continuous.variable("_continuousSliderCornerRadius", "double");
   tracking(continuous);
   ClassBuilder stepped("YTUISteppedSliderView", "YTUIBaseSliderView");
   stepped.property("step", "uint64").property("numberOfSteps", "uint64");
@@ -127,8 +127,8 @@ inline Value menuRow(const char* title, const char* subtitle, bool selected = fa
   s.send("setText:", subtitle);
   vl::addSubview(row, t);
   vl::addSubview(row, s);
-  row.object()->setIvar("_titleLabel", t);
-  row.object()->setIvar("_subtitleLabel", s);
+  row.object()->setVariable("_titleLabel", t);
+  row.object()->setVariable("_subtitleLabel", s);
   Value item = make("YTUIMenuModuleItem");
   item.send("setSelected:", selected);
   item.send("setPlaceholder:", placeholder);
@@ -141,14 +141,14 @@ inline Value menuModule(std::string_view cls, const std::vector<Value>& rows) {
   Value controller = make(cls);
   Value stack = vl::makeView("YTUIMenuModuleStackView", makeRect(0, 80, 300, 200));
   for (const Value& row : rows) stack.send("addArrangedSubview:", row);
-  controller.object()->setIvar("_menuItemsContainer", stack);
-  controller.object()->setIvar("_titleLabel", vl::makeView("VLLabel", makeRect(20, 60, 200, 20)));
+  controller.object()->setVariable("_menuItemsContainer", stack);
+  controller.object()->setVariable("_titleLabel", vl::makeView("VLLabel", makeRect(20, 60, 200, 20)));
   controller.send("view");
   return controller;
 }
 
 // The module button (the view that carries the attribute blocks).
-inline Value moduleButton(const Value& controller) { return controller.object()->ivar("_buttonModuleView"); }
+inline Value moduleButton(const Value& controller) { return controller.object()->variable("_buttonModuleView"); }
 
 inline std::vector<uint64_t> sentEvents(const Value& control) {
   std::vector<uint64_t> events;

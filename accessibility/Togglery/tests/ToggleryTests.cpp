@@ -47,13 +47,13 @@ TEST_F(ToggleryTest, ToggleModuleButtonReadsOneOrZeroAsAToggleAndExpandedAsAHead
   Value controller = make("YTUIToggleViewController");
   controller.send("setModule:", module);
   controller.send("view");
-  controller.send("setAccessibilityLabel:", "Flashlight");
+  controller.send("setAccessibilityLabel:", "Night Lamp");
   Value button = moduleButton(controller);
 
   button.send("setSelected:", true);
   EXPECT_EQ(button.send("accessibilityValue").stringOr(), "1");
   EXPECT_EQ(button.send("accessibilityTraits").unsignedValue(), VLAccessibilityTraitButton | VLAccessibilityTraitToggle);
-  EXPECT_EQ(button.send("accessibilityLabel").stringOr(), "Flashlight") << "the superclass's label hook";
+  EXPECT_EQ(button.send("accessibilityLabel").stringOr(), "Night Lamp") << "the superclass's label hook";
   button.send("setSelected:", false);
   button.send("setEnabled:", false);
   EXPECT_EQ(button.send("accessibilityValue").stringOr(), "0");
@@ -65,7 +65,7 @@ TEST_F(ToggleryTest, ToggleModuleButtonReadsOneOrZeroAsAToggleAndExpandedAsAHead
   controller.send("setExpanded:", true);
   EXPECT_EQ(button.send("accessibilityTraits").unsignedValue(), VLAccessibilityTraitHeader);
   EXPECT_TRUE(button.send("accessibilityValue").isNil());
-  EXPECT_EQ(button.send("accessibilityLabel").stringOr(), "Flashlight");
+  EXPECT_EQ(button.send("accessibilityLabel").stringOr(), "Night Lamp");
 
   // A plain module button is no toggle: no value, selected stays.
   Value plain = make("YTUIButtonModuleViewController");
@@ -79,18 +79,18 @@ TEST_F(ToggleryTest, ToggleModuleButtonReadsOneOrZeroAsAToggleAndExpandedAsAHead
 
 TEST_F(ToggleryTest, ToggleForwardsHooksToItsModule) {
   load();
-  ClassBuilder("FakeFocusModule")
-      .method("_accessibilityQuickdeckButtonLabel", "object()", [](Call&) -> Value { return "Focus"; })
-      .method("_accessibilityQuickdeckButtonIdentifier", "object()", [](Call&) -> Value { return "focus-button"; })
-      .method("_accessibilityQuickdeckButtonHint", "object()", [](Call&) -> Value { return "Shows focus modes"; })
+  ClassBuilder("FakeSleepModeModule")
+      .method("_accessibilityQuickdeckButtonLabel", "object()", [](Call&) -> Value { return "Sleep Mode"; })
+      .method("_accessibilityQuickdeckButtonIdentifier", "object()", [](Call&) -> Value { return "sleep-mode-button"; })
+      .method("_accessibilityQuickdeckButtonHint", "object()", [](Call&) -> Value { return "Shows sleep modes"; })
       .method("_accessibilityQuickdeckButtonIsToggle", "bool()", [](Call&) -> Value { return false; });
   Value controller = make("YTUIToggleViewController");
-  controller.send("setModule:", make("FakeFocusModule"));
+  controller.send("setModule:", make("FakeSleepModeModule"));
   controller.send("view");
   Value button = moduleButton(controller);
-  EXPECT_EQ(button.send("accessibilityLabel").stringOr(), "Focus");
-  EXPECT_EQ(button.send("accessibilityIdentifier").stringOr(), "focus-button");
-  EXPECT_EQ(button.send("accessibilityHint").stringOr(), "Shows focus modes");
+  EXPECT_EQ(button.send("accessibilityLabel").stringOr(), "Sleep Mode");
+  EXPECT_EQ(button.send("accessibilityIdentifier").stringOr(), "sleep-mode-button");
+  EXPECT_EQ(button.send("accessibilityHint").stringOr(), "Shows sleep modes");
   EXPECT_TRUE(button.send("accessibilityValue").isNil()) << "the module says it is no toggle";
 }
 
@@ -108,20 +108,20 @@ TEST_F(ToggleryTest, LabeledRoundButtonIsAToggleOnlyWhileItsLabelsAreHidden) {
   load();
   Value controller = make("YTUILabeledRoundButtonViewController");
   controller.send("view");
-  controller.send("setTitle:", "Focus");
+  controller.send("setTitle:", "Sleep Mode");
   controller.send("setSubtitle:", "Work");
   controller.send("viewWillAppear:", false);
   Value button = controller.send("button");
   button.send("setSelected:", true);
 
-  controller.object()->setIvar("_labelsVisible", true);
-  EXPECT_EQ(button.send("accessibilityLabel").stringOr(), "Focus");
+  controller.object()->setVariable("_labelsVisible", true);
+  EXPECT_EQ(button.send("accessibilityLabel").stringOr(), "Sleep Mode");
   EXPECT_EQ(button.send("accessibilityValue").stringOr(), "Work");
   EXPECT_EQ(button.send("accessibilityTraits").unsignedValue(), VLAccessibilityTraitButton);
   EXPECT_TRUE(button.send("accessibilityHint").isNil());
 
-  controller.object()->setIvar("_labelsVisible", false);
-  EXPECT_EQ(button.send("accessibilityLabel").stringOr(), "Focus, Work");
+  controller.object()->setVariable("_labelsVisible", false);
+  EXPECT_EQ(button.send("accessibilityLabel").stringOr(), "Sleep Mode, Work");
   EXPECT_EQ(button.send("accessibilityValue").stringOr(), "1");
   EXPECT_EQ(button.send("accessibilityTraits").unsignedValue(), VLAccessibilityTraitButton | VLAccessibilityTraitToggle);
   EXPECT_EQ(button.send("accessibilityFrame").rectValue(), makeRect(205, 300, 70, 70));
@@ -181,7 +181,7 @@ TEST_F(ToggleryTest, AppLauncherExpandsOnlyWithShortcutItems) {
     module.send("setDisplayName:", "Notes");
     module.send("setApplicationIdentifier:", "com.orvane.notes");
     module.send("setSupportsApplicationShortcuts:", cases[i].supports);
-    module.object()->setIvar("_application", app);
+    module.object()->setVariable("_application", app);
     Value controller = menuModule("YTUIAppLauncherViewController", {});
     controller.send("setModule:", module);
     EXPECT_EQ(controller.send("_accessibilityQuickdeckShouldExpandContentModule").boolValue(), cases[i].expands);
@@ -195,7 +195,7 @@ TEST_F(ToggleryTest, MenuModuleLabelsAndTheExpandAction) {
   ClassBuilder("SleepModeQuickdeckButton.SleepModeButtonViewController", "YTUIMenuModuleViewController");
   ClassBuilder("FakeHearingModuleViewController", "YTUIMenuModuleViewController");
   Value sleep = menuModule("SleepModeQuickdeckButton.SleepModeButtonViewController", {});
-  EXPECT_EQ(moduleButton(sleep).send("accessibilityLabel").stringOr(), "Sleep Focus");
+  EXPECT_EQ(moduleButton(sleep).send("accessibilityLabel").stringOr(), "Sleep Mode");
   sleep.send("setTitle:", "Sleep");
   EXPECT_EQ(moduleButton(sleep).send("accessibilityLabel").stringOr(), "Sleep");
   EXPECT_EQ(moduleButton(sleep).send("accessibilityIdentifier").stringOr(), "Sleep");
@@ -218,7 +218,7 @@ TEST_F(ToggleryTest, MenuModuleLabelsAndTheExpandAction) {
   hearing.send("setExpanded:", true);
   EXPECT_FALSE(hearing.send("_accessibilityQuickdeckShouldExpandContentModule").boolValue());
   EXPECT_EQ(moduleButton(hearing).send("accessibilityFrame").rectValue(), makeRect(20, 60, 200, 110));
-  EXPECT_FALSE(hearing.object()->ivar("_titleLabel").send("isAccessibilityElement").boolValue());
+  EXPECT_FALSE(hearing.object()->variable("_titleLabel").send("isAccessibilityElement").boolValue());
 }
 
 TEST_F(ToggleryTest, MenuElementsFollowTheRowsAndHideWhatIsNoRow) {
@@ -226,7 +226,7 @@ TEST_F(ToggleryTest, MenuElementsFollowTheRowsAndHideWhatIsNoRow) {
   std::vector<Value> rows = {menuRow("Home", "Connected", true), menuRow("Office", ""), menuRow("Other", ""),
                              menuRow("Loading", "", false, true)};
   Value controller = menuModule("YTUIMenuModuleViewController", rows);
-  Value stack = controller.object()->ivar("_menuItemsContainer");
+  Value stack = controller.object()->variable("_menuItemsContainer");
   const auto first = arrayItems(stack.send("accessibilityElements"));
   ASSERT_EQ(first.size(), 4u);
   for (int64_t i = 0; i < 4; ++i) {

@@ -159,12 +159,12 @@ TEST_F(CellsTest, RelatedItemCellsCarryTheirArtist) {
   // A cell handed out for an index beyond the items keeps what it had; the
   // host's cell is always the answer.
   ClassBuilder("VideosRelatedStoreItemsCollectionViewController")
-      .ivar("_reused", "object")
+      .variable("_reused", "object")
       .method("collectionView:cellForItemAtIndexPath:", "object(object, object)",
-              [](Call& c) -> Value { return c.selfObject()->ivar("_reused"); });
+              [](Call& c) -> Value { return c.selfObject()->variable("_reused"); });
   Value reused = posterCell({"Lanternfall"});
   _accessibilitySetRetainedValue(reused, Value("Earlier"), "AXArtistName");
-  controller.object()->setIvar("_reused", reused);
+  controller.object()->setVariable("_reused", reused);
   EXPECT_TRUE(controller.send("collectionView:cellForItemAtIndexPath:", Value(), indexPath(7)).isEqual(reused));
   EXPECT_EQ(_accessibilityValueForKey(reused, "AXArtistName").stringOr(), "Earlier");
   EXPECT_EQ(reused.send("accessibilityLabel").stringOr(), "Lanternfall, Earlier");

@@ -16,102 +16,102 @@ using namespace ax;
 
 inline void declareVideosHost() {
   ClassBuilder("VideosContentRatingView", "VLView").property("text", "object");
-  ClassBuilder("VideosContentRatingWrapperView", "VLView").ivar("_ratingText", "QNString");
+  ClassBuilder("VideosContentRatingWrapperView", "VLView").variable("_ratingText", "QNString");
 
   ClassBuilder("VideosDetailHeaderView", "VLView")
-      .ivar("_playButton", "VLButton")
+      .variable("_playButton", "VLButton")
       .method("playButton", "object()", [](Call& c) -> Value {
-        if (c.selfObject()->ivar("_playButton").isNil()) {
+        if (c.selfObject()->variable("_playButton").isNil()) {
           Value button = vl::makeView("VLButton", makeRect(0, 0, 44, 44));
-          c.selfObject()->setIvar("_playButton", button);
+          c.selfObject()->setVariable("_playButton", button);
           c.self().send("addSubview:", button);
         }
-        return c.selfObject()->ivar("_playButton");
+        return c.selfObject()->variable("_playButton");
       });
 
   // The detail page: its scroll view, artwork and header; updating the
   // insets applies _nextInset and, as the app does, resets the offset.
   ClassBuilder("VideosDetailViewController", "VLViewController")
-      .ivar("_artworkView", "VLImageView")
-      .ivar("_headerContainmentView", "VLView")
-      .ivar("_childContentScrollView", "VLScrollView")
-      .ivar("_shouldFloatHeader", enc::kBool)
-      .ivar("_nextInset", enc::kInsets)
+      .variable("_artworkView", "VLImageView")
+      .variable("_headerContainmentView", "VLView")
+      .variable("_childContentScrollView", "VLScrollView")
+      .variable("_shouldFloatHeader", types::kBool)
+      .variable("_nextInset", types::kInsets)
       .method("viewDidLoad", "void()", [](Call& c) -> Value {
-        const Value view = c.selfObject()->ivar("_view");
+        const Value view = c.selfObject()->variable("_view");
         Value scroll = vl::makeView("VLCollectionView", makeRect(0, 0, 320, 480));
         Value header = vl::makeView("VLView", makeRect(0, 0, 320, 200));
         Value artwork = vl::makeView("VLImageView", makeRect(10, 10, 100, 150));
         vl::addSubview(view, scroll);
         vl::addSubview(scroll, header);
         vl::addSubview(header, artwork);
-        c.selfObject()->setIvar("_childContentScrollView", scroll);
-        c.selfObject()->setIvar("_headerContainmentView", header);
-        c.selfObject()->setIvar("_artworkView", artwork);
+        c.selfObject()->setVariable("_childContentScrollView", scroll);
+        c.selfObject()->setVariable("_headerContainmentView", header);
+        c.selfObject()->setVariable("_artworkView", artwork);
         return {};
       })
-      .method("artworkView", "object()", [](Call& c) -> Value { return c.selfObject()->ivar("_artworkView"); })
+      .method("artworkView", "object()", [](Call& c) -> Value { return c.selfObject()->variable("_artworkView"); })
       .method("_updateContentInsets", "void()", [](Call& c) -> Value {
-        const Value scroll = c.selfObject()->ivar("_childContentScrollView");
-        const VLEdgeInsets inset = c.selfObject()->ivar("_nextInset").insetsValue();
+        const Value scroll = c.selfObject()->variable("_childContentScrollView");
+        const VLEdgeInsets inset = c.selfObject()->variable("_nextInset").insetsValue();
         scroll.send("setContentInset:", inset);
         scroll.send("setContentOffset:", ZRPoint{0, -inset.top});
         return {};
       })
-      .method("shouldFloatHeader", "bool()", [](Call& c) -> Value { return c.selfObject()->ivar("_shouldFloatHeader"); })
+      .method("shouldFloatHeader", "bool()", [](Call& c) -> Value { return c.selfObject()->variable("_shouldFloatHeader"); })
       .method("childContentScrollView", "object()",
-              [](Call& c) -> Value { return c.selfObject()->ivar("_childContentScrollView"); })
+              [](Call& c) -> Value { return c.selfObject()->variable("_childContentScrollView"); })
       .method("headerContainmentView", "object()",
-              [](Call& c) -> Value { return c.selfObject()->ivar("_headerContainmentView"); });
+              [](Call& c) -> Value { return c.selfObject()->variable("_headerContainmentView"); });
 
   // The player: the overlay hides when asked and allowed, shows on a tap
   // while hidden; the idle timer asks to hide it.
   ClassBuilder("VideosPlaybackOverlayView", "VLView");
   ClassBuilder("VideosPlaybackViewController", "VLViewController")
-      .ivar("_overlayView", "VideosPlaybackOverlayView")
-      .ivar("_overlayViewVisible", enc::kBool)
-      .ivar("_hostAllowsHide", enc::kBool)
-      .ivar("_idleHandled", enc::kInt64)
-      .ivar("_cancelledWith", enc::kSelector)
-      .ivar("_cancelFails", enc::kBool)
-      .method("_canHideOverlayView", "bool()", [](Call& c) -> Value { return c.selfObject()->ivar("_hostAllowsHide"); })
+      .variable("_overlayView", "VideosPlaybackOverlayView")
+      .variable("_overlayViewVisible", types::kBool)
+      .variable("_hostAllowsHide", types::kBool)
+      .variable("_idleHandled", types::kInt64)
+      .variable("_cancelledWith", types::kSelector)
+      .variable("_cancelFails", types::kBool)
+      .method("_canHideOverlayView", "bool()", [](Call& c) -> Value { return c.selfObject()->variable("_hostAllowsHide"); })
       .method("_hideOverlayViewWithCompletionBlock:", "void(block)", [](Call& c) -> Value {
-        if (c.self().send("_canHideOverlayView").boolValue()) c.selfObject()->setIvar("_overlayViewVisible", false);
+        if (c.self().send("_canHideOverlayView").boolValue()) c.selfObject()->setVariable("_overlayViewVisible", false);
         invokeBlock(c.arg(0));
         return {};
       })
       .method("_showOverlayViewQuickHide:", "void(bool)", [](Call& c) -> Value {
-        c.selfObject()->setIvar("_overlayViewVisible", true);
+        c.selfObject()->setVariable("_overlayViewVisible", true);
         return {};
       })
       .method("_handleSingleTap:", "void(object)", [](Call& c) -> Value {
-        if (c.selfObject()->ivar("_overlayViewVisible").boolValue())
+        if (c.selfObject()->variable("_overlayViewVisible").boolValue())
           c.self().send("_hideOverlayViewWithCompletionBlock:", Value());
         else
           c.self().send("_showOverlayViewQuickHide:", false);
         return {};
       })
       .method("_overlayIdleTimerFired:", "void(object)", [](Call& c) -> Value {
-        c.selfObject()->setIvar("_idleHandled", c.selfObject()->ivar("_idleHandled").integerValue() + 1);
+        c.selfObject()->setVariable("_idleHandled", c.selfObject()->variable("_idleHandled").integerValue() + 1);
         c.self().send("_hideOverlayViewWithCompletionBlock:", Value());
         return {};
       })
       .method("_cancelOverlayIdleTimer:", "void(selector)", [](Call& c) -> Value {
-        if (c.selfObject()->ivar("_cancelFails").boolValue()) throw Exception("timer already gone");
-        c.selfObject()->setIvar("_cancelledWith", c.arg(0));
+        if (c.selfObject()->variable("_cancelFails").boolValue()) throw Exception("timer already gone");
+        c.selfObject()->setVariable("_cancelledWith", c.arg(0));
         return {};
       });
 
   ClassBuilder("VideosExtrasConstrainedArtworkContainerView", "VLView");
   ClassBuilder("VideosExtrasLockupElementViewController", "VLViewController")
-      .ivar("_artworkContainerView", "VideosExtrasConstrainedArtworkContainerView")
-      .ivar("_titleLabel", "VLLabel");
+      .variable("_artworkContainerView", "VideosExtrasConstrainedArtworkContainerView")
+      .variable("_titleLabel", "VLLabel");
 
   ClassBuilder("VideosItemOfferButton", "VLButton")
       .property("image", "object")
       .property("title", "object")
-      .property("progressType", enc::kInt64)
-      .property("progress", enc::kDouble);
+      .property("progressType", types::kInt64)
+      .property("progress", types::kDouble);
 
   // Library cells and lists.
   ClassBuilder("VideosCollectionViewController", "VLViewController");
@@ -120,11 +120,11 @@ inline void declareVideosHost() {
       .property("titleLabel", "VLLabel")
       .property("subtitleLabel", "VLLabel")
       .property("editingButton", "VLButton")
-      .property("showCloudIcon", enc::kBool)
+      .property("showCloudIcon", types::kBool)
       .property("artworkView", "VideosArtworkView")
-      .property("badgeCount", enc::kUInt64);
+      .property("badgeCount", types::kUInt64);
   ClassBuilder("VideosRentalCollectionViewCell", "VideosPosterCollectionViewCell").property("titleLabel", "VLLabel");
-  ClassBuilder("VideosTVEpisodeTableViewCell", "VLTableViewCell").ivar("_playedState", enc::kInt64);
+  ClassBuilder("VideosTVEpisodeTableViewCell", "VLTableViewCell").variable("_playedState", types::kInt64);
 
   // Titles by number; the number 99 makes the formatter raise.
   auto numbered = [](const char* word) {
@@ -137,7 +137,7 @@ inline void declareVideosHost() {
       .classMethod("localizedChapterTitle:", "object(uint64)", numbered("Chapter"))
       .classMethod("localizedEpisodeTitle:", "object(uint64)", numbered("Episode"));
 
-  ClassBuilder("VYMediaChapter").property("playbackTime", enc::kDouble);
+  ClassBuilder("VYMediaChapter").property("playbackTime", types::kDouble);
   ClassBuilder("VYMediaItem")
       .property("chapters", "QNArray")
       .method("chapterOfType:atIndex:", "object(int64, uint64)", [](Call& c) -> Value {
@@ -146,7 +146,7 @@ inline void declareVideosHost() {
   // A library entity: a dictionary of properties and its duration.
   ClassBuilder("VYMediaEntity")
       .property("properties", "QNDictionary")
-      .property("playbackDuration", enc::kDouble)
+      .property("playbackDuration", types::kDouble)
       .method("objectForKeyedSubscript:", "object(object)",
               [](Call& c) -> Value { return c.self().send("properties").send("objectForKey:", c.arg(0)); });
 

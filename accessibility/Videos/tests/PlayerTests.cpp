@@ -19,8 +19,8 @@ class PlayerTest : public testkit::PluginTest {
                          {{"_overlayView", fOverlay}, {"_overlayViewVisible", true}, {"_hostAllowsHide", true}});
   }
 
-  bool visible() const { return fPlayer.object()->ivar("_overlayViewVisible").boolValue(); }
-  int64_t idleHandled() const { return fPlayer.object()->ivar("_idleHandled").integerValue(); }
+  bool visible() const { return fPlayer.object()->variable("_overlayViewVisible").boolValue(); }
+  int64_t idleHandled() const { return fPlayer.object()->variable("_idleHandled").integerValue(); }
   bool tapStored() const { return _accessibilityBoolValueForKey(fPlayer, "AXConsumeSingleTap"); }
 
   // The announcements made so far, as "stop" for the layout change with the
@@ -62,9 +62,9 @@ TEST_F(PlayerTest, WithTheScreenReaderOnlyASingleTapHidesTheControls) {
 }
 
 TEST_F(PlayerTest, WithoutTheScreenReaderTheHostDecidesAndChangesAreStillAnnounced) {
-  fPlayer.object()->setIvar("_hostAllowsHide", false);
+  fPlayer.object()->setVariable("_hostAllowsHide", false);
   EXPECT_FALSE(fPlayer.send("_canHideOverlayView").boolValue());
-  fPlayer.object()->setIvar("_hostAllowsHide", true);
+  fPlayer.object()->setVariable("_hostAllowsHide", true);
   EXPECT_TRUE(fPlayer.send("_canHideOverlayView").boolValue());
 
   fPlayer.send("_handleSingleTap:", Value());
@@ -98,22 +98,22 @@ TEST_F(PlayerTest, SwitchAccessOnTheControlsCancelsTheIdleTimer) {
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
-    fPlayer.object()->setIvar("_idleHandled", int64_t{0});
-    fPlayer.object()->setIvar("_cancelledWith", Value());
-    fPlayer.object()->setIvar("_cancelFails", tc.cancelFails);
-    fPlayer.object()->setIvar("_overlayViewVisible", true);
+    fPlayer.object()->setVariable("_idleHandled", int64_t{0});
+    fPlayer.object()->setVariable("_cancelledWith", Value());
+    fPlayer.object()->setVariable("_cancelFails", tc.cancelFails);
+    fPlayer.object()->setVariable("_overlayViewVisible", true);
     Value elsewhere = vl::makeView("VLButton", {});
     vl::setFocusedElement(vl::VLAccessibilityNotificationSwitchControlIdentifier,
                           tc.focusInside ? fControl : elsewhere);
     fPlayer.send("_overlayIdleTimerFired:", Value());
     EXPECT_EQ(idleHandled(), tc.idleHandled);
-    EXPECT_EQ(fPlayer.object()->ivar("_cancelledWith").selectorName(), tc.cancelledWith);
+    EXPECT_EQ(fPlayer.object()->variable("_cancelledWith").selectorName(), tc.cancelledWith);
     EXPECT_EQ(visible(), tc.focusInside);
   }
 
   // Without an overlay view the host's handler runs.
-  fPlayer.object()->setIvar("_overlayView", Value());
-  fPlayer.object()->setIvar("_idleHandled", int64_t{0});
+  fPlayer.object()->setVariable("_overlayView", Value());
+  fPlayer.object()->setVariable("_idleHandled", int64_t{0});
   vl::setFocusedElement(vl::VLAccessibilityNotificationSwitchControlIdentifier, fControl);
   fPlayer.send("_overlayIdleTimerFired:", Value());
   EXPECT_EQ(idleHandled(), 1);

@@ -77,7 +77,7 @@ TEST_F(VideosTest, PlayButtonIsLabelledWhenHandedOutAndOnLoad) {
 
   Value other = vl::makeView("VideosDetailHeaderView", {});
   Value preset = vl::makeView("VLButton", {});
-  other.object()->setIvar("_playButton", preset);
+  other.object()->setVariable("_playButton", preset);
   other.send("_accessibilityLoadAccessibilityInformation");
   EXPECT_EQ(preset.send("accessibilityLabel").stringOr(), "Play");
   // A header without a button loads without failing.
@@ -119,7 +119,7 @@ TEST_F(VideosTest, UnchangedInsetsKeepTheScrollPositionForTheScreenReader) {
     Value scroll = controller.send("childContentScrollView");
     scroll.send("setContentInset:", VLEdgeInsets{64, 0, 49, 0});
     scroll.send("setContentOffset:", ZRPoint{0, 300});
-    controller.object()->setIvar("_nextInset", tc.next);
+    controller.object()->setVariable("_nextInset", tc.next);
     controller.send("_updateContentInsets");
     EXPECT_EQ(scroll.send("contentOffset").pointValue(), tc.offset);
   }
@@ -133,12 +133,12 @@ TEST_F(VideosTest, VisibleContentInsetFollowsTheLayoutGuidesAndTheFloatingHeader
   Value scroll = controller.send("childContentScrollView");
   controller.send("_updateContentInsets");
   EXPECT_EQ(scroll.send("_accessibilityVisibleContentInset").insetsValue(), (VLEdgeInsets{64, 0, 49, 0}));
-  controller.object()->setIvar("_shouldFloatHeader", true);
+  controller.object()->setVariable("_shouldFloatHeader", true);
   controller.send("_updateContentInsets");
   EXPECT_EQ(scroll.send("_accessibilityVisibleContentInset").insetsValue(), (VLEdgeInsets{0, 0, 49, 0}));
 
   // Without a scroll view only the host's update runs.
-  controller.object()->setIvar("_childContentScrollView", Value());
+  controller.object()->setVariable("_childContentScrollView", Value());
   controller.send("_updateContentInsets");
 }
 
@@ -156,7 +156,7 @@ TEST_F(VideosTest, TablesInsideTheDetailPageUseItsHeaderAndDoNotScrollTheirRows)
   EXPECT_EQ(table.send("contentOffset").pointValue(), (ZRPoint{0, 0}));
 
   // A detail page without a header view gives none.
-  detail.object()->setIvar("_headerContainmentView", Value());
+  detail.object()->setVariable("_headerContainmentView", Value());
   EXPECT_TRUE(table.send("_accessibilitySupplementaryHeaderViews").isNil());
 
   // Outside: the toolkit's answers.

@@ -13,8 +13,8 @@ class VitalchartsTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
     ClassBuilder("ZJDataProviderTableViewCell", "VLTableViewCell")
-        .ivar("_checkmarkButton", "VLButton")
-        .ivar("_inactiveLabel", "VLLabel")
+        .variable("_checkmarkButton", "VLButton")
+        .variable("_inactiveLabel", "VLLabel")
         .method("_setupUI", "void()", [](Call& c) -> Value {
           Value check = vl::makeView("VLButton", makeRect(280, 0, 30, 44));
           check.send("setTitle:forState:", "Selected", 0);
@@ -22,8 +22,8 @@ class VitalchartsTest : public testkit::PluginTest {
           inactive.send("setText:", "Inactive");
           vl::addSubview(c.self(), check);
           vl::addSubview(c.self(), inactive);
-          c.selfObject()->setIvar("_checkmarkButton", check);
-          c.selfObject()->setIvar("_inactiveLabel", inactive);
+          c.selfObject()->setVariable("_checkmarkButton", check);
+          c.selfObject()->setVariable("_inactiveLabel", inactive);
           return {};
         });
     ClassBuilder("WJDisplayType").property("unitSymbol", "object");
@@ -40,16 +40,16 @@ class VitalchartsTest : public testkit::PluginTest {
     ClassBuilder("ZJProfile").property("unitController", "object");
     ClassBuilder("ZJUnitTableViewCell", "VLTableViewCell");
     ClassBuilder("ZJDisplayTypeDetailViewController", "VLTableViewController")
-        .ivar("_profile", "ZJProfile")
-        .ivar("_displayType", "WJDisplayType")
+        .variable("_profile", "ZJProfile")
+        .variable("_displayType", "WJDisplayType")
         .method("_configureCell:forTableView:", "void(object, object)", [](Call& c) -> Value {
           c.arg(0).send("detailTextLabel").send("setText:", "kg");
           return {};
         });
     ClassBuilder("_ZJUnitPreferenceViewControllerRow").property("unit", "object");
     ClassBuilder("ZJUnitPreferenceViewController", "VLTableViewController")
-        .ivar("_rows", "QNArray")
-        .ivar("_unitController", "WJUnitPreferenceController")
+        .variable("_rows", "QNArray")
+        .variable("_unitController", "WJUnitPreferenceController")
         .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call& c) -> Value {
           Value cell = vl::makeView("VLTableViewCell", {});
           cell.send("textLabel").send("setText:", "host " + std::to_string(c.arg(1).send("row").integerValue()));
@@ -65,7 +65,7 @@ class VitalchartsTest : public testkit::PluginTest {
         .property("source", "object")
         .property("displayValue", "object")
         .property("dateString", "object");
-    ClassBuilder("ZJHealthDataCategoryTitleTableViewCell", "VLTableViewCell").ivar("_titleLabel", "VLLabel");
+    ClassBuilder("ZJHealthDataCategoryTitleTableViewCell", "VLTableViewCell").variable("_titleLabel", "VLLabel");
     loadBundle("Vitalcharts");
   }
   static std::string label(const Value& v) { return plainText(v.send("accessibilityLabel")); }
@@ -106,7 +106,7 @@ TEST_F(VitalchartsTest, UnitRowOfTheDetailScreenSpeaksTheUnitName) {
   type.send("setUnitSymbol:", Value());
   screen.send("_configureCell:forTableView:", second, Value());
   EXPECT_EQ(label(second.send("detailTextLabel")), "kg");
-  screen.object()->setIvar("_displayType", Value());
+  screen.object()->setVariable("_displayType", Value());
   screen.send("_configureCell:forTableView:", second, Value());
   EXPECT_EQ(label(second.send("detailTextLabel")), "kg");
 }

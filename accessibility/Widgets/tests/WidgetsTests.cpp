@@ -16,7 +16,7 @@ constexpr const char* kBundle = "com.orvane.Widgets.axbundle";
 class WidgetsTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("JQShortLookStyleButton", "VLButton").ivar("_titleLabel", "VLLabel");
+    ClassBuilder("JQShortLookStyleButton", "VLButton").variable("_titleLabel", "VLLabel");
     ClassBuilder("JQWidgetLifeCycleSequence").property("currentState", "int64");
     ClassBuilder("JQWidgetHostingViewController", "VLViewController")
         .method("_requestInsertionOfRemoteViewAfterViewWillAppearForSequence:completionHandler:", "void(object, block)",
@@ -35,7 +35,7 @@ class WidgetsTest : public testkit::PluginTest {
           fHost.push_back("rect " + std::to_string(int(r.origin.y)) + " " + std::to_string(int(r.size.height)));
           return {};
         });
-    ClassBuilder("JQNewWidgetsButton", "VLView").property("text", "object").ivar("_overlayButton", "VLButton");
+    ClassBuilder("JQNewWidgetsButton", "VLView").property("text", "object").variable("_overlayButton", "VLButton");
     ClassBuilder("VLTableViewCellAccessibility")
         .method("_accessibilityCellEditingControl", "object()", [](Call&) -> Value { return {}; })
         .method("_accessibilityCellReorderControl", "object()", [](Call&) -> Value { return {}; });
@@ -49,11 +49,11 @@ class WidgetsTest : public testkit::PluginTest {
           return {};
         });
     ClassBuilder("XWPlatterHeaderContentView", "VLView")
-        .ivar("_utilityButton", "VLButton")
+        .variable("_utilityButton", "VLButton")
         .method("_configureUtilityButton", "void()", [](Call&) -> Value { return {}; });
     ClassBuilder("JQPlatterHeaderContentView", "XWPlatterHeaderContentView");
     ClassBuilder("JQWidgetPlatterView", "VLView")
-        .ivar("_headerContentView", "JQPlatterHeaderContentView")
+        .variable("_headerContentView", "JQPlatterHeaderContentView")
         .property("contentView", "object")
         .property("showingMoreContent", "bool", "isShowingMoreContent");
     ClassBuilder("JQWidgetWrapperView", "VLView");
@@ -117,7 +117,7 @@ TEST_F(WidgetsTest, ButtonsPlattersAndTheMajorList) {
 
   // Utility button: its title, else show more / show less by the platter.
   Value utility = vl::makeView("VLButton", {});
-  header.object()->setIvar("_utilityButton", utility);
+  header.object()->setVariable("_utilityButton", utility);
   vl::addSubview(platter, header);
   vl::addSubview(header, utility);
   header.send("_configureUtilityButton");

@@ -12,8 +12,8 @@ class WristpairsetupTest : public testkit::PluginTest {
   void SetUp() override {
     ClassBuilder("WXRWatchView", "VLImageView");
     ClassBuilder optin("WXRSetupOptinViewController", "VLViewController");
-    optin.ivar("_suggestedChoiceButton", "VLButton")
-        .ivar("_alternateChoiceButton", "VLButton")
+    optin.variable("_suggestedChoiceButton", "VLButton")
+        .variable("_alternateChoiceButton", "VLButton")
         .property("watchView", "object")
         .property("wantsAlternateChoicePillButton", "bool")
         .property("wantsAlternateChoiceSystemButton", "bool");
@@ -21,15 +21,15 @@ class WristpairsetupTest : public testkit::PluginTest {
     ClassBuilder("WXRNamedWatchOptinViewController", "WXRSetupOptinViewController")
         .method("_accessibilityLabelForWatchView", "object()", [](Call&) -> Value { return "Your watch, silver"; });
     ClassBuilder("WXRSetupPageViewController", "VLViewController")
-        .ivar("_titleLabel", "VLLabel")
+        .variable("_titleLabel", "VLLabel")
         .method("updateTitleLabel", "void()", [](Call&) -> Value { return {}; });
     loadBundle("Wristpairsetup");
   }
 
   static Value optinPage(const char* cls, bool pill, bool system) {
     Value page = make(cls);
-    page.object()->setIvar("_suggestedChoiceButton", vl::makeView("VLButton", ZRRect{}));
-    page.object()->setIvar("_alternateChoiceButton", vl::makeView("VLButton", ZRRect{}));
+    page.object()->setVariable("_suggestedChoiceButton", vl::makeView("VLButton", ZRRect{}));
+    page.object()->setVariable("_alternateChoiceButton", vl::makeView("VLButton", ZRRect{}));
     page.send("setWatchView:", vl::makeView("WXRWatchView", ZRRect{}));
     page.send("setWantsAlternateChoicePillButton:", pill);
     page.send("setWantsAlternateChoiceSystemButton:", system);
@@ -58,8 +58,8 @@ TEST_F(WristpairsetupTest, TheOptinPageIdentifiesAndHidesItsButtons) {
   for (const Case& k : std::vector<Case>{{false, false, false}, {true, false, true}, {false, true, true}}) {
     SCOPED_TRACE(std::to_string(k.pill) + std::to_string(k.system));
     const Value page = optinPage("WXRSetupOptinViewController", k.pill, k.system);
-    EXPECT_EQ(page.object()->ivar("_suggestedChoiceButton").send("accessibilityIdentifier"), Value("SuggestedChoiceButton"));
-    EXPECT_EQ(page.object()->ivar("_alternateChoiceButton").send("isAccessibilityElement").boolValue(), k.alternateIsElement);
+    EXPECT_EQ(page.object()->variable("_suggestedChoiceButton").send("accessibilityIdentifier"), Value("SuggestedChoiceButton"));
+    EXPECT_EQ(page.object()->variable("_alternateChoiceButton").send("isAccessibilityElement").boolValue(), k.alternateIsElement);
     EXPECT_EQ(plainText(page.send("watchView").send("accessibilityLabel")), "Watch");
   }
   const Value named = optinPage("WXRNamedWatchOptinViewController", true, false);
@@ -70,12 +70,12 @@ TEST_F(WristpairsetupTest, APagesTitleIsAHeaderAndTheFirstElement) {
   const Value page = make("WXRSetupPageViewController");
   Value title = vl::makeView("VLLabel", ZRRect{});
   title.send("setText:", "Set Up Watch");
-  page.object()->setIvar("_titleLabel", title);
+  page.object()->setVariable("_titleLabel", title);
   page.send("viewDidLoad");
   EXPECT_EQ(title.send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitHeader);  // not static text
   EXPECT_TRUE(title.send("_accessibilityServesAsFirstElement").boolValue());
   Value newTitle = vl::makeView("VLLabel", ZRRect{});
-  page.object()->setIvar("_titleLabel", newTitle);
+  page.object()->setVariable("_titleLabel", newTitle);
   page.send("updateTitleLabel");
   EXPECT_EQ(newTitle.send("accessibilityTraits").unsignedValue(), vl::VLAccessibilityTraitHeader);
 }

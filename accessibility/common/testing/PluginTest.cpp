@@ -41,11 +41,11 @@ std::filesystem::path PluginTest::sourceFolder(std::string_view file) {
 }
 
 Value PluginTest::hostObject(std::string_view className,
-                             std::initializer_list<std::pair<const char*, Value>> ivars) {
+                             std::initializer_list<std::pair<const char*, Value>> variables) {
   Value object = make(className);
   EXPECT_FALSE(object.isNil()) << "no class " << className;
-  for (const auto& [name, value] : ivars)
-    if (object.isObject()) object.object()->setIvar(name, value);
+  for (const auto& [name, value] : variables)
+    if (object.isObject()) object.object()->setVariable(name, value);
   return object;
 }
 

@@ -43,7 +43,7 @@ class PluginTest : public ::testing::Test {
 
   // An instance of a (fake host) class, initialized, with instance variables set.
   static Value hostObject(std::string_view className,
-                          std::initializer_list<std::pair<const char*, Value>> ivars = {});
+                          std::initializer_list<std::pair<const char*, Value>> variables = {});
 
   // The folder of a test's source file, given as __FILE__: an absolute path,
   // also when the compiler recorded the file relative to the build folder.

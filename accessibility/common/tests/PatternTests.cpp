@@ -13,7 +13,7 @@ using namespace ax;
 class PatternTest : public testkit::PluginTest {
  protected:
   void SetUp() override {
-    ClassBuilder("SampleHost", "VLView").ivar("_title", "QNString");
+    ClassBuilder("SampleHost", "VLView").variable("_title", "QNString");
   }
   void* module(std::string_view name = "AXPatternSample") {
     const auto path = std::filesystem::path(AXSystemGetAccessibilityBundlesDirectoryPath()) /
@@ -47,7 +47,7 @@ TEST_F(PatternTest, LoaderRunsEveryGlueClassOnceAndGuardsKeepLaterCallsSilent) {
 TEST_F(PatternTest, AHostMissingMembersStillGetsEveryOtherOverride) {
   loadBundle("AXPatternSample");
   Value host = vl::makeView("SampleHost", makeRect(0, 0, 10, 10));
-  host.object()->setIvar("_title", "Title");
+  host.object()->setVariable("_title", "Title");
   EXPECT_TRUE(host.send("isAccessibilityElement").boolValue());
   EXPECT_EQ(host.send("accessibilityLabel").stringOr(), "Sample, Title")
       << "the missing member and the missing bundle leave their parts out";

@@ -19,15 +19,15 @@ using namespace ax;
 // answers "name" itself.
 void defineHost() {
   ClassBuilder("Base")
-      .ivar("_count", enc::kInt64)
+      .variable("_count", types::kInt64)
       .property("title", "object")
       .method("name", "object()", [](Call&) -> Value { return "base"; })
       .method("greeting", "object()", [](Call&) -> Value { return "hello"; });
   ClassBuilder("Host", "Base")
-      .ivar("_label", "QNString")
-      .ivar("_flag", enc::kBool)
-      .ivar("_frame", enc::kRect)
-      .ivar("_child", "Host")
+      .variable("_label", "QNString")
+      .variable("_flag", types::kBool)
+      .variable("_frame", types::kRect)
+      .variable("_child", "Host")
       .method("name", "object()", [](Call&) -> Value { return "host"; })
       .method("sum:and:", "int64(int64, int64)", [](Call& c) -> Value { return c.arg(0).integerValue() + c.arg(1).integerValue(); });
 }
@@ -184,13 +184,13 @@ TEST(ObjectModel, SafeReadersAnswerZeroForMissingAndMistypedMembers) {
   ScopedRuntime rt;
   defineHost();
   Value child = make("Host");
-  child.object()->setIvar("_label", "inner");
+  child.object()->setVariable("_label", "inner");
   Value host = make("Host");
-  host.object()->setIvar("_label", "outer");
-  host.object()->setIvar("_flag", true);
-  host.object()->setIvar("_count", 7);
-  host.object()->setIvar("_frame", makeRect(1, 2, 3, 4));
-  host.object()->setIvar("_child", child);
+  host.object()->setVariable("_label", "outer");
+  host.object()->setVariable("_flag", true);
+  host.object()->setVariable("_count", 7);
+  host.object()->setVariable("_frame", makeRect(1, 2, 3, 4));
+  host.object()->setVariable("_child", child);
   host.send("setTitle:", "T");
 
   EXPECT_EQ(host.safeValueForKey("name").stringOr(), "host") << "a key naming a method runs it";
@@ -290,16 +290,16 @@ TEST(ObjectModel, AssignedValuesReadNilOnceTheirObjectIsGone) {
 
 TEST(ObjectModel, WeakInstanceVariablesAndBlocksDoNotKeepObjects) {
   ScopedRuntime rt;
-  ClassBuilder("Node").weakIvar("_parent").ivar("_children", "QNMutableArray");
+  ClassBuilder("Node").weakVariable("_parent").variable("_children", "QNMutableArray");
   Value parent = make("Node");
   Value child = make("Node");
-  child.object()->setIvar("_parent", parent);
+  child.object()->setVariable("_parent", parent);
   std::weak_ptr<Object> watch = parent.object();
   Value block = makeBlock([weak = WeakRef(parent.object())](const Args&) -> Value { return Value(weak.lock()); });
   EXPECT_TRUE(invokeBlock(block).isEqual(parent));
   parent = Value();
   EXPECT_TRUE(watch.expired());
-  EXPECT_TRUE(child.object()->ivar("_parent").isNil());
+  EXPECT_TRUE(child.object()->variable("_parent").isNil());
   EXPECT_TRUE(invokeBlock(block).isNil());
 }
 

@@ -34,18 +34,18 @@ TEST(DateFormatter, WritesDatesInTheLocalesStylesAndTimeZone) {
   const Value date = makeDate(86400.0 + 13 * 3600 + 5 * 60);
   const Value cls = AXSafeClassFromString("QNDateFormatter");
   const std::string longBoth =
-      cls.send("localizedStringFromDate:dateStyle:timeStyle:", date, QNDateFormatterLongStyle, QNDateFormatterLongStyle)
+      cls.send("localizedStringFromDate:dateStyle:timeStyle:", date, kDateStyleLong, kDateStyleLong)
           .stringOr();
   EXPECT_NE(longBoth.find("January 2, 2001"), std::string::npos) << longBoth;
   EXPECT_NE(longBoth.find("1:05:00"), std::string::npos) << longBoth;
-  EXPECT_EQ(localizedStringFromDate(date, QNDateFormatterShortStyle, QNDateFormatterNoStyle), "1/2/01");
+  EXPECT_EQ(localizedStringFromDate(date, kDateStyleShort, kDateStyleNone), "1/2/01");
   LocaleSettings::shared().timeZone = "America/New_York";
-  EXPECT_NE(localizedStringFromDate(date, QNDateFormatterNoStyle, QNDateFormatterShortStyle).find("8:05"),
+  EXPECT_NE(localizedStringFromDate(date, kDateStyleNone, kDateStyleShort).find("8:05"),
             std::string::npos);
-  EXPECT_TRUE(cls.send("localizedStringFromDate:dateStyle:timeStyle:", "today", QNDateFormatterLongStyle,
-                       QNDateFormatterLongStyle)
+  EXPECT_TRUE(cls.send("localizedStringFromDate:dateStyle:timeStyle:", "today", kDateStyleLong,
+                       kDateStyleLong)
                   .isNil());
-  EXPECT_EQ(localizedStringFromDate(date, QNDateFormatterNoStyle, QNDateFormatterNoStyle), "");
+  EXPECT_EQ(localizedStringFromDate(date, kDateStyleNone, kDateStyleNone), "");
 }
 
 }  // namespace

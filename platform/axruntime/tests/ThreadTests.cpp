@@ -60,13 +60,13 @@ class Workers {
 
 TEST(Threads, ObjectsAreMadeAndMessagedOnOtherThreadsWhileTheMainThreadDefinesAndInstalls) {
   ScopedRuntime rt;
-  ClassBuilder("Widget").ivar("_state", enc::kInt64).method("label", "object()", [](Call&) -> Value { return "host"; });
+  ClassBuilder("Widget").variable("_state", types::kInt64).method("label", "object()", [](Call&) -> Value { return "host"; });
   std::atomic<int> defined = 0;
   std::atomic<int> wrongAnswers = 0;
   Workers workers;
   workers.start([&](int t) {
     Value widget = make("Widget");
-    widget.object()->setIvar("_state", t);
+    widget.object()->setVariable("_state", t);
     const std::string label = widget.send("label").stringOr();
     if (label.size() < 4 || label.compare(label.size() - 4, 4, "host") != 0) ++wrongAnswers;
     _accessibilitySetRetainedValue(widget, Value(label), "AXLabel");
@@ -78,7 +78,7 @@ TEST(Threads, ObjectsAreMadeAndMessagedOnOtherThreadsWhileTheMainThreadDefinesAn
   auto& manager = ValidationManager::sharedInstance();
   for (int i = 0; i < 40; ++i) {
     const std::string n = std::to_string(i);
-    ClassBuilder("Defined" + n, "Widget").ivar("_extra" + n, "object").property("title" + n, "object");
+    ClassBuilder("Defined" + n, "Widget").variable("_extra" + n, "object").property("title" + n, "object");
     ClassBuilder("Widget").method("extra" + n, "void()", [](Call&) -> Value { return {}; });
     SafeCategoryBuilder("Widget" + n + "Accessibility", "Widget").method("label", "object()", [](Call& c) -> Value {
       return "ax+" + c.super().stringOr();
@@ -98,11 +98,11 @@ TEST(Threads, TheInformationLoaderSendsOnlyToObjectsMadeOnTheMainThread) {
   platform::clock::ScopedManualClock clock;
   ScopedRuntime rt;
   static const char kLoads = 0;
-  ClassBuilder("Loading").ivar("_state", enc::kInt64).method("_accessibilityLoadAccessibilityInformation", "void()",
+  ClassBuilder("Loading").variable("_state", types::kInt64).method("_accessibilityLoadAccessibilityInformation", "void()",
                                                               [](Call& c) -> Value {
     __VLAccessibilitySetAssociatedInteger(c.self(), &kLoads,
                                           __VLAccessibilityGetAssociatedInteger(c.self(), &kLoads) + 1);
-    c.selfObject()->setIvar("_state", -1);
+    c.selfObject()->setVariable("_state", -1);
     return {};
   });
   const std::vector<Value> mine{make("Loading"), make("Loading")};
@@ -113,7 +113,7 @@ TEST(Threads, TheInformationLoaderSendsOnlyToObjectsMadeOnTheMainThread) {
     if (theirs[t].empty())
       for (int i = 0; i < 20; ++i) theirs[t].push_back(make("Loading"));
     for (Value& object : theirs[t]) {
-      object.object()->setIvar("_state", t);
+      object.object()->setVariable("_state", t);
       _accessibilitySetBoolValue(object, true, "AXTouched");
     }
   });

@@ -18,8 +18,8 @@ void defineHost() {
   Runtime::current().defineProtocol("Cellish").optional.push_back("reload");
   ClassBuilder("ListView")
       .protocol("Cellish")
-      .ivar("_items", "QNMutableArray")
-      .ivar("_count", enc::kInt64)
+      .variable("_items", "QNMutableArray")
+      .variable("_count", types::kInt64)
       .property("title", "object")
       .method("tableView:cellForRowAtIndexPath:", "object(object, object)", [](Call&) -> Value { return "cell"; })
       .method("reload", "void()", [](Call&) -> Value { return {}; })
@@ -52,9 +52,9 @@ TEST(Validation, EveryCheckFormAnswersAndIsRecorded) {
        false},
       {"class method", [](auto& m) { return m.validateClassHasClassMethod("ListView", "sharedList", {"object"}); }, true},
       {"instance method is no class method", [](auto& m) { return m.validateClassHasClassMethod("ListView", "reload"); }, false},
-      {"ivar of class", [](auto& m) { return m.validateClassHasInstanceVariable("ListView", "_items", "QNMutableArray"); }, true},
-      {"ivar of a type", [](auto& m) { return m.validateClassHasInstanceVariable("ListView", "_count", "int64"); }, true},
-      {"ivar of wrong type", [](auto& m) { return m.validateClassHasInstanceVariable("ListView", "_items", "QNArray"); }, false},
+      {"variable of class", [](auto& m) { return m.validateClassHasInstanceVariable("ListView", "_items", "QNMutableArray"); }, true},
+      {"variable of a type", [](auto& m) { return m.validateClassHasInstanceVariable("ListView", "_count", "int64"); }, true},
+      {"variable of wrong type", [](auto& m) { return m.validateClassHasInstanceVariable("ListView", "_items", "QNArray"); }, false},
       {"property", [](auto& m) { return m.validateClassHasProperty("ListView", "title", "object"); }, true},
       {"property accessors",
        [](auto& m) { return m.validateClassHasProperty("ListView", "title", "title", "setTitle:", "object"); }, true},

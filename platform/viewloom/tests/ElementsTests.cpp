@@ -66,7 +66,7 @@ TEST_F(ElementsTest, SortedElementsWithinGoTopToBottomThenLeftToRight) {
 
 TEST_F(ElementsTest, ElementCountProtocolFollowsTheElementList) {
   Value object = make("QNObject");
-  EXPECT_EQ(object.send("accessibilityElementCount").integerValue(), QNNotFound);
+  EXPECT_EQ(object.send("accessibilityElementCount").integerValue(), kNotFoundIndex);
   EXPECT_TRUE(object.send("accessibilityElementAtIndex:", 0).isNil());
   Value a = make("QNObject"), b = make("QNObject");
   object.send("setAccessibilityElements:", makeArray({a, b}));
@@ -74,7 +74,7 @@ TEST_F(ElementsTest, ElementCountProtocolFollowsTheElementList) {
   EXPECT_TRUE(object.send("accessibilityElementAtIndex:", 1).isEqual(b));
   EXPECT_TRUE(object.send("accessibilityElementAtIndex:", 2).isNil());
   EXPECT_EQ(object.send("indexOfAccessibilityElement:", b).integerValue(), 1);
-  EXPECT_EQ(object.send("indexOfAccessibilityElement:", make("QNObject")).integerValue(), QNNotFound);
+  EXPECT_EQ(object.send("indexOfAccessibilityElement:", make("QNObject")).integerValue(), kNotFoundIndex);
 }
 
 TEST_F(ElementsTest, UnregisterDropsFocusAndClearChildrenDropsTheCache) {
@@ -128,9 +128,9 @@ TEST_F(ElementsTest, PointsFromTextAndContainment) {
   EXPECT_EQ(ZRPointFromString("12, 3"), ZRPoint{});
   EXPECT_EQ(ZRPointFromString("{1, 2"), ZRPoint{});
   const ZRRect r = makeRect(0, 0, 10, 10);
-  EXPECT_TRUE(ZRRectContainsPoint(r, {0, 0}));
-  EXPECT_FALSE(ZRRectContainsPoint(r, {10, 5}));
-  EXPECT_FALSE(ZRRectContainsPoint(r, {5, 10}));
+  EXPECT_TRUE(rectContains(r, {0, 0}));
+  EXPECT_FALSE(rectContains(r, {10, 5}));
+  EXPECT_FALSE(rectContains(r, {5, 10}));
 }
 
 }  // namespace
