@@ -11,6 +11,10 @@ namespace ax {
 
 namespace {
 
+// The queue whose runDue is running on this thread (nullptr when none), so
+// that what its blocks enqueue can be told from what other threads do.
+thread_local const MainQueue* tDraining = nullptr;
+
 uint64_t addSaturating(uint64_t a, uint64_t b) {
   constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
   return a > kMax - b ? kMax : a + b;
@@ -39,7 +43,8 @@ MainQueue::Token MainQueue::afterNanoseconds(uint64_t delayNs, std::function<voi
   const uint64_t due = addSaturating(platform::clock::continuousNs(), delayNs);
   std::lock_guard lock(fMutex);
   const Token token = fNext++;
-  fBlocks.emplace(std::make_pair(due, token), Block{std::move(block), delayNs == 0});
+  const bool immediate = delayNs == 0;
+  fBlocks.emplace(std::make_pair(due, token), Block{std::move(block), immediate, immediate && tDraining == this});
   return token;
 }
 
@@ -55,23 +60,33 @@ bool MainQueue::cancel(Token token) {
 
 size_t MainQueue::runDue() {
   size_t ran = 0;
+  size_t chained = 0;
   Token firstLater;
   {
     std::lock_guard lock(fMutex);
     firstLater = fNext;
   }
+  const MainQueue* outer = tDraining;
+  tDraining = this;
+  struct Restore {
+    const MainQueue* outer;
+    ~Restore() { tDraining = outer; }
+  } restore{outer};
   for (;;) {
     std::function<void()> block;
     {
       std::lock_guard lock(fMutex);
       const uint64_t now = platform::clock::continuousNs();
       auto it = fBlocks.begin();
-      // A block enqueued while this call runs, with a delay, waits for the
-      // next call, however slow the blocks before it were: so a repeating
-      // timer fires at most once per call, and the call ends.
-      while (it != fBlocks.end() && it->first.first <= now && it->first.second >= firstLater && !it->second.immediate)
-        ++it;
+      // What was enqueued while this call runs waits for the next call,
+      // except the bounded chain of undelayed blocks that this call's own
+      // blocks enqueue (MainQueue.h).
+      auto waits = [&](const Block& b, Token token) {
+        return token >= firstLater && !(b.chained && chained < kChainLimit);
+      };
+      while (it != fBlocks.end() && it->first.first <= now && waits(it->second, it->first.second)) ++it;
       if (it == fBlocks.end() || it->first.first > now) break;
+      if (it->first.second >= firstLater) ++chained;
       block = std::move(it->second.run);
       fBlocks.erase(it);
     }

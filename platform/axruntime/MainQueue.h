@@ -36,10 +36,22 @@ class AX_EXPORT MainQueue {
   // Cancels a block that has not run; false when it ran or was cancelled.
   bool cancel(Token token);
 
-  // Runs every block that is due now, including blocks without delay that
-  // those blocks enqueue; a block that they enqueue with a delay waits for
-  // the next call even when it is due before this one ends (so a repeating
-  // timer fires at most once per call). Answers how many ran.
+  // Runs the blocks that are due, and ends in bounded time however fast
+  // blocks keep arriving:
+  // - a block that was queued when the call began runs once it is due;
+  // - a block that another thread enqueues while the call runs waits for
+  //   the next call;
+  // - a block without delay that a block of this call enqueues (on the
+  //   draining thread) runs in the same call, up to kChainLimit of them per
+  //   call; what lies beyond waits for the next call, so a block that
+  //   re-posts itself cannot hold the call for ever;
+  // - a block that the call's blocks enqueue with a delay waits for the next
+  //   call even when it is due before this one ends (so a repeating timer
+  //   fires at most once per call).
+  // Nothing is dropped or run twice: what waits stays queued, in order. A
+  // caller that wants everything drained calls again while pending() shows
+  // due work. Answers how many ran.
+  static constexpr size_t kChainLimit = 4096;
   size_t runDue();
   size_t pending() const;
   // Nanoseconds on the continuous clock until the next delayed block, or -1.
@@ -50,6 +62,8 @@ class AX_EXPORT MainQueue {
   struct Block {
     std::function<void()> run;
     bool immediate;  // enqueued without delay
+    // Enqueued without delay by a block of a running drain, on its thread.
+    bool chained;
   };
   // Ordered by due time, then by order of enqueueing.
   std::map<std::pair<uint64_t, Token>, Block> fBlocks;
