@@ -114,6 +114,7 @@ Value Bundle::bundleWithIdentifier(std::string_view identifier) {
 const std::map<std::string, std::string, std::less<>>* Bundle::table(std::string_view language,
                                                                       std::string_view name) const {
   const std::string key = std::string(language) + "/" + std::string(name);
+  std::lock_guard lock(fTablesMutex);
   auto it = fTables.find(key);
   if (it == fTables.end()) {
     std::optional<std::map<std::string, std::string, std::less<>>> entries;
@@ -260,7 +261,9 @@ void AXBinaryMonitor::addHandlerForBundleName(std::function<void()> handler, std
       return;
     }
   }
-  AXPerformSafeBlock(handler);
+  std::vector<std::function<void()>> handlers;
+  handlers.push_back(std::move(handler));
+  run(std::move(handlers));
 }
 
 void AXBinaryMonitor::addHandlerForFramework(std::function<void()> handler, std::string_view frameworkName) {
@@ -278,7 +281,18 @@ void AXBinaryMonitor::noteBinaryLoaded(std::string_view name) {
     fHandlers.erase(it);
   }
   // Outside the lock: a handler may add handlers or note further loads.
-  for (const auto& h : handlers) AXPerformSafeBlock(h);
+  run(std::move(handlers));
+}
+
+void AXBinaryMonitor::run(std::vector<std::function<void()>> handlers) {
+  if (Runtime::isMainThread()) {
+    for (const auto& h : handlers) AXPerformSafeBlock(h);
+    return;
+  }
+  // One block for the batch keeps the handlers in order of registration.
+  fRuntime.service<MainQueue>().async([handlers = std::move(handlers)] {
+    for (const auto& h : handlers) AXPerformSafeBlock(h);
+  });
 }
 
 bool AXBinaryMonitor::isLoaded(std::string_view name) const {

@@ -66,6 +66,9 @@ class AX_EXPORT Bundle : public Object {
   // The text for the key in the table, for the first of the runtime's
   // preferred languages that has the table (then "en"). A key missing from
   // the table answers value when it is non-empty, else the key itself.
+  // Any thread: the tables read so far are kept under a lock (the
+  // languages come from LocaleSettings, which only the main thread changes,
+  // and not while other threads localize).
   std::string localizedStringForKey(std::string_view key, std::string_view value, std::string_view table) const;
 
   // Opens the module and registers its classes; false with a logged reason
@@ -85,6 +88,10 @@ class AX_EXPORT Bundle : public Object {
   std::vector<std::string> fGlueClasses;
   bool fLoaded = false;
   bool fPartlyLoaded = false;
+  // The string tables read so far, by "<language>/<table>" (nullopt: none
+  // there). An entry is never changed or removed once in, so a pointer to it
+  // stays good after the lock is left.
+  mutable std::mutex fTablesMutex;
   mutable std::map<std::string, std::optional<std::map<std::string, std::string, std::less<>>>, std::less<>> fTables;
 };
 
@@ -108,11 +115,13 @@ AX_EXPORT Value loadAccessibilityBundleNamed(std::string_view name);
 // Runs handlers when a bundle or framework of that name is loaded into the
 // process (at once when it already is). The loader reports its bundles;
 // a host reports its frameworks with noteBinaryLoaded. Any thread: code may
-// load on any thread, and a handler runs on the thread that notes the load
-// (or, when the binary is loaded already, on the thread that adds it), once.
+// load on any thread. A handler runs once, on the main thread: at once when
+// the load is noted (or, for a binary loaded already, the handler added) on
+// the main thread, else handed to the main queue, in order, to run at its
+// next drain. (Handlers do main-thread work: validations, categories.)
 class AX_EXPORT AXBinaryMonitor {
  public:
-  explicit AXBinaryMonitor(class Runtime&) {}
+  explicit AXBinaryMonitor(class Runtime& runtime) : fRuntime(runtime) {}
   static AXBinaryMonitor& shared();
   void addHandlerForBundleName(std::function<void()> handler, std::string_view bundleName);
   void addHandlerForFramework(std::function<void()> handler, std::string_view frameworkName);
@@ -121,7 +130,9 @@ class AX_EXPORT AXBinaryMonitor {
 
  private:
   bool loadedLocked(std::string_view name) const;
+  void run(std::vector<std::function<void()>> handlers);
 
+  class Runtime& fRuntime;
   mutable std::mutex fMutex;
   std::map<std::string, std::vector<std::function<void()>>, std::less<>> fHandlers;
   std::vector<std::string> fLoaded;

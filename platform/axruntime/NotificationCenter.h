@@ -3,14 +3,20 @@
 #include "platform/axruntime/Object.h"
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The default in-process notification centre ("QNNotificationCenter"):
 // notifications by name, delivered at once, in order of registration, on the
-// posting thread (the main thread in every host). Observers are held weakly;
-// an observer that is gone receives nothing.
+// posting thread. Observers are held weakly; an observer that is gone
+// receives nothing.
+//
+// Any thread: the observer list is under a lock, which is not held while an
+// observer runs (so an observer may add, remove or post). A notification
+// that another thread posts (the web engine's) reaches its observers on that
+// thread: an observer with main-thread work hands it to the main queue.
 namespace ax {
 
 class AX_EXPORT QNNotificationCenter {
@@ -38,6 +44,7 @@ class AX_EXPORT QNNotificationCenter {
     bool anyObject = true;
     std::function<void(const Value&)> block;
   };
+  std::mutex fMutex;
   std::vector<Entry> fEntries;
 };
 

@@ -21,6 +21,9 @@
 // plug-in starts anew.
 //
 // Threads. The main thread is the process's first thread (isMainThread).
+// This is the one statement of what may run where; the headers of the
+// pieces named here agree with it, and ThreadTests tries each "any thread"
+// item from several threads under ThreadSanitizer.
 // - Any thread: current(); findClass, findProtocol, rootClass, strict;
 //   making objects (alloc, make, Class::allocate) and sending messages, also
 //   while the main thread loads a bundle, defines classes or installs
@@ -28,16 +31,19 @@
 //   lock); noteObject and liveObjects; process values; service<T>(); the
 //   main queue's enqueueing (MainQueue async, after, cancel,
 //   AXPerformBlockAsynchronouslyOnMainThread,
-//   AXPerformBlockOnMainThreadAfterDelay); the binary monitor (Bundle.h);
-//   setNeedsLoadAccessibilityInformation.
+//   AXPerformBlockOnMainThreadAfterDelay); the binary monitor, whose
+//   handlers run on the main thread (Bundle.h); a bundle's localized
+//   strings (its string tables are under a lock); the notification centre,
+//   which is under a lock and delivers on the posting thread
+//   (NotificationCenter.h); setNeedsLoadAccessibilityInformation.
 // - Main thread only: defining classes and protocols (defineClass,
 //   defineProtocol, ClassBuilder, addClassProvider), setStrict,
 //   setRegisteringBundle, loading bundles, the validation manager and
 //   category installation, running the main queue (runDue), timers, the
-//   notification centre, per-object storage of objects the main thread
-//   uses, install() and ScopedRuntime.
-// - An object has no lock of its own: its instance variables and storage
-//   belong to the thread that uses it. So the information loader sends
+//   locale settings, install() and ScopedRuntime.
+// - An object has no lock of its own: its instance variables and its
+//   storage (Storage.h) belong to the one thread that uses it, the main
+//   thread for the host's objects. So the information loader sends
 //   _accessibilityLoadAccessibilityInformation only to objects made on the
 //   main thread; an object made on another thread never hears it.
 namespace ax {

@@ -13,7 +13,8 @@
 // - nil, a missing member or a method that throws (anything) answers nil; the typed
 //   readers answer 0, NO or an empty record when the value has another type
 //   (a string where a number is expected, a number where a string is ...).
-// Nothing here throws, also in strict mode. Main thread.
+// Nothing here throws, also in strict mode. No shared state: any thread,
+// for the objects that thread uses (Runtime.h).
 namespace ax {
 
 // The class of that name, or nil.

@@ -17,7 +17,8 @@
 // - Accessibility attributes set on the object and attribute blocks, which
 //   the toolkit's default answers consult (attributes are numbered by
 //   Attribute).
-// Main thread only.
+// No lock: an object's storage belongs to the thread that uses the object,
+// the main thread for the host's objects (Runtime.h).
 namespace ax {
 
 // The key of a container's cached child elements.
