@@ -377,14 +377,24 @@ Value Value::sendv(std::string_view selector, const Args& args) const {
   if (!implementation) return unrecognized(self, selector);
   if (args.size() != selectorArgumentCount(selector) && rt.strict())
     throw Exception("wrong number of arguments for " + std::string(selector));
-  Call call(self, selector, args, owner, entry, layer, classMethod);
+  Call call(self, selector, args, owner, entry, layer, classMethod, implementation.get());
   return (*implementation)(call);
 }
 
 Call::Call(const Value& self, std::string_view selector, const Args& args, const Class* owner,
-           const MethodEntry* entry, size_t layer, bool classMethod)
+           const MethodEntry* entry, size_t layer, bool classMethod, const Implementation* implementation)
     : fSelf(self), fSelector(selector), fArgs(args), fOwner(owner), fEntry(entry), fLayer(layer),
-      fClassMethod(classMethod) {}
+      fClassMethod(classMethod), fImplementation(implementation) {}
+
+size_t Call::layerNow() const {
+  // A class's own method defined after its categories goes in below them,
+  // which moves every layer up by one: the running layer is found by its
+  // implementation, not by the index it had when the call began.
+  if (fEntry && fImplementation)
+    for (size_t i = 0; i < fEntry->layers.size(); ++i)
+      if (fEntry->layers[i].get() == fImplementation) return i;
+  return fLayer;
+}
 
 const Value& Call::arg(size_t index) const {
   static const Value kNil;
@@ -394,7 +404,7 @@ const Value& Call::arg(size_t index) const {
 bool Call::answered(const void* origin) const {
   if (!origin) return false;
   for (const Call* c = this; c; c = c->fCaller) {
-    if (c->fEntry && c->fEntry->origin(c->fLayer) == origin) return true;
+    if (c->fEntry && c->fEntry->origin(c->layerNow()) == origin) return true;
     if (c->fAnsweredBefore &&
         std::find(c->fAnsweredBefore->begin(), c->fAnsweredBefore->end(), origin) != c->fAnsweredBefore->end())
       return true;
@@ -405,10 +415,11 @@ bool Call::answered(const void* origin) const {
 Value Call::super(const Args& args) const {
   const Class* owner = fOwner;
   const MethodEntry* entry = fEntry;
-  size_t next = fLayer;  // the candidate is the layer below this index
+  size_t next = 0;  // the candidate is the layer below this index
   std::shared_ptr<const Implementation> implementation;
   {
     SharedLock lock(classTablesMutex());
+    next = layerNow();
     for (;;) {
       if (entry && next > 0) {
         --next;
@@ -423,7 +434,7 @@ Value Call::super(const Args& args) const {
     }
   }
   if (!implementation) return unrecognized(fSelf, fSelector);
-  Call call(fSelf, fSelector, args, owner, entry, next, fClassMethod);
+  Call call(fSelf, fSelector, args, owner, entry, next, fClassMethod, implementation.get());
   call.fCaller = this;
   return (*implementation)(call);
 }
@@ -433,13 +444,19 @@ std::function<Value(const Args&)> Call::boundSuper() const {
   SharedLock lock(classTablesMutex());
   for (const Call* c = this; c; c = c->fCaller) {
     if (c->fEntry)
-      if (const void* origin = c->fEntry->origin(c->fLayer)) answeredBefore.push_back(origin);
+      if (const void* origin = c->fEntry->origin(c->layerNow())) answeredBefore.push_back(origin);
     if (c->fAnsweredBefore)
       answeredBefore.insert(answeredBefore.end(), c->fAnsweredBefore->begin(), c->fAnsweredBefore->end());
   }
-  return [self = fSelf, selector = fSelector, owner = fOwner, entry = fEntry, layer = fLayer,
-          classMethod = fClassMethod, answeredBefore = std::move(answeredBefore)](const Args& args) {
-    Call call(self, selector, args, owner, entry, layer, classMethod);
+  // The running implementation is kept alive, so the later call finds its
+  // layer again however the entry has grown.
+  const size_t layer = layerNow();
+  std::shared_ptr<const Implementation> running =
+      fEntry && layer < fEntry->layers.size() && fEntry->layers[layer].get() == fImplementation ? fEntry->layers[layer]
+                                                                                                  : nullptr;
+  return [self = fSelf, selector = fSelector, owner = fOwner, entry = fEntry, layer, classMethod = fClassMethod,
+          answeredBefore = std::move(answeredBefore), running = std::move(running)](const Args& args) {
+    Call call(self, selector, args, owner, entry, layer, classMethod, running.get());
     call.fAnsweredBefore = &answeredBefore;
     return call.super(args);
   };

@@ -226,8 +226,11 @@ class AX_EXPORT Class : public Object {
 // The context of one method invocation.
 class AX_EXPORT Call {
  public:
+  // layer: the index in the entry of the implementation that runs; with
+  // the implementation given, super calls find its layer again even when
+  // the main thread inserts a layer below it while the call runs.
   Call(const Value& self, std::string_view selector, const Args& args, const Class* owner,
-       const MethodEntry* entry, size_t layer, bool classMethod);
+       const MethodEntry* entry, size_t layer, bool classMethod, const Implementation* implementation = nullptr);
 
   const Value& self() const { return fSelf; }
   const Ref& selfObject() const { return fSelf.object(); }
@@ -264,7 +267,11 @@ class AX_EXPORT Call {
   // before a bound super call was kept.
   const Call* fCaller = nullptr;
   const std::vector<const void*>* fAnsweredBefore = nullptr;
+  const Implementation* fImplementation;
 
+  // For a caller that holds classTablesMutex(): the index of this call's
+  // layer in its entry now.
+  size_t layerNow() const;
   bool answered(const void* origin) const;
 };
 

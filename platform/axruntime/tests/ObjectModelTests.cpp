@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -120,6 +121,31 @@ TEST(ObjectModel, ACategoryOverACategoryBaseCarriesTheBaseOverridesToo) {
   EXPECT_EQ(other.send("name").stringOr(), "derived(base(other))");
   EXPECT_EQ(other.send("greeting").stringOr(), "hi");
   EXPECT_EQ(make("Host").send("name").stringOr(), "host") << "the base category itself is not installed";
+}
+
+// A class whose method came only from categories gets its own method while
+// a message is under way (the main thread defines it, here from inside the
+// call): the own method goes in below the categories, and the call's super
+// chain still passes through every layer below the one running, once.
+TEST(ObjectModel, ASuperCallUnderWayReachesEveryLayerAfterTheClassGetsItsOwnMethod) {
+  ScopedRuntime rt;
+  ClassBuilder("Plain").method("label", "object()", [](Call&) -> Value { return "base"; });
+  ClassBuilder("Layered", "Plain");
+  PlainCategory("Layered").method("label", "object()", [](Call& c) -> Value { return "c1+" + c.super().stringOr(); });
+  std::function<Value()> later;
+  bool defined = false;
+  PlainCategory("Layered").method("label", "object()", [&](Call& c) -> Value {
+    if (!defined) {
+      defined = true;
+      ClassBuilder("Layered").method("label", "object()",
+                                     [](Call& own) -> Value { return "own+" + own.super().stringOr(); });
+    }
+    later = [bound = c.boundSuper()] { return bound({}); };
+    return "c2+" + c.super().stringOr();
+  });
+  EXPECT_EQ(make("Layered").send("label").stringOr(), "c2+c1+own+base");
+  EXPECT_EQ(later().stringOr(), "c1+own+base") << "a super call kept for later";
+  EXPECT_EQ(make("Layered").send("label").stringOr(), "c2+c1+own+base");
 }
 
 // A category for the subclass derived from the superclass's category, with
