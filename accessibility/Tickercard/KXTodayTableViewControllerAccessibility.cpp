@@ -24,14 +24,21 @@ Value filled(const char* key, const Value& argument) {
   return localizedStringWithFormat(*format.string(), {argument});
 }
 
-// The market cap as a whole number in words. The figure is rounded as the
-// runtime's float formatter rounds it (two fraction digits) and then cut to
-// its whole part; it is not read back from the formatted text, whose
-// grouping separators would end the number after its first group.
+// The market cap as a whole number in words, or nothing when it has none
+// to speak. The figure is read as a double (a float would change a large
+// one's digits), rounded as the runtime's float formatter rounds it (two
+// fraction digits) and then cut to its whole part; it is not read back from
+// the formatted text, whose grouping separators would end the number after
+// its first group. A whole part beyond the 64-bit range has no words here
+// (converting it would be undefined, and the spell-out rules write no such
+// figure correctly): the market cap is left out rather than misread.
 std::string marketCapInWords(const Value& marketCap) {
-  const double value = marketCap.send("floatValue").floatValue();
+  const double value = marketCap.send("doubleValue").doubleValue();
   if (!std::isfinite(value)) return {};
-  return AXSpellOutNumber(static_cast<int64_t>(std::trunc(std::round(value * 100.0) / 100.0)));
+  const double whole = std::trunc(std::round(value * 100.0) / 100.0);
+  // -2^63 and 2^63, exactly representable: the range that converts.
+  if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0)) return {};
+  return AXSpellOutNumber(static_cast<int64_t>(whole));
 }
 
 Value rowLabel(const Value& controller, const Value& indexPath) {
@@ -47,7 +54,9 @@ Value rowLabel(const Value& controller, const Value& indexPath) {
   const Value marketCap = stock.safeValueForKey("marketcap");
   const Value blank = AXSafeClassFromString("Stock").safeValueForKey("BlankValueString");
   // A stock without a market cap has none to speak (not "zero").
-  if (!marketCap.isNil() && !marketCap.isEqual(blank)) marketCapPart = filled("marketcap.value", marketCapInWords(marketCap));
+  if (!marketCap.isNil() && !marketCap.isEqual(blank))
+    if (const std::string words = marketCapInWords(marketCap); !words.empty())
+      marketCapPart = filled("marketcap.value", words);
 
   Value percent;
   AXPerformSafeBlock([&] { percent = stock.send("formattedChangePercent:", true); });

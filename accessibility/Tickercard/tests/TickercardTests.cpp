@@ -84,6 +84,12 @@ TEST_F(TickercardTest, EachRowReadsItsStockInOnePhrase) {
       {"--", true, false, false, "Acme, 12.50, up 0.25, up 2.04%"},
       {nullptr, true, false, false, "Acme, 12.50, up 0.25, up 2.04%"},
       {"1234.996", false, false, true, "Acme, price 12.50, no change, no change, market cap one thousand two hundred thirty-five"},
+      // Figures beyond the 64-bit range have no words: the part is left out.
+      {"9.3e18", false, false, true, "Acme, price 12.50, no change, no change"},
+      {"1e30", false, false, true, "Acme, price 12.50, no change, no change"},
+      {"-5e20", false, false, true, "Acme, price 12.50, no change, no change"},
+      {"9223372036854775807", false, false, true, "Acme, price 12.50, no change, no change"},
+      {"-5e17", false, false, true, "Acme, price 12.50, no change, no change, market cap minus five hundred quadrillion"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.expected);
