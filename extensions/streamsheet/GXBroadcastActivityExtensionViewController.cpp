@@ -1,5 +1,11 @@
 #include "extensions/streamsheet/GXBroadcastActivityExtensionViewController.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <set>
 
 #include "platform/dispatch/Group.h"
@@ -85,6 +91,42 @@ std::optional<std::string> stringOf(const platform::Value& v) {
   return std::nullopt;
 }
 
+// Holds an exclusive advisory lock of a file (created when missing) while
+// alive. Without it (the file cannot be opened) the caller goes on with the
+// process-wide mutex only, after an error log line.
+class OptInFileLock {
+ public:
+  explicit OptInFileLock(const std::filesystem::path& file) {
+    std::error_code ignored;
+    std::filesystem::create_directories(file.parent_path(), ignored);
+    fFd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fFd >= 0) {
+      if (::flock(fFd, LOCK_EX | LOCK_NB) == 0) return;
+      if (errno == EWOULDBLOCK) {
+        using Controller = GXBroadcastActivityExtensionViewController;
+        if (Controller::optInTestHook) Controller::optInTestHook(Controller::OptInStage::WaitingForFileLock);
+        int rc;
+        while ((rc = ::flock(fFd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (rc == 0) return;
+      }
+    }
+    if (errorEnabled())
+      defaultLog().error(" [ERROR] %{public}s:%d Cannot lock %{public}s: %{public}s", GX_CLASS ".optInLock",
+                         __LINE__, file.c_str(), std::strerror(errno));
+    if (fFd >= 0) ::close(fFd);
+    fFd = -1;
+  }
+  ~OptInFileLock() {
+    if (fFd >= 0) ::close(fFd);  // closing releases the lock
+  }
+  OptInFileLock(const OptInFileLock&) = delete;
+  OptInFileLock& operator=(const OptInFileLock&) = delete;
+
+ private:
+  int fFd = -1;
+};
+
 }  // namespace
 
 const char* const GXBroadcastActivityExtensionViewController::kStoreFeaturePageURL =
@@ -138,13 +180,20 @@ void GXBroadcastActivityExtensionViewController::viewDidAppear(bool animated) {
     std::lock_guard lock(fMutex);
     if (!fReplyQueue) fReplyQueue = platform::dispatch::Queue::serial(kReplyQueueLabel);
   }
-  auto self = shared_from_this();
+  // The handlers wait on loads and queries that may never answer, and the
+  // one waiting for the discovery is kept by this controller: they hold it
+  // weakly, so that a controller its host let go is not kept alive by them.
+  std::weak_ptr<GXBroadcastActivityExtensionViewController> weak = weak_from_this();
   auto choice = std::make_shared<Choice>();
-  loadHostAppInfo([self, choice](std::optional<std::string> bundleID, std::optional<std::string> appName,
+  loadHostAppInfo([weak, choice](std::optional<std::string> bundleID, std::optional<std::string> appName,
                                  std::shared_ptr<VLImage> icon, std::optional<std::string> preferred,
                                  std::optional<std::string> alertTitle, std::optional<std::string> alertMessage) {
-    self->loadStreamingActivitiesWithHandler([self, choice, bundleID, appName, icon, preferred, alertTitle,
+    auto self = weak.lock();
+    if (!self) return;
+    self->loadStreamingActivitiesWithHandler([weak, choice, bundleID, appName, icon, preferred, alertTitle,
                                               alertMessage](std::vector<std::shared_ptr<GXStreamingActivity>> list) {
+      auto self = weak.lock();
+      if (!self) return;
       if (list.empty() && !preferred) {
         // Only the alert: a sheet prepared as well would end the choice a
         // second time.
@@ -305,13 +354,27 @@ std::vector<std::string> GXBroadcastActivityExtensionViewController::_autoOptedI
   return ids;
 }
 
+std::filesystem::path GXBroadcastActivityExtensionViewController::optInLockFile() const {
+  return fDefaults.directory() / (fDefaults.applicationDomain() + "." + kAutoOptedIn + ".lock");
+}
+
 void GXBroadcastActivityExtensionViewController::_autoOptInExtensionIfNeverOptedIn(const ExtensionPtr& extension) {
   auto bundleID = extension->bundleIdentifier();
   if (!bundleID) return;
+  if (optInTestHook) optInTestHook(OptInStage::Entered);
   {
-    // Read, append and write as one step, so that no writer drops another's entry.
-    std::lock_guard lock(fOptInMutex);
+    // Read, append and write as one step, so that no writer drops another's
+    // entry: every controller of the process shares one mutex, and the
+    // file lock keeps out other processes.
+    static std::mutex processMutex;
+    std::unique_lock lock(processMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      if (optInTestHook) optInTestHook(OptInStage::WaitingForProcess);
+      lock.lock();
+    }
+    OptInFileLock fileLock(optInLockFile());
     auto ids = _autoOptedInExtensionBundleIdentifiers();
+    if (optInTestHook) optInTestHook(OptInStage::ListRead);
     for (const auto& id : ids)
       if (id == *bundleID) return;
     platform::Array list;

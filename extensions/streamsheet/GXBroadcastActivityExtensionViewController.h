@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,7 +54,19 @@ class GXBroadcastActivityExtensionViewController final
   void loadStreamingActivitiesWithHandler(ActivitiesHandler handler);
 
   std::vector<std::string> _autoOptedInExtensionBundleIdentifiers() const;
+  // Adds the extension to the stored opted-in list and asks it to opt in,
+  // once. The list's read, append and write are one step for every
+  // controller of the process (one process-wide mutex) and for other
+  // processes (an advisory lock of optInLockFile()), so no writer drops
+  // another's entry.
   void _autoOptInExtensionIfNeverOptedIn(const streamsheet::ExtensionPtr& extension);
+  // The lock file beside the defaults' domain files.
+  std::filesystem::path optInLockFile() const;
+  // Test-only: called, when set, as an opt-in begins, when another
+  // controller of the process or another process holds the list (the call
+  // then waits for it), and once the list has been read.
+  enum class OptInStage { Entered, WaitingForProcess, WaitingForFileLock, ListRead };
+  static inline std::function<void(OptInStage)> optInTestHook;
 
   // Reads returned items: `handler` gets (bundle identifier, configuration,
   // user info, service URL) once every item has loaded; `failed` runs
@@ -104,6 +117,4 @@ class GXBroadcastActivityExtensionViewController final
   std::optional<platform::dispatch::Queue> fReplyQueue;                  // guarded by fMutex
   // Handlers of the discovery under way, in call order; empty when none is.
   std::vector<ActivitiesHandler> fActivitiesWaiting;                     // guarded by fMutex
-  // Held across the opt-in list's read, append and write.
-  std::mutex fOptInMutex;
 };

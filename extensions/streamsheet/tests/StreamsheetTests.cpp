@@ -5,6 +5,19 @@
 #include "extensions/streamsheet/GXBroadcastActivityExtensionViewController.h"
 #include "extensions/streamsheet/tests/TestSupport.h"
 #include "platform/log/Log.h"
+#include "platform/prefs/Store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
 
 using namespace streamsheet;
 using namespace streamsheet_test;
@@ -15,6 +28,16 @@ constexpr const char* kSetupUI = "com.orvane.broadcast-services-setupui";
 constexpr const char* kLegacy = "com.orvane.broadcast-services";
 constexpr const char* kRule = "QNExtensionActivationSupportsCapturioStreaming";
 constexpr const char* kHostInfo = "GXBroadcastExtensionKeyExtensionHostInfo";
+
+// Whether the condition comes true within a bound that only a fault uses up.
+bool eventually(const std::function<bool()>& condition) {
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > bound) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 ExtensionItems returnedItems(std::string bundle = "com.maker.live.setupui", std::string url = "rtmp://live.example/x") {
   return {makeDataItem("GXBroadcastExtensionKeyExtensionBundleIdentifier", platform::Value(bundle)),
@@ -427,15 +450,118 @@ TEST_F(StreamsheetTest, OverlappingAppearancesDiscoverAndOptInOnceInOrder) {
 TEST_F(StreamsheetTest, QueriesThatAnswerAfterTheControllerIsGoneDoNoHarm) {
   auto a = install(kSetupUI, "ext.a", "com.maker.live.setupui");
   ExtensionRegistry::shared().holdAnswers(true);
-  bool answered = false;
+  std::atomic<bool> answered = false;
+  // The handler's capture shows when the handler is gone: at once when
+  // nothing keeps the controller; only after the late answer has run it
+  // when the answer's block holds the controller.
+  auto marker = std::make_shared<int>(0);
+  std::weak_ptr<int> handlerAlive = marker;
   {
     auto c = make({hostInfo(info)});
-    c->loadStreamingActivitiesWithHandler([&](auto) { answered = true; });
+    c->loadStreamingActivitiesWithHandler([&answered, marker = std::move(marker)](auto) { answered = true; });
     ASSERT_EQ(ExtensionRegistry::shared().heldAnswers(), 2u);
   }
   ExtensionRegistry::shared().answerHeld();
-  EXPECT_FALSE(answered);
+  ASSERT_TRUE(eventually([&] { return handlerAlive.expired(); }));
+  EXPECT_FALSE(answered.load());
   EXPECT_EQ(a->optInAttempts(), 0);
+}
+
+TEST_F(StreamsheetTest, AControllerWaitingForAQueryThatNeverAnswersIsNotKeptAlive) {
+  install(kSetupUI, "ext.a", "com.maker.live.setupui");
+  ExtensionRegistry::shared().holdAnswers(true);
+  platform::log::Capture logs;
+  auto c = make({hostInfo(info)});
+  std::weak_ptr<GXBroadcastActivityExtensionViewController> weak = c;
+  appear(c);
+  // The appearance's handler now waits for the discovery.
+  ASSERT_TRUE(eventually([&] { return ExtensionRegistry::shared().heldAnswers() == 2u; }));
+  c.reset();
+  EXPECT_TRUE(eventually([&] { return weak.expired(); }));
+  ExtensionRegistry::shared().answerHeld();
+}
+
+// Two controllers of one process opt in at once: the second reaches the
+// list while the first has read it and not yet written it.
+TEST_F(StreamsheetTest, TwoControllersOfOneProcessKeepEachOthersOptIn) {
+  using Stage = GXBroadcastActivityExtensionViewController::OptInStage;
+  auto one = std::make_shared<QNExtension>("ext.one", "com.maker.one.setupui", "One");
+  auto two = std::make_shared<QNExtension>("ext.two", "com.maker.two.setupui", "Two");
+  auto first = make({hostInfo(info)});
+  auto second = make({hostInfo(info)});
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool firstRead = false;
+  bool secondArrived = false;  // waiting for the list, or has read it
+  GXBroadcastActivityExtensionViewController::optInTestHook = [&](Stage stage) {
+    std::unique_lock lock(mutex);
+    const bool isFirst = !firstRead && stage == Stage::ListRead;
+    if (isFirst) {
+      firstRead = true;
+      changed.notify_all();
+      changed.wait_for(lock, std::chrono::seconds(30), [&] { return secondArrived; });
+    } else if (stage != Stage::Entered) {
+      secondArrived = true;
+      changed.notify_all();
+    }
+  };
+  std::thread a([&] { first->_autoOptInExtensionIfNeverOptedIn(one); });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return firstRead; }));
+  }
+  std::thread b([&] { second->_autoOptInExtensionIfNeverOptedIn(two); });
+  a.join();
+  b.join();
+  GXBroadcastActivityExtensionViewController::optInTestHook = nullptr;
+  const auto ids = first->_autoOptedInExtensionBundleIdentifiers();
+  EXPECT_NE(std::find(ids.begin(), ids.end(), "com.maker.one.setupui"), ids.end());
+  EXPECT_NE(std::find(ids.begin(), ids.end(), "com.maker.two.setupui"), ids.end());
+}
+
+// Another process holds the list's file lock, having read the list, and
+// writes its entry: the controller waits for it and keeps that entry.
+TEST_F(StreamsheetTest, AnotherProcessOptingInAtTheSameTimeKeepsItsEntry) {
+  using Stage = GXBroadcastActivityExtensionViewController::OptInStage;
+  auto one = std::make_shared<QNExtension>("ext.one", "com.maker.one.setupui", "One");
+  auto c = make({hostInfo(info)});
+  platform::prefs::Store other("com.orvane.streamsheet");
+  std::filesystem::create_directories(c->optInLockFile().parent_path());
+  const int fd = ::open(c->optInLockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  platform::Array list;
+  if (auto stored = other.value("autoOptedInExtensions"))
+    for (const auto& v : stored->arrayValue()) list.push_back(v);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool arrived = false;  // waiting for the lock, or has read the list
+  bool otherWrote = false;
+  GXBroadcastActivityExtensionViewController::optInTestHook = [&](Stage stage) {
+    if (stage == Stage::Entered) return;
+    std::unique_lock lock(mutex);
+    arrived = true;
+    changed.notify_all();
+    if (stage == Stage::ListRead) changed.wait_for(lock, std::chrono::seconds(30), [&] { return otherWrote; });
+  };
+  std::thread t([&] { c->_autoOptInExtensionIfNeverOptedIn(one); });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return arrived; }));
+  }
+  list.emplace_back("com.other.process.setupui");
+  EXPECT_TRUE(other.setValue("autoOptedInExtensions", platform::Value(std::move(list))));
+  {
+    std::lock_guard lock(mutex);
+    otherWrote = true;
+    changed.notify_all();
+  }
+  ::close(fd);  // the other process is done
+  t.join();
+  GXBroadcastActivityExtensionViewController::optInTestHook = nullptr;
+  const auto ids = c->_autoOptedInExtensionBundleIdentifiers();
+  EXPECT_NE(std::find(ids.begin(), ids.end(), "com.other.process.setupui"), ids.end());
+  EXPECT_NE(std::find(ids.begin(), ids.end(), "com.maker.one.setupui"), ids.end());
 }
 
 TEST_F(StreamsheetTest, QueryErrorsAreLoggedAndDiscoveryGoesOn) {
