@@ -1,6 +1,5 @@
 #include "services/kernfaultcollect/Faultplug/YHExtensionProvider.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,9 @@
 #include <chrono>
 #include <string_view>
 #include <system_error>
+
+#include "platform/core/SafeDirectory.h"
+#include "platform/root/Root.h"
 
 namespace faultplug {
 
@@ -39,6 +41,29 @@ bool matches(std::string_view pattern, std::string_view name) {
   return !name.empty() && same(name[0]) && matches(rest, name.substr(1));
 }
 
+// Opens `directory` one component at a time, following a link at none of
+// them, so that no linked folder anywhere on the path hands over what it
+// points to. A path under the system root is walked from the root (which
+// the configuration chose, so it is taken as it is), any other from "/".
+platform::SafeDirectory openWithoutLinks(const fs::path& directory) {
+  // Only links matter here, not who owns the folders on the way.
+  const platform::DirectoryTrust anyFolder{.owner = std::nullopt, .anyOwner = true, .writableByOthers = true};
+  fs::path base = platform::systemRoot();
+  fs::path relative = directory.lexically_relative(base);
+  if (relative.empty() || *relative.begin() == "..") {
+    base = "/";
+    relative = directory.lexically_relative(base);
+  }
+  if (relative.empty()) return platform::SafeDirectory();
+  platform::SafeDirectory current = platform::SafeDirectory::open(base / ".", anyFolder);
+  for (const fs::path& part : relative) {
+    if (part == "." || part.empty()) continue;
+    if (!current.ok()) break;
+    current = current.openSubdirectory(part.string(), anyFolder);
+  }
+  return current;
+}
+
 }  // namespace
 
 YHAttachmentItem YHAttachmentItem::attachmentWithPath(const fs::path& path) {
@@ -49,32 +74,25 @@ YHAttachmentItem YHAttachmentItem::attachmentWithPath(const fs::path& path) {
   return item;
 }
 
+
 std::vector<YHAttachmentItem> YHExtensionProvider::filesInDir(const fs::path& directory,
                                                               const std::string& pattern,
                                                               const std::string& excludingPattern) const {
   std::vector<YHAttachmentItem> items;
-  // The folder itself must not be a link either: a linked folder would hand
-  // over whatever it points to.
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return items;
-  DIR* listing = ::fdopendir(fd);
-  if (!listing) {
-    ::close(fd);
-    return items;
-  }
-  while (const dirent* entry = ::readdir(listing)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  const platform::SafeDirectory folder = openWithoutLinks(directory);
+  if (!folder.ok()) return items;
+  const platform::DirectoryListing listing = folder.list();
+  if (!listing.ok()) return items;
+  for (const std::string& name : listing.names) {
     // Not followed: a link inside the folder could point anywhere.
     struct stat info {};
-    if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
     if (!pattern.empty() && !matches(pattern, name)) continue;
     if (!excludingPattern.empty() && matches(excludingPattern, name)) continue;
     const auto modified = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
         std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
     items.push_back({directory / name, fs::file_time_type::clock::from_sys(modified)});
   }
-  ::closedir(listing);
   std::sort(items.begin(), items.end(), [](const YHAttachmentItem& a, const YHAttachmentItem& b) {
     if (a.modificationDate != b.modificationDate) return a.modificationDate < b.modificationDate;
     return a.path.filename() < b.path.filename();

@@ -36,7 +36,8 @@ class YHExtensionProvider : public platform::extensionhost::PrincipalObject {
   // not `excludingPattern`, sorted
   // by modification date ascending (ties by name). Symbolic links, folders
   // and other special files are left out. A missing or unreadable folder,
-  // or one that is itself a symbolic link, gives an empty list.
+  // or one reached through a symbolic link anywhere on its path (the folder
+  // or any folder above it, below the system root), gives an empty list.
   std::vector<YHAttachmentItem> filesInDir(const std::filesystem::path& directory,
                                            const std::string& pattern,
                                            const std::string& excludingPattern) const;
