@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 
 #include "services/hitchtrace/Platform/HitchtraceCapture.h"
 #include "services/hitchtrace/Platform/Queues.h"
+#include "services/hitchtrace/Sources/StagedFile.h"
 #include "services/hitchtrace/Sources/Subcommands.h"
 #include "services/hitchtrace/Sources/Usage.h"
 
@@ -35,15 +37,22 @@ int failureStatus(int failures) { return std::min(failures, 255); }
 void augmentNext(std::shared_ptr<AugmentChain> chain) {
   while (chain->next < chain->paths.size()) {
     const std::string& path = chain->paths[chain->next++];
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
+    // The chunks are appended to a copy of the file, renamed over it once
+    // whole: a failure or a kill on the way leaves the file as it was. A
+    // linked path stands for the file it leads to.
+    std::string whyNot = std::strerror(ENOENT);
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    if (!real) whyNot = std::strerror(errno);
+    std::shared_ptr<StagedFile> copy = real ? StagedFile::create(real.get(), true, 0, whyNot) : nullptr;
+    if (!copy) {
       std::fprintf(stderr, "%sUnable to open %s for augmenting - failed due to %s\n", kErrorTag,
-                   path.c_str(), std::strerror(errno));
+                   path.c_str(), whyNot.c_str());
       ++chain->failures;
       continue;
     }
-    hitchtrace_augment_output(fd, chain->options, queues::main(), [chain, fd, path](bool ok) {
-      ::close(fd);
+    hitchtrace_augment_output(copy->fd(), chain->options, queues::main(), [chain, copy, path](bool ok) {
+      ok = ok && copy->commit() == 0;
+      copy->discard();
       if (ok) {
         std::printf("Successfully augmented %s\n", path.c_str());
       } else {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <memory>
 #include <string>
 
 #include "platform/clock/Clock.h"
@@ -15,6 +16,7 @@
 #include "services/hitchtrace/Platform/KernelTrace.h"
 #include "services/hitchtrace/Platform/Queues.h"
 #include "services/hitchtrace/Sources/NumberParsing.h"
+#include "services/hitchtrace/Sources/StagedFile.h"
 #include "services/hitchtrace/Sources/Subcommands.h"
 #include "services/hitchtrace/Sources/Usage.h"
 
@@ -39,8 +41,6 @@ std::string defaultFileName() {
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
   return std::string("hitchtrace-trace_") + stamp + ".hitchtrace";
 }
-
-void removeFile(const std::string& path) { ::unlink(path.c_str()); }
 
 }  // namespace
 
@@ -138,20 +138,21 @@ int save_subcommand(int argc, char** argv) {
     print_usage();
   }
 
-  const mode_t oldMask = umask(0);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0660);
-  const int openErr = errno;
-  umask(oldMask);
-  if (fd < 0) {
+  // A new file beside the target, renamed over it once saved: nothing is
+  // written through what stands at the path, and a target that is not a
+  // regular file is refused.
+  std::string whyNot;
+  std::shared_ptr<StagedFile> output = StagedFile::create(path, false, 0660, whyNot);
+  if (!output) {
     std::fprintf(stderr, "%sunable to create file '%s' to save hitchtrace data: %s\n", kErrorTag,
-                 path.c_str(), std::strerror(openErr));
+                 path.c_str(), whyNot.c_str());
     queues::finish(1);
   }
-  // Through the descriptor: an existing file keeps no mode or owner of its own.
-  if (fchmod(fd, 0660) != 0 || fchown(fd, kRootUid, kAdminGid) != 0) {
+  const int fd = output->fd();
+  if (fchown(fd, kRootUid, kAdminGid) != 0) {
     std::fprintf(stderr, "%scould not change user and group ownership to root/admin: %s\n",
                  kErrorTag, std::strerror(errno));
-    ::close(fd);
+    output->commit();  // the file stays
     return 1;
   }
 
@@ -181,30 +182,26 @@ int save_subcommand(int argc, char** argv) {
 
   if (mode == SaveMode::kDefault) {
     if (state != 2) {
-      ::close(fd);
-      removeFile(path);
+      output.reset();
       std::fprintf(stderr,
                    "%sTracing is not background, hitchtrace cannot save foreground tracing data\n",
                    kErrorTag);
       queues::finish(22);
     }
-    if (hitchtrace_dump_output_with_options_sync(fd, options) != 0) {
+    if (hitchtrace_dump_output_with_options_sync(fd, options) != 0 && output->commit() == 0) {
       std::printf("Saved hitchtrace output to file '%s'.\n", path.c_str());
-      ::close(fd);
       return 0;
     }
     std::fprintf(stderr,
                  "%sunable to save hitchtrace data to file '%s' (see syslogs from hitchtraced for "
                  "details).\n",
                  kErrorTag, path.c_str());
-    ::close(fd);
-    if (!keep) removeFile(path);
+    if (keep) output->commit();
     return 1;
   }
 
   if (mode == SaveMode::kForeground && state != 1) {
-    ::close(fd);
-    removeFile(path);
+    output.reset();
     std::fprintf(stderr,
                  "%sTracing is not foreground, cannot save background data as foreground client\n",
                  kErrorTag);
@@ -212,8 +209,7 @@ int save_subcommand(int argc, char** argv) {
   }
   if (mode == SaveMode::kBackground) {
     if (state != 2) {
-      ::close(fd);
-      removeFile(path);
+      output.reset();
       std::fprintf(stderr,
                    "%sTracing is not background, cannot save foreground data as background client\n",
                    kErrorTag);
@@ -224,8 +220,7 @@ int save_subcommand(int argc, char** argv) {
                    kErrorTag, std::strerror(err), -1);
       std::fprintf(stderr, "%sCould not save hitchtrace %s trace output\n", kErrorTag,
                    "background");
-      ::close(fd);
-      removeFile(path);
+      output.reset();
       queues::finish(255);
     }
   }
@@ -234,7 +229,8 @@ int save_subcommand(int argc, char** argv) {
   get_responsible_pid_and_name(getpid(), requester, 32);
   hitchtrace_save_trace_with_standard_chunks(
       fd, requester, options, nullptr, queues::global(),
-      [fd, requester, path, keep, mode](bool saved) {
+      [output, requester, path, keep, mode](bool saved) {
+        saved = saved && output->commit() == 0;
         if (saved) {
           std::printf("Saved %s trace output to file '%s'.\n", modeWord(mode), path.c_str());
         } else {
@@ -243,8 +239,8 @@ int save_subcommand(int argc, char** argv) {
                        kErrorTag, modeWord(mode), path.c_str());
         }
         delete[] requester;
-        ::close(fd);
-        if (!saved && !keep) removeFile(path);
+        if (!saved && keep) output->commit();
+        if (!saved && !keep) output->discard();  // the process ends without destructors
         queues::finish(saved ? 0 : 1);
       });
   queues::parkMainThread();

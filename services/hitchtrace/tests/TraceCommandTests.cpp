@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -151,6 +155,51 @@ TEST_F(TraceCommands, SaveDoesNotFollowALinkAtThePath) {
             0u)
       << result.err;
   EXPECT_EQ(readFile(root() / "target"), "keep me");
+}
+
+// Nothing is written through what stands at the path: a FIFO or a folder
+// there is refused and left as it was; a regular file is replaced by a new
+// one, so a reader that has the old one open keeps reading its bytes.
+TEST_F(TraceCommands, SaveRefusesATargetThatIsNotARegularFile) {
+  REQUIRE_ROOT();
+  recordEvents({{100, 7, 0x01020000, 0, {}}});
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::string reason;
+  } cases[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, std::strerror(EISDIR)},
+  };
+  const fs::path target = root() / "t.hitchtrace";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make(target);
+    struct stat before {};
+    ASSERT_EQ(lstat(target.c_str(), &before), 0);
+    ToolResult result = run({"save", "t.hitchtrace"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, kTag + "unable to create file 't.hitchtrace' to save hitchtrace data: " + c.reason + "\n");
+    struct stat after {};
+    ASSERT_EQ(lstat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    fs::remove(target);
+    // Nothing of the save is left in the folder.
+    for (const auto& entry : fs::directory_iterator(root())) {
+      EXPECT_EQ(entry.path().filename().string().find("t.hitchtrace"), std::string::npos) << entry.path();
+    }
+  }
+  writeFile(target, "previous contents");
+  int reader = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ToolResult result = run({"save", "t.hitchtrace"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_FALSE(chunkTags(target).empty());
+  char bytes[64] = {};
+  EXPECT_EQ(std::string(bytes, size_t(pread(reader, bytes, sizeof bytes, 0))), "previous contents");
+  close(reader);
 }
 
 TEST_F(TraceCommands, SaveRefusesModesThatDoNotMatchTheTraceAndLeavesNoFile) {
@@ -395,6 +444,54 @@ TEST_F(TraceCommands, AFailedAugmentLeavesTheFileAsItWas) {
   EXPECT_NE(TraceFile::open(good, TraceFile::Mode::kRead, err), nullptr) << std::strerror(err);
   ToolResult stat = run({"stat", "small/good.hitchtrace"});
   EXPECT_EQ(stat.err.find("damaged"), std::string::npos) << stat.err;
+}
+
+// A kill in the middle of an augment, made certain by a shim that stops the
+// tool halfway through writing its first chunk, leaves the file as it was:
+// the same bytes, read by "stat" as a whole trace, nothing left beside it.
+TEST_F(TraceCommands, AKillDuringAnAugmentLeavesTheFileAsItWas) {
+  REQUIRE_ROOT();
+  const fs::path good = savedFile("good.hitchtrace");
+  const std::string before = readFile(good);
+  writeFile(at("/var/db/tessel/a.plist"), "{}");
+  const fs::path marker = root() / ".stalled";
+  std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  const std::string savedSanitizer = sanitizer;
+  sanitizer += std::string(sanitizer.empty() ? "" : ":") + "verify_asan_link_order=0";
+  setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
+  setenv("LD_PRELOAD", HITCHTRACE_STALL_SHIM, 1);
+  setenv("HITCHTRACE_TEST_STALL_MARKER", marker.c_str(), 1);
+  ToolResult killed;
+  std::thread tool([&] { killed = run({"augment", "-s", "-a", "good.hitchtrace"}); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const bool stalled = fs::exists(marker);
+  if (stalled) kill(std::stoi(readFile(marker)), SIGKILL);
+  tool.join();
+  unsetenv("HITCHTRACE_TEST_STALL_MARKER");
+  unsetenv("LD_PRELOAD");
+  if (savedSanitizer.empty()) {
+    unsetenv("ASAN_OPTIONS");
+  } else {
+    setenv("ASAN_OPTIONS", savedSanitizer.c_str(), 1);
+  }
+  ASSERT_TRUE(stalled) << "the tool never began to append: " << killed.err;
+  EXPECT_EQ(killed.status, 128 + SIGKILL);
+  EXPECT_EQ(readFile(good), before);
+  ToolResult stat = run({"stat", "good.hitchtrace"});
+  EXPECT_EQ(stat.status, 0) << stat.err;
+  EXPECT_EQ(stat.err.find("stopped"), std::string::npos) << stat.err;
+  for (const auto& entry : fs::directory_iterator(root())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "good.hitchtrace" || name.find("good.hitchtrace") == std::string::npos) << name;
+  }
+  // Run again to the end, the augment is stored.
+  ToolResult done = run({"augment", "-s", "-a", "good.hitchtrace"});
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_TRUE(chunkJson(good, format::kTagSymbols));
+  EXPECT_EQ((*chunkJson(good, format::kTagTesselPlists))["a.plist"], "{}");
 }
 
 TEST_F(TraceCommands, AugmentStatusNeverWrapsToSuccess) {
