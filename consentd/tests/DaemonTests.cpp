@@ -47,6 +47,12 @@ class DaemonTest : public ::testing::Test {
   void launch(const char* sliceMs = "200") { launchDaemon(fRoot.path(), fLog, sliceMs, &fPid); }
   std::string logText() const { return readFileText(fLog); }
   bool logHas(const std::string& text) const { return logText().find(text) != std::string::npos; }
+  size_t logCount(const std::string& text) const {
+    const std::string log = logText();
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++count;
+    return count;
+  }
   // True when the daemon ended by itself within 20 s, with `status`.
   bool waitForExit(int* status) {
     bool ended = waitUntil([&] {
@@ -132,9 +138,10 @@ class ImpostorTest : public DaemonTest {
 
   void SetUp() override {
     DaemonTest::SetUp();
+    // A shell, so that the exec'd program says itself that it runs.
     fProgram = fRoot.path() / "usr/libexec/registered";
     std::filesystem::create_directories(fProgram.parent_path());
-    std::filesystem::copy_file("/bin/sleep", fProgram);
+    std::filesystem::copy_file("/bin/sh", fProgram);
     fImpostorLog = fRoot.path() / "impostor-requests.json";
   }
   void TearDown() override {
@@ -145,31 +152,60 @@ class ImpostorTest : public DaemonTest {
     DaemonTest::TearDown();
   }
   // An identity for "/usr/libexec/registered" with `entitlements`, for the
-  // user `uid`, beside the registry's entry of this test's user.
-  void registerProgram(uid_t uid, platform::Dictionary entitlements) {
-    platform::Value registry(platform::Dictionary{
-        {"identities", platform::Array{platform::Value(platform::Dictionary{
-                           {"executable", "/usr/libexec/registered"},
-                           {"uid", static_cast<int64_t>(uid)},
-                           {"signingIdentifier", "com.lumaro.registered"},
-                           {"entitlements", platform::Value(std::move(entitlements))}})}}});
+  // user `uid` (as JSON), in the registry file `file`, beside the
+  // registry's entry of this test's user.
+  void registerProgram(const std::string& uid, platform::Dictionary entitlements,
+                       const std::string& file = "registered.json") {
+    platform::Value entry(platform::Dictionary{{"executable", "/usr/libexec/registered"},
+                                               {"signingIdentifier", "com.lumaro.registered"},
+                                               {"entitlements", platform::Value(std::move(entitlements))}});
+    std::string text = platform::encodeJson(entry).bytes;
+    text.insert(1, "\"uid\": " + uid + ", ");
     platform::AtomicWriteOptions options;
     options.mode = 0644;
-    ASSERT_EQ(platform::writeFileAtomically(fRoot.path() / "etc/lumaro/identities/registered.json",
-                                            platform::encodeJson(registry).bytes, options),
+    ASSERT_EQ(platform::writeFileAtomically(fRoot.path() / "etc/lumaro/identities" / file,
+                                            "{\"identities\": [" + text + "]}", options),
               "");
   }
-  // Runs consent-impostor with `arguments` and waits for its "ready" line.
-  Impostor& startImpostor(const std::string& arguments) {
+  void registerProgram(uid_t uid, platform::Dictionary entitlements) {
+    registerProgram(std::to_string(uid), std::move(entitlements));
+  }
+  // The registered program's arguments: it says "exec-ready" once it runs,
+  // and stays.
+  static std::string programArguments() { return " -c 'echo exec-ready; while :; do sleep 1; done'"; }
+  // Runs consent-impostor with `arguments` and waits for its "ready" line
+  // and, when it execs the registered program, for that program's own line:
+  // only then is the exec done.
+  Impostor& startImpostor(const std::string& arguments, bool execs) {
     Impostor impostor;
-    impostor.output = ::popen((binary("consent-impostor") + " " + arguments).c_str(), "r");
+    impostor.output = ::popen(("exec " + binary("consent-impostor") + " " + arguments).c_str(), "r");
     char line[256] = {0};
     int parent = -1;
-    if (impostor.output && std::fgets(line, sizeof line, impostor.output)) std::sscanf(line, "ready %d", &parent);
+    bool ran = !execs;
+    while ((parent <= 0 || !ran) && impostor.output && std::fgets(line, sizeof line, impostor.output)) {
+      if (std::strncmp(line, "exec-ready", 10) == 0) ran = true;
+      else std::sscanf(line, "ready %d", &parent);
+    }
     impostor.parent = parent;
     EXPECT_GT(parent, 0) << line;
+    EXPECT_TRUE(ran) << line;
     fImpostors.push_back(impostor);
     return fImpostors.back();
+  }
+  // Calls the daemon, stopped meanwhile, as the registered program run by
+  // this test's user over the pid that made the socket; the reply's line.
+  std::string callAsTheRegisteredProgram() {
+    int status = 0;
+    if (::kill(fPid, SIGSTOP) != 0 || ::waitpid(fPid, &status, WUNTRACED) != fPid || !WIFSTOPPED(status))
+      return "the daemon could not be stopped";
+    Impostor& impostor = startImpostor(std::string("call ") + ConnectionServiceName +
+                                           " localApproveRequestWithItemIdentifier:completion: '\"42\"' " +
+                                           fProgram.string() + programArguments(),
+                                       true);
+    ::kill(fPid, SIGCONT);
+    char reply[4096] = {0};
+    if (!std::fgets(reply, sizeof reply, impostor.output)) return "no reply";
+    return reply;
   }
   // Asks the daemon for a product page, which it has the UI agent show.
   void askForAProductPage() {
@@ -194,7 +230,8 @@ TEST_F(ImpostorTest, AListenerThatExecsTheAgentProgramIsRefused) {
   registerProgram(otherUser(), {{kUIAgentEntitlement, true}});
   launch("60000");
   startImpostor(std::string("listen ") + kUIAgentServiceName + " " + fImpostorLog.string() + " " +
-                fProgram.string() + " 60");
+                    fProgram.string() + programArguments(),
+                true);
   askForAProductPage();
   EXPECT_TRUE(waitUntil([&] { return logHas("Refusing the user-interface agent"); })) << logText();
   EXPECT_TRUE(logHas("it runs as uid " + std::to_string(::getuid())));
@@ -213,8 +250,9 @@ TEST_F(ImpostorTest, AClientThatExecsAnEntitledProgramIsRefused) {
   ASSERT_EQ(::waitpid(fPid, &status, WUNTRACED), fPid);
   ASSERT_TRUE(WIFSTOPPED(status));
   Impostor& impostor = startImpostor(std::string("call ") + ConnectionServiceName +
-                                     " localApproveRequestWithItemIdentifier:completion: '\"42\"' " +
-                                     fProgram.string() + " 60");
+                                         " localApproveRequestWithItemIdentifier:completion: '\"42\"' " +
+                                         fProgram.string() + programArguments(),
+                                     true);
   EXPECT_EQ(executablePathForProcess(impostor.parent), std::filesystem::canonical(fProgram).string());
   ASSERT_EQ(::kill(fPid, SIGCONT), 0);
   char reply[4096] = {0};
@@ -228,11 +266,53 @@ TEST_F(ImpostorTest, AClientThatExecsAnEntitledProgramIsRefused) {
   ASSERT_EQ(::kill(fPid, SIGSTOP), 0);
   ASSERT_EQ(::waitpid(fPid, &status, WUNTRACED), fPid);
   Impostor& same = startImpostor(std::string("call ") + ConnectionServiceName +
-                                 " localApproveRequestWithItemIdentifier:completion: '\"42\"' " + fProgram.string() +
-                                 " 60");
+                                     " localApproveRequestWithItemIdentifier:completion: '\"42\"' " +
+                                     fProgram.string() + programArguments(),
+                                 true);
   ASSERT_EQ(::kill(fPid, SIGCONT), 0);
   ASSERT_NE(std::fgets(reply, sizeof reply, same.output), nullptr);
   EXPECT_NE(std::string(reply).find("Request identifier for item identifier not found"), std::string::npos) << reply;
+}
+
+// A program registered for two users, in two files: each entry counts, so
+// the program run by the user of the later file is served as well.
+TEST_F(ImpostorTest, EveryRegistryEntryOfAProgramCounts) {
+  fRoot.writeIdentities({}, false);
+  registerProgram(std::to_string(otherUser()), {{kConnectionEntitlement, true}}, "first.json");
+  registerProgram(std::to_string(::getuid()), {{kConnectionEntitlement, true}}, "second.json");
+  launch("60000");
+  std::string reply = callAsTheRegisteredProgram();
+  EXPECT_NE(reply.find("Request identifier for item identifier not found"), std::string::npos) << reply << logText();
+}
+
+// An entry whose uid is no whole number of a uid's range is not taken as
+// unpinned: it gives no identity, and the daemon's log says which entry.
+TEST_F(ImpostorTest, AnEntryWithAMalformedUidIsRefusedWithALine) {
+  struct Case {
+    const char* name;
+    std::string uid;
+  };
+  const std::vector<Case> cases = {
+      {"text", "\"" + std::to_string(::getuid()) + "\""},
+      {"fraction", std::to_string(::getuid()) + ".5"},
+      {"null", "null"},
+      {"beyond 32 bits", "4294967296"},
+  };
+  fRoot.writeIdentities({}, false);
+  launch("60000");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    registerProgram(c.uid, {{kConnectionEntitlement, true}});
+    const size_t lines = logCount("ignoring identity 1 of " + (fRoot.path() / "etc/lumaro/identities/registered.json").string() +
+                                  ": its uid is not a whole number");
+    std::string reply = callAsTheRegisteredProgram();
+    EXPECT_NE(reply.find("Not entitled"), std::string::npos) << reply;
+    EXPECT_GT(logCount("ignoring identity 1 of " + (fRoot.path() / "etc/lumaro/identities/registered.json").string() +
+                       ": its uid is not a whole number"),
+              lines)
+        << logText();
+  }
+  EXPECT_FALSE(logHas("Local approve request. Item identifier"));
 }
 
 // The agent goes away and another process takes its name: the daemon's next
@@ -250,7 +330,7 @@ TEST_F(ImpostorTest, AReplacedAgentIsCheckedBeforeAnythingIsSent) {
   askForAProductPage();
   ASSERT_TRUE(agent->requests.waitFor(1)) << logText();
   agent->stop();
-  startImpostor(std::string("listen ") + kUIAgentServiceName + " " + fImpostorLog.string());
+  startImpostor(std::string("listen ") + kUIAgentServiceName + " " + fImpostorLog.string(), false);
   askForAProductPage();
   EXPECT_TRUE(waitUntil([&] { return logHas("Refusing the user-interface agent"); })) << logText();
   EXPECT_FALSE(std::filesystem::exists(fImpostorLog)) << readFileText(fImpostorLog);

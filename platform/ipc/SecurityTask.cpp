@@ -18,6 +18,8 @@ const platform::log::Handle& log() {
 }
 
 constexpr size_t kMaxRegistryFile = 4u << 20;
+// The largest uid (uid_t's all-ones value means "no user").
+constexpr uint64_t kMaxUid = 0xFFFFFFFEu;
 
 bool samePath(const std::string& a, const std::filesystem::path& b) {
   if (a.empty()) return false;
@@ -49,11 +51,24 @@ std::vector<Identity> IdentityRegistry::load() {
                   decoded.error.c_str());
       continue;
     }
+    size_t index = 0;
     for (const auto& item : decoded.value["identities"].arrayValue()) {
+      ++index;
       Identity identity;
       identity.executable = item["executable"].stringValue();
-      if (const Value* uid = item.find("uid"); uid && (uid->isInt() || uid->isUInt()))
+      if (const Value* uid = item.find("uid")) {
+        // An entry that names its user pins the program to that user; one
+        // whose user cannot be read must not turn into an unpinned entry
+        // (nor one pinned to another user, root by wrap-around), so it
+        // gives no identity at all.
+        const bool whole = uid->isUInt() || (uid->isInt() && uid->int64Value() >= 0);
+        if (!whole || uid->uint64Value() > kMaxUid) {
+          log().error("zyphlink: ignoring identity %{public}zu of %{public}s: its uid is not a whole number from 0 to %{public}u",
+                      index, file.c_str(), unsigned(kMaxUid));
+          continue;
+        }
         identity.uid = uid_t(uid->uint64Value());
+      }
       identity.signingIdentifier = item["signingIdentifier"].stringValue();
       identity.entitlements = item["entitlements"].dictionaryValue();
       identity.sandboxed = item["sandboxed"].boolValue();
@@ -66,6 +81,10 @@ std::vector<Identity> IdentityRegistry::load() {
 
 std::optional<Identity> IdentityRegistry::lookup(const std::string& executablePath, uid_t uid) {
   auto identities = load();
+  // Every entry of the program counts (a per-user program may have one per
+  // user, in one file or several): the first whose uid, when it names one,
+  // is the peer's.
+  const Identity* refusedBy = nullptr;
   for (auto& identity : identities) {
     if (identity.executable.empty() ||
         !samePath(executablePath, platform::rootPath(identity.executable)))
@@ -74,13 +93,18 @@ std::optional<Identity> IdentityRegistry::lookup(const std::string& executablePa
     // that connected (or listened) may have exec'd it since, handing the
     // socket to a child; the uid is the kernel's from connect time.
     if (identity.uid && *identity.uid != uid) {
-      log().error("zyphlink: refusing %{public}s as %{public}s: it runs as uid %{public}u, not %{public}u",
-                  executablePath.c_str(), identity.signingIdentifier.c_str(), unsigned(uid),
-                  unsigned(*identity.uid));
-      return std::nullopt;
+      if (!refusedBy) refusedBy = &identity;
+      continue;
     }
     return std::move(identity);
   }
+  // A program whose entries all name other users gets nothing as that
+  // program; what its user's own entry grants every program of the user
+  // still holds.
+  if (refusedBy)
+    log().error("zyphlink: refusing %{public}s as %{public}s: it runs as uid %{public}u, not %{public}u",
+                executablePath.c_str(), refusedBy->signingIdentifier.c_str(), unsigned(uid),
+                unsigned(*refusedBy->uid));
   for (auto& identity : identities) {
     if (identity.executable.empty() && identity.uid && *identity.uid == uid)
       return std::move(identity);

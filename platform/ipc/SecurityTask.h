@@ -42,10 +42,14 @@ class IdentityRegistry {
   // Every trusted entry, in file and entry order.
   static std::vector<Identity> load();
   // The entry for a program: first by its executable (registry paths are
-  // resolved under the system root), then by uid among entries that name no
+  // resolved under the system root; of several entries for it, the first
+  // that fits the peer), then by uid among entries that name no
   // executable. An entry that names both holds only for a peer of that uid:
-  // a program running as another user that matches its executable gets no
-  // identity at all. nullopt when nothing matches. `uid` is the peer's
+  // a program running as another user gets nothing from it (a refusal line
+  // is logged when no entry of the program fits), only what its own user's
+  // entry grants. An entry whose "uid" is not a whole number from 0 to
+  // 4294967294 gives no identity at all (an error line names its file and
+  // its place there). nullopt when nothing matches. `uid` is the peer's
   // connect-time uid (SO_PEERCRED), never one read later from /proc.
   static std::optional<Identity> lookup(const std::string& executablePath, uid_t uid);
 };

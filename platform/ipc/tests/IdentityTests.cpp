@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/core/ValueCodec.h"
+#include "platform/log/Log.h"
 #include "platform/ipc/SecurityTask.h"
 #include "platform/ipc/tests/TestService.h"
 
@@ -158,7 +159,9 @@ TEST(IdentityRegistryTest, AnIdentityThatNamesItsUserHoldsOnlyForThatUid) {
   const std::vector<Case> cases = {
       {agent, 4242, "com.test.agent"},
       {agent, 4243, nullptr},  // the agent's program under another user
-      {agent, 5151, nullptr},  // not even that user's own identity
+      // Under a user with an identity of its own: that one, as for every
+      // program of that user, never the agent's.
+      {agent, 5151, "com.test.user"},
       {tool, 4243, "com.test.tool"},
       {"/nowhere/program", 5151, "com.test.user"},
   };
@@ -169,6 +172,82 @@ TEST(IdentityRegistryTest, AnIdentityThatNamesItsUserHoldsOnlyForThatUid) {
     if (identity) {
       EXPECT_EQ(identity->signingIdentifier, c.signing);
     }
+  }
+}
+
+// Every entry for a program counts, in one file or several: a per-user
+// program registered for two users serves both, each with its own entry.
+TEST(IdentityRegistryTest, EveryEntryForAProgramCounts) {
+  TempRoot root;
+  writeFile(IdentityRegistry::directory() / "a.json",
+            R"({"identities": [
+                {"executable": "/usr/libexec/agent", "uid": 1000, "signingIdentifier": "com.test.agent.1000"},
+                {"executable": "/usr/libexec/agent", "uid": 1001, "signingIdentifier": "com.test.agent.1001"},
+                {"uid": 1003, "signingIdentifier": "com.test.user.1003"}]})",
+            0644);
+  writeFile(IdentityRegistry::directory() / "b.json",
+            R"({"identities": [
+                {"executable": "/usr/libexec/agent", "uid": 1002, "signingIdentifier": "com.test.agent.1002"}]})",
+            0644);
+  const std::string agent = (root.path() / "usr/libexec/agent").string();
+  struct Case {
+    uid_t uid;
+    const char* signing;  // nullptr: no identity
+  };
+  const std::vector<Case> cases = {
+      {1000, "com.test.agent.1000"},
+      {1001, "com.test.agent.1001"},
+      {1002, "com.test.agent.1002"},
+      {1003, "com.test.user.1003"},
+      {1004, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uid);
+    auto identity = IdentityRegistry::lookup(agent, c.uid);
+    ASSERT_EQ(identity.has_value(), c.signing != nullptr);
+    if (identity) {
+      EXPECT_EQ(identity->signingIdentifier, c.signing);
+    }
+  }
+}
+
+// A "uid" that is no whole number of a uid's range never makes an entry
+// unpinned (or pinned to root by wrap-around): the entry gives no identity,
+// with an error line naming its file and place; the file's other entries
+// still count.
+TEST(IdentityRegistryTest, AnEntryWithAMalformedUidGivesNoIdentity) {
+  const uid_t peer = ::geteuid() == 0 ? 4242 : ::geteuid();
+  struct Case {
+    const char* name;
+    std::string uid;
+  };
+  const std::vector<Case> cases = {
+      {"text", "\"" + std::to_string(peer) + "\""},
+      {"fraction", std::to_string(peer) + ".5"},
+      {"boolean", "true"},
+      {"null", "null"},
+      {"negative", "-1"},
+      {"beyond 32 bits", "4294967296"},
+      {"no user", "4294967295"},
+      {"array", "[" + std::to_string(peer) + "]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempRoot root;
+    writeFile(IdentityRegistry::directory() / "pinned.json",
+              R"({"identities": [
+                  {"executable": "/usr/bin/tool", "signingIdentifier": "com.test.tool"},
+                  {"executable": "/usr/libexec/agent", "uid": )" + c.uid + R"(, "signingIdentifier": "com.test.agent"}]})",
+              0644);
+    platform::log::Capture capture;
+    const std::string agent = (root.path() / "usr/libexec/agent").string();
+    for (uid_t uid : {peer, uid_t(0)}) EXPECT_FALSE(IdentityRegistry::lookup(agent, uid).has_value()) << uid;
+    EXPECT_TRUE(capture.contains("zyphlink: ignoring identity 2 of " +
+                                 (IdentityRegistry::directory() / "pinned.json").string() +
+                                 ": its uid is not a whole number from 0 to 4294967294"));
+    auto tool = IdentityRegistry::lookup((root.path() / "usr/bin/tool").string(), peer);
+    ASSERT_TRUE(tool.has_value());
+    EXPECT_EQ(tool->signingIdentifier, "com.test.tool");
   }
 }
 
