@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "consentd/Mercuvo/UIAgentClient.h"
 #include "consentd/Mercuvo/UIAgentProtocol.h"
 #include "consentd/Nodwell/KJLogConfig.h"
 #include "platform/clock/Clock.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/SafeDirectory.h"
+#include "platform/core/ValueCodec.h"
 #include "platform/log/Log.h"
 #include "platform/root/Root.h"
 
@@ -27,7 +30,26 @@ bool isPlainName(const std::string& name) {
   });
 }
 
-std::filesystem::path storeDirectory() { return platform::rootPath("/var/user/Library/Alertry"); }
+constexpr const char* kFolderName = "Alertry";
+constexpr size_t kMaxStoreBytes = 16u << 20;
+
+std::filesystem::path libraryDirectory() { return platform::rootPath("/var/user/Library"); }
+std::filesystem::path storeDirectory() { return libraryDirectory() / kFolderName; }
+
+// The center's folder, made (mode 0700, whatever the umask) when `create`
+// and missing. The library folder above it is the user's and may be
+// shared with the user's group, so the center's own folder is opened by
+// name relative to it: a link, another user's folder or one that others
+// may write at its place is refused, never followed or re-moded.
+platform::SafeDirectory openStoreDirectory(bool create) {
+  std::error_code ec;
+  if (create && !std::filesystem::is_directory(libraryDirectory(), ec))
+    std::filesystem::create_directories(libraryDirectory(), ec);
+  platform::SafeDirectory parent = platform::SafeDirectory::open(
+      libraryDirectory(), {.owner = std::nullopt, .anyOwner = false, .writableByOthers = true});
+  if (!parent.ok()) return parent;
+  return create ? parent.makeSubdirectory(kFolderName, 0700) : parent.openSubdirectory(kFolderName);
+}
 
 bool isExpired(const YUNotification& n, double now) {
   return n.request.content.expirationDate && *n.request.content.expirationDate <= now;
@@ -52,13 +74,23 @@ std::filesystem::path YUNotificationCenter::storeFilePath() const {
 }
 
 void YUNotificationCenter::loadLocked() {
-  platform::PropertyListRead read = platform::readPropertyList(storeFilePath());
-  if (read.status == platform::ReadStatus::Missing) return;
-  if (!read.ok() || !read.value.isArray()) {
-    log().error("YUNotificationCenter: Ignoring unreadable delivered notifications: %{public}s", read.error.c_str());
+  platform::SafeDirectory folder = openStoreDirectory(false);
+  if (!folder.ok()) {
+    if (folder.status().error != ENOENT)
+      log().error("YUNotificationCenter: Ignoring unreadable delivered notifications: %{public}s",
+                  folder.status().text.c_str());
     return;
   }
-  for (const auto& entry : read.value.arrayValue()) {
+  platform::FileRead file = folder.read(fSourceIdentifier + ".json", kMaxStoreBytes);
+  if (file.status == platform::ReadStatus::Missing) return;
+  platform::DecodeResult decoded;
+  if (file.ok()) decoded = platform::decodePropertyList(file.bytes);
+  if (!file.ok() || !decoded.ok() || !decoded.value.isArray()) {
+    log().error("YUNotificationCenter: Ignoring unreadable delivered notifications: %{public}s",
+                (file.ok() ? decoded.error : file.error).c_str());
+    return;
+  }
+  for (const auto& entry : decoded.value.arrayValue()) {
     const platform::Value* identifier = entry.find("identifier");
     if (!identifier || !identifier->isString() || identifier->stringValue().empty()) continue;
     YUNotification n;
@@ -73,9 +105,6 @@ void YUNotificationCenter::loadLocked() {
 }
 
 void YUNotificationCenter::saveLocked() {
-  std::error_code ec;
-  std::filesystem::create_directories(storeDirectory(), ec);
-  ::chmod(storeDirectory().c_str(), 0700);
   platform::Array entries;
   for (const auto& n : fDelivered) {
     entries.push_back(platform::Value(platform::Dictionary{
@@ -84,11 +113,13 @@ void YUNotificationCenter::saveLocked() {
         {"destinations", n.request.destinations},
         {"deliveredDate", platform::Value::ofDate(n.deliveredDate)}}));
   }
-  platform::AtomicWriteOptions options;
-  options.mode = 0600;
-  std::string error = platform::writePropertyList(storeFilePath(), platform::Value(std::move(entries)), options);
-  if (!error.empty())
-    log().error("YUNotificationCenter: Could not keep delivered notifications: %{public}s", error.c_str());
+  platform::EncodeResult encoded = platform::encodeJson(platform::Value(std::move(entries)), {.pretty = true});
+  platform::SafeDirectory folder = openStoreDirectory(true);
+  platform::FileStatus stored = !encoded ? platform::FileStatus::failure(EINVAL, encoded.error)
+                                : !folder.ok() ? folder.status()
+                                               : folder.replace(fSourceIdentifier + ".json", encoded.bytes, 0600);
+  if (!stored.ok())
+    log().error("YUNotificationCenter: Could not keep delivered notifications: %{public}s", stored.text.c_str());
 }
 
 bool YUNotificationCenter::pruneLocked() {

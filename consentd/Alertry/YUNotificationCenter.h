@@ -29,8 +29,12 @@ class YUNotificationCenterDelegate {
 // The notification framework's center of one source identifier. Delivered
 // notifications are kept in
 //   <root>/var/user/Library/Alertry/<source identifier>.json
-// (mode 0600, folder 0700), written atomically after every change and read
-// when the center is made, so they survive a restart. A notification whose
+// (mode 0600, folder 0700 whatever the umask), written atomically after
+// every change and read when the center is made, so they survive a restart.
+// The folder is opened by name relative to its parent, which the user's
+// group may be able to write: a link, another user's folder or one that
+// group or others may write at its place is refused (logged; nothing is
+// kept), never followed or re-moded. A notification whose
 // expiration date has passed is gone. Every delivery is shown through the UI
 // agent ("notificationPost"), which answers when the user taps ("tap") or
 // clears ("clear") it; a tap reaches the delegate once responses are wanted,

@@ -241,5 +241,50 @@ TEST_F(NotificationTest, DeliveredNotificationsSurviveARestartAndExpireAfterThre
   EXPECT_TRUE(handler().presentedRequests().empty());
 }
 
+// The center's folder comes out 0700 under a group-writable umask, and a
+// link planted at its place (the folder above may be the group's) is
+// refused: nothing is written through it and its target keeps its mode.
+TEST_F(NotificationTest, TheCentersFolderIsPrivateAndALinkAtItsPlaceIsRefused) {
+  const auto library = root.path() / "var/user/Library";
+  const mode_t saved = ::umask(002);
+  auto center = YUNotificationCenter::forSourceIdentifier("com.example.private");
+  ASSERT_NE(center, nullptr);
+  YUNotificationRequest request;
+  request.identifier = "first";
+  center->addNotificationRequest(request, nullptr);
+  ::umask(saved);
+  struct stat st {};
+  ASSERT_EQ(::lstat((library / "Alertry").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  std::filesystem::remove_all(library / "Alertry");
+  const auto elsewhere = root.path() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  ::chmod(elsewhere.c_str(), 0755);
+  std::filesystem::create_directory_symlink(elsewhere, library / "Alertry");
+  platform::log::Capture capture;
+  auto linked = YUNotificationCenter::forSourceIdentifier("com.example.linked");
+  ASSERT_NE(linked, nullptr);
+  linked->addNotificationRequest(request, nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  ASSERT_EQ(::stat(elsewhere.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_TRUE(std::filesystem::is_symlink(library / "Alertry"));
+  EXPECT_TRUE(capture.contains("YUNotificationCenter: Could not keep delivered notifications"));
+}
+
+// Every name the center accepts can be kept: the longest (200 characters)
+// is stored, a longer one is refused when the center is asked for.
+TEST_F(NotificationTest, EverySourceNameTheCenterAcceptsCanBeKept) {
+  EXPECT_EQ(YUNotificationCenter::forSourceIdentifier(std::string(201, 'n')), nullptr);
+  auto center = YUNotificationCenter::forSourceIdentifier(std::string(200, 'n'));
+  ASSERT_NE(center, nullptr);
+  YUNotificationRequest request;
+  request.identifier = "long";
+  center->addNotificationRequest(request, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(center->storeFilePath()));
+}
+
 }  // namespace
 }  // namespace consentd

@@ -143,14 +143,16 @@ bool NotifyCenter::post(const std::string& name, uint64_t state) {
   platform::SafeDirectory folder = openFolder();
   if (!folder.ok()) return false;
   // A hidden temporary (no valid name starts with '.') with a random part,
-  // created with O_EXCL and O_NOFOLLOW and renamed over the name.
+  // created with O_EXCL and O_NOFOLLOW and renamed over the name. It holds
+  // at most the name's first 200 characters, so that it stays within a
+  // file name's 255 for every valid name.
   thread_local std::mt19937_64 random{std::random_device{}()};
   char suffix[40];
   std::snprintf(suffix, sizeof suffix, ".%d.%016llx", static_cast<int>(::getpid()),
                 static_cast<unsigned long long>(random()));
   platform::AtomicWriteOptions options;
   options.mode = 0644;
-  options.temporary = "." + name + suffix;
+  options.temporary = "." + name.substr(0, 200) + suffix;
   return platform::writeFileAtomicallyAt(folder.fd(), name, std::to_string(state) + "\n", options).ok();
 }
 

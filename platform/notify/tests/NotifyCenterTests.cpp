@@ -46,6 +46,20 @@ TEST_F(NotifyCenterTest, PostedStatesAreReadBackAndAMissingOneIsZero) {
   EXPECT_EQ(state, 42u);
   EXPECT_FALSE(NotifyCenter::post(".hidden", 1));
   EXPECT_FALSE(NotifyCenter::post("a/b", 1));
+  EXPECT_FALSE(NotifyCenter::post(std::string(256, 'n'), 1));
+}
+
+// Every name the center accepts can be posted, up to the longest file name
+// (its temporary must fit as well).
+TEST_F(NotifyCenterTest, NamesUpToTheLongestFileNamePost) {
+  for (size_t length : {size_t{200}, size_t{230}, size_t{254}, size_t{255}}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'n');
+    EXPECT_TRUE(NotifyCenter::post(name, length));
+    uint64_t state = 0;
+    EXPECT_TRUE(NotifyCenter::readState(name, &state));
+    EXPECT_EQ(state, length);
+  }
 }
 
 // Another user of the shared folder plants links at the names a post would
