@@ -33,7 +33,7 @@ void BiometricsHandler::setState(int64_t state) { DaemonDefaults::standard().set
 bool BiometricsHandler::isSupported() {
   UKContext context;
   std::optional<KJError> error;
-  bool can = context.canEvaluatePolicy(UKContext::kPolicyDeviceOwnerAuthenticationWithBiometrics, &error);
+  bool can = context.canEvaluatePolicy(UKContext::kPolicyBiometricOwnerCheck, &error);
   if (error) log().error("%{public}s: Biometrics context error. Error: %{public}s", kClass, error->description().c_str());
   return can;
 }
@@ -85,7 +85,7 @@ void BiometricsHandler::reset() {
 
 int64_t BiometricsHandler::_biometryType() {
   UKContext context;
-  int64_t type = context.canEvaluatePolicy(UKContext::kPolicyDeviceOwnerAuthenticationWithBiometrics)
+  int64_t type = context.canEvaluatePolicy(UKContext::kPolicyBiometricOwnerCheck)
                      ? context.biometryType()
                      : 0;
   log().notice("%{public}s: Biometry type: %ld", kClass, static_cast<long>(type));

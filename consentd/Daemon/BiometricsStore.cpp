@@ -12,7 +12,7 @@ constexpr const char* kClass = "BiometricsStore";
 KeychainQuery BiometricsStore::_copyKeychainQuery() {
   KeychainQuery query;
   query.service = kBiometricsTokenService;
-  query.accessControl = KeychainAccessControl{KeychainAccessibility::kWhenUnlockedThisDeviceOnly,
+  query.accessControl = KeychainAccessControl{KeychainAccessibility::kUnlockedDeviceBound,
                                               KeychainAccessControl::kFlagBiometryAny};
   return query;
 }

@@ -156,6 +156,10 @@ std::optional<std::string> open(const std::string& key, const std::string& aad, 
 }
 
 // The stored items (an array), or nullopt when the file cannot be read.
+// The stored form of KeychainAccessibility::kUnlockedDeviceBound, the only
+// class items have ever had.
+constexpr const char* kAccessibleUnlockedDeviceBound = "unlockedDeviceBound";
+
 std::optional<platform::Array> readItems() {
   platform::PropertyListRead read = platform::readPropertyList(Keychain::itemsFilePath());
   if (read.status == platform::ReadStatus::Missing) return platform::Array{};
@@ -163,7 +167,18 @@ std::optional<platform::Array> readItems() {
     log().error("Keychain: Cannot read the keychain: %{public}s", read.error.c_str());
     return std::nullopt;
   }
-  return read.value.arrayValue();
+  // Files of earlier versions name the same class another way: read as
+  // today's value, and so written back with the next change.
+  platform::Array items = read.value.arrayValue();
+  for (platform::Value& item : items) {
+    const platform::Value* accessible = item.isDictionary() ? item.find("accessible") : nullptr;
+    if (!accessible || (accessible->isString() && accessible->stringValue() == kAccessibleUnlockedDeviceBound))
+      continue;
+    platform::Dictionary updated = item.dictionaryValue();
+    updated.set("accessible", kAccessibleUnlockedDeviceBound);
+    item = platform::Value(std::move(updated));
+  }
+  return items;
 }
 
 bool writeItems(const platform::Array& items) {
@@ -209,7 +224,7 @@ KeychainStatus Keychain::add(const KeychainQuery& item, std::string_view data) {
   uint32_t flags = item.accessControl ? item.accessControl->flags : 0;
   items->push_back(platform::Value(platform::Dictionary{{"service", *exact.service},
                                                         {"account", *exact.account},
-                                                        {"accessible", "whenUnlockedThisDeviceOnly"},
+                                                        {"accessible", kAccessibleUnlockedDeviceBound},
                                                         {"accessControlFlags", static_cast<int64_t>(flags)},
                                                         {"nonce", hex(nonce)},
                                                         {"ciphertext", hex(*cipher)},
@@ -238,7 +253,7 @@ KeychainStatus Keychain::copyData(const KeychainQuery& query, std::string* data,
   const platform::Value* flags = found.find("accessControlFlags");
   if (flags && flags->isNumber() && (flags->int64Value() & KeychainAccessControl::kFlagBiometryAny)) {
     UKContext context;
-    switch (context.evaluatePolicy(UKContext::kPolicyDeviceOwnerAuthenticationWithBiometrics, prompt)) {
+    switch (context.evaluatePolicy(UKContext::kPolicyBiometricOwnerCheck, prompt)) {
       case UKContext::Outcome::kSuccess: break;
       case UKContext::Outcome::kUserCancel: return kKeychainUserCanceled;
       case UKContext::Outcome::kFailed: return kKeychainAuthFailed;

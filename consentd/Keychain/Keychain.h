@@ -23,13 +23,14 @@ inline constexpr KeychainStatus kKeychainDecode = -7;                // an item 
 inline constexpr KeychainStatus kKeychainItemNotFound = -25300;
 inline constexpr KeychainStatus kKeychainNoSuchAttr = -25303;
 
-// When an item may be read.
-enum class KeychainAccessibility { kWhenUnlockedThisDeviceOnly };
+// When an item may be read: kUnlockedDeviceBound, only while the device is
+// unlocked and only on this device (stored as "unlockedDeviceBound").
+enum class KeychainAccessibility { kUnlockedDeviceBound };
 
 // An item's access control: accessibility and flags.
 struct KeychainAccessControl {
   static constexpr uint32_t kFlagBiometryAny = 2;  // any enrolled biometry
-  KeychainAccessibility accessibility = KeychainAccessibility::kWhenUnlockedThisDeviceOnly;
+  KeychainAccessibility accessibility = KeychainAccessibility::kUnlockedDeviceBound;
   uint32_t flags = 0;
 };
 
@@ -43,7 +44,10 @@ struct KeychainQuery {
 
 // The keychain: generic-password items in one file,
 //   <root>/var/db/keychain/Keychain.json (mode 0600, folder 0700)
-// written atomically. Item data is encrypted with AES-256-GCM under the
+// written atomically. Each item records its accessibility under
+// "accessible"; an item that an earlier version stored with another value
+// for the same class is read as "unlockedDeviceBound" and written so with
+// the next change. Item data is encrypted with AES-256-GCM under the
 // device key <root>/var/db/keychain/DeviceKey (32 random bytes, mode 0600,
 // made on first use; refused when others may read it), bound to the item's
 // service and account; it never reaches the disk in the clear. Reading an

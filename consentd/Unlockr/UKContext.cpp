@@ -26,7 +26,7 @@ bool UKContext::canEvaluatePolicy(int64_t policy, std::optional<KJError>* error)
     if (error) *error = contextError(code, std::move(message));
     return false;
   };
-  if (policy != kPolicyDeviceOwnerAuthenticationWithBiometrics) return fail(kErrorUnknownPolicy, "The policy is not known here");
+  if (policy != kPolicyBiometricOwnerCheck) return fail(kErrorUnknownPolicy, "The policy is not known here");
   platform::PropertyListRead read =
       platform::readPropertyList(configurationFilePath(), platform::FileTrustPolicy::RequireTrusted);
   if (read.status == platform::ReadStatus::Missing)

@@ -22,8 +22,9 @@ namespace consentd {
 // queue.
 class UKContext {
  public:
-  // Device-owner authentication with biometrics: the only policy here.
-  static constexpr int64_t kPolicyDeviceOwnerAuthenticationWithBiometrics = 1;
+  // Policy 1: the device's owner proves themselves with biometrics; the
+  // only policy here.
+  static constexpr int64_t kPolicyBiometricOwnerCheck = 1;
 
   enum class Outcome { kSuccess, kUserCancel, kFailed, kUnavailable };
 

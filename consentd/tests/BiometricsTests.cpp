@@ -224,6 +224,30 @@ TEST_F(BiometricsTest, KeychainKeepsOneEncryptedItemInPrivateFiles) {
   EXPECT_EQ(kindOf(agent.requests.items()[0]), kUIAgentKindBiometricCheck);
 }
 
+// Items record their class as "unlockedDeviceBound"; an item kept by an
+// earlier version under another name for the class is still found, and
+// the next change writes it with today's value.
+TEST_F(BiometricsTest, KeychainItemsCarryTheirAccessibilityAndEarlierFilesAreRead) {
+  ASSERT_EQ(Keychain::add(KeychainQuery{"old", std::nullopt, {}}, "kept"), kKeychainSuccess);
+  platform::DecodeResult stored = platform::decodeJson(readFileText(Keychain::itemsFilePath()));
+  ASSERT_TRUE(stored.ok());
+  EXPECT_EQ(stored.value[size_t{0}]["accessible"].stringValue(), "unlockedDeviceBound");
+  std::string text = readFileText(Keychain::itemsFilePath());
+  const size_t at = text.find("unlockedDeviceBound");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, std::string("unlockedDeviceBound").size(), "earlierClassName");
+  std::ofstream(Keychain::itemsFilePath(), std::ios::trunc) << text;
+
+  std::string data;
+  EXPECT_EQ(Keychain::copyData(KeychainQuery{"old", std::nullopt, {}}, &data), kKeychainSuccess);
+  EXPECT_EQ(data, "kept");
+  ASSERT_EQ(Keychain::add(KeychainQuery{"new", std::nullopt, {}}, "data"), kKeychainSuccess);
+  stored = platform::decodeJson(readFileText(Keychain::itemsFilePath()));
+  ASSERT_TRUE(stored.ok());
+  ASSERT_EQ(stored.value.arrayValue().size(), 2u);
+  for (const auto& item : stored.value.arrayValue()) EXPECT_EQ(item["accessible"].stringValue(), "unlockedDeviceBound");
+}
+
 TEST_F(BiometricsTest, KeychainRefusesADeviceKeyOthersCanRead) {
   ASSERT_EQ(Keychain::add(KeychainQuery{"svc", std::nullopt, {}}, "data"), kKeychainSuccess);
   ::chmod(Keychain::deviceKeyPath().c_str(), 0644);

@@ -388,7 +388,7 @@ class EndToEndTest : public ::testing::Test {
     server.script("/getRequestInfo", standin::Reply{200, R"({"requestInfo": {
         "velmId": 555, "requestString": "Kid would like Game.", "requesterFirstName": "Kid",
         "approverFirstName": "Mum", "approvalString": "Mum said yes.", "declinedString": "Mum said no.",
-        "buyParams": "price=0&salableAdamId=555", "productType": "app",
+        "buyParams": "price=0&salableVelmId=555", "productType": "app",
         "salables": {"velmId": "555", "bundleIdentifier": "com.example.game"}}})"});
     server.script("/updateRequest", standin::Reply{200, R"({"status": 0})"});
 
@@ -523,7 +523,7 @@ TEST_F(EndToEndTest, ARequestIsApprovedOnAnotherDeviceAndTheAnswerComesBack) {
     });
   })) << requester.logText();
   ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(extensionOutput()) &&
-                                     readFileText(extensionOutput()).find("salableAdamId=555") != std::string::npos; }))
+                                     readFileText(extensionOutput()).find("salableVelmId=555") != std::string::npos; }))
       << requester.logText();
   auto input = platform::decodeJson(readFileText(extensionOutput()));
   ASSERT_TRUE(input.ok());

@@ -55,7 +55,7 @@ class ExtensionTest : public ::testing::Test {
   }
 
   static KJResult result(const std::string& productType) {
-    return KJResult(std::string("com.example.app"), "price=0&salableAdamId=5", "5", productType);
+    return KJResult(std::string("com.example.app"), "price=0&salableVelmId=5", "5", productType);
   }
 
   TempRoot root;

@@ -119,7 +119,7 @@ class RequesterDaemonTest : public ::testing::Test {
   void prepareApproval(const std::string& script, const std::filesystem::path& argument) {
     fServer.script("/getRequestInfo", standin::Reply{200, R"({"requestInfo": {
         "velmId": 555, "approvalString": "Mum said yes.", "approverFirstName": "Mum",
-        "buyParams": "price=0&salableAdamId=555", "productType": "app",
+        "buyParams": "price=0&salableVelmId=555", "productType": "app",
         "salables": {"velmId": "555", "bundleIdentifier": "com.example.game"}}})"});
     writeFile(fRoot.path() / "usr/libexec/game-extension", script, 0755);
     platform::Value manifest(platform::Dictionary{

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "consentd/Credmesh/RYAuthenticationController.h"
 #include "consentd/Mercuvo/URL.h"
 #include "consentd/Nodwell/KJError.h"
 
@@ -77,14 +78,14 @@ TEST(URLTest, SecureFormAndHostMatching) {
 }
 
 TEST(KJErrorTest, DictionaryFormRoundTrips) {
-  KJError error(0, "User error", "Authentication failed", KJError(-128, "Cancelled", "The user cancelled"));
+  KJError error(0, "User error", "Authentication failed", KJError(kRYErrorUserCancelled, "Cancelled", "The user cancelled"));
   std::optional<KJError> back = KJError::fromValue(error.toValue());
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(*back, error);
   ASSERT_NE(back->underlying(), nullptr);
-  EXPECT_EQ(back->underlying()->code(), -128);
+  EXPECT_EQ(back->underlying()->code(), kRYErrorUserCancelled);
   EXPECT_EQ(error.description(),
-            "com.orvane.Nodwell 0: User error: Authentication failed (underlying: com.orvane.Nodwell -128: Cancelled: "
+            "com.orvane.Nodwell 0: User error: Authentication failed (underlying: com.orvane.Nodwell -7101: Cancelled: "
             "The user cancelled)");
   EXPECT_EQ(KJError::fromValue(platform::Value("text")), std::nullopt);
 }
