@@ -20,6 +20,7 @@
 #include "platform/core/SafeDirectory.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/dispatch/Once.h"
+#include "platform/ipc/PeerIdentity.h"
 #include "platform/root/Root.h"
 
 namespace consentd {
@@ -272,51 +273,32 @@ RequestStore::Folder RequestStore::openFolder(bool create) const {
   return result;
 }
 
-// The start time of process `pid` (field 22 of its process-table entry,
-// clock ticks since boot), or nullopt when no such process runs.
-static std::optional<unsigned long long> processStartTime(pid_t pid) {
-  std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  char buffer[1024];
-  ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
-  ::close(fd);
-  if (n <= 0) return std::nullopt;
-  std::string_view text(buffer, static_cast<size_t>(n));
-  // The command name (field 2) is in parentheses and may hold anything.
-  size_t close = text.rfind(')');
-  if (close == std::string_view::npos) return std::nullopt;
-  text.remove_prefix(close + 1);
-  // Fields 3 to 22 follow, one space before each.
-  for (int field = 3; field < 22; ++field) {
-    size_t space = text.find(' ', 1);
-    if (space == std::string_view::npos) return std::nullopt;
-    text.remove_prefix(space);
-  }
-  text.remove_prefix(1);
-  unsigned long long start = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), start);
-  if (error != std::errc() || end == text.data()) return std::nullopt;
-  return start;
+// The generation of process `pid` (the low 32 bits of its start time, as
+// its audit token carries it), or nullopt when no such process runs.
+static std::optional<uint32_t> processGeneration(pid_t pid) {
+  std::optional<platform::ipc::AuditToken> token = platform::ipc::auditTokenForProcess(pid);
+  if (!token) return std::nullopt;
+  return token->generation();
 }
 
-static unsigned long long ownStartTime() {
-  static const unsigned long long start = processStartTime(::getpid()).value_or(0);
-  return start;
+static uint32_t ownGeneration() {
+  static const uint32_t generation = processGeneration(::getpid()).value_or(0);
+  return generation;
 }
 
-// A new temporary name: ".tmp.<pid>.<start>.<random>" after the file name.
+// A new temporary name: ".tmp.<pid>.<generation>.<random>" after the file
+// name.
 static std::string newTemporaryName() {
   thread_local std::mt19937_64 random{std::random_device{}()};
   char suffix[96];
-  std::snprintf(suffix, sizeof suffix, ".%d.%llu.%012llx", static_cast<int>(::getpid()), ownStartTime(),
+  std::snprintf(suffix, sizeof suffix, ".%d.%u.%012llx", static_cast<int>(::getpid()), ownGeneration(),
                 static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
   return std::string(kTemporaryPrefix) + suffix;
 }
 
 // Whether the temporary file may still be written: its name carries the
-// writer's pid and start time, and the writer is running exactly when a
-// process of that pid has that start time (a pid taken over by another
+// writer's pid and generation, and the writer is running exactly when a
+// process of that pid has that generation (a pid taken over by another
 // process, or this process's own pid held before by a writer of an earlier
 // boot or pid namespace, does not match).
 static bool writerMayBeRunning(std::string_view name) {
@@ -330,10 +312,10 @@ static bool writerMayBeRunning(std::string_view name) {
     return true;
   };
   pid_t pid = 0;
-  unsigned long long start = 0;
-  if (!number(pid) || pid <= 0 || !number(start) || !rest.starts_with('.')) return false;
-  if (pid == ::getpid()) return start == ownStartTime();
-  return processStartTime(pid) == start;
+  uint32_t generation = 0;
+  if (!number(pid) || pid <= 0 || !number(generation) || !rest.starts_with('.')) return false;
+  if (pid == ::getpid()) return generation == ownGeneration();
+  return processGeneration(pid) == generation;
 }
 
 // A writer killed between creating its temporary file and renaming it over

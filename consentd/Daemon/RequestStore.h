@@ -21,8 +21,8 @@ namespace consentd {
 // and written whole, atomically, after every change. Temporary files that a
 // killed writer left beside it are removed when the store is made.
 //
-// The folder "Nodwell" is made with mode 0700 (whatever the umask; its
-// parent is synced then) and must stay the daemon's own: every read, write,
+// The folder "Nodwell" is made with mode 0700 (whatever the umask; it and
+// the folders above it are synced until one sync of them succeeded) and must stay the daemon's own: every read, write,
 // deletion and cleanup goes through it by name, and a folder that is a
 // link, another user's, or writable by group or others fails the operation.
 //
@@ -36,11 +36,12 @@ namespace consentd {
 // the read at start left on disk), and each of them reports false. A
 // change is confirmed only by the write that holds it.
 //
-// Temporary files are named "RequestStore.plist.tmp.<pid>.<start>.<random>",
-// <start> being the writer's start time (in clock ticks since boot, as the
-// process table gives it): a temporary is a live writer's only while a
-// process of that pid with that start time runs, so a pid that another
-// process took over since tells the leftover apart.
+// Temporary files are named
+// "RequestStore.plist.tmp.<pid>.<generation>.<random>", <generation> being
+// the writer's process generation (the low 32 bits of its start time, as
+// its audit token carries it): a temporary is a live writer's only while a
+// process of that pid and generation runs, so a pid that another process
+// took over since tells the leftover apart.
 //
 // Threads: every public method may be called from any thread. Both maps and
 // every file access live on the serial queue fileAccessQueue

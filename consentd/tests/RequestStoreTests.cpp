@@ -217,19 +217,20 @@ TEST_F(RequestStoreTest, FlushTellsWhetherTheFileHoldsTheMaps) {
   EXPECT_FALSE(blocked.flush());
 }
 
-// The start time of a running process (field 22 of /proc/<pid>/stat).
-std::string startTimeOf(pid_t pid) {
+// The generation of a running process: the low 32 bits of its start time
+// (field 22 of /proc/<pid>/stat).
+std::string generationOf(pid_t pid) {
   std::string stat = testing::readFileText("/proc/" + std::to_string(pid) + "/stat");
   std::istringstream fields(stat.substr(stat.rfind(')') + 2));
   std::string field;
   for (int i = 3; i <= 22; ++i) fields >> field;
-  return field;
+  return field.empty() ? field : std::to_string(uint32_t(std::stoull(field)));
 }
 
 // A writer killed between writing its temporary file and renaming it leaves
 // the temporary behind; the next store removes such leftovers, and only
 // them: the temporary of a writer still running (a process of that pid with
-// that start time: here pid 1, or this process) may be renamed over the
+// that generation: here pid 1, or this process) may be renamed over the
 // store any moment. A pid that now belongs to another process (pid 1 or
 // this process with another start time) or to none is a leftover.
 TEST_F(RequestStoreTest, StaleTemporaryFilesAreRemovedAtStart) {
@@ -241,15 +242,15 @@ TEST_F(RequestStoreTest, StaleTemporaryFilesAreRemovedAtStart) {
   ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
   const std::string prefix = "RequestStore.plist.tmp.";
   const std::string own = std::to_string(::getpid());
-  const std::string ownStart = startTimeOf(::getpid());
-  const std::string initStart = startTimeOf(1);
+  const std::string ownStart = generationOf(::getpid());
+  const std::string initStart = generationOf(1);
   ASSERT_FALSE(ownStart.empty());
   ASSERT_FALSE(initStart.empty());
   const std::vector<std::string> kept{prefix + "1." + initStart + ".abc", prefix + own + "." + ownStart + ".0123456789ab"};
   const std::vector<std::string> stale{
       prefix + std::to_string(ended) + "." + ownStart + ".00000000beef",
-      prefix + "1." + initStart + "1.abc",                      // pid 1, but not that process
-      prefix + own + "." + std::to_string(std::stoull(ownStart) + 1) + ".0123456789ab",  // an earlier holder
+      prefix + "1." + std::to_string(uint32_t(std::stoull(initStart) + 1)) + ".abc",  // pid 1, but not that process
+      prefix + own + "." + std::to_string(uint32_t(std::stoull(ownStart) + 1)) + ".0123456789ab",  // an earlier holder
       prefix + own + ".0123456789ab",                           // no start time
       prefix + "x",
   };
