@@ -84,7 +84,12 @@ void RemoteNotificationHandler::_startConnection() {
 
 void RemoteNotificationHandler::handleLegacyStoreNotificationPayload(const platform::Value& payload) {
   if (!fQueue) return;
-  fQueue->async([this, payload] { _handleStoreNotificationPayload(payload); });
+  // A push on its way to its task holds off the idle exit as the task will.
+  DaemonActivity::begin();
+  fQueue->async([this, payload] {
+    _handleStoreNotificationPayload(payload);
+    DaemonActivity::end();
+  });
 }
 
 void RemoteNotificationHandler::connectionDidReceivePublicToken(HBXConnection&, const std::string& token) {
@@ -95,6 +100,12 @@ void RemoteNotificationHandler::connectionDidReceivePublicToken(HBXConnection&, 
 void RemoteNotificationHandler::connectionDidReceiveIncomingMessage(HBXConnection&, const HBXIncomingMessage& message) {
   const auto& log = KJLogConfig::sharedDaemonConfig();
   PLATFORM_ASSERT(log, fQueue->isCurrent());
+  // Routing a push may take a while (the store is read on its first use):
+  // until its task has started and holds the daemon itself, the push does.
+  DaemonActivity::begin();
+  struct Held {
+    ~Held() { DaemonActivity::end(); }
+  } held;
   log.notice("%{public}s: Received HBX notification", kClass);
   if (!message.userInfo) {
     log.error("%{public}s: Notification doesn't contain payload", kClass);

@@ -114,7 +114,10 @@ TEST_F(DaemonTest, IdleExitComesAfterTheStoreWritesReachTheDisk) {
     store.flush();
   }
   fRoot.writeIdentities({{kConnectionEntitlement, true}});
-  launch("300");
+  // The reset must reach the daemon within its first idle slice: a slice
+  // of seconds, as a loaded machine may take most of one to start the
+  // client (a call without a reply reports success whatever happened).
+  launch("3000");
   ASSERT_EQ(run(binary("consentctl") + " call resetAccountWithType: 1").status, 0);
   int status = -1;
   ASSERT_TRUE(waitForExit(&status)) << logText();

@@ -474,6 +474,26 @@ TEST_F(RequesterDaemonTest, ARunningExtensionHoldsOffTheIdleExit) {
   EXPECT_TRUE(std::filesystem::exists(output));
 }
 
+// A push holds off the idle exit while it is routed, before its task
+// starts: the store's first read (a large store) outlasts the slice.
+TEST_F(RequesterDaemonTest, APushBeingRoutedHoldsOffTheIdleExit) {
+  seedStore(20000, {{"555", "req-slow"}});
+  fServer.script("/getRequestInfo",
+                 standin::Reply{200, R"({"requestInfo": {"velmId": 555, "declinedString": "No.", "approverFirstName": "Mum"}})"});
+  launch("100");
+  pushToStoreTopic({{"0", kStoreDSID}, {"8", "req-slow"}, {"9", 0}});
+  ASSERT_TRUE(waitUntil([&] {
+    int status = 0;
+    if (::waitpid(fPid, &status, WNOHANG) != fPid) return false;
+    fPid = -1;
+    return true;
+  })) << logText();
+  const std::string log = logText();
+  const size_t handled = log.find("Handled requester remote notification");
+  ASSERT_NE(handled, std::string::npos) << log;
+  EXPECT_LT(handled, log.find("Stopping for idle-exit"));
+}
+
 // Every method with nulls, wrong kinds, huge and deep values, wrong counts
 // and early departures: each is answered or refused, and the daemon keeps
 // serving, with its log bounded.
