@@ -1,7 +1,6 @@
 #include "platform/log/Log.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -27,21 +26,30 @@ bool envFlag(const char* name, bool fallback) {
   return std::strcmp(value, "0") != 0 && std::strcmp(value, "false") != 0;
 }
 
-// The log file for appending, readable too where allowed, so that a writer
-// can see whether the file's last line was finished. Opened without waiting
-// (a FIFO or a device at the path would block the process before it logged
-// anything) and taken only when it is a regular file; -1, with the reason on
-// standard error, otherwise.
-int openLogFile(const char* path) {
+// The log file, opened for appending. Opened without waiting (a FIFO or a
+// device at the path would block the process before it logged anything) and
+// taken only when it is a regular file; -1, with the reason on standard
+// error, otherwise. A file this process creates is made 0600, one it owns
+// loses every right beyond 0640, both through the descriptor so that the
+// umask decides nothing: what the log says is nobody else's to read, and no
+// other user gets a descriptor of a new file. `unfinished` tells whether the
+// file's last line lacks its newline (a writer killed mid-line).
+int openLogFile(const char* path, bool& unfinished) {
+  unfinished = false;
   struct stat info {};
   // Looked at first, so that no device or FIFO is even opened.
   if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
     std::fprintf(stderr, "log: not logging to %s: not a regular file\n", path);
     return -1;
   }
-  constexpr int kFlags = O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  int fd = ::open(path, O_RDWR | kFlags, 0644);
-  if (fd < 0) fd = ::open(path, O_WRONLY | kFlags, 0644);
+  constexpr int kFlags = O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  bool created = true;
+  int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | kFlags, 0600);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = ::open(path, O_RDWR | kFlags);
+    if (fd < 0) fd = ::open(path, O_WRONLY | kFlags);
+  }
   if (fd < 0) {
     std::fprintf(stderr, "log: cannot open the log file %s: %s\n", path, std::strerror(errno));
     return -1;
@@ -51,6 +59,12 @@ int openLogFile(const char* path) {
     ::close(fd);
     return -1;
   }
+  if (info.st_uid == ::geteuid()) {
+    const mode_t mode = created ? 0600 : ((info.st_mode & 0640) | 0600);
+    if ((info.st_mode & 07777) != mode) ::fchmod(fd, mode);
+  }
+  char last = '\n';
+  if (info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1) unfinished = last != '\n';
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
@@ -68,12 +82,15 @@ struct Sinks {
   bool toStderr = envFlag("LUMARO_LOG_STDERR", true);
   bool debug = envFlag("LUMARO_LOG_DEBUG", false);
   int fileFd = -1;
+  // The file's last line was left unfinished: the next line starts with a
+  // newline of its own.
+  bool fileUnfinished = false;
   std::vector<Capture*> captures;
   std::atomic<uint8_t> taken = 0;
 
   Sinks() {
     if (const char* path = std::getenv("LUMARO_LOG_FILE"); path && *path) {
-      fileFd = openLogFile(path);
+      fileFd = openLogFile(path, fileUnfinished);
     }
     update();
   }
@@ -113,19 +130,18 @@ void writeAll(int fd, const std::string& text) {
   }
 }
 
-// Appends one line to the log file, which other processes may share. A
-// process killed in the middle of a write can leave its last line without
-// its newline; the next line then starts on a line of its own. The check and
-// the write happen under an advisory lock of the file, so writers of
-// several processes agree on its end.
-void writeFileLine(int fd, const std::string& line) {
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+// Appends one line to the log file, which other processes may share, with
+// one write on the O_APPEND descriptor: the kernel places each write at the
+// file's end whole, so lines of several processes never interleave (a line
+// is at most the message cap and a short header), and no lock is taken that
+// another process, of another user perhaps, could hold.
+void writeFileLine(Sinks& s, const std::string& line) {
+  if (s.fileUnfinished) {
+    s.fileUnfinished = false;
+    writeAll(s.fileFd, "\n" + line);
+    return;
   }
-  struct stat st {};
-  char last = '\n';
-  if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1) last = '\n';
-  writeAll(fd, last == '\n' ? line : "\n" + line);
-  ::flock(fd, LOCK_UN);
+  writeAll(s.fileFd, line);
 }
 
 std::string timestamp() {
@@ -421,7 +437,7 @@ void Handle::vlog(Level level, const char* fmt, va_list args) const {
     std::string line = timestamp() + " " + std::to_string(getpid()) + " " + fSubsystem + ":" +
                        fCategory + " <" + levelName(level) + "> " + record.message + "\n";
     if (toStderr) writeAll(STDERR_FILENO, line);
-    if (toFile) writeFileLine(s.fileFd, line);
+    if (toFile) writeFileLine(s, line);
   }
   for (Capture* capture : s.captures) capture->add(record);
 }
@@ -467,7 +483,7 @@ void setFileSink(const std::filesystem::path& path) {
   Sinks& s = sinks();
   std::lock_guard lock(s.mutex);
   if (s.fileFd >= 0) ::close(s.fileFd);
-  s.fileFd = path.empty() ? -1 : openLogFile(path.c_str());
+  s.fileFd = path.empty() ? -1 : openLogFile(path.c_str(), s.fileUnfinished);
   s.update();
 }
 

@@ -33,7 +33,9 @@
 // the call costs about an atomic load.
 // Writes are synchronous and complete before the call returns, so nothing
 // is lost when the process ends at once. Every function here is safe to
-// call from any thread.
+// call from any thread. A log file this process creates is 0600 (one it
+// owns keeps at most 0640); each line is one append under no file lock, so
+// no other process can make a writer wait.
 namespace platform::log {
 
 enum class Level : uint8_t { Default, Info, Debug, Error, Fault };

@@ -1,5 +1,8 @@
+#include <grp.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +43,7 @@ class ServiceTest : public ::testing::Test {
        "entitlements": {"com.orvane.glyphcast.allow-manage-fonts": "yes"}}]})");
     fs::permissions(root / "/etc/lumaro/identities/fonts.json", fs::perms(0644));
     fLog = root / "/glyphkeeper.log";
+    beforeStart();
     fPid = fork();
     if (fPid == 0) {
       setenv("LUMARO_LOG_FILE", fLog.c_str(), 1);
@@ -65,6 +69,7 @@ class ServiceTest : public ::testing::Test {
     for (int i = 0; i < 3000 && readBytes(fLog).find("unauthorized") == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  virtual void beforeStart() {}
   void TearDown() override {
     if (fPid > 0) {
       kill(fPid, SIGTERM);
@@ -146,6 +151,64 @@ TEST_F(ServiceTest, InstallsQueriesAndRemovesOverTheService) {
   EXPECT_EQ(providers[size_t(0)].size(), 0u);
   Value info = reply(client(manager(), "userFontsInfo:"));
   EXPECT_EQ(info[size_t(0)].size(), 0u);
+}
+
+// Another user holds a lock on the service's log file through a
+// descriptor it opened while the file was readable to all.
+class LockedLogServiceTest : public ServiceTest {
+ protected:
+  void beforeStart() override {
+    if (::geteuid() != 0) return;
+    writeFile(fLog, "");
+    fs::permissions(fLog, fs::perms(0644));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    fHolder = ::fork();
+    if (fHolder == 0) {
+      const int fd = ::open(fLog.c_str(), O_RDONLY | O_CLOEXEC);
+      const uid_t nobody = 65534;
+      if (fd < 0 || ::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+          ::setresuid(nobody, nobody, nobody) != 0 || ::flock(fd, LOCK_EX) != 0)
+        _exit(1);
+      (void)!::write(ready[1], "x", 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    fHolding = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+  }
+  void TearDown() override {
+    ServiceTest::TearDown();
+    if (fHolder > 0) {
+      ::kill(fHolder, SIGKILL);
+      ::waitpid(fHolder, nullptr, 0);
+    }
+  }
+  bool holderAlive() { return fHolder > 0 && ::waitpid(fHolder, nullptr, WNOHANG) == 0; }
+
+  pid_t fHolder = -1;
+  bool fHolding = false;
+};
+
+TEST_F(LockedLogServiceTest, AnotherUsersLockOnTheLogHoldsNoRequestUp) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hold the lock as another user";
+  ASSERT_TRUE(fHolding);
+  std::string font = platform::fonts::fileURLString(kTrueType);
+  std::string infos = R"([{"QNZHFontFileURLAttribute": ")" + font + R"(", "parameterIndexes": [0]}])";
+  // Bounded only so that a hang fails the test rather than the whole run.
+  std::string out = run("LUMARO_LOG_STDERR=0 timeout 60 " + shellQuote(manager()) +
+                        " installFonts:forIdentifier:enabled:completionHandler: " + shellQuote(infos) +
+                        " '\"com.example.fontshop\"' true; echo \"exit $?\"");
+  EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
+  EXPECT_EQ(reply(out)[size_t(1)].size(), 1u) << out;
+  // Answered while the lock was still held, and logged all the same.
+  EXPECT_TRUE(holderAlive());
+  EXPECT_NE(readBytes(fLog).find("installed font file"), std::string::npos);
+  // The file is no longer readable to others, whatever the umask made it.
+  struct stat info {};
+  ASSERT_EQ(::stat(fLog.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0007, 0u);
 }
 
 TEST_F(ServiceTest, SurvivesTheAdversarialClient) {

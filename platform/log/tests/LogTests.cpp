@@ -1,9 +1,16 @@
 #include "platform/log/Log.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -116,6 +123,80 @@ TEST_F(LogTest, FileSinkHoldsOneLinePerMessage) {
   EXPECT_FALSE(std::getline(in, extra));
   EXPECT_NE(line1.find("com.orvane.test:general <Fault> #x,first,a\\nb"), std::string::npos) << line1;
   EXPECT_NE(line2.find("<Info> #x,second"), std::string::npos) << line2;
+  std::filesystem::remove(path);
+}
+
+// The log file is no one else's to read, whatever the umask: a new file is
+// 0600, an existing one of this user keeps at most 0640.
+TEST_F(LogTest, FileSinkModeDoesNotDependOnTheUmask) {
+  const auto dir = std::filesystem::temp_directory_path() / ("log-modes-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* name;
+    int existing;  // mode of a file there before, or -1 for none
+    mode_t umask;
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"new, umask 0", -1, 0, 0600},
+      {"new, umask 0277", -1, 0277, 0600},
+      {"existing 0666", 0666, 0, 0640},
+      {"existing 0755", 0755, 022, 0640},
+      {"existing 0600", 0600, 0, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir / "log";
+    std::filesystem::remove(path);
+    if (c.existing >= 0) {
+      std::ofstream(path) << "";
+      ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(c.existing)), 0);
+    }
+    const mode_t saved = ::umask(c.umask);
+    lg::setFileSink(path);
+    ::umask(saved);
+    lg::handle("com.orvane.test", "general").info("#mode");
+    lg::setFileSink({});
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.expected);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A lock on the log file, which any process that can open it could take,
+// never holds up a line.
+TEST_F(LogTest, FileSinkWritesWhileAnotherProcessLocksTheFile) {
+  const auto path = std::filesystem::temp_directory_path() / ("log-locked-" + std::to_string(getpid()));
+  std::filesystem::remove(path);
+  lg::setFileSink(path);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+    (void)!::write(ready[1], "x", 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  auto written = std::async(std::launch::async, [] {
+    lg::handle("com.orvane.test", "general").info("#locked,line");
+    return true;
+  });
+  const bool inTime = written.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  written.wait();
+  lg::setFileSink({});
+  EXPECT_TRUE(inTime);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("<Info> #locked,line"), std::string::npos) << text.str();
   std::filesystem::remove(path);
 }
 
