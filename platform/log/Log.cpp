@@ -232,8 +232,6 @@ enum class Privacy { Unspecified, Public, Private };
 
 struct Annotation {
   Privacy privacy = Privacy::Unspecified;
-  bool boolWords = false;  // {bool}: true/false
-  bool yesNoWords = false;  // {BOOL}: YES/NO
 };
 
 Annotation parseAnnotation(std::string_view text) {
@@ -247,8 +245,6 @@ Annotation parseAnnotation(std::string_view text) {
     while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
     if (word == "public") annotation.privacy = Privacy::Public;
     else if (word == "private" || word == "sensitive") annotation.privacy = Privacy::Private;
-    else if (word == "bool") annotation.boolWords = true;
-    else if (word == "BOOL") annotation.yesNoWords = true;
     start = end + 1;
   }
   return annotation;
@@ -351,9 +347,7 @@ std::string vformat(const char* format, va_list args) {
         if (length == "ll" || length == "q" || length == "j") value = va_arg(args, long long);
         else if (length == "l" || length == "z" || length == "t") value = va_arg(args, long);
         else value = va_arg(args, int);
-        if (annotation.boolWords) emit(value ? "true" : "false", false);
-        else if (annotation.yesNoWords) emit(value ? "YES" : "NO", false);
-        else if (length == "ll" || length == "q" || length == "j") emit(printed(value), false);
+        if (length == "ll" || length == "q" || length == "j") emit(printed(value), false);
         else if (length == "l" || length == "z" || length == "t") emit(printed(static_cast<long>(value)), false);
         else emit(printed(static_cast<int>(value)), false);
         break;
@@ -387,22 +381,6 @@ std::string vformat(const char* format, va_list args) {
           appendEscaped(out, bounded ? std::string_view(text, ::strnlen(text, static_cast<size_t>(precision)))
                                      : std::string_view(text));
         }
-        break;
-      }
-      case 'P': {
-        const auto* bytes = static_cast<const unsigned char*>(va_arg(args, const void*));
-        const size_t count = bytes && hasPrecision && precision > 0 ? static_cast<size_t>(precision) : 0;
-        if (redacted(true)) {
-          out.append("<private>");
-          break;
-        }
-        static constexpr char kDigits[] = "0123456789abcdef";
-        size_t i = 0;
-        for (; i < count && !out.full(); ++i) {
-          out.append(kDigits[bytes[i] >> 4]);
-          out.append(kDigits[bytes[i] & 0xf]);
-        }
-        out.skip(2 * (count - i));
         break;
       }
       default:  // unknown conversion: keep it literally, consume nothing

@@ -17,8 +17,6 @@
 //   %s, %@        strings are private unless annotated public (%@ takes a
 //                 const char*, the system's string objects)
 //   %d, %f ...    scalars are public unless annotated private
-//   %{bool}d      "true"/"false";  %{BOOL}d  "YES"/"NO"
-//   %.*P          bytes (int length, const void*), shown as hex
 // Control characters inside arguments are escaped ("\n", "\x1b"), so no
 // argument can forge a line of its own. A message is at most
 // kMaxMessageBytes: a longer one is cut and ends "...<cut N bytes>", N the

@@ -40,8 +40,6 @@ TEST_F(LogTest, AnnotationsDecideWhatIsRedacted) {
       {lg::format("w,%{public}5d|%-3u|%x", 12, 4u, 255u), "w,   12|4  |ff"},
       {lg::format("ll,%lld,%llu,%zu", -5LL, 18446744073709551615ULL, size_t{9}),
        "ll,-5,18446744073709551615,9"},
-      {lg::format("b,%{bool}d,%{BOOL}d", 1, 0), "b,true,NO"},
-      {lg::format("p,%{public}.*P", 3, "\x01\xab\xff"), "p,01abff"},
       {lg::format("pct,100%%"), "pct,100%"},
       {lg::format("null,%{public}s", static_cast<const char*>(nullptr)), "null,(null)"},
       {lg::format("star,%{public}*d,%.*f", 4, 7, 1, 2.25), "star,   7,2.2"},
@@ -214,7 +212,6 @@ TEST_F(LogTest, LongMessagesAreCutAndSayHowMuch) {
   const Case cases[] = {
       {"12 MB argument", lg::format("#big,%{public}s", big.c_str()), 5 + big.size()},
       {"escapes counted", lg::format("#nl,%{public}s", newlines.c_str()), 4 + 2 * newlines.size()},
-      {"bytes", lg::format("#hex,%{public}.*P", 1'000'000, big.data()), 5 + 2'000'000},
       {"no split character", lg::format("%{public}s", accents.c_str()), accents.size()},
       {"at the bound", lg::format("#ok,%{public}s", fits.c_str()), lg::kMaxMessageBytes},
       {"redacted", lg::format("#private,%s", big.c_str()), 18},
