@@ -93,28 +93,41 @@ std::string utf16beToUtf8(const FT_Byte* s, FT_UInt length) {
   return out;
 }
 
-// The English typographic family name (name ID 16), or nullopt.
+// Name-table records by the numbers the font format gives them: platform
+// 3 holds UTF-16BE strings (encoding 1 for Unicode, 0 for symbol fonts;
+// language 0x0409 is US English), platform 1 single-byte strings (encoding
+// 0 is the Roman script, language 0 English).
+constexpr FT_UShort kUtf16Platform = 3;
+constexpr FT_UShort kUtf16UnicodeEncoding = 1;
+constexpr FT_UShort kUtf16SymbolEncoding = 0;
+constexpr FT_UShort kUtf16UsEnglish = 0x0409;
+constexpr FT_UShort kSingleBytePlatform = 1;
+constexpr FT_UShort kSingleByteRomanEncoding = 0;
+constexpr FT_UShort kSingleByteEnglish = 0;
+
+// The English typographic family name (name ID 16), or nullopt. A UTF-16
+// record wins; a plain ASCII single-byte record is taken otherwise.
 std::optional<std::string> typographicFamily(FT_Face face) {
-  std::optional<std::string> mac;
+  std::optional<std::string> singleByte;
   FT_UInt count = FT_Get_Sfnt_Name_Count(face);
   for (FT_UInt i = 0; i < count; ++i) {
     FT_SfntName name;
     if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.name_id != TT_NAME_ID_TYPOGRAPHIC_FAMILY)
       continue;
-    if (name.platform_id == TT_PLATFORM_MICROSOFT && name.language_id == TT_MS_LANGID_ENGLISH_UNITED_STATES &&
-        (name.encoding_id == TT_MS_ID_UNICODE_CS || name.encoding_id == TT_MS_ID_SYMBOL_CS)) {
+    if (name.platform_id == kUtf16Platform && name.language_id == kUtf16UsEnglish &&
+        (name.encoding_id == kUtf16UnicodeEncoding || name.encoding_id == kUtf16SymbolEncoding)) {
       std::string text = utf16beToUtf8(name.string, name.string_len);
       if (!text.empty()) return text;
     }
-    if (name.platform_id == TT_PLATFORM_MACINTOSH && name.encoding_id == TT_MAC_ID_ROMAN &&
-        name.language_id == TT_MAC_LANGID_ENGLISH && !mac) {
+    if (name.platform_id == kSingleBytePlatform && name.encoding_id == kSingleByteRomanEncoding &&
+        name.language_id == kSingleByteEnglish && !singleByte) {
       std::string text(reinterpret_cast<const char*>(name.string), name.string_len);
       bool ascii = true;
       for (unsigned char c : text) ascii = ascii && c < 0x80;
-      if (ascii && !text.empty()) mac = text;
+      if (ascii && !text.empty()) singleByte = text;
     }
   }
-  return mac;
+  return singleByte;
 }
 
 struct Library {
