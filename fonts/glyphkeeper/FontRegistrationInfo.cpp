@@ -1,5 +1,6 @@
 #include "fonts/glyphkeeper/FontRegistrationInfo.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -63,11 +64,13 @@ FontRegistrationInfo::FontRegistrationInfo(std::string targetDirectory)
       fTargetDirectoryURL(trimmed(std::move(targetDirectory))) {
   platform::fonts::PlistRead read = platform::fonts::readPlistFile(fSourceDictFileURL);
   if (!read.exists) return;
+  if (read.error.empty() && !read.value.isDictionary()) read.error = "not a dictionary";
   if (!read.error.empty()) {
     OZLog_Error(kOZLogGlyphkeeper, "failed to read: %@ - %@", fSourceDictFileURL.c_str(), read.error.c_str());
+    fReadError = std::move(read.error);
     return;
   }
-  if (read.value.isDictionary()) fUuidToFontInfo = read.value.dictionaryValue();
+  fUuidToFontInfo = read.value.dictionaryValue();
 }
 
 std::string FontRegistrationInfo::uuidNameForFontInfo(const Dictionary& fontInfo) {
@@ -146,8 +149,15 @@ void FontRegistrationInfo::restoreUUIDName(const std::string& uuid, Value stored
   fModified.store(true);
 }
 
-std::string FontRegistrationInfo::update() {
+std::string FontRegistrationInfo::update(int* errorCode) {
+  if (errorCode) *errorCode = 0;
   if (!fModified.load()) return {};
+  if (!readable()) {
+    std::string error = "the record could not be read: " + fReadError;
+    OZLog_Error(kOZLogGlyphkeeper, "failed to update: %@ - %@", fSourceDictFileURL.c_str(), error.c_str());
+    if (errorCode) *errorCode = EIO;
+    return error;
+  }
   Dictionary kept;
   std::error_code ec;
   for (fs::directory_iterator it(fTargetDirectoryURL, ec), end; !ec && it != end; it.increment(ec)) {
@@ -159,13 +169,17 @@ std::string FontRegistrationInfo::update() {
     kept.set(name, std::move(entry));
   }
   std::string error;
+  int code = 0;
   if (kept.empty()) {
     // A record left behind would still name the removed fonts.
-    if (!fs::remove(fSourceDictFileURL, ec) && ec && ec != std::errc::no_such_file_or_directory)
+    if (!fs::remove(fSourceDictFileURL, ec) && ec && ec != std::errc::no_such_file_or_directory) {
       error = "cannot remove: " + ec.message();
+      code = ec.value();
+    }
   } else {
-    error = platform::fonts::writeBinaryPlistFile(fSourceDictFileURL, Value(std::move(kept)));
+    error = platform::fonts::writeBinaryPlistFile(fSourceDictFileURL, Value(std::move(kept)), &code);
   }
+  if (errorCode) *errorCode = error.empty() ? 0 : (code != 0 ? code : EIO);
   if (!error.empty()) {
     OZLog_Error(kOZLogGlyphkeeper, "failed to update: %@ - %@", fSourceDictFileURL.c_str(), error.c_str());
     return error;

@@ -16,8 +16,9 @@ namespace glyphkeeper {
 // URL, flag and file bytes when the URL's location is to be ignored).
 //
 // Read once at construction, changed in memory, written back by update().
-// A record file that is unreadable or whose root is not a dictionary reads
-// as an empty record.
+// A record file that cannot be read or whose root is not a dictionary
+// reads as an empty record that is not readable(): update() then refuses to
+// replace it, so what could not be read is never overwritten with less.
 //
 // Threads: one object serves one operation on one thread.
 class FontRegistrationInfo {
@@ -55,8 +56,16 @@ class FontRegistrationInfo {
   // folder, without "parameterIndexes"; removes the file when none remain.
   // "" when the record file now says what the map says (or nothing was
   // modified), else why not; the file is then as it was (it is replaced
-  // atomically). The map and `modified` stay as they are.
-  std::string update();
+  // atomically), and `errorCode`, when given, holds the errno of the
+  // failure (EIO for a record that was not readable). The map and
+  // `modified` stay as they are.
+  std::string update(int* errorCode = nullptr);
+
+  // False when a record file exists that could not be read (or whose root
+  // is not a dictionary); true for a missing or a good one.
+  bool readable() const { return fReadError.empty(); }
+  // Why the record file could not be read ("" when readable).
+  const std::string& readError() const { return fReadError; }
 
   bool modified() const { return fModified.load(); }
   void setModified(bool modified) { fModified.store(modified); }
@@ -72,6 +81,7 @@ class FontRegistrationInfo {
   std::string fSourceDictFileURL;
   std::string fTargetDirectoryURL;
   platform::Dictionary fUuidToFontInfo;
+  std::string fReadError;
 };
 
 }  // namespace glyphkeeper

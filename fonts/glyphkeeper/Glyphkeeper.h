@@ -127,15 +127,22 @@ class Glyphkeeper {
   void recordPendingDeletions(const std::vector<std::string>& paths);
   // Takes paths out again (files that stayed registered after all).
   void withdrawPendingDeletions(const std::vector<std::string>& paths);
-  // Hands the pending deletions to glyphd (outside the update lock); those
-  // it stored leave the record. Runs after every bracketed operation, so
-  // glyphd's next call after a restart brings them over, and at start.
+  // Hands the pending deletions to glyphd, waiting a bounded time for its
+  // answer; those it stored leave the record. Call it holding neither the
+  // state lock nor the update lock: operations ask for it through
+  // internal::deliverAfterLock, so it runs after every bracketed operation
+  // (glyphd's next call after a restart brings them over) and at start.
+  // Only one thread delivers at a time; another returns at once.
   void deliverPendingDeletions();
   // At start, before the first client: removes half-written ".partial."
-  // files, undoes installs that were cut off before their record was
-  // written (journal "installing"), unregisters registered files that no
-  // record names, drops record entries whose file is not registered, and
-  // delivers the pending deletions.
+  // files, sets aside a registration record that cannot be read (renamed
+  // "<record>.unreadable", its folder's fonts left alone), registers the
+  // recorded files again when the user-font table is missing, undoes
+  // installs that were cut off before their record was written (journal
+  // "installing"), unregisters registered files that no record names, drops
+  // record entries whose file is not registered, hands files that are
+  // neither recorded nor registered to glyphd, and delivers the pending
+  // deletions. Nothing is judged by a table or record it could not read.
   void reconcileAtStart();
 
   // Largest font file an install copies (the source must be a regular file).
@@ -147,6 +154,7 @@ class Glyphkeeper {
   // The install journal "installing": destinations an install is about to
   // create, cleared once its record is written or its files are undone.
   void writeInstallJournal(const std::vector<std::string>& paths);
+  void deliverPendingDeletionsOnce();
   bool mayActFor(const std::string& identifier) const;
   std::optional<platform::Array> registeredFontsInfo(const std::optional<std::string>& identifier, bool enabled,
                                                      bool recordLastAccess);

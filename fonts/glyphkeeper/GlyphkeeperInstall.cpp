@@ -108,10 +108,13 @@ std::optional<FontError> readSource(const std::string& path, const platform::ipc
   return error;
 }
 
-// The error of a font whose request could not be recorded.
-Value recordWriteError(int code, const std::string& why, const Array& indexes) {
+// The error of a font whose request could not be recorded: the underlying
+// error carries the errno of the failed write (ENOSPC for a full disk).
+Value recordWriteError(int code, const std::string& why, int errorCode, const Array& indexes) {
+  FontError underlying = FontError::posix(errorCode != 0 ? errorCode : EIO, {});
+  underlying.description = "cannot write the registration record: " + why;
   Dictionary more;
-  more.set(kQNUnderlyingErrorKey, FontError::posix(EIO, "cannot write the registration record: " + why).toValue());
+  more.set(kQNUnderlyingErrorKey, underlying.toValue());
   return providerError(code, indexes, std::move(more));
 }
 
@@ -252,6 +255,9 @@ FontChanges Glyphkeeper::installFonts(const Array& fontInfos, const std::optiona
         OZLog(kOZLogFontProviderLoader, "installed font file \"%@\"", font.sourceName.c_str());
       } else {
         OZLog_Error(kOZLogGlyphkeeper, "File Error - %@", failure->description.c_str());
+        // No entry for a file that is not there: a provider left with none
+        // is forgotten below, its folder removed.
+        record.removeUUIDName(lastPathComponent(destination));
         Dictionary more;
         more.set(kQNUnderlyingErrorKey, failure->toValue());
         errors.push_back(providerError(kFontProviderErrorFile, font.indexes, std::move(more)));
@@ -286,7 +292,8 @@ FontChanges Glyphkeeper::installFonts(const Array& fontInfos, const std::optiona
         }
       }
     }
-    std::string recordError = record.update();
+    int recordErrno = 0;
+    std::string recordError = record.update(&recordErrno);
     if (!recordError.empty()) {
       // What the record cannot name must not stay: this call's new files
       // are unregistered and deleted again, and each answers the failure.
@@ -299,7 +306,7 @@ FontChanges Glyphkeeper::installFonts(const Array& fontInfos, const std::optiona
           if (result["result"].int64Value() == 0) fs::remove(pathOfURL(result["url"]), ec);
         for (const auto& p : installed) {
           record.removeUUIDName(lastPathComponent(p));
-          errors.push_back(recordWriteError(kFontProviderErrorFile, recordError, indexesByURL[fileURLString(p)]));
+          errors.push_back(recordWriteError(kFontProviderErrorFile, recordError, recordErrno, indexesByURL[fileURLString(p)]));
         }
         installed.clear();
       }
@@ -432,20 +439,17 @@ FontChanges Glyphkeeper::uninstallFonts(const Array& fontInfos, const std::optio
           record.removeUUIDName(name);
         }
       }
-      std::string recordError = taken.empty() ? std::string() : record.update();
+      int recordErrno = 0;
+      std::string recordError = taken.empty() ? std::string() : record.update(&recordErrno);
       if (!recordError.empty()) {
         for (auto& [name, stored] : taken) record.restoreUUIDName(name, stored);
         for (const auto& p : targets)
-          errors.push_back(recordWriteError(kFontProviderErrorRegistration, recordError, indexesByPath[p]));
+          errors.push_back(recordWriteError(kFontProviderErrorRegistration, recordError, recordErrno, indexesByPath[p]));
       } else {
-        // Entered before they are unregistered, so that a process ended
-        // right after still has them delivered (the repair at start first
-        // unregisters what the record no longer names).
-        recordPendingDeletions(targets);
         Array urls, results;
         for (const auto& p : targets) urls.push_back(fileURL(p));
         long unregistered = VJFontUnregisterUserFontsURLs(urls, &results);
-        std::vector<std::string> kept;
+        std::vector<std::string> gone;
         bool restored = false;
         for (const auto& result : results) {
           std::string path = pathOfURL(result["url"]);
@@ -453,16 +457,20 @@ FontChanges Glyphkeeper::uninstallFonts(const Array& fontInfos, const std::optio
           int64_t code = result["result"].int64Value();
           // A recorded file that is not registered (left so by a failure) is
           // as good as unregistered.
-          bool gone = code == 0 || (code == kVJFontResultNotRegistered && taken.count(name));
-          if (gone) continue;
+          if (code == 0 || (code == kVJFontResultNotRegistered && taken.count(name))) {
+            gone.push_back(path);
+            continue;
+          }
           errors.push_back(errorForVJError(result, indexesByPath[path]));
-          kept.push_back(path);
           if (auto it = taken.find(name); it != taken.end()) {
             record.restoreUUIDName(name, it->second);
             restored = true;
           }
         }
-        withdrawPendingDeletions(kept);
+        // Only files whose unregistration is stored go to glyphd. Should
+        // the process end before this, the repair at start finds them
+        // neither recorded nor registered and hands them over.
+        recordPendingDeletions(gone);
         OZLog(kOZLogGlyphkeeper, "numUnregistered: %ld - %@", unregistered, platform::describe(Value(results)).c_str());
         // Should this write fail, the still registered files lack a record
         // entry and the next start unregisters them.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "fonts/glyphkeeper/Glyphkeeper.h"
 #include "fonts/glyphkeeper/GlyphkeeperInternal.h"
@@ -30,6 +31,41 @@ namespace internal {
 std::recursive_mutex& stateMutex() {
   static std::recursive_mutex* mutex = new std::recursive_mutex();
   return *mutex;
+}
+
+namespace {
+// Locks and delivery scopes this thread is inside, and the store whose
+// pending deletions it is to deliver when it leaves the last of them.
+thread_local int tHeld = 0;
+thread_local platform::prefs::Store* tDelivery = nullptr;
+
+void leave() {
+  if (--tHeld > 0 || tDelivery == nullptr) return;
+  platform::prefs::Store* prefs = std::exchange(tDelivery, nullptr);
+  Glyphkeeper(*prefs, GlyphkeeperClient{}).deliverPendingDeletions();
+}
+}  // namespace
+
+StateLock::StateLock(std::recursive_mutex& mutex) : fMutex(mutex) {
+  fMutex.lock();
+  ++tHeld;
+}
+
+StateLock::~StateLock() {
+  fMutex.unlock();
+  leave();
+}
+
+DeliveryScope::DeliveryScope() { ++tHeld; }
+
+DeliveryScope::~DeliveryScope() { leave(); }
+
+void deliverAfterLock(platform::prefs::Store& prefs) {
+  tDelivery = &prefs;
+  if (tHeld == 0) {
+    ++tHeld;
+    leave();
+  }
 }
 
 std::string pathOfURL(const Value& url) {
@@ -407,8 +443,9 @@ void Glyphkeeper::updateUserInstalledFonts(const std::function<void()>& work) {
     work();
   }
   --gUpdateDepth;
-  // Outside the update lock, which glyphd may be waiting for.
-  if (before == 0) deliverPendingDeletions();
+  // Once the state lock is left: glyphd may be waiting for the update lock,
+  // or not answering at all.
+  if (before == 0) internal::deliverAfterLock(fPrefs);
 }
 
 std::set<std::string> Glyphkeeper::fontNamesFromFontInfoDict(const Value& entry) {

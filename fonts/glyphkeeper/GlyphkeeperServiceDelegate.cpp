@@ -1,5 +1,10 @@
 #include "fonts/glyphkeeper/GlyphkeeperServiceDelegate.h"
 
+#include <functional>
+#include <string>
+
+#include "fonts/glyphkeeper/GlyphkeeperInternal.h"
+
 #include "platform/dispatch/Queue.h"
 #include "platform/fontframework/FontLog.h"
 #include "platform/fontframework/OZGlyphkeeper.h"
@@ -66,7 +71,20 @@ bool GlyphkeeperServiceDelegate::shouldAcceptNewConnection(const std::shared_ptr
     return false;
   }
 
-  auto object = std::make_shared<platform::ipc::ExportedObject>();
+  auto exported = std::make_shared<platform::ipc::ExportedObject>();
+  // Every call answers before the deletions it left pending go to glyphd,
+  // so a glyphd that hangs never delays a reply.
+  struct Deferring {
+    platform::ipc::ExportedObject& target;
+    void implement(const std::string& method, std::function<void(const Call&)> body) {
+      target.implement(method, [body = std::move(body)](const Call& c) {
+        internal::DeliveryScope deferred;
+        body(c);
+      });
+    }
+  };
+  Deferring deferring{*exported};
+  Deferring* object = &deferring;
   platform::prefs::Store* prefs = &fPrefs;
   // Each call reads the client afresh from the delivering connection.
   auto keeper = [prefs](const Call& call) { return Glyphkeeper(*prefs, clientForConnection(*call.connection())); };
@@ -122,7 +140,7 @@ bool GlyphkeeperServiceDelegate::shouldAcceptNewConnection(const std::shared_ptr
 
   connection->setTargetQueue(platform::dispatch::Queue::serial("com.orvane.Glyphcast.glyphkeeper.connection"));
   connection->setExportedInterface(platform::fonts::OZGlyphkeeper::zyphlinkInterface());
-  connection->setExportedObject(std::move(object));
+  connection->setExportedObject(std::move(exported));
   connection->setEventHandler([](const platform::ipc::Event&) {});
   return true;
 }

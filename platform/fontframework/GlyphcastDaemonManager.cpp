@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 
@@ -78,16 +79,42 @@ void GlyphcastDaemonManager::updatingUserFonts(const std::function<void()>& work
   if (work) work();
 }
 
-bool GlyphcastDaemonManager::scheduleFontFilesDeletion(const Array& paths) {
-  bool stored = false;
-  connection()
-      ->synchronousRemoteObjectProxy([](const platform::ipc::Error& error) {
-        OZLog_Error(kOZLogFontRegistration, "scheduleFontFilesDeletion failed - %@", error.description.c_str());
-      })
-      .call("scheduleFontFilesDeletion:", {Value(paths)}, [&](const platform::ipc::Arguments& args) {
-        stored = !args.empty() && args[0].isValue() && args[0].value().isBool() && args[0].value().boolValue();
-      });
-  return stored;
+bool GlyphcastDaemonManager::scheduleFontFilesDeletion(const Array& paths, std::chrono::milliseconds limit) {
+  // The answer lands on the connection's queue and may come after the wait
+  // has ended: the waiter and the handlers share this state.
+  struct Answer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    bool stored = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  auto finish = [answer](bool stored) {
+    {
+      std::lock_guard<std::mutex> lock(answer->mutex);
+      if (answer->done) return;
+      answer->done = true;
+      answer->stored = stored;
+    }
+    answer->changed.notify_all();
+  };
+  const bool sent =
+      connection()
+          ->remoteObjectProxy([finish](const platform::ipc::Error& error) {
+            OZLog_Error(kOZLogFontRegistration, "scheduleFontFilesDeletion failed - %@", error.description.c_str());
+            finish(false);
+          })
+          .call("scheduleFontFilesDeletion:", {Value(paths)}, [finish](const platform::ipc::Arguments& args) {
+            finish(!args.empty() && args[0].isValue() && args[0].value().isBool() && args[0].value().boolValue());
+          });
+  if (!sent) return false;
+  std::unique_lock<std::mutex> lock(answer->mutex);
+  if (!answer->changed.wait_for(lock, limit, [&] { return answer->done; })) {
+    OZLog_Error(kOZLogFontRegistration, "scheduleFontFilesDeletion got no answer within %d ms",
+                static_cast<int>(limit.count()));
+    return false;
+  }
+  return answer->stored;
 }
 
 void GlyphcastDaemonManager::synchronizeFontAssets(const Array& assetPaths,

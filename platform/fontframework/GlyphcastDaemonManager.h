@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -49,10 +50,13 @@ class GlyphcastDaemonManager {
   // Runs `work` exactly once, under the update lock, before returning.
   void updatingUserFonts(const std::function<void()>& work);
   // Hands unregistered font files (absolute paths) to the daemon, which
-  // deletes them later, and waits for its reply: true once the daemon has
-  // stored them, false (logged) when it could not be reached or did not
-  // answer. Must not be called under the update lock.
-  bool scheduleFontFilesDeletion(const Array& paths);
+  // deletes them later, and waits at most `limit` for its reply: true once
+  // the daemon has stored them, false (logged) when it could not be reached,
+  // refused them or did not answer in time (a daemon that hangs holds the
+  // caller up no longer than that; its late answer is ignored). Must not be
+  // called under the update lock.
+  static constexpr std::chrono::milliseconds kScheduleDeletionWait{10'000};
+  bool scheduleFontFilesDeletion(const Array& paths, std::chrono::milliseconds limit = kScheduleDeletionWait);
   // Asks the daemon for the registered copies of downloadable font assets;
   // `reply` has run (with false and null when the daemon is unreachable)
   // before this returns.

@@ -18,7 +18,9 @@ struct PlistRead {
 };
 
 PlistRead readPlistFile(const std::filesystem::path& file);
-// "" on success, else why nothing was written.
-std::string writeBinaryPlistFile(const std::filesystem::path& file, const Value& value);
+// "" on success, else why nothing was written; `errorCode`, when given, is
+// then set to the errno of the failure (EINVAL for a value with no binary
+// form), and to 0 on success.
+std::string writeBinaryPlistFile(const std::filesystem::path& file, const Value& value, int* errorCode = nullptr);
 
 }  // namespace platform::fonts

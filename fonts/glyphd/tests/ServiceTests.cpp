@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <csignal>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 #include "fonts/glyphd/tests/GlyphdTestSupport.h"
@@ -17,6 +19,7 @@
 #include "platform/fontframework/VJFont.h"
 #include "platform/ipc/Listener.h"
 #include "platform/ipc/testing/AdversarialClient.h"
+#include "platform/prefs/Domains.h"
 #include "platform/prefs/Store.h"
 #include "fonts/glyphd/GlyphcastInterfaces.h"
 #include "fonts/glyphd/MissingFontsDialogHandler.h"
@@ -87,6 +90,10 @@ class Program {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   bool running() const { return fPid > 0 && ::waitpid(fPid, nullptr, WNOHANG) == 0; }
+  // Sends a signal (SIGSTOP, SIGCONT) to the running program.
+  void signal(int number) {
+    if (fPid > 0) ::kill(fPid, number);
+  }
   // Ends the program at once, wherever it is.
   void killNow() {
     if (fPid <= 0) return;
@@ -891,6 +898,33 @@ class GlyphdRecoveryTest : public GlyphdServiceTest {
     EXPECT_TRUE(waitFor([&] { return filesIn(folder) == recorded(folder); }))
         << filesIn(folder).size() << " files, " << recorded(folder).size() << " recorded";
   }
+  // glyphkeeper's preference domain (this process runs as the same user).
+  fs::path keeperPrefsFile() const { return platform::prefs::domainFile("com.orvane.Glyphcast.glyphkeeper"); }
+  std::set<std::string> keeperPending() {
+    std::set<std::string> out;
+    const Value stored = json(readBytes(keeperPrefsFile()));
+    for (const auto& p : stored["pendingDeletion"].arrayValue()) out.insert(p.stringValue());
+    return out;
+  }
+  // Paths glyphd has stored for deletion.
+  std::set<std::string> scheduled() {
+    std::set<std::string> out;
+    const Value stored = prefs();
+    for (const auto& [path, date] : stored["delete"].dictionaryValue()) out.insert(path);
+    return out;
+  }
+  fs::path recordFileOf(const std::string& folder) const {
+    return fs::path(folder).parent_path().parent_path() / (fs::path(folder).filename().string() + ".plist");
+  }
+  // Has glyphd delete a file of its own (deleteDelay 1) and waits until it
+  // is gone: any deletion scheduled before it has been carried out by then.
+  void awaitADeletionPass() {
+    fs::path marker = fontFiles() / ("marker-" + std::to_string(fMarkers++));
+    writeFile(marker, "marker");
+    run(client("keeper"), {"call", "scheduleFontFilesDeletion:", "[\"" + marker.string() + "\"]"});
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(marker); })) << readBytes(log());
+  }
+  int fMarkers = 0;
   size_t keeperLogCount(const std::string& text) {
     std::string l = readBytes(keeperLog());
     size_t n = 0;
@@ -958,6 +992,9 @@ TEST_F(GlyphdRecoveryTest, AFullOrReadOnlyFontsDiskAnswersErrorsAndLeavesAManage
     Value uninstall = request(uninstallURLArgs(provider, {kTrueType}));
     ASSERT_EQ(uninstall[size_t(0)].size(), 1u) << platform::encodeJson(uninstall).bytes;
     EXPECT_EQ(uninstall[size_t(0)][size_t(0)]["domain"].stringValue(), "FontProviderErrorDomain");
+    // The underlying error is the write's own.
+    const Value& underlying = uninstall[size_t(0)][size_t(0)]["userInfo"]["QNUnderlyingError"];
+    EXPECT_EQ(underlying["code"].int64Value(), c.readOnly ? EROFS : ENOSPC) << platform::encodeJson(uninstall).bytes;
     // Nothing changed: both fonts are still installed and recorded.
     EXPECT_EQ(registered(folder), installed);
     EXPECT_EQ(recorded(folder), installed);
@@ -1075,6 +1112,182 @@ TEST_F(GlyphdRecoveryTest, DeletionsSurviveGlyphdKilledAfterAnUninstallOrDownDur
         if (fs::exists(p)) return false;
       return true;
     })) << readBytes(log());
+  }
+}
+
+// A bind mount, read-only, of a file or folder over itself; undone when the
+// object goes.
+class ReadOnlyMount {
+ public:
+  explicit ReadOnlyMount(fs::path at) : fAt(std::move(at)) {
+    fMounted = ::mount(fAt.c_str(), fAt.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (fMounted && ::mount(nullptr, fAt.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) undo();
+  }
+  ~ReadOnlyMount() { undo(); }
+  bool mounted() const { return fMounted; }
+  void undo() {
+    if (fMounted) ::umount2(fAt.c_str(), MNT_DETACH);
+    fMounted = false;
+  }
+
+ private:
+  fs::path fAt;
+  bool fMounted = false;
+};
+
+TEST_F(GlyphdRecoveryTest, TheRepairKeepsWhatItCannotReadAndRebuildsAMissingTable) {
+  struct Case {
+    std::string name;
+    bool removeTable;
+    bool garbleRecord;
+  };
+  const std::vector<Case> cases = {{"table removed", true, false}, {"record garbled", false, true}, {"both", true, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string kept = "com.example.kept" + std::to_string(n), garbled = "com.example.garbled" + std::to_string(n);
+    ++n;
+    ASSERT_EQ(request(installArgs(kept, {kTrueType, kTrueTypeBold}))[size_t(0)].size(), 0u);
+    ASSERT_EQ(request(installArgs(garbled, {kOpenTypeCFF}))[size_t(0)].size(), 0u);
+    const std::string keptFolder = providerFolder(kept), garbledFolder = providerFolder(garbled);
+    const std::set<std::string> keptFiles = registered(keptFolder), garbledFiles = registered(garbledFolder);
+    ASSERT_EQ(keptFiles.size(), 2u);
+    ASSERT_EQ(garbledFiles.size(), 1u);
+
+    fKeeper.reset();
+    const size_t setAsideLines = keeperLogCount("; kept as ");
+    if (c.removeTable) fs::remove(platform::fonts::VJFontCopyUserFontsCacheInfoFileURL());
+    if (c.garbleRecord) writeFile(recordFileOf(garbledFolder), "garbage, not a record");
+    startKeeper();  // answered once the repair is done, its deliveries included
+
+    // Nothing was handed over for deletion, and every file is there.
+    for (const auto& f : keptFiles) EXPECT_EQ(scheduled().count(f), 0u) << f;
+    for (const auto& f : garbledFiles) EXPECT_EQ(scheduled().count(f), 0u) << f;
+    EXPECT_TRUE(keeperPending().empty());
+    for (const auto& f : keptFiles) EXPECT_TRUE(fs::exists(f)) << f;
+    for (const auto& f : garbledFiles) EXPECT_TRUE(fs::exists(f)) << f;
+    // The readable record's fonts are registered (again) and still recorded.
+    EXPECT_EQ(registered(keptFolder), keptFiles);
+    EXPECT_EQ(recorded(keptFolder), keptFiles);
+    Value known = manager("knownFontProviders:", {})[size_t(0)];
+    std::set<std::string> providers;
+    for (const auto& p : known.arrayValue()) providers.insert(p.stringValue());
+    EXPECT_EQ(providers.count(kept), 1u);
+    EXPECT_EQ(providers.count(garbled), 1u);
+    if (c.garbleRecord) {
+      // Kept aside as it was; with the table readable, a new record names
+      // what is registered.
+      EXPECT_EQ(readBytes(recordFileOf(garbledFolder).string() + ".unreadable"), "garbage, not a record");
+      EXPECT_EQ(keeperLogCount("; kept as "), setAsideLines + 1) << readBytes(keeperLog());
+      if (!c.removeTable) {
+        EXPECT_EQ(registered(garbledFolder), garbledFiles);
+        EXPECT_EQ(recorded(garbledFolder), garbledFiles);
+      }
+    } else {
+      EXPECT_EQ(registered(garbledFolder), garbledFiles);
+      EXPECT_EQ(recorded(garbledFolder), garbledFiles);
+    }
+    fKeeper.reset();
+    fs::remove_all(root / "/var/user/Library/UserFonts");
+    fs::remove(platform::fonts::VJFontCopyUserFontsCacheInfoFileURL());
+    fs::remove(keeperPrefsFile());
+    startKeeper();
+  }
+}
+
+TEST_F(GlyphdRecoveryTest, AStoppedGlyphdHoldsNoReplyUpAndGetsItsDeletionsLater) {
+  setPref("deleteDelay", Value(1.0));
+  const std::string provider = "com.example.hung";
+  ASSERT_EQ(request(installArgs(provider, {kTrueType, kTrueTypeBold}))[size_t(0)].size(), 0u);
+  std::string folder = providerFolder(provider);
+  std::set<std::string> files = registered(folder);
+  ASSERT_EQ(files.size(), 2u);
+  const std::string target = *files.begin();
+
+  fDaemon->signal(SIGSTOP);
+  struct Resume {
+    Program* daemon;
+    ~Resume() { daemon->signal(SIGCONT); }
+  } resume{fDaemon.get()};
+  // Each answered while glyphd does not answer at all (bounded only so that
+  // a hang fails the test instead of the run).
+  std::vector<std::vector<std::string>> requests = {
+      uninstallArgs(provider, {target}),
+      {(root / "/usr/bin/fontclient-manager").string(), "registeredFontsForIdentifier:enabled:completionHandler:",
+       "\"" + provider + "\"", "true"},
+      {(root / "/usr/bin/fontclient-manager").string(), "knownFontProviders:"}};
+  for (const auto& argv : requests) {
+    SCOPED_TRACE(argv[1]);
+    Program p(argv);
+    EXPECT_TRUE(waitFor([&] { return !p.running(); })) << "no answer";
+    EXPECT_NE(p.output().find('['), std::string::npos) << p.output();
+  }
+  EXPECT_EQ(registered(folder).count(target), 0u);
+  // Unconfirmed, so still pending, and the file is still there.
+  EXPECT_EQ(keeperPending().count(target), 1u);
+  EXPECT_TRUE(fs::exists(target));
+
+  fDaemon->signal(SIGCONT);
+  // The next operation hands it over; glyphd deletes it.
+  manager("registeredFontsForIdentifier:enabled:completionHandler:", {"\"" + provider + "\"", "true"});
+  EXPECT_TRUE(waitFor([&] { return keeperPending().empty() && !fs::exists(target); })) << readBytes(keeperLog());
+  EXPECT_TRUE(fs::exists(*std::next(files.begin())));
+}
+
+TEST_F(GlyphdRecoveryTest, AFontThatStaysRegisteredKeepsItsFileWhenNothingCanBeStored) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for read-only bind mounts";
+  setPref("deleteDelay", Value(1.0));
+  const std::string provider = "com.example.immutable";
+  ASSERT_EQ(request(installArgs(provider, {kTrueType}))[size_t(0)].size(), 0u);
+  std::string folder = providerFolder(provider);
+  std::set<std::string> files = registered(folder);
+  ASSERT_EQ(files.size(), 1u);
+  {
+    // glyphkeeper's preferences cannot be replaced, the table not changed.
+    ReadOnlyMount prefsFile(keeperPrefsFile());
+    ReadOnlyMount tables(root / "/var/user/Library/Fonts");
+    ASSERT_TRUE(prefsFile.mounted() && tables.mounted()) << std::strerror(errno);
+    Value reply = request(uninstallArgs(provider, {*files.begin()}));
+    ASSERT_EQ(reply[size_t(0)].size(), 1u) << platform::encodeJson(reply).bytes;
+    // A deletion handed to glyphd now would be carried out by this pass.
+    awaitADeletionPass();
+  }
+  EXPECT_TRUE(fs::exists(*files.begin()));
+  EXPECT_EQ(registered(folder), files);
+  EXPECT_EQ(recorded(folder), files);
+}
+
+TEST_F(GlyphdRecoveryTest, AnUninstallWhosePendingDeletionCannotBeStoredLeaksNoFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a read-only bind mount";
+  setPref("deleteDelay", Value(1.0));
+  for (bool glyphdDown : {false, true}) {
+    SCOPED_TRACE(glyphdDown ? "glyphd down, both restarted" : "glyphd up");
+    const std::string provider = std::string("com.example.leak") + (glyphdDown ? "down" : "up");
+    Value installed = request(installArgs(provider, {kTrueType, kTrueTypeBold}));
+    ASSERT_EQ(installed[size_t(0)].size(), 0u) << platform::encodeJson(installed).bytes;
+    std::string folder = providerFolder(provider);
+    std::set<std::string> files = registered(folder);
+    ASSERT_EQ(files.size(), 2u);
+    const std::string target = *files.begin();
+    {
+      ReadOnlyMount prefsFile(keeperPrefsFile());
+      ASSERT_TRUE(prefsFile.mounted()) << std::strerror(errno);
+      if (glyphdDown) fDaemon.reset();
+      Value reply = request(uninstallArgs(provider, {target}));
+      EXPECT_EQ(reply[size_t(0)].size(), 0u) << platform::encodeJson(reply).bytes;
+      EXPECT_EQ(registered(folder).count(target), 0u);
+      if (glyphdDown) fKeeper.reset();  // what it kept in memory is gone with it
+    }
+    if (glyphdDown) {
+      startGlyphd();
+      startKeeper();
+    }
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(target); })) << readBytes(keeperLog());
+    EXPECT_TRUE(fs::exists(*std::next(files.begin())));
+    EXPECT_EQ(registered(folder), recorded(folder));
+    Value all = request({(root / "/usr/bin/fontclient-manager").string(),
+                         "unregisterAndRemoveFontFilesForIdentifier:completionHandler:", "\"" + provider + "\""});
+    EXPECT_TRUE(all[size_t(0)].isNull()) << platform::encodeJson(all).bytes;
   }
 }
 

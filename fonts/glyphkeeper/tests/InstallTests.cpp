@@ -203,6 +203,10 @@ TEST_F(InstallTest, BadSourcesLeaveNoFileAndNoRecord) {
     FontChanges result = keeper().installFonts({fontInfo(c.source, 0)}, std::string(kProvider), true);
     EXPECT_EQ(errorCodes(result.errors), std::vector<int64_t>{c.code});
     EXPECT_TRUE(cache().empty());
+    // Nothing was installed: the provider is not known, no folder is left.
+    EXPECT_FALSE(keeper().isKnownFontProvider(kProvider));
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_empty(root / "/var/user/Library/UserFonts/FontFiles", ec));
     EXPECT_FALSE(fs::exists(FontRegistrationInfo::dictionaryFileURLForTargetDirectoryURL(folder())));
   }
   // Registration failures without faces remove the folder and forget the provider.
