@@ -1219,7 +1219,13 @@ TEST_F(GlyphdRecoveryTest, AStoppedGlyphdHoldsNoReplyUpAndGetsItsDeletionsLater)
   for (const auto& argv : requests) {
     SCOPED_TRACE(argv[1]);
     Program p(argv);
-    EXPECT_TRUE(waitFor([&] { return !p.running(); })) << "no answer";
+    const bool answered = waitFor([&] { return !p.running(); });
+    EXPECT_TRUE(answered) << "no answer";
+    if (!answered) {
+      p.killNow();
+      continue;
+    }
+    p.wait();  // its output read to the end
     EXPECT_NE(p.output().find('['), std::string::npos) << p.output();
   }
   EXPECT_EQ(registered(folder).count(target), 0u);
