@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 #include "platform/dispatch/QueueCore.h"
 
@@ -80,15 +81,20 @@ class SerialCore final : public Queue::Core {
     // may drop the last handle, and the destructor must then find the worker
     // free to end.
     std::shared_ptr<Queue::Core> keep = shared_from_this();
-    const OwnerFrame frame{this, tOwners};
-    tOwners = &frame;
+    // A task that throws leaves the queue free and the thread's stack of
+    // queues as it was: the caller that catches it goes on with both intact.
+    struct Release {
+      SerialCore* core;
+      OwnerFrame frame;
+      ~Release() {
+        tOwners = frame.outer;
+        std::lock_guard lock(core->fWorker->mutex);
+        core->fWorker->busy = false;
+        if (core->fWorker->closed || !core->fWorker->items.empty()) core->fWorker->condition.notify_one();
+      }
+    } release{this, {this, tOwners}};
+    tOwners = &release.frame;
     runAsCurrent(this, task);
-    tOwners = frame.outer;
-    {
-      std::lock_guard lock(fWorker->mutex);
-      fWorker->busy = false;
-      if (fWorker->closed || !fWorker->items.empty()) fWorker->condition.notify_one();
-    }
     return true;
   }
 
@@ -214,10 +220,11 @@ const log::Handle& dispatchLog() { return log::handle("com.lumaro.platform", "di
 bool isMainThread() { return gettid() == getpid(); }
 
 void runAsCurrent(const Queue::Core* core, const Task& task) {
-  const Queue::Core* previous = tCurrent;
-  tCurrent = core;
+  struct Restore {
+    const Queue::Core* previous;
+    ~Restore() { tCurrent = previous; }
+  } restore{std::exchange(tCurrent, core)};
   task();
-  tCurrent = previous;
 }
 
 bool Queue::Core::isCurrent() const { return tCurrent == this; }
@@ -290,6 +297,7 @@ bool Queue::isSerial() const { return fCore->serial; }
 void Queue::async(Task task) const { fCore->enqueue(std::move(task)); }
 void Queue::sync(Task task) const { fCore->sync(std::move(task)); }
 bool Queue::isCurrent() const { return fCore->isCurrent(); }
+bool Queue::holdsCallingThread() const { return fCore->ownsCallingThread(); }
 bool Queue::currentHasWaitingTasks() { return tCurrent != nullptr && tCurrent->hasWaitingTasks(); }
 bool Queue::runIfIdle(const Task& task) const { return fCore->runIfIdle(task); }
 

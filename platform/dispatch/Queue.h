@@ -91,6 +91,15 @@ class Queue {
   // Meant for assertions.
   bool isCurrent() const;
 
+  // True while the calling thread runs a task of this serial queue at any
+  // depth: its own thread's task, or one that runIfIdle runs here, also with
+  // tasks of other queues run in place inside it. For the main queue, true
+  // on the main thread. Either way, work queued to this queue cannot start
+  // until the caller returns: code that would wait for such work (a reply,
+  // a final event) asks this, not isCurrent(), which names only the
+  // innermost queue.
+  bool holdsCallingThread() const;
+
   // Runs the task right here, on the calling thread, as a task of this
   // serial queue when nothing is queued on it or running; returns false
   // without running it otherwise (always for global and main queues). The

@@ -51,7 +51,7 @@ void runAsCurrent(const Queue::Core* core, const Task& task);
 // The main queue: tasks wait until the main thread runs the run loop.
 class MainCore final : public Queue::Core {
  public:
-  MainCore() : Core("com.lumaro.main-thread", true) {}
+  MainCore() : Core("com.lumaro.dispatch.main", true) {}
 
   static MainCore& instance();
 

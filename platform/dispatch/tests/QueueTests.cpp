@@ -80,6 +80,71 @@ TEST(Queue, RunIfIdleRunsHereOnlyWhenNothingOfTheQueueWaitsOrRuns) {
   EXPECT_FALSE(Queue::main().runIfIdle([] {}));
 }
 
+// A task run in place that throws, caught by the caller, leaves the queue
+// free (a later task and a sync run) and the caller's thread no longer on it,
+// also when it was nested inside a task of another queue.
+TEST(Queue, RunIfIdleLeavesTheQueueUsableWhenItsTaskThrows) {
+  Queue queue = Queue::serial("com.lumaro.test.throws");
+  Queue outer = Queue::serial("com.lumaro.test.throws-outer");
+  struct Thrown {};
+  auto throwHere = [&] {
+    bool thrown = false;
+    try {
+      queue.runIfIdle([] { throw Thrown{}; });
+    } catch (const Thrown&) {
+      thrown = true;
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_FALSE(queue.isCurrent());
+    EXPECT_FALSE(queue.holdsCallingThread());
+  };
+  throwHere();
+  outer.sync([&] {
+    throwHere();
+    EXPECT_TRUE(outer.isCurrent());
+    EXPECT_TRUE(outer.holdsCallingThread());
+  });
+  // The queue takes work again: an async task runs, and a sync from here
+  // (which asserts when the thread still seems to run the queue) returns.
+  Semaphore ran(0);
+  queue.async([&] { ran.signal(); });
+  EXPECT_TRUE(ran.wait(kPatience));
+  std::atomic<bool> synced{false};
+  std::thread syncer([&] {
+    queue.sync([] {});
+    synced = true;
+    ran.signal();
+  });
+  EXPECT_TRUE(ran.wait(kPatience)) << "a sync onto the queue hangs after a task threw";
+  if (synced) {
+    syncer.join();
+  } else {
+    syncer.detach();
+  }
+}
+
+// "Runs on this queue" at any depth: the queue whose task runs a nested
+// runIfIdle of another queue still holds the thread, though only the inner
+// one is current.
+TEST(Queue, HoldsCallingThreadSeesEveryQueueOfTheThreadsStack) {
+  Queue a = Queue::serial("com.lumaro.test.stack-a");
+  Queue b = Queue::serial("com.lumaro.test.stack-b");
+  EXPECT_FALSE(a.holdsCallingThread());
+  a.sync([&] {
+    EXPECT_TRUE(a.holdsCallingThread());
+    EXPECT_FALSE(b.holdsCallingThread());
+    EXPECT_TRUE(b.runIfIdle([&] {
+      EXPECT_TRUE(b.isCurrent());
+      EXPECT_FALSE(a.isCurrent());
+      EXPECT_TRUE(a.holdsCallingThread());
+      EXPECT_TRUE(b.holdsCallingThread());
+    }));
+    EXPECT_FALSE(b.holdsCallingThread());
+  });
+  EXPECT_FALSE(Queue::global().holdsCallingThread());
+  EXPECT_TRUE(Queue::main().holdsCallingThread());  // the test body runs on the main thread
+}
+
 // A producer can tell whether more of its queue's tasks wait behind it.
 TEST(Queue, CurrentHasWaitingTasksSeesTheTasksBehindTheRunningOne) {
   EXPECT_FALSE(Queue::currentHasWaitingTasks());  // outside any queue
