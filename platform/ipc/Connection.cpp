@@ -250,94 +250,135 @@ bool Connection::State::flushLocked(std::string& error) {
   return true;
 }
 
-void Connection::State::enqueueLocked(std::function<void()> item,
-                                      std::vector<std::function<void()>>& posts, size_t bytes) {
-  inbox.push_back({std::move(item), bytes});
-  inboxBytes += bytes;
-  if (suspendCount == 0) {
-    posts.push_back([weak = weak_from_this()] {
-      if (auto state = weak.lock()) state->drainOne();
-    });
-  }
+namespace {
+
+// The connections whose delivery the calling thread runs now, innermost
+// first (a waiter in sendWithReplySync may run another inside one).
+struct RunFrame {
+  const Connection::State* state;
+  const RunFrame* outer;
+};
+thread_local const RunFrame* tRunning = nullptr;
+
+bool runningHere(const Connection::State* state) {
+  for (const RunFrame* frame = tRunning; frame; frame = frame->outer)
+    if (frame->state == state) return true;
+  return false;
+}
+
+}  // namespace
+
+platform::dispatch::Queue Connection::State::queueOfLocked(const InboxItem& item) const {
+  return item.queue ? *item.queue : *queue;
+}
+
+void Connection::State::enqueueLocked(InboxItem item, Posts& posts) {
+  if (!queue) queue = detail::defaultQueue();
+  inboxBytes += item.bytes;
+  inbox.push_back(std::move(item));
+  scheduleLocked(posts);
   if ((inbox.size() > kMaxInbox || inboxBytes > kMaxInboxBytes) && !readingPaused) {
     readingPaused = true;
     updateWatchLocked();
   }
 }
 
-void Connection::State::deliver(std::function<void()> item, size_t bytes) {
-  std::vector<std::function<void()>> posts;
-  std::optional<platform::dispatch::Queue> target;
+void Connection::State::deliver(InboxItem item) {
+  Posts posts;
   {
     std::lock_guard lock(mutex);
-    if (!queue) queue = detail::defaultQueue();
-    enqueueLocked(std::move(item), posts, bytes);
-    target = queue;
+    enqueueLocked(std::move(item), posts);
   }
-  // From a handler on the I/O thread the item may run right there when its
-  // queue is idle (see EventLoop::post).
-  for (auto& post : posts) EventLoop::shared().post(*target, std::move(post));
+  post(posts);
   detail::notifySyncWaiters();
 }
 
-void Connection::State::drainOne() {
-  std::function<void()> item;
-  {
-    std::lock_guard lock(mutex);
-    if (suspendCount > 0 || inbox.empty()) return;
-    item = std::move(inbox.front().run);
-    inboxBytes -= inbox.front().bytes;
-    inbox.pop_front();
-    if (readingPaused && inbox.size() < kMaxInbox / 2 && inboxBytes < kMaxInboxBytes / 2) {
-      readingPaused = false;
-      updateWatchLocked();
-    }
-    if (silenced) item = nullptr;
-    if (item) ++running;
-  }
-  if (item) runCounted(item);
+void Connection::State::post(Posts& posts) {
+  // From a handler on the I/O thread the task may run right there when its
+  // queue is idle (see EventLoop::post): it takes the head all the same.
+  for (auto& [queue, task] : posts) EventLoop::shared().post(queue, std::move(task));
+  posts.clear();
 }
 
-bool Connection::State::serveOneIfCurrent() {
-  std::function<void()> item;
-  {
-    std::lock_guard lock(mutex);
-    if (suspendCount > 0 || inbox.empty() || !queue || !queue->isCurrent()) return false;
-    item = std::move(inbox.front().run);
-    inboxBytes -= inbox.front().bytes;
-    inbox.pop_front();
-    if (readingPaused && inbox.size() < kMaxInbox / 2 && inboxBytes < kMaxInboxBytes / 2) {
-      readingPaused = false;
-      updateWatchLocked();
-    }
-    if (silenced) item = nullptr;
-    if (item) ++running;
+void Connection::State::scheduleLocked(Posts& posts) {
+  if (headPosted || suspendCount > 0 || inbox.empty()) return;
+  // Nothing runs after the final event: it waits for what started before it.
+  if (inbox.front().final && running > 0) return;
+  headPosted = true;
+  const uint64_t mine = ++ticket;
+  platform::dispatch::Queue target = queueOfLocked(inbox.front());
+  posts.emplace_back(target, [weak = weak_from_this(), mine, target] {
+    if (auto state = weak.lock()) state->runHead(mine, target);
+  });
+}
+
+bool Connection::State::takeHeadLocked(const platform::dispatch::Queue* here, InboxItem& item) {
+  if (suspendCount > 0 || inbox.empty()) return false;
+  if (inbox.front().final && running > 0) return false;
+  platform::dispatch::Queue target = queueOfLocked(inbox.front());
+  if (here ? !(target == *here) : !target.holdsCallingThread()) return false;
+  item = std::move(inbox.front());
+  inbox.pop_front();
+  inboxBytes -= item.bytes;
+  if (readingPaused && inbox.size() < kMaxInbox / 2 && inboxBytes < kMaxInboxBytes / 2) {
+    readingPaused = false;
+    updateWatchLocked();
   }
-  if (item) runCounted(item);
+  if (silenced) item.run = nullptr;
+  ++running;
   return true;
 }
 
-void Connection::State::runCounted(std::function<void()>& item) {
-  item();
-  item = nullptr;  // what it captured goes before a waiting owner goes on
-  std::lock_guard lock(mutex);
-  if (--running == 0) quiet.notify_all();
+void Connection::State::runItem(InboxItem& item) {
+  {
+    const RunFrame frame{this, tRunning};
+    tRunning = &frame;
+    struct Restore {
+      const RunFrame* outer;
+      ~Restore() { tRunning = outer; }
+    } restore{frame.outer};
+    if (item.run) item.run();
+    item.run = nullptr;  // what it captured goes before a waiting owner goes on
+  }
+  Posts posts;
+  {
+    std::lock_guard lock(mutex);
+    if (--running == 0) quiet.notify_all();
+    scheduleLocked(posts);  // the final event waits for this one
+  }
+  post(posts);
 }
 
-std::function<void()> Connection::State::trackedReply(std::function<void()> run) {
-  return [weak = weak_from_this(), run = std::move(run)]() mutable {
-    auto self = weak.lock();
-    if (!self) {
-      run();
-      return;
-    }
-    {
-      std::lock_guard lock(self->mutex);
-      if (self->silenced) return;
-      ++self->running;
-    }
-    self->runCounted(run);
-  };
+void Connection::State::runHead(uint64_t mine, const platform::dispatch::Queue& here) {
+  Posts posts;
+  InboxItem item;
+  bool taken;
+  {
+    std::lock_guard lock(mutex);
+    if (!headPosted || mine != ticket) return;  // the head was taken or changed meanwhile
+    headPosted = false;
+    taken = takeHeadLocked(&here, item);
+    // The next delivery may start on its own queue now; one for this queue
+    // waits behind this task there.
+    scheduleLocked(posts);
+  }
+  post(posts);
+  if (taken) runItem(item);
+}
+
+bool Connection::State::serveOneHere() {
+  Posts posts;
+  InboxItem item;
+  {
+    std::lock_guard lock(mutex);
+    if (!takeHeadLocked(nullptr, item)) return false;
+    headPosted = false;  // a task posted for this head finds another ticket
+    ++ticket;
+    scheduleLocked(posts);
+  }
+  post(posts);
+  runItem(item);
+  return true;
 }
 
 void Connection::State::endAndWait() {
@@ -346,16 +387,21 @@ void Connection::State::endAndWait() {
   std::function<void()> oldInvalidation, oldInterruption;
   std::shared_ptr<ExportedObject> oldObject;
   std::shared_ptr<Connection> retained;
+  Posts posts;
   std::unique_lock lock(mutex);
-  // On the target queue the caller's task is the one that would run the
-  // final event, and a suspended connection runs nothing: what is still
-  // queued is dropped and the handlers are let go now, without a wait.
-  const bool here = queue && queue->isCurrent();
-  if (here || suspendCount > 0) {
+  // Inside a delivery of this connection, on a thread that holds its target
+  // queue (at any depth), or while suspended, nothing queued could run
+  // before the caller returns: it is dropped, the final event included, and
+  // the handlers are let go now, without a wait.
+  const bool here = runningHere(this) || (queue && queue->holdsCallingThread()) ||
+                    suspendCount > 0;
+  if (here) {
     silenced = true;
     dropped = std::move(inbox);
     inbox.clear();
     inboxBytes = 0;
+    headPosted = false;
+    ++ticket;
     oldHandler = std::move(handler);
     oldInvalidation = std::move(invalidationHandler);
     oldInterruption = std::move(interruptionHandler);
@@ -364,8 +410,35 @@ void Connection::State::endAndWait() {
     invalidationHandler = nullptr;
     interruptionHandler = nullptr;
     retained = std::move(retain);
+    // An owner already waiting elsewhere waits for no final event now.
+    quiet.notify_all();
+  } else {
+    // Replies for a queue of their own that have not started are dropped;
+    // what is left runs on the target queue, the final event last.
+    const bool headWasReply = !inbox.empty() && inbox.front().queue &&
+                              queue && !(*inbox.front().queue == *queue);
+    for (auto it = inbox.begin(); it != inbox.end();) {
+      if (it->queue && !(queue && *it->queue == *queue)) {
+        inboxBytes -= it->bytes;
+        dropped.push_back(std::move(*it));
+        it = inbox.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (headWasReply && headPosted) {
+      headPosted = false;
+      ++ticket;
+    }
+    scheduleLocked(posts);
+    if (!posts.empty()) {
+      lock.unlock();
+      post(posts);
+      lock.lock();
+    }
+    if (auto hook = detail::testHooks().beforeEndWait.load()) hook();
+    quiet.wait(lock, [&] { return running == 0 && (finalRan || silenced); });
   }
-  if (!here) quiet.wait(lock, [&] { return running == 0 && (finalRan || silenced); });
   silenced = true;
   lock.unlock();
   // Released outside the lock: they may hold the last references.
@@ -374,10 +447,8 @@ void Connection::State::endAndWait() {
 void Connection::State::fail(ConnectionError error, std::string detail, bool byCancel) {
   UniqueFd oldSocket;
   uint64_t oldId = 0;
-  std::vector<std::function<void()>> posts;
-  std::optional<platform::dispatch::Queue> target;
+  Posts posts;
   std::shared_ptr<Connection> release;
-  std::vector<std::pair<platform::dispatch::Queue, std::function<void()>>> replyPosts;
   {
     std::lock_guard lock(mutex);
     // A cancel always counts, also on a connection the peer already ended.
@@ -391,7 +462,8 @@ void Connection::State::fail(ConnectionError error, std::string detail, bool byC
     readingPaused = false;
     if (final) invalid = true;
     if (!queue) queue = detail::defaultQueue();
-    target = queue;
+    // The errors of the waiting requests and the final event join the one
+    // sequence behind whatever was decoded before the failure.
     auto waiting = std::move(pending);
     pending.clear();
     for (auto& [serial, entry] : waiting) {
@@ -401,16 +473,16 @@ void Connection::State::fail(ConnectionError error, std::string detail, bool byC
         entry.slot->detail = detail;
         continue;
       }
-      auto run = [complete = std::move(entry.complete), error, detail] {
+      InboxItem item;
+      item.run = [complete = std::move(entry.complete), error, detail] {
         complete(std::nullopt, error, detail);
       };
-      if (entry.replyQueue)
-        replyPosts.emplace_back(*entry.replyQueue, trackedReply(std::move(run)));
-      else
-        enqueueLocked(std::move(run), posts);
+      item.queue = std::move(entry.replyQueue);
+      enqueueLocked(std::move(item), posts);
     }
-    enqueueLocked(
-        [self = shared_from_this(), error, detail, final] {
+    InboxItem last;
+    last.final = final;
+    last.run = [self = shared_from_this(), error, detail, final] {
           EventHandler eventHandler;
           std::function<void()> extra;
           std::shared_ptr<Connection> connection;
@@ -442,16 +514,15 @@ void Connection::State::fail(ConnectionError error, std::string detail, bool byC
             self->quiet.notify_all();
             // Released outside the lock: they may hold the last reference.
           }
-        },
-        posts);
+        };
+    enqueueLocked(std::move(last), posts);
     // A suspended connection delivers nothing now; let it go when nobody
     // else holds it.
     if (final && suspendCount > 0) release = std::move(retain);
   }
   if (oldId) EventLoop::shared().remove(oldId, oldSocket.get());
   oldSocket.reset();
-  for (auto& post : posts) target->async(std::move(post));
-  for (auto& [replyQueue, run] : replyPosts) replyQueue.async(std::move(run));
+  post(posts);
   detail::notifySyncWaiters();
 }
 
@@ -461,7 +532,8 @@ void Connection::State::deliverNotice(ConnectionError error, std::string detail)
     if (invalid) return;
     if (!queue) queue = detail::defaultQueue();
   }
-  deliver([self = shared_from_this(), error, detail = std::move(detail)] {
+  InboxItem item;
+  item.run = [self = shared_from_this(), error, detail = std::move(detail)] {
     EventHandler eventHandler;
     std::shared_ptr<Connection> connection;
     {
@@ -473,7 +545,8 @@ void Connection::State::deliverNotice(ConnectionError error, std::string detail)
     if (!eventHandler) return;
     detail::CurrentConnectionScope scope(connection);
     eventHandler(Event::ofError(error, detail));
-  });
+  };
+  deliver(std::move(item));
 }
 
 void Connection::State::close() {
@@ -500,6 +573,8 @@ void Connection::State::close() {
       dropped = std::move(inbox);
       inbox.clear();
       inboxBytes = 0;
+      headPosted = false;
+      ++ticket;
     }
   }
 }
@@ -519,17 +594,14 @@ bool Connection::State::sendFrame(Frame frame, std::vector<Descriptor> descripto
         entry->slot->detail = why;
         return;
       }
-      std::vector<std::function<void()>> posts;
-      auto run = [complete = std::move(entry->complete), error, why] {
+      InboxItem item;
+      item.run = [complete = std::move(entry->complete), error, why] {
         complete(std::nullopt, error, why);
       };
-      if (entry->replyQueue) {
-        entry->replyQueue->async(trackedReply(std::move(run)));
-        return;
-      }
-      if (!queue) queue = detail::defaultQueue();
-      enqueueLocked(std::move(run), posts);
-      for (auto& post : posts) queue->async(std::move(post));
+      item.queue = std::move(entry->replyQueue);
+      Posts posts;
+      enqueueLocked(std::move(item), posts);
+      for (auto& [target, task] : posts) target.async(std::move(task));
     };
     if (cancelled || invalid) {
       refuse(ConnectionError::Invalid, "connection invalid");
@@ -733,14 +805,13 @@ void Connection::State::handleFrame(Frame frame) {
       detail::notifySyncWaiters();
       return;
     }
-    auto run = [complete = std::move(entry->complete),
+    InboxItem item;
+    item.run = [complete = std::move(entry->complete),
                 reply = std::make_shared<Frame>(std::move(frame))]() mutable {
       complete(std::move(*reply), ConnectionError::Invalid, {});
     };
-    if (entry->replyQueue)
-      EventLoop::shared().post(*entry->replyQueue, trackedReply(std::move(run)));
-    else
-      deliver(std::move(run));
+    item.queue = std::move(entry->replyQueue);
+    deliver(std::move(item));
     return;
   }
   switch (frame.kind) {
@@ -759,34 +830,43 @@ void Connection::State::handleFrame(Frame frame) {
                                frame.descriptorKinds[i] == DescriptorKind::Endpoint});
       message.setAttachments(std::move(attachments));
       message.setReceived(frame.serial, frame.expectsReply());
-      size_t bytes = frame.body.size();
-      deliver([self, message = std::move(message)] {
+      InboxItem item;
+      item.bytes = frame.body.size();
+      item.run = [self, message = std::move(message)] {
         EventHandler eventHandler;
         std::shared_ptr<Connection> connection;
         {
           std::lock_guard lock(self->mutex);
           // Its reply could reach nobody: a message that awaits one is
-          // dropped once the connection has ended.
-          if (self->cancelled || (self->invalid && message.expectsReply())) return;
+          // dropped once the connection has ended (and, when the owner
+          // asked, every message still queued then).
+          if (self->cancelled ||
+              (self->invalid && (message.expectsReply() || self->dropQueuedOnEnd)))
+            return;
           eventHandler = self->handler;
           connection = self->owner.lock();
         }
         if (!eventHandler) return;
         detail::CurrentConnectionScope scope(connection);
         eventHandler(Event::ofMessage(message));
-      }, bytes);
+      };
+      deliver(std::move(item));
       return;
     }
     case FrameKind::Invoke: {
-      size_t bytes = frame.body.size();
+      InboxItem item;
+      item.bytes = frame.body.size();
       auto shared = std::make_shared<Frame>(std::move(frame));
-      deliver([self, shared] {
+      item.run = [self, shared] {
         {
           std::lock_guard lock(self->mutex);
-          if (self->cancelled || (self->invalid && shared->expectsReply())) return;
+          if (self->cancelled ||
+              (self->invalid && (shared->expectsReply() || self->dropQueuedOnEnd)))
+            return;
         }
         detail::dispatchCall(self, std::move(*shared));
-      }, bytes);
+      };
+      deliver(std::move(item));
       return;
     }
     case FrameKind::Control: {
@@ -948,14 +1028,12 @@ void Connection::setInterruptionHandler(std::function<void()> handler) {
 void Connection::resume() {
   std::string failure;
   bool connectFailed = false;
-  std::vector<std::function<void()>> posts;
-  std::optional<platform::dispatch::Queue> target;
+  State::Posts posts;
   {
     std::lock_guard lock(fState->mutex);
     if (fState->suspendCount == 0) return;
     if (--fState->suspendCount > 0) return;
     if (!fState->queue) fState->queue = detail::defaultQueue();
-    target = fState->queue;
     // A peer connection keeps itself alive until its final event has been
     // delivered (a daemon need not hold it); the caller owns the others.
     if (fState->kind == State::Kind::Peer && !fState->retain) fState->retain = shared_from_this();
@@ -963,13 +1041,9 @@ void Connection::resume() {
         (fState->kind == State::Kind::Service || fState->kind == State::Kind::Endpoint)) {
       connectFailed = !fState->connectLocked(failure);
     }
-    for (size_t i = 0; i < fState->inbox.size(); ++i) {
-      posts.push_back([weak = std::weak_ptr<State>(fState)] {
-        if (auto state = weak.lock()) state->drainOne();
-      });
-    }
+    fState->scheduleLocked(posts);
   }
-  for (auto& post : posts) target->async(std::move(post));
+  State::post(posts);
   if (connectFailed) fState->fail(ConnectionError::Invalid, failure, false);
 }
 
@@ -1142,6 +1216,11 @@ std::shared_ptr<Listener> Connection::listener() const {
 void Connection::setMaxFrameSize(size_t bytes) {
   std::lock_guard lock(fState->mutex);
   fState->maxFrameSize = std::min(std::max(bytes, kFrameHeaderSize), kMaxFrameSizeLimit);
+}
+
+void Connection::setDropsQueuedMessagesOnEnd(bool drop) {
+  std::lock_guard lock(fState->mutex);
+  fState->dropQueuedOnEnd = drop;
 }
 
 void Connection::setMaxOutgoingBytes(size_t bytes) {

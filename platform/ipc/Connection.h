@@ -28,9 +28,16 @@ class Listener;
 // after it no handler of the connection runs again. A received message that
 // awaits a reply is dropped, without reaching the handler, when the
 // connection has ended before its turn came (its reply could reach nobody);
-// other messages still arrive, in order, before Invalid. Remote-object calls of
-// the peer reach the exported object on the same queue, in order with the
-// messages.
+// other messages still arrive, in order, before Invalid (unless
+// setDropsQueuedMessagesOnEnd). Remote-object calls of the peer reach the
+// exported object on the same queue, in order with the messages.
+//
+// Order: events, replies (for any reply queue), the errors of requests still
+// waiting when the connection fails, and Invalid form one sequence, in the
+// order the frames arrived and the failures happened; each starts only once
+// every one before it has started. So deliveries on one queue run in that
+// order, a reply decoded before a failure runs before Invalid, and a reply
+// for a queue of its own may run while an event handler is still running.
 //
 // Sends never block on the peer: each connection has a bounded outgoing
 // queue that the layer drains; a peer that lets it overflow is dropped
@@ -90,15 +97,20 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void cancel();
   // The owner's way to end a connection: cancel(), and once it returns no
   // handler of the connection (event, invalidation, interruption, exported
-  // object, reply handlers) runs any more. Called off the target queue, it
+  // object, reply handlers) starts any more. Called off the target queue, it
   // waits until the handler running now and the final event have run;
   // reply handlers that had not started on a reply queue of their own are
-  // dropped. Called on the target queue (inside a handler), or while the
-  // connection is suspended, it waits for nothing: what is still queued for
-  // the connection is dropped, the final event included, and the handlers
-  // are released. Do not call it off the target queue while holding what a
-  // handler of the connection waits for (a lock it takes, the queue it
-  // syncs onto).
+  // dropped. It waits for nothing where that wait could never end: inside a
+  // handler of the connection (also a reply handler on its own reply queue;
+  // one running at that moment on another queue may still be finishing), on
+  // a thread that holds the target queue at any depth
+  // (Queue::holdsCallingThread: a task of it, or a task that runIfIdle runs
+  // inside one), or while the connection is suspended (a suspended
+  // connection runs nothing, so the final event could never run): then what
+  // is still queued for the connection is dropped, the final event included,
+  // the handlers are released, and a call already waiting elsewhere returns
+  // too. Do not call it off the target queue while holding what a handler
+  // of the connection waits for (a lock it takes, the queue it syncs onto).
   void cancelAndWait();
 
   // Queues a message (or a reply made with Message::createReply()).
@@ -148,6 +160,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // kMaxFrameSizeLimit) and an outgoing queue beyond maxOutgoingBytes end the
   // connection. Set before resume().
   void setMaxFrameSize(size_t bytes);
+  // When set, messages and remote calls of the peer still queued when the
+  // connection ends (the peer left, a failure, a cancel) are dropped without
+  // reaching a handler, like those that await a reply; by default one-way
+  // messages still arrive before Invalid. For a service whose one-way
+  // requests are worth nothing once their sender has gone.
+  void setDropsQueuedMessagesOnEnd(bool drop);
   void setMaxOutgoingBytes(size_t bytes);
   static constexpr size_t kDefaultMaxOutgoingBytes = 32u << 20;
 

@@ -72,24 +72,37 @@ struct Connection::State : detail::Source, std::enable_shared_from_this<Connecti
   // detail::Source
   void handleEvents(uint32_t events) override;
 
+  // Tasks that start deliveries, each with the queue it goes to.
+  using Posts = std::vector<std::pair<platform::dispatch::Queue, platform::dispatch::Task>>;
+  // What the connection delivers, in the one order in which it happens.
+  struct InboxItem {
+    std::function<void()> run;
+    size_t bytes = 0;  // message bytes it holds, for the inbox bound
+    // The reply queue a sendWithReply named; null: the target queue.
+    std::shared_ptr<platform::dispatch::Queue> queue;
+    bool final = false;  // the final event: starts once nothing else runs
+  };
+
   // All below: see Connection.cpp. Functions named ...Locked need `mutex`.
   bool sendFrame(Frame frame, std::vector<Descriptor> descriptors,
                  std::optional<Pending> pending = std::nullopt, uint64_t* serialOut = nullptr);
-  void enqueueLocked(std::function<void()> item, std::vector<std::function<void()>>& posts,
-                     size_t bytes = 0);
-  void deliver(std::function<void()> item, size_t bytes = 0);
-  void drainOne();
-  bool serveOneIfCurrent();
-  // Runs an inbox item or reply handler counted in `running`.
-  void runCounted(std::function<void()>& item);
+  // Appends a delivery to the sequence (and starts its head when it may).
+  void enqueueLocked(InboxItem item, Posts& posts);
+  void deliver(InboxItem item);
+  // Starts the head of the sequence on its queue, when nothing stops it.
+  void scheduleLocked(Posts& posts);
+  // The task scheduleLocked posted: runs the head if it is still the one
+  // `ticket` names and its queue is `here`.
+  void runHead(uint64_t ticket, const platform::dispatch::Queue& here);
+  // A waiter in sendWithReplySync: runs the head when its queue is one the
+  // calling thread holds (it could not run elsewhere until the wait ends).
+  bool serveOneHere();
+  static void post(Posts& posts);
   void fail(ConnectionError error, std::string detail, bool byCancel);
   void close();
   // Connection::cancelAndWait after the cancel: nothing of the connection
   // runs once it returns.
   void endAndWait();
-  // Wraps a reply handler that runs on a reply queue of its own, so that
-  // endAndWait can wait for it or drop it.
-  std::function<void()> trackedReply(std::function<void()> run);
   // Delivers an error event that does not end the connection (termination
   // imminent). Ignored once the connection is invalid.
   void deliverNotice(ConnectionError error, std::string detail);
@@ -125,20 +138,28 @@ struct Connection::State : detail::Source, std::enable_shared_from_this<Connecti
   uint32_t watched = 0;
   std::optional<PeerIdentity> peer;
 
-  struct InboxItem {
-    std::function<void()> run;
-    size_t bytes = 0;  // message bytes it holds, for the inbox bound
-  };
+  // Every delivery of the connection (events, replies for any queue, the
+  // errors of waiting requests, the final event), in the order frames and
+  // failures happened. Each is taken from the head when it starts, so none
+  // starts before one ahead of it; at most one task that starts the head is
+  // posted at a time (`headPosted`, named by `ticket`; a task whose ticket
+  // is old does nothing).
   std::deque<InboxItem> inbox;
   size_t inboxBytes = 0;
+  bool headPosted = false;
+  uint64_t ticket = 0;
   // Ending by the owner (endAndWait): once silenced, no handler of the
-  // connection starts; `running` counts the inbox items and reply handlers
-  // running now; `quiet` is notified when it drops to 0 or the final event
-  // has run.
+  // connection starts; `running` counts the deliveries running now; `quiet`
+  // is notified when it drops to 0, when the final event has run and when
+  // the connection is silenced.
   bool silenced = false;
   bool finalRan = false;
   int running = 0;
   std::condition_variable quiet;
+  // Messages and calls still queued once the connection has ended are
+  // dropped (setDropsQueuedMessagesOnEnd); otherwise only those that await
+  // a reply are.
+  bool dropQueuedOnEnd = false;
   bool readingPaused = false;
   uint64_t nextSerial = 1;
   std::unordered_map<uint64_t, Pending> pending;
@@ -156,6 +177,9 @@ struct Connection::State : detail::Source, std::enable_shared_from_this<Connecti
   void updateWatchLocked();
   void detachSocketLocked(UniqueFd& socketOut, uint64_t& idOut);
   void handleFrame(Frame frame);
+  bool takeHeadLocked(const platform::dispatch::Queue* here, InboxItem& item);
+  void runItem(InboxItem& item);
+  platform::dispatch::Queue queueOfLocked(const InboxItem& item) const;
   void handleHandshake();
   void readSome();
 };

@@ -61,6 +61,11 @@ struct EventLoop::Impl {
   }
 };
 
+TestHooks& testHooks() {
+  static TestHooks* hooks = new TestHooks();  // never destroyed: used during exit
+  return *hooks;
+}
+
 EventLoop& EventLoop::shared() {
   // Never destroyed: sources may be released during process exit.
   static EventLoop* loop = new EventLoop();
@@ -221,6 +226,7 @@ void EventLoop::run() {
           fImpl->arm(EPOLL_CTL_MOD, it->second.fd, id, it->second.events);
       }
       fImpl->idle.notify_all();
+      if (auto hook = testHooks().afterRearm.load()) hook();
       // The last reference may go here, on the loop thread; the source's
       // destructor then removes itself (no wait on this thread).
       source.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +15,18 @@
 // Sources are held weakly: a source that has gone is skipped and its
 // descriptor closed by remove().
 namespace platform::ipc::detail {
+
+// Test-only: calls that the layer's tests set to widen the windows of the
+// races they check (null, and never called, otherwise).
+struct TestHooks {
+  // On an I/O thread, after a source's handler has returned and its watch is
+  // armed again, before the tasks it queued are run or queued.
+  std::atomic<void (*)()> afterRearm{nullptr};
+  // In cancelAndWait off the target queue, with the connection's lock held,
+  // just before it waits for the running handler and the final event.
+  std::atomic<void (*)()> beforeEndWait{nullptr};
+};
+TestHooks& testHooks();
 
 class Source {
  public:

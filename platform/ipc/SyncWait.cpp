@@ -141,7 +141,7 @@ void waitServing(const std::shared_ptr<Connection::State>& state, SyncSlot& slot
     }
     bool served = false;
     for (const auto& candidate : candidates) {
-      if (candidate->serveOneIfCurrent()) {
+      if (candidate->serveOneHere()) {
         served = true;
         break;
       }
