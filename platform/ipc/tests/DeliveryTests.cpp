@@ -168,9 +168,14 @@ TEST(DeliveryTest, TerminationHandlersOnSeveralQueuesRunTogether) {
 // A caller waiting in sendWithReplySync reads the connection's socket itself
 // while messages flood in; a cancel from another thread closes the socket,
 // and descriptors made right after get its number. None of them may lose
-// its bytes to the waiter.
+// its bytes to the waiter. The waiter's every read is held up between its
+// choice of socket and the read itself, so a cancel falls into that window.
 TEST(DeliveryTest, CancelWhileACallerWaitsLeavesReusedDescriptorsAlone) {
   TempRoot root;
+  testing::gReceiveDelayMicroseconds = 2000;
+  struct Reset {
+    ~Reset() { testing::gReceiveDelayMicroseconds = 0; }
+  } reset;
   const std::string flood = [] {
     std::string frames;
     for (int i = 0; i < 64; ++i) frames += frameBytes({{"n", Value(i)}});

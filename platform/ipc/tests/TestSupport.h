@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -12,6 +13,10 @@
 #include <vector>
 
 namespace platform::ipc::testing {
+
+// While not 0, recvmsg on any thread but the layer's I/O threads waits this
+// long before reading (tests/ReceiveDelay.cpp), to widen a race's window.
+extern std::atomic<int> gReceiveDelayMicroseconds;
 
 // A fresh system root for one test (LUMARO_ROOT points at it).
 class TempRoot {
