@@ -390,11 +390,16 @@ struct Interleave {
   std::atomic<size_t> next{0};
   std::vector<std::string> frames;
   std::atomic<int> calls{0};
+  std::atomic<int> inHook{0};  // hook calls under way, which may read `frames`
 };
 Interleave gInterleave;
 
 void writeNextFrame() {
-  int fd = gInterleave.fd.load();
+  gInterleave.inHook.fetch_add(1);
+  struct Leave {
+    ~Leave() { gInterleave.inHook.fetch_sub(1); }
+  } leave;
+  int fd = gInterleave.fd.load();  // after inHook: a test that saw no call under way sees -1 here
   if (fd < 0) return;
   size_t index = gInterleave.next.fetch_add(1);
   if (index >= gInterleave.frames.size()) return;
@@ -456,6 +461,7 @@ TEST(DeliveryTest, RepliesAndEventsStartInTheOrderTheirFramesArrived) {
       bool all = order.waitFor(expected.size(), std::chrono::seconds(60));
       detail::testHooks().afterRearm = nullptr;
       gInterleave.fd = -1;
+      while (gInterleave.inHook.load() != 0) std::this_thread::yield();
       connection->cancelAndWait();
       ASSERT_TRUE(all);
       auto seen = order.items();
