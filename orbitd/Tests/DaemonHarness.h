@@ -52,8 +52,8 @@ class DaemonHarness {
     setIdentities(nlohmann::json::array({{{"uid", static_cast<int>(::geteuid())},
                                           {"signingIdentifier", "com.orvane.positioning"},
                                           {"entitlements", {{"com.orvane.orbitd", true}}}}}));
-    const fs::path prefs = ::geteuid() == 0 ? "root/Library/Preferences/orbitd.plist"
-                                             : "var/user/Library/Preferences/orbitd.plist";
+    const fs::path prefs = ::geteuid() == 0 ? "root/lumaro/preferences/orbitd.plist"
+                                             : "var/user/lumaro/preferences/orbitd.plist";
     fRoot.write(prefs.string(), preferences.dump());
     ::chmod((fRoot.path() / prefs).c_str(), 0644);
     fs::create_directories(fRoot / "usr/lib");

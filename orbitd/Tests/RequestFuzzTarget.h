@@ -48,8 +48,8 @@ class RequestFuzzTarget {
     fs::create_directories(fRoot / "usr/lib");
     chmodWrite("etc/lumaro/device.json", R"({"HardwareNumber": 1, "DeviceClass": "Halvin"})");
     // No position watchdog: inputs may switch the fixes off.
-    chmodWrite(::geteuid() == 0 ? "root/Library/Preferences/orbitd.plist"
-                                : "var/user/Library/Preferences/orbitd.plist",
+    chmodWrite(::geteuid() == 0 ? "root/lumaro/preferences/orbitd.plist"
+                                : "var/user/lumaro/preferences/orbitd.plist",
                R"({"PvtmTimeOut": 3600})");
     fRoot.write("scenario.json", R"({"epochs": {"rateHz": 100}, "power": {"everyEpochs": 10}})");
     fs::copy_file(libraryDirectory / "libgnsssim.so", fRoot / "usr/lib/libtarnik2.so");

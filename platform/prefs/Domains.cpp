@@ -8,9 +8,9 @@
 
 namespace platform::prefs {
 
-std::filesystem::path preferencesDirectory() {
-  return rootPath(::geteuid() == 0 ? "/root/Library/Preferences" : "/var/user/Library/Preferences");
-}
+std::filesystem::path homeDirectory() { return rootPath(::geteuid() == 0 ? "/root" : "/var/user"); }
+
+std::filesystem::path preferencesDirectory() { return homeDirectory() / "lumaro" / "preferences"; }
 
 bool isValidDomainName(std::string_view domain) {
   return !domain.empty() && domain != "." && domain != ".." &&

@@ -6,14 +6,19 @@
 // Where preference domains live.
 //
 // Each domain is one property-list file (JSON, PropertyList.h) named after
-// the domain, in the preferences directory of the effective user:
-//   "/root/Library/Preferences/<domain>.plist"       for root
-//   "/var/user/Library/Preferences/<domain>.plist"   for any other user
+// the domain, in the preferences directory of the effective user, a folder of
+// the system's own in that user's home directory:
+//   "/root/lumaro/preferences/<domain>.plist"       for root
+//   "/var/user/lumaro/preferences/<domain>.plist"   for any other user
 // both under the system root (LUMARO_ROOT). The global domain, last in every
 // search list, is the file of the domain named kGlobalDomain there.
 namespace platform::prefs {
 
 inline constexpr std::string_view kGlobalDomain = "global";
+
+// The home directory of the effective user ("/root" for root, "/var/user"
+// for any other user), under the system root.
+std::filesystem::path homeDirectory();
 
 // The preferences directory of the effective user, under the system root.
 std::filesystem::path preferencesDirectory();

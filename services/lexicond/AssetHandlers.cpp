@@ -140,8 +140,7 @@ int PrepareDefaultAssets(const platform::ipc::Message& request) {
 }
 
 std::string UserDictionariesDirectory() {
-  // The home directory holds the preferences directory as Library/Preferences.
-  return (platform::prefs::preferencesDirectory().parent_path() / "Dictionaries").string();
+  return (platform::prefs::homeDirectory() / "Library" / "Dictionaries").string();
 }
 
 int CreateUserDictionariesDirectory(const platform::ipc::Message*, platform::ipc::Message* reply) {

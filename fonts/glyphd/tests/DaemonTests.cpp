@@ -22,8 +22,8 @@ using platform::ipc::AuditToken;
 class DaemonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(root / "/root/Library/Preferences");
-    prefs = std::make_unique<platform::prefs::Store>(kGlyphdPreferencesDomain, root / "/root/Library/Preferences");
+    fs::create_directories(root / "/root/lumaro/preferences");
+    prefs = std::make_unique<platform::prefs::Store>(kGlyphdPreferencesDomain, root / "/root/lumaro/preferences");
     daemon = GlyphcastDaemon::create(*prefs);
   }
   // The identity registry names this process (by uid) with `identity`'s keys.
@@ -166,8 +166,8 @@ TEST_F(DaemonTest, UnreadableTableCountsAsEmpty) {
 TEST(DeletionTimerTest, PassesRunWhenDueAndReArmForLaterFiles) {
   platform::dispatch::VirtualClock clock;
   TempRoot root;
-  fs::create_directories(root / "/root/Library/Preferences");
-  platform::prefs::Store prefs(kGlyphdPreferencesDomain, root / "/root/Library/Preferences");
+  fs::create_directories(root / "/root/lumaro/preferences");
+  platform::prefs::Store prefs(kGlyphdPreferencesDomain, root / "/root/lumaro/preferences");
   auto daemon = GlyphcastDaemon::create(prefs);
   auto settle = [&] {
     for (int i = 0; i < 3; ++i) daemon->scheduledFontDeletionQueue().sync([] {});

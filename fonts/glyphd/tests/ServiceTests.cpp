@@ -190,7 +190,7 @@ class GlyphdServiceTest : public ::testing::Test {
     ASSERT_TRUE(waitFor([] { return serving("com.orvane.glyphd"); }));
   }
   fs::path log() const { return root / "/glyphd.log"; }
-  fs::path prefsFile() const { return root / "/root/Library/Preferences/com.orvane.glyphd.plist"; }
+  fs::path prefsFile() const { return root / "/root/lumaro/preferences/com.orvane.glyphd.plist"; }
   Value prefs() { return json(readBytes(prefsFile())); }
   // Through the preferences store, under the lock the daemon's own writes
   // take: read, changed and written back by path, the file could lose the

@@ -57,10 +57,10 @@ class SubscriptionTest : public ::testing::Test {
               R"({"identities": [{"uid": )" + std::to_string(::geteuid()) +
                   R"(, "signingIdentifier": "com.orvane.Glyphcast.glyphkeeper",
                      "entitlements": {"com.orvane.glyphcast.allow-manage-fonts": true}}]})");
-    fs::create_directories(root / "/var/user/Library/Preferences");
-    fs::create_directories(root / "/root/Library/Preferences");
+    fs::create_directories(root / "/var/user/lumaro/preferences");
+    fs::create_directories(root / "/root/lumaro/preferences");
     keeperPrefs = std::make_unique<platform::prefs::Store>(glyphkeeper::kGlyphkeeperPreferencesDomain,
-                                                           root / "/var/user/Library/Preferences");
+                                                           root / "/var/user/lumaro/preferences");
     delegate = std::make_unique<glyphkeeper::GlyphkeeperServiceDelegate>(*keeperPrefs);
     keeper = platform::ipc::Listener::forService(platform::fonts::kGlyphkeeperServiceName);
     ASSERT_TRUE(keeper);
@@ -71,7 +71,7 @@ class SubscriptionTest : public ::testing::Test {
       return delegate->shouldAcceptNewConnection(c);
     });
     keeper->resume();
-    prefs = std::make_unique<platform::prefs::Store>(kGlyphdPreferencesDomain, root / "/root/Library/Preferences");
+    prefs = std::make_unique<platform::prefs::Store>(kGlyphdPreferencesDomain, root / "/root/lumaro/preferences");
     daemon = GlyphcastDaemon::create(*prefs);
     ASSERT_TRUE(daemon->setupForZyphlinkService());
   }

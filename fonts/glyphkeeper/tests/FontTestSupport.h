@@ -46,9 +46,9 @@ class TempRoot {
     EXPECT_NE(made, nullptr);
     fPath = fs::path(pattern);
     setenv("LUMARO_ROOT", fPath.c_str(), 1);
-    fs::create_directories(fPath / "var/user/Library/Preferences");
+    fs::create_directories(fPath / "var/user/lumaro/preferences");
     fStore = std::make_unique<platform::prefs::Store>("com.orvane.Glyphcast.glyphkeeper",
-                                                      fPath / "var/user/Library/Preferences");
+                                                      fPath / "var/user/lumaro/preferences");
   }
   ~TempRoot() {
     fStore.reset();

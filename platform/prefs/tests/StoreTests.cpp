@@ -234,9 +234,9 @@ TEST_F(StoreTest, ConcurrentWritersLoseNoKeys) {
 TEST_F(StoreTest, DomainFilesLiveUnderTheSystemRoot) {
   ASSERT_EQ(::setenv("LUMARO_ROOT", fDir.c_str(), 1), 0);
   const fs::path home = ::geteuid() == 0 ? "root" : "var/user";
-  EXPECT_EQ(domainFile("orbitd"), fDir / home / "Library/Preferences/orbitd.plist");
+  EXPECT_EQ(domainFile("orbitd"), fDir / home / "lumaro/preferences/orbitd.plist");
   Store store("orbitd");
-  EXPECT_EQ(store.directory(), fDir / home / "Library/Preferences");
+  EXPECT_EQ(store.directory(), fDir / home / "lumaro/preferences");
   ASSERT_TRUE(store.setValue("LogLevel", 1));
   EXPECT_TRUE(fs::exists(domainFile("orbitd")));
   ::unsetenv("LUMARO_ROOT");

@@ -563,7 +563,7 @@ TEST_F(TraceCommands, SymbolicateWithTheLookupToolChecksItsSettings) {
                                 "WARNING: Please specify debugbundleForUUID defaults before "
                                 "symbolicating hitchtrace files - symbolication may be incomplete\n" +
                                 done);
-  writeFile(at("/root/Library/Preferences/debugbundleForUUID.plist"),
+  writeFile(at("/root/lumaro/preferences/debugbundleForUUID.plist"),
             json{{"ForgelineUuidDatabaseHostnames", "uuiddb.lumaro.internal"}}.dump());
   ToolResult partial = run({"symbolicate", "-d", "t.hitchtrace"});
   EXPECT_EQ(partial.out, absent +
