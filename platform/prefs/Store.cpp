@@ -116,48 +116,84 @@ Store::Stamp Store::stampOf(const std::filesystem::path& file) {
 }
 
 // File times come from a coarse clock, so a file rewritten in place within
-// one tick keeps its stamp. A file modified within the last few seconds is
-// therefore read again at each look until its stamp has aged, so such a
-// change is never missed; older files are trusted by their stamp.
-bool Store::isRacy(const Stamp& stamp) {
+// one tick keeps its stamp. Only a rewrite in the tick of the stamp can hide
+// so, and a stamp proves nothing only when that tick lies within a few
+// seconds of the moment the file was read (or written): such a file is read
+// again at each look until a reading long enough after its stamp. A time far
+// from that moment, as a modification time set into the future, cannot hide
+// a later rewrite (the rewrite takes the time of its own moment), so it
+// counts as settled.
+bool Store::isRacy(const Stamp& stamp, const timespec& seen) {
   if (!stamp.exists) return false;
   constexpr time_t kSettleSeconds = 2;
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  return stamp.modified.tv_sec + kSettleSeconds >= now.tv_sec ||
-         stamp.changed.tv_sec + kSettleSeconds >= now.tv_sec;
+  auto near = [&](const timespec& time) {
+    return time.tv_sec + kSettleSeconds >= seen.tv_sec && time.tv_sec <= seen.tv_sec + kSettleSeconds;
+  };
+  return near(stamp.modified) || near(stamp.changed);
 }
+
+namespace {
+timespec now() {
+  timespec time{};
+  ::clock_gettime(CLOCK_REALTIME, &time);
+  return time;
+}
+}  // namespace
 
 Store::Domain& Store::refresh(const std::string& domain) const {
   Domain& cache = fDomains[domain];
   const std::filesystem::path file = domainFile(fDirectory, domain);
+  const timespec seen = now();
   const Stamp stamp = stampOf(file);
   const bool changed = !cache.checked || !(cache.stamp == stamp);
   if (!changed && !cache.racy) return cache;
   cache.checked = true;
   cache.stamp = stamp;
-  cache.racy = isRacy(stamp);
-  cache.values.clear();
-  cache.state = State::Empty;
-  if (!stamp.exists) return cache;
+  cache.racy = isRacy(stamp, seen);
+  if (!stamp.exists) {
+    cache.values.clear();
+    cache.bytes.clear();
+    cache.state = State::Empty;
+    return cache;
+  }
 
   // A file read again only because it is recent logs nothing new.
-  PropertyListRead read = readPropertyList(file, FileTrustPolicy::RequireTrustedSilently);
+  FileRead read = readTrustedFile(file, kMaxPropertyListFileBytes, TrustFailureLog::Silent);
+  if (read.ok() && cache.state == State::Loaded && read.bytes == cache.bytes) {
+    prefsLog().debug("Read preferences domain %{public}s (%zu bytes, unchanged)", domain.c_str(), read.bytes.size());
+    return cache;  // parsed already
+  }
+  cache.values.clear();
+  cache.bytes.clear();
+  cache.state = State::Empty;
   if (read.status == ReadStatus::Missing) return cache;  // removed since the stat
   if (read.status == ReadStatus::Untrusted) {
     cache.state = State::Ignored;
     if (changed) prefsLog().error("Ignoring untrusted file %{public}s: %{public}s", file.c_str(), read.error.c_str());
-  } else if (!read.ok()) {
+    return cache;
+  }
+  if (!read.ok()) {
     cache.state = State::Ignored;
     if (changed) {
       prefsLog().error("Ignoring preferences file %{public}s: %{public}s", file.c_str(), read.error.c_str());
     }
-  } else if (!read.value.isDictionary()) {
+    return cache;
+  }
+  prefsLog().debug("Read preferences domain %{public}s (%zu bytes)", domain.c_str(), read.bytes.size());
+  DecodeResult decoded = decodeJson(read.bytes);
+  if (!decoded.ok()) {
+    cache.state = State::Ignored;
+    if (changed) {
+      prefsLog().error("Ignoring preferences file %{public}s: %{public}s at offset %zu", file.c_str(),
+                       decoded.error.c_str(), decoded.offset);
+    }
+  } else if (!decoded.value.isDictionary()) {
     cache.state = State::Ignored;
     if (changed) prefsLog().error("Ignoring preferences file %{public}s: not a dictionary", file.c_str());
   } else {
     cache.state = State::Loaded;
-    cache.values = std::move(*read.value.mutableDictionary());
+    cache.values = std::move(*decoded.value.mutableDictionary());
+    cache.bytes = std::move(read.bytes);
   }
   return cache;
 }
@@ -219,6 +255,12 @@ Dictionary Store::dictionaryRepresentation() const {
 }
 
 bool Store::setValue(std::string_view key, Value value) {
+  Dictionary change;
+  change.set(std::string(key), std::move(value));
+  return setValues(change);
+}
+
+bool Store::setValues(const Dictionary& changes) {
   if (!isValidDomainName(fApplicationDomain)) return false;
   std::lock_guard lock(fMutex);
   std::error_code error;
@@ -237,25 +279,38 @@ bool Store::setValue(std::string_view key, Value value) {
     return false;
   }
   Dictionary updated = domain.values;
-  if (value.isNull()) {
-    if (!updated.remove(key)) return true;
-  } else {
-    updated.set(std::string(key), std::move(value));
+  bool modified = false;
+  for (const auto& [key, value] : changes) {
+    if (value.isNull()) {
+      modified = updated.remove(key) || modified;
+    } else {
+      updated.set(key, value);
+      modified = true;
+    }
   }
+  if (!modified) return true;
+  EncodeResult encoded = encodeJson(Value(updated), JsonStyle{.pretty = true});
   const std::filesystem::path file = domainFile(fDirectory, fApplicationDomain);
-  std::string failure = writePropertyList(file, Value(updated), {.mode = 0600, .temporary = {}});
+  std::string failure = encoded.ok() ? writeFileAtomically(file, encoded.bytes, {.mode = 0600, .temporary = {}})
+                                     : encoded.error;
   if (!failure.empty()) {
     prefsLog().error("Cannot write preferences domain %{public}s: %{public}s", fApplicationDomain.c_str(),
                      failure.c_str());
     return false;
   }
+  prefsLog().debug("Wrote preferences domain %{public}s (%zu bytes)", fApplicationDomain.c_str(),
+                   encoded.bytes.size());
   // The file is ours now; a stamp taken after the rename matches it unless
-  // another process replaced it since, which the next read then sees.
+  // another process replaced it since, which the next read then sees. The
+  // written bytes are kept with the values, so a read of the file while its
+  // stamp is recent finds them unchanged and does not parse them again.
+  const timespec seen = now();
   domain.stamp = stampOf(file);
-  domain.racy = isRacy(domain.stamp);
+  domain.racy = isRacy(domain.stamp, seen);
   domain.checked = true;
   domain.state = State::Loaded;
   domain.values = std::move(updated);
+  domain.bytes = std::move(encoded.bytes);
   return true;
 }
 

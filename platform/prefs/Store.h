@@ -26,15 +26,19 @@
 // including those of a managed-preferences file.
 //
 // Reads are live: each read looks at the domain files as they are now. A
-// file is re-read only when its identity, size or times changed (or when it
-// was modified in the last seconds, as file times are coarse), so a read
-// usually costs a stat per domain. A domain file that fails the trust check
+// file is re-read only when its identity, size or times changed, or when it
+// had been modified within a few seconds of the time it was last read or
+// written (file times are coarse, so a change in the same tick keeps the
+// stamp); a read usually costs a stat per domain. A file read again whose
+// bytes are those last read or written keeps its parsed values, so neither
+// a recent file nor the store's own write is parsed again. A domain file that fails the trust check
 // (TrustedFile.h), or that does not hold a JSON dictionary, is ignored (read
 // as empty) with an error log line, once per change of the file.
 //
-// Writes (setValue, removeValue) go through to the application domain's
-// file at once, atomically, under an advisory lock of the preferences
-// directory so that writers in other processes do not lose each other's keys.
+// Writes (setValue, setValues, removeValue) go through to the application
+// domain's file at once, atomically, under an advisory lock of the
+// preferences directory so that writers in other processes do not lose each
+// other's keys. Each read and write of a domain file logs a debug line.
 //
 // Thread safety: every method may be called from any thread at any time;
 // one mutex guards the caches and the registration layer.
@@ -91,6 +95,9 @@ class Store {
   // alone) or written.
   bool setValue(std::string_view key, Value value);
   bool removeValue(std::string_view key) { return setValue(key, Value()); }
+  // Sets every key of `changes` as setValue would, in their order, with one
+  // write of the domain file: all are stored, or none.
+  bool setValues(const Dictionary& changes);
   // Writes are immediate, so this only checks that the application domain
   // is in a readable, trusted state (missing counts as fine) and refreshes
   // the caches. Returns false otherwise.
@@ -111,13 +118,16 @@ class Store {
   struct Domain {
     bool checked = false;
     Stamp stamp;
-    bool racy = false;  // modified too recently for the stamp to prove anything
+    bool racy = false;  // modified too close to its reading for the stamp to prove anything
     State state = State::Empty;
     Dictionary values;
+    std::string bytes;  // the file's content that `values` came from (Loaded)
   };
 
   static Stamp stampOf(const std::filesystem::path& file);
-  static bool isRacy(const Stamp& stamp);
+  // Whether `stamp`'s times lie so close to `seen`, the time the file was
+  // read or written, that a change within the same tick would not show.
+  static bool isRacy(const Stamp& stamp, const timespec& seen);
   // Brings the cache of `domain` up to date with its file. Needs fMutex.
   Domain& refresh(const std::string& domain) const;
   std::optional<Value> lookup(std::string_view key) const;

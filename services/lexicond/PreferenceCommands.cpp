@@ -49,7 +49,9 @@ bool UpdateSharedPreference(const platform::ipc::Message& request, platform::ipc
         std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), peerPropertyListLimits());
     if (decoded.ok()) value = std::move(decoded.value);
   }
-  NXVUpdateSharedPreferenceValue(key, value);
+  // No reply carries the outcome, so updates that arrive together are
+  // written together.
+  QueueSharedPreferenceUpdate(key, value);
   return false;
 }
 

@@ -30,3 +30,12 @@ bool NXVUpdateSharedPreferenceValue(std::optional<std::string_view> key,
 
 // Synchronises the domain; returns whether it succeeded.
 bool NXVSynchronizeSharedPreference();
+
+// The update of the service's one-way command: the same as
+// NXVUpdateSharedPreferenceValue, but queued. Updates queued before a flush
+// are written together, one write for the lot (a later value of a key
+// replaces an earlier one), on a queue of their own and soon; every call of
+// the three functions above first writes what is queued, so each sees the
+// updates queued before it. A failed write is logged by the store, and its
+// updates are lost as a failed update would be.
+void QueueSharedPreferenceUpdate(std::optional<std::string_view> key, const std::optional<platform::Value>& value);

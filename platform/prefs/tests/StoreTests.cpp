@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -196,6 +199,56 @@ TEST_F(StoreTest, WritesPersistAtomicallyAndKeepOtherKeys) {
   struct stat info {};
   ASSERT_EQ(::stat(domainFile(fDir / "new" / "dir", "com.orvane.glyphd").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// Parses of the domain file `domain` that `capture` saw: reads of the file
+// whose bytes were new to the store.
+size_t parses(const log::Capture& capture, const std::string& domain) {
+  size_t count = 0;
+  for (const std::string& message : capture.messages()) {
+    if (message.starts_with("Read preferences domain " + domain + " (") && !message.ends_with(", unchanged)")) ++count;
+  }
+  return count;
+}
+
+// The store keeps what it wrote: reads while the file is recent (and so
+// looked at again) do not parse it, and a batch of keys is one write.
+TEST_F(StoreTest, WhatTheStoreWroteIsNotParsedAgain) {
+  Store store("lexicon", fDir);
+  log::Capture capture;
+  ASSERT_TRUE(store.setValue("k", 1));
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(store.integerValue("k"), 1);
+  ASSERT_TRUE(store.setValues(Dictionary{{"a", "x"}, {"b", 2}, {"k", Value()}}));
+  EXPECT_TRUE(store.synchronize());
+  EXPECT_FALSE(store.value("k"));
+  EXPECT_EQ(store.stringValue("a"), "x");
+  EXPECT_EQ(capture.count("Wrote preferences domain lexicon"), 2u);
+  EXPECT_EQ(parses(capture, "lexicon"), 0u);
+  // Another writer's change is still seen, and parsed once.
+  Store other("lexicon", fDir);
+  ASSERT_TRUE(other.setValue("b", 3));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(store.integerValue("b"), 3);
+  EXPECT_EQ(parses(capture, "lexicon"), 2u);  // by `other` before its write, by `store` after it
+  Store reader("lexicon", fDir);
+  EXPECT_EQ(reader.dictionaryRepresentation(), (Dictionary{{"a", "x"}, {"b", 3}}));
+}
+
+// A modification time in the future (set by hand) does not keep the file
+// recent for ever: once its change time has aged, reads cost a stat, and a
+// later rewrite, which takes the time of its own moment, is still seen.
+TEST_F(StoreTest, AModificationTimeInTheFutureDoesNotMakeEveryReadReadTheFile) {
+  writeDomain("orbitd", Dictionary{{"LogLevel", 3}});
+  const fs::path file = domainFile(fDir, "orbitd");
+  timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, {.tv_sec = ::time(nullptr) + 10 * 365 * 86400, .tv_nsec = 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  // The change time is the moment of the touch, which only time can age.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  Store store("orbitd", fDir);
+  log::Capture capture;
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(store.integerValue("LogLevel"), 3);
+  EXPECT_EQ(capture.count("Read preferences domain orbitd"), 1u);
+  rewriteInPlace(file, R"({"LogLevel": 4})");
+  EXPECT_EQ(store.integerValue("LogLevel"), 4);
 }
 
 // Writers in several threads and another process, each with its own store

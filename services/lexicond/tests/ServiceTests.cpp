@@ -7,6 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
 
 #include "platform/core/PropertyList.h"
 #include "platform/ipc/Descriptor.h"
@@ -185,6 +189,111 @@ TEST_F(LexicondServiceTest, AFloodOfReadsByAClientThatLeftDoesNotMakeTheServiceD
   // Parsing the file for each of the 4000 reads takes minutes in this build;
   // reading it once, a second or two.
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+}
+
+// The service with its debug lines in its log: the preference store's reads
+// and writes of domain files show there.
+class LexicondStoreCostTest : public ::testing::Test {
+ protected:
+  struct DebugLog {
+    DebugLog() { ::setenv("LUMARO_LOG_DEBUG", "1", 1); }
+    ~DebugLog() { ::unsetenv("LUMARO_LOG_DEBUG"); }
+  };
+  void SetUp() override {
+    // About 1.4 MB of domain file, written by this process.
+    platform::Array big;
+    for (int i = 0; i < 20000; ++i) big.push_back(Value(std::string(60, char('a' + i % 26))));
+    ASSERT_TRUE(NXVUpdateSharedPreferenceValue("Big", Value(std::move(big))));
+    ASSERT_TRUE(NXVUpdateSharedPreferenceValue("k", Value("small")));
+  }
+  // Lines of the service's log that contain `text`.
+  size_t logged(const std::string& text) const {
+    const std::string log = fService.log();
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  }
+  // Writes of the domain file, and reads that parsed it.
+  size_t writes() const { return logged("Wrote preferences domain com.orvane.Wordhoard"); }
+  size_t parses() const {
+    return logged("Read preferences domain com.orvane.Wordhoard") - logged("bytes, unchanged)");
+  }
+  // The reply to `message` on `client`, waited for at most `bound`.
+  static std::optional<platform::ipc::Event> requestWithin(Client& client, Message message,
+                                                           std::chrono::seconds bound) {
+    auto reply = std::make_shared<std::promise<platform::ipc::Event>>();
+    auto answered = reply->get_future();
+    client.connection().sendWithReply(std::move(message),
+                                      [reply](const platform::ipc::Event& event) { reply->set_value(event); });
+    if (answered.wait_for(bound) != std::future_status::ready) return std::nullopt;
+    return answered.get();
+  }
+  static Message counter(int i) { return update("Counter", Value(int64_t(i)), platform::PropertyListFormat::Binary); }
+
+  TempRoot fRoot;
+  DebugLog fDebug;
+  ServiceProcess fService;
+};
+
+constexpr int kUpdates = 2000;
+
+// One-way updates that arrive together are written together, and what the
+// service wrote it does not parse again: 2,000 updates of a 1.4 MB domain
+// cost a few writes, and a read after them sees the last one.
+TEST_F(LexicondStoreCostTest, QueuedUpdatesOfTheDomainAreWrittenTogether) {
+  Client client;
+  auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < kUpdates; ++i) ASSERT_TRUE(client.send(counter(i)));
+  auto reply = requestWithin(client, read("Counter", false), std::chrono::seconds(60));
+  ASSERT_TRUE(reply) << "no answer within 60 s; domain writes so far: " << writes();
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(replyValue(*reply), Value(int64_t(kUpdates - 1)));
+  EXPECT_EQ(replyValue(*requestWithin(client, read("k", false), std::chrono::seconds(60))), Value("small"));
+  // One write per update would be 2,000 writes, and a parse after each.
+  EXPECT_GE(writes(), 1u);
+  EXPECT_LE(writes(), size_t{kUpdates / 20}) << fService.log().size();
+  EXPECT_LE(parses(), 2u);
+  std::printf("%d updates and a read: %lld ms, %zu writes, %zu parses\n", kUpdates,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()),
+              writes(), parses());
+  // What the service stored is in the domain file.
+  EXPECT_EQ(NXVCopySharedPreferenceValue("Counter", 0, nullptr), Value(int64_t(kUpdates - 1)));
+}
+
+// The same flood from a client that then goes away: the next client's read
+// is answered soon, and the updates it was sent cost only a few writes.
+TEST_F(LexicondStoreCostTest, UpdatesOfAClientThatLeftDoNotMakeTheServiceDeaf) {
+  {
+    Client leaving;
+    for (int i = 0; i < kUpdates; ++i) ASSERT_TRUE(leaving.send(counter(i)));
+    // Everything was taken by the socket before the client goes.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (leaving.connection().outgoingBytes() > 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(leaving.connection().outgoingBytes(), 0u);
+  }
+  Client other;
+  auto started = std::chrono::steady_clock::now();
+  auto reply = requestWithin(other, read("k", false), std::chrono::seconds(60));
+  ASSERT_TRUE(reply) << "no answer within 60 s; domain writes so far: " << writes();
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(replyValue(*reply), Value("small"));
+  // Updates still queued when the client left may be dropped or stored;
+  // whichever were stored, the last of them is what a read finds.
+  Value counter = replyValue(*requestWithin(other, read("Counter", false), std::chrono::seconds(60)));
+  if (!counter.isNull()) {
+    EXPECT_TRUE(counter.isInt());
+    EXPECT_LT(counter.int64Value(), kUpdates);
+  }
+  EXPECT_LE(writes(), size_t{kUpdates / 20});
+  EXPECT_LE(parses(), 2u);
+  // Generous: a few writes of the domain take a fraction of it even in the
+  // sanitizer build on a busy machine; a write per update took minutes.
+  EXPECT_LT(elapsed, std::chrono::seconds(10));
+  std::printf("read after %d updates of a client that left: %lld ms, %zu writes, %zu parses\n", kUpdates,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()),
+              writes(), parses());
 }
 
 // zyphlink-send run as another user: the service drops the connection.
