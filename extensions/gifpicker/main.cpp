@@ -25,5 +25,5 @@ int main(int argc, char** argv) {
     return std::make_shared<FindsendAppViewController>(findsend::MainScheduler::platformMain(),
                                                        "com.orvane.ovessa.farscope.gifpickerhost");
   });
-  return findsend::VLApplicationMain(argc, argv, nullptr, "AppDelegate");
+  return findsend::VLStartApplication("AppDelegate", nullptr, argc, argv);
 }

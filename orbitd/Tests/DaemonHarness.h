@@ -48,7 +48,7 @@ class DaemonHarness {
     fs::create_directories(fRoot / "var/db/orbitd");
     fs::create_directories(fRoot / "dev");
     fRoot.write("etc/lumaro/device.json",
-                nlohmann::json{{"HardwareNumber", hardware}, {"DeviceClass", "Halvin"}}.dump());
+                nlohmann::json{{"BoardNumber", hardware}, {"DeviceClass", "Halvin"}}.dump());
     setIdentities(nlohmann::json::array({{{"uid", static_cast<int>(::geteuid())},
                                           {"signingIdentifier", "com.orvane.positioning"},
                                           {"entitlements", {{"com.orvane.orbitd", true}}}}}));

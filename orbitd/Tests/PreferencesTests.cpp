@@ -329,7 +329,7 @@ TEST_F(Preferences, DumpIsSortedAndSkipsGlobalKeys) {
 TEST(PreferencesSingleton, FirstCallDecidesModeAndPlatform) {
   TempDirectory root;
   ::setenv("LUMARO_ROOT", root.path().c_str(), 1);
-  root.write("etc/lumaro/device.json", R"({"HardwareNumber": 22, "DeviceClass": "Halvin"})");
+  root.write("etc/lumaro/device.json", R"({"BoardNumber": 22, "DeviceClass": "Halvin"})");
   ::chmod((root / "etc/lumaro/device.json").c_str(), 0644);
 
   OrbitdPlatformInfo* platform = OrbitdPlatformInfo::instance();

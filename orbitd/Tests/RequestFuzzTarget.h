@@ -46,7 +46,7 @@ class RequestFuzzTarget {
     fs::create_directories(fRoot / "var/db/orbitd");
     fs::create_directories(fRoot / "dev");
     fs::create_directories(fRoot / "usr/lib");
-    chmodWrite("etc/lumaro/device.json", R"({"HardwareNumber": 1, "DeviceClass": "Halvin"})");
+    chmodWrite("etc/lumaro/device.json", R"({"BoardNumber": 1, "DeviceClass": "Halvin"})");
     // No position watchdog: inputs may switch the fixes off.
     chmodWrite(::geteuid() == 0 ? "root/lumaro/preferences/orbitd.plist"
                                 : "var/user/lumaro/preferences/orbitd.plist",

@@ -48,15 +48,15 @@ bool decode(const nlohmann::json& document, DeviceIdentity& identity, std::strin
   };
   int64_t hardware = 0, product = 0;
   DeviceIdentity decoded;
-  if (!integer("HardwareNumber", std::numeric_limits<int32_t>::min(),
+  if (!integer("BoardNumber", std::numeric_limits<int32_t>::min(),
                std::numeric_limits<int32_t>::max(), hardware) ||
-      !integer("ProductType", 0, std::numeric_limits<uint32_t>::max(), product) ||
-      !text("DeviceClass", decoded.deviceClass) || !text("HardwareModel", decoded.hardwareModel)) {
+      !integer("ProductCode", 0, std::numeric_limits<uint32_t>::max(), product) ||
+      !text("DeviceClass", decoded.deviceClass) || !text("BoardModel", decoded.hardwareModel)) {
     return false;
   }
-  if (auto it = document.find("InternalBuild"); it != document.end()) {
+  if (auto it = document.find("InHouseBuild"); it != document.end()) {
     if (!it->is_boolean()) {
-      error = "InternalBuild is not a boolean";
+      error = "InHouseBuild is not a boolean";
       return false;
     }
     decoded.internalBuild = it->get<bool>();
@@ -127,16 +127,16 @@ std::optional<std::string> deviceCapability(std::string_view key) {
     return value;
   };
   if (key == "DeviceClass") return textAnswer(identity.deviceClass);
-  if (key == "HardwareModel") return textAnswer(identity.hardwareModel);
-  if (key == "HardwareNumber") {
+  if (key == "BoardModel") return textAnswer(identity.hardwareModel);
+  if (key == "BoardNumber") {
     if (identity.hardwareNumber == 0) return std::nullopt;
     return std::to_string(identity.hardwareNumber);
   }
-  if (key == "ProductType") {
+  if (key == "ProductCode") {
     if (identity.productType == 0) return std::nullopt;
     return std::to_string(identity.productType);
   }
-  if (key == "InternalBuild") return identity.internalBuild ? "true" : "false";
+  if (key == "InHouseBuild") return identity.internalBuild ? "true" : "false";
   return std::nullopt;
 }
 

@@ -10,8 +10,8 @@
 //
 // The identity comes from one JSON file under the system root,
 // "/etc/lumaro/device.json" (kDeviceIdentityPath), for example
-//   { "HardwareNumber": 33, "DeviceClass": "Halvin", "ProductType": 8196,
-//     "HardwareModel": "LM33", "InternalBuild": false }
+//   { "BoardNumber": 33, "DeviceClass": "Halvin", "ProductCode": 8196,
+//     "BoardModel": "LM33", "InHouseBuild": false }
 // Every key is optional; a missing key keeps the unknown value below. A key of
 // the wrong type, a value out of range or anything that is not one JSON object
 // makes the whole file malformed.
@@ -66,10 +66,10 @@ IdentityResult loadDeviceIdentity(const std::filesystem::path& file);
 const DeviceIdentity& deviceIdentity();
 
 // The device-capability query: the answer for a key of the identity file
-// ("DeviceClass", "HardwareModel", "HardwareNumber", "ProductType",
-// "InternalBuild"), rendered as text (numbers in decimal, booleans "true" or
+// ("DeviceClass", "BoardModel", "BoardNumber", "ProductCode",
+// "InHouseBuild"), rendered as text (numbers in decimal, booleans "true" or
 // "false"), or std::nullopt when the key is not one of these or its value is
-// the unknown one (empty text, number 0); "InternalBuild" always answers.
+// the unknown one (empty text, number 0); "InHouseBuild" always answers.
 // Answers from deviceIdentity(). Any thread.
 std::optional<std::string> deviceCapability(std::string_view key);
 

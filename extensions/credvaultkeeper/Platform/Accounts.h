@@ -15,7 +15,7 @@
 // records; the store is safe from any thread.
 namespace credvault {
 
-inline constexpr const char* KDAccountTypeIdentifierOrvaneAccount = "com.orvane.account.OrvaneAccount";
+inline constexpr const char* KDAccountTypeIdentifierOrvaneAccount = "com.orvane.accounts.member";
 
 class KDAccountType {
  public:

@@ -34,7 +34,7 @@ void VLRegisterInitialViewController(std::function<ViewControllerPtr()> factory)
   initialController() = std::move(factory);
 }
 
-int VLApplicationMain(int, char**, const char*, const char* delegateClassName) {
+int VLStartApplication(const char* delegateClassName, const char*, int, char**) {
   std::function<std::shared_ptr<VLApplicationDelegate>()> makeDelegate;
   std::function<ViewControllerPtr()> makeController;
   {

@@ -34,9 +34,11 @@ void VLRegisterApplicationDelegateClass(const std::string& name,
                                         std::function<std::shared_ptr<VLApplicationDelegate>()> factory);
 void VLRegisterInitialViewController(std::function<ViewControllerPtr()> factory);
 
-// Makes the delegate of the named class, a window showing the initial view
-// controller, and runs the main run loop for ever. Returns 1 at once when
-// the delegate class is unknown.
-int VLApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName);
+// Starts the application: makes the delegate of the named class (the
+// principal class name, none here, is accepted and not used), a window
+// showing the initial view controller, and runs the main run loop for ever.
+// Returns 1 at once when the delegate class is unknown. The program's
+// arguments come last.
+int VLStartApplication(const char* delegateClassName, const char* principalClassName, int argc, char** argv);
 
 }  // namespace findsend

@@ -21,7 +21,7 @@ class OrbitdPreferences;
 //
 // The daemon serves IPC only on 1-40 except 3 (isServed); 0 is an unknown
 // device. The number comes from the platform's device identity file
-// ("HardwareNumber") unless forced by the first instance() call.
+// ("BoardNumber") unless forced by the first instance() call.
 //
 // Threads: instance(), isPhone() and every other method may be called from
 // any thread; the object is immutable once built, and isPhone() computes its

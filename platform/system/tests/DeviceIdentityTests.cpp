@@ -22,8 +22,8 @@ std::filesystem::path writeFile(const std::filesystem::path& file, const std::st
   return file;
 }
 
-const char* kFull = R"({"HardwareNumber": 33, "DeviceClass": "Halvin", "ProductType": 8196,
-                        "HardwareModel": "LM33", "InternalBuild": true})";
+const char* kFull = R"({"BoardNumber": 33, "DeviceClass": "Halvin", "ProductCode": 8196,
+                        "BoardModel": "LM33", "InHouseBuild": true})";
 
 }  // namespace
 
@@ -41,7 +41,7 @@ TEST(DeviceIdentity, TrustedFileGivesEveryField) {
 TEST(DeviceIdentity, MissingKeysKeepTheUnknownValues) {
   TempDir dir;
   IdentityResult result =
-      loadDeviceIdentity(writeFile(dir.path() / "device.json", R"({"HardwareNumber": 7, "Extra": 1})"));
+      loadDeviceIdentity(writeFile(dir.path() / "device.json", R"({"BoardNumber": 7, "Extra": 1})"));
   ASSERT_TRUE(result.ok()) << result.message;
   DeviceIdentity expected;
   expected.hardwareNumber = 7;
@@ -59,16 +59,16 @@ TEST(DeviceIdentity, BadFilesGiveTheUnknownIdentityAndAnErrorLine) {
       {"missing", nullptr, 0644, IdentityError::kMissing},
       {"group-writable", kFull, 0664, IdentityError::kUntrusted},
       {"world-writable", kFull, 0646, IdentityError::kUntrusted},
-      {"truncated JSON", R"({"HardwareNumber": 33)", 0644, IdentityError::kMalformed},
+      {"truncated JSON", R"({"BoardNumber": 33)", 0644, IdentityError::kMalformed},
       {"empty file", "", 0644, IdentityError::kMalformed},
       {"not an object", "[33]", 0644, IdentityError::kMalformed},
-      {"number as text", R"({"HardwareNumber": "33"})", 0644, IdentityError::kMalformed},
-      {"fractional number", R"({"HardwareNumber": 33.5})", 0644, IdentityError::kMalformed},
-      {"number out of range", R"({"HardwareNumber": 4294967296})", 0644, IdentityError::kMalformed},
-      {"negative product type", R"({"ProductType": -1})", 0644, IdentityError::kMalformed},
-      {"class not text", R"({"HardwareNumber": 1, "DeviceClass": 5})", 0644, IdentityError::kMalformed},
-      {"internal not bool", R"({"InternalBuild": 1})", 0644, IdentityError::kMalformed},
-      {"trailing garbage", R"({"HardwareNumber": 1} x)", 0644, IdentityError::kMalformed},
+      {"number as text", R"({"BoardNumber": "33"})", 0644, IdentityError::kMalformed},
+      {"fractional number", R"({"BoardNumber": 33.5})", 0644, IdentityError::kMalformed},
+      {"number out of range", R"({"BoardNumber": 4294967296})", 0644, IdentityError::kMalformed},
+      {"negative product type", R"({"ProductCode": -1})", 0644, IdentityError::kMalformed},
+      {"class not text", R"({"BoardNumber": 1, "DeviceClass": 5})", 0644, IdentityError::kMalformed},
+      {"internal not bool", R"({"InHouseBuild": 1})", 0644, IdentityError::kMalformed},
+      {"trailing garbage", R"({"BoardNumber": 1} x)", 0644, IdentityError::kMalformed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,7 +99,7 @@ TEST(DeviceIdentity, FileOfAnotherOwnerOrNotARegularFileIsUntrusted) {
 TEST(DeviceIdentity, ProcessIdentityAndCapabilityQueryComeFromTheSystemRoot) {
   TempDir dir;
   writeFile(dir.path() / "etc/lumaro/device.json",
-            R"({"HardwareNumber": 13, "DeviceClass": "Halvin", "InternalBuild": false})");
+            R"({"BoardNumber": 13, "DeviceClass": "Halvin", "InHouseBuild": false})");
   ASSERT_EQ(::setenv("LUMARO_ROOT", dir.path().c_str(), 1), 0);
   const DeviceIdentity& identity = deviceIdentity();
   ::unsetenv("LUMARO_ROOT");
@@ -107,9 +107,9 @@ TEST(DeviceIdentity, ProcessIdentityAndCapabilityQueryComeFromTheSystemRoot) {
   EXPECT_EQ(identity.hardwareNumber, 13);
   EXPECT_EQ(&deviceIdentity(), &identity) << "read once, kept for the process";
   EXPECT_EQ(deviceCapability("DeviceClass"), "Halvin");
-  EXPECT_EQ(deviceCapability("HardwareNumber"), "13");
-  EXPECT_EQ(deviceCapability("InternalBuild"), "false");
-  EXPECT_EQ(deviceCapability("HardwareModel"), std::nullopt);  // not in the file
-  EXPECT_EQ(deviceCapability("ProductType"), std::nullopt);
+  EXPECT_EQ(deviceCapability("BoardNumber"), "13");
+  EXPECT_EQ(deviceCapability("InHouseBuild"), "false");
+  EXPECT_EQ(deviceCapability("BoardModel"), std::nullopt);  // not in the file
+  EXPECT_EQ(deviceCapability("ProductCode"), std::nullopt);
   EXPECT_EQ(deviceCapability("NoSuchKey"), std::nullopt);
 }

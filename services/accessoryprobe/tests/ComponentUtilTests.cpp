@@ -16,7 +16,7 @@ class ComponentUtilTest : public ::testing::Test {
   void SetUp() override {
     auto& r = drv::Registry::shared();
     r.clear();
-    auto root = r.add({"root", "DrvPlatformExpert", {}, 0});
+    auto root = r.add({"root", "DrvDeviceRoot", {}, 0});
     r.add({"portwell", "PortControllerDevice",
            {{"fw-version", Value::ofData(std::string_view("\x01\x02\x03\x04", 4))},
             {"vendor", "Orvane"},

@@ -163,7 +163,7 @@ TEST_F(ScreenshotterTest, BlankedOrLockedScreensAreRefused) {
 
     // The screen comes on through the notification; then the lock counts.
     fCenter.post(kHasBlankedScreenNotifyKey, 0);
-    test::writeText(fRoot / "/var/run/lumaro/notify/com.orvane.homedeck.lockstate", "1\n");
+    test::writeText(fRoot / "/var/run/lumaro/notify/com.orvane.homedeck.deviceLocked", "1\n");
     fCenter.post(kLQSLockStateNotifyKey, 1);
     ASSERT_TRUE(test::runMainUntil([&] { return screenshotter.deviceProperties()->isScreenOn() &&
                                                 screenshotter.deviceProperties()->isLocked(); }));
@@ -176,7 +176,7 @@ TEST_F(ScreenshotterTest, BlankedOrLockedScreensAreRefused) {
   // A failed blanked-screen registration leaves the screen off for good.
   fCenter.states.clear();
   fCenter.failing = {kHasBlankedScreenNotifyKey};
-  std::filesystem::remove(fRoot / "/var/run/lumaro/notify/com.orvane.homedeck.lockstate");
+  std::filesystem::remove(fRoot / "/var/run/lumaro/notify/com.orvane.homedeck.deviceLocked");
   QSNConcreteScreenshotter screenshotter(properties());
   EXPECT_EQ(screenshotter.deviceProperties()->screenStateNotificationToken(), -1);
   Outcome outcome = request(screenshotter, {100, 100});

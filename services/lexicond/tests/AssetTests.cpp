@@ -34,7 +34,7 @@ Value strings(std::initializer_list<const char*> items) {
 }
 
 Value english(const char* type, std::initializer_list<const char*> countries = {"GB", "IE"}) {
-  Dictionary attributes{{"DictionaryIdentifier", Value("com.orvane.dictionary.en.oxford")},
+  Dictionary attributes{{"DictionaryIdentifier", Value("com.orvane.dictionary.en.wordhall")},
                         {"Language", Value("en")},
                         {"Countries", strings(countries)}};
   if (type) attributes.set("DictionaryType", Value(type));
@@ -172,7 +172,7 @@ platform::ipc::Message forDictionary(const char* identifier) {
 
 TEST(AssetHandlersTest, LookupsFindNothingWithTheInertBackEnd) {
   clearCache();
-  for (const char* id : {"com.orvane.dictionary.en.oxford", ""}) {
+  for (const char* id : {"com.orvane.dictionary.en.wordhall", ""}) {
     SCOPED_TRACE(id);
     platform::ipc::Message reply;
     EXPECT_EQ(GetStateDictionaryAssets(forDictionary(id), &reply), 1);
@@ -212,7 +212,7 @@ TEST(AssetHandlersTest, SnapshotRefillsTheCache) {
   EXPECT_FALSE((*list)[0].find("installedPath")) << "the inert back end has no installed locations";
   {
     auto& cached = lexicond_asset_cache(true);
-    std::map<std::string, ParcelbayAssetRef> expected = {{"com.orvane.dictionary.en.oxford", installed},
+    std::map<std::string, ParcelbayAssetRef> expected = {{"com.orvane.dictionary.en.wordhall", installed},
                                                          {"com.orvane.dictionary.enfr", remote}};
     EXPECT_EQ(cached, expected);
     lexicond_asset_cache(false);
@@ -225,7 +225,7 @@ TEST(AssetHandlersTest, SnapshotRefillsTheCache) {
   platform::ipc::Message reply;
   EXPECT_EQ(GetStateDictionaryAssets(forDictionary("com.orvane.dictionary.enfr"), &reply), 1);
   EXPECT_EQ(reply.int64("result"), 1);
-  EXPECT_EQ(lexicond_asset_for_message(forDictionary("com.orvane.dictionary.en.oxford")), installed);
+  EXPECT_EQ(lexicond_asset_for_message(forDictionary("com.orvane.dictionary.en.wordhall")), installed);
   EXPECT_EQ(lexicond_asset_for_message(forDictionary("unknown")), nullptr);
   clearCache();
 }
