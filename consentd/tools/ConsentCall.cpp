@@ -122,9 +122,12 @@ int main(int argc, char** argv) {
   }
   if ((command == "update" && positional.size() == 3) || (command == "local-approve" && positional.size() == 2)) {
     if (command == "local-approve" && !passwordStdin) return usage("local-approve needs --password-stdin");
+    if (command == "local-approve" && tokenStdin)
+      return usage("local-approve takes --password-stdin, not --token-stdin");
     if (passwordStdin == tokenStdin) return usage("update needs one of --password-stdin and --token-stdin");
     long long action = 0;
-    if (command == "update" && !platform::system::parseWholeNumber(positional[2].c_str(), INT64_MIN, INT64_MAX, &action))
+    if (command == "update" &&
+        !platform::system::parseWholeNumber(positional[2].c_str(), INT64_MIN, INT64_MAX, &action))
       return usage("ACTION takes a whole number");
     std::string secret = secretFromStdin();
     User user(options["--dsid"], options["--username"], passwordStdin ? std::optional(secret) : std::nullopt,

@@ -469,6 +469,8 @@ TEST(ToolUsageTest, UsageErrorsSayWhatWasWrong) {
       {"consent-call", {"update", "r", "1"}, "consent-call: update needs --dsid DSID and --username NAME"},
       {"consent-call", {"update", "r", "1", "--dsid", "5", "--username", "u"},
        "consent-call: update needs one of --password-stdin and --token-stdin"},
+      {"consent-call", {"local-approve", "r", "--dsid", "5", "--username", "u", "--password-stdin", "--token-stdin"},
+       "consent-call: local-approve takes --password-stdin, not --token-stdin"},
       {"effecthost", {}, "effecthost: no MODULE given"},
       {"effecthost", {"module.so", "--bogus"}, "effecthost: unknown option --bogus"},
       {"effecthost", {"module.so", "--size", "1"}, "effecthost: --size needs W and H"},
