@@ -155,6 +155,12 @@ TEST(Threads, ServicesAndTheMainQueueAreSafeFromAnyThread) {
     else if (t == 1) AXPerformBlockOnMainThreadAfterDelay(0, [&] { ++ran; });
     else MainQueue::shared().cancel(MainQueue::shared().after(5, [&] { ADD_FAILURE() << "cancelled"; }));
     if (t == 2) VLAccessibilityInformationLoader::shared().setNeedsLoadAccessibilityInformation();
+    // Process values and the registry's lookups.
+    static const ProcessValue sShared;
+    sShared.set(Value(int64_t{t}));
+    sShared.get();
+    if (rt->findProtocol("Nothing") || !rt->rootClass() || !rt->findClass("QNObject")) ADD_FAILURE();
+    (void)rt->strict();
     if (t != 2) ++enqueued;
     AXBinaryMonitor::shared().isLoaded("Nothing");
   });
