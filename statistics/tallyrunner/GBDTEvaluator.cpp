@@ -253,6 +253,22 @@ std::vector<float> GBDTEvaluator::evaluateResultWithGradients(const std::vector<
   return result;
 }
 
+uint64_t GBDTEvaluator::resultLengthForDataSource(ObrinRLDEvaluatorDataSource& dataSource) {
+  const uint64_t orders =
+      (dataSource.computeFirstOrderGradients() ? 1 : 0) + (dataSource.computeSecondOrderGradients() ? 1 : 0);
+  const bool bothSides = dataSource.reportGradientsBothSidesOfSplit();
+  uint64_t perOrder = 0;
+  for (const Value& question : dataSource.GBDTQuestions()) {
+    const Value* splits = plist::find(question, "splits");
+    uint64_t thresholds = 0;
+    // As evaluateResultWithGradients walks them: each value of a key's entry.
+    if (splits && splits->is_object())
+      for (auto it = splits->begin(); it != splits->end(); ++it) thresholds += it.value().size();
+    perOrder += bothSides ? 2 * thresholds : thresholds + (thresholds > 0 ? 1 : 0);
+  }
+  return orders * perOrder;
+}
+
 std::vector<float> GBDTEvaluator::translateResultWithTranslateVector(const Value& translateVector,
                                                                      std::vector<float> result) {
   logHandle().info("Size of result vector: %lu", static_cast<unsigned long>(result.size()));

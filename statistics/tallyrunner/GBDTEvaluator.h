@@ -62,6 +62,10 @@ class GBDTEvaluator : public ObrinRLDEvaluator {
   static int64_t sumAccuratePredictionsWithPredictions(const std::vector<double>& predictions,
                                                        const std::vector<Value>& targets);
 
+  // The length of the result vector the data source's questions and flags
+  // give, as evaluateResultWithGradients builds it, without scoring anything.
+  static uint64_t resultLengthForDataSource(ObrinRLDEvaluatorDataSource& dataSource);
+
   // Refuses questions whose decision paths or splits are malformed or name a
   // feature at or beyond the input vectors' length.
   static bool checkQuestions(const Value& questions, size_t featureCount, std::optional<Error>* error);

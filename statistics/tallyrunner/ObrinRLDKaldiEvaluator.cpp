@@ -66,9 +66,13 @@ std::optional<Value> ObrinRLDKaldiEvaluator::evaluateWithModelURL(const std::fil
 
   Value losses = Value::array();
   Value updated = Value::array();
+  std::string failure;
   auto layers = acoustic::QGRNnetUtil::doBackPropWithNnetModelFile(
       modelPath, features, targets, rate, freeze, dataSource.numLocalIterations(), dataSource.gradNormFactor(),
-      normType, static_cast<float>(dataSource.batchSize()), objective, &losses, &updated);
+      normType, static_cast<float>(dataSource.batchSize()), objective, &losses, &updated, &failure);
+  // The outputs stay empty; the host learns why the model could not be
+  // trained, not only that nothing was left to privatize.
+  if (!failure.empty()) setError(error, inputError("Backpropagation failed: " + failure));
   double lastLoss = losses.empty() ? 0.0 : plist::floatValue(losses.back());
   log.info("Loss with current model = %f", lastLoss);
 

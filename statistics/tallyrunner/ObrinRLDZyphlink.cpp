@@ -86,19 +86,27 @@ std::optional<double> recipeNumber(const Value& v) {
 // dictionary's other entries and the reply's own framing.
 constexpr size_t kReplyOverhead = 64;
 
-// Why the deltas of a network recipe could not be carried back by the reply,
-// or nullopt. The deltas travel once ("$local_only.VocalClassiferModelUpdate"),
+// Why a network recipe's training would cost too much, or its deltas could
+// not be carried back by the reply, or nullopt. The training work counts
+// every parameter of the network, since each record passes through all its
+// layers.
+//
+// The deltas The deltas travel once ("$local_only.VocalClassiferModelUpdate"),
 // or three times on an internal build (raw and noisy too), beside one training
 // loss per epoch (Backprop) and the names of the trained layers, and the IPC
 // codec carries a bounded number of values. Checked before any training, from
 // the layer sizes of the model file; a model that cannot be read meets the
 // evaluator's own error.
-std::optional<std::string> replyCapacityProblem(const std::string& modelType, const std::string& modelPath,
+std::optional<std::string> networkRecipeProblem(const std::string& modelType, const std::string& modelPath,
                                                 const ObrinRLDEvaluationDataSource& dataSource, bool internal) {
   std::string why;
   auto shapes = neurolith::Network::shapeOfFile(modelPath, &why);
   if (!shapes) return std::nullopt;
   auto size = [](const neurolith::Network::LayerShape& l) { return l.outputs * (l.inputs + 1); };
+  uint64_t networkParameters = 0;
+  for (const auto& shape : *shapes) networkParameters += size(shape);
+  if (auto problem = trainingWorkProblem(dataSource.recordCount(), dataSource.numLocalIterations(), networkParameters))
+    return problem;
   size_t parameters = 0, layers = 0, losses = 0;
   if (modelType == "Backprop") {
     std::vector<bool> frozen(shapes->size(), false);
@@ -138,6 +146,19 @@ std::optional<std::string> replyCapacityProblem(const std::string& modelType, co
          std::to_string(capacity) + " fit in the reply's " + std::to_string(budget) + " values";
 }
 
+// Why the result vector of a GBDT recipe could not be carried back by the
+// reply, or nullopt: its length follows from the questions alone, so it is
+// known before any record is scored. The vector travels once, as the one
+// layer of "$local_only.VocalClassiferModelUpdate".
+std::optional<std::string> gbdtReplyProblem(ObrinRLDEvaluationDataSource& dataSource) {
+  const uint64_t length = GBDTEvaluator::resultLengthForDataSource(dataSource);
+  const size_t budget = platform::CodecLimits{}.maxElements;
+  const size_t capacity = budget - kReplyOverhead - 2;
+  if (length <= capacity) return std::nullopt;
+  return "GBDT result too large for the reply: " + std::to_string(length) + " values to report, at most " +
+         std::to_string(capacity) + " fit in the reply's " + std::to_string(budget) + " values";
+}
+
 // Why a request's recipe or record infos cannot be evaluated, or nullopt.
 // The interface lets any property-list value through, and a field of the
 // wrong kind must not read as 0 or the empty string.
@@ -151,11 +172,14 @@ std::optional<std::string> requestProblem(const Value& recipe, const Value& reco
   if (const Value* v = plist::find(recipe, "maxNorm"); v) {
     auto norm = recipeNumber(*v);
     if (!norm || !std::isfinite(*norm)) return "Recipe value of maxNorm is not a finite number";
+    // The mechanism refuses these, but only after the whole evaluation.
+    if (*norm < 0) return "Recipe value of maxNorm is negative";
   }
   if (const Value* v = plist::find(recipe, "normBinCount"); v) {
     const double count = recipeNumber(*v).value_or(-1);
     if (!(count >= 0 && count <= UINT32_MAX && count == std::floor(count)))
       return "Recipe value of normBinCount is not an unsigned 32-bit integer";
+    if (count == 0) return "Recipe value of normBinCount is 0: the norm needs at least one level";
   }
   if (!recordInfos.is_array()) return "Record infos are not an array";
   for (const Value& info : recordInfos)
@@ -187,13 +211,30 @@ ObrinRLDZyphlink::ObrinRLDZyphlink(bool internalInstall) : fInternalInstall(inte
 
 void ObrinRLDZyphlink::evaluateRecipe(const Value& recipe, const Value& recordInfos, std::vector<DataRef> recordDatas,
                                       const std::vector<std::string>& attachments, Completion completion) const {
-  const auto& log = logHandle();
   // Every path ends here, exactly once.
   auto done = std::make_shared<std::atomic<bool>>(false);
-  auto complete = [&, done](std::optional<Value> result, std::optional<Data> data, std::optional<Error> error) {
+  Completion complete = [&completion, done](std::optional<Value> result, std::optional<Data> data,
+                                            std::optional<Error> error) {
     if (done->exchange(true)) return;
     completion(std::move(result), std::move(data), std::move(error));
   };
+  // Whatever a recipe, a model or a record makes the evaluation throw (a
+  // shape no check foresaw, memory that ran out) ends this request with its
+  // error; the service and its other requests go on.
+  try {
+    evaluate(recipe, recordInfos, std::move(recordDatas), attachments, complete);
+  } catch (const std::exception& e) {
+    logHandle().error("Evaluation failed: %{public}s", e.what());
+    complete(Value::object(), std::nullopt, inputError(std::string("Evaluation failed: ") + e.what()));
+  } catch (...) {
+    logHandle().error("Evaluation failed: unknown exception");
+    complete(Value::object(), std::nullopt, inputError("Evaluation failed"));
+  }
+}
+
+void ObrinRLDZyphlink::evaluate(const Value& recipe, const Value& recordInfos, std::vector<DataRef> recordDatas,
+                                const std::vector<std::string>& attachments, const Completion& complete) const {
+  const auto& log = logHandle();
   const Value empty = Value::object();
 
   log.info("Start remote evaluation with %lu records", static_cast<unsigned long>(recordInfos.size()));
@@ -269,18 +310,29 @@ void ObrinRLDZyphlink::evaluateRecipe(const Value& recipe, const Value& recordIn
   dataSource->setMappingFileURL(filePath(*mappingURL));
   if (modelType != "GBDT") {
     auto problem = trainingLimitProblem(dataSource->recordCount(), dataSource->numLocalIterations());
-    if (!problem) problem = replyCapacityProblem(modelType, filePath(*modelURL), *dataSource, fInternalInstall);
+    if (!problem) problem = networkRecipeProblem(modelType, filePath(*modelURL), *dataSource, fInternalInstall);
     if (problem) {
       log.error("Refused request: %{public}s", problem->c_str());
       complete(empty, std::nullopt, inputError(*problem));
       return;
     }
+  } else if (auto problem = gbdtReplyProblem(*dataSource)) {
+    log.error("Refused request: %{public}s", problem->c_str());
+    complete(empty, std::nullopt, inputError(*problem));
+    return;
   }
 
   std::optional<Error> evaluatorError;
   std::optional<Value> evaluated = evaluator->evaluateWithModelURL(filePath(*modelURL), *dataSource, &evaluatorError);
   // An evaluation that failed says why, rather than the privatization of nothing.
-  if (evaluatorError && !(evaluated && evaluated->is_object() && evaluated->contains("ModelDeltas"))) {
+  auto holdsDeltas = [](const std::optional<Value>& result) {
+    const Value* deltas = result ? plist::find(*result, "ModelDeltas") : nullptr;
+    if (!deltas || !deltas->is_array()) return false;
+    for (const Value& layer : *deltas)
+      if (layer.is_array() && !layer.empty()) return true;
+    return false;
+  };
+  if (evaluatorError && !holdsDeltas(evaluated)) {
     complete(empty, std::nullopt, evaluatorError);
     return;
   }

@@ -29,7 +29,8 @@ class ObrinRLDZyphlink {
   // stay in the reply for the network model types).
   explicit ObrinRLDZyphlink(bool internalInstall);
 
-  // Calls the completion exactly once.
+  // Calls the completion exactly once; an exception of the evaluation
+  // becomes the request's error (code 0, "Evaluation failed: ...").
   void evaluateRecipe(const Value& recipe, const Value& recordInfos, std::vector<DataRef> recordDatas,
                       const std::vector<std::string>& attachments, Completion completion) const;
 
@@ -47,6 +48,11 @@ class ObrinRLDZyphlink {
   static Value clipL2AndAddGaussianNoise(const Value& layers, float sigma, float clipNorm);
 
  private:
+  // The request flow; evaluateRecipe runs it under the catch that turns any
+  // exception into the request's error.
+  void evaluate(const Value& recipe, const Value& recordInfos, std::vector<DataRef> recordDatas,
+                const std::vector<std::string>& attachments, const Completion& complete) const;
+
   bool fInternalInstall;
 };
 

@@ -24,6 +24,24 @@ inline std::optional<std::string> trainingLimitProblem(uint64_t records, int32_t
   return std::nullopt;
 }
 
+// The work one network recipe may ask for in all: every record of every
+// epoch passes through the whole network, frozen layers included, so records
+// times epochs times the network's parameters (about the multiply-adds of the
+// passes) is bounded too: at a few billion a second, a minute or so of one
+// core.
+inline constexpr uint64_t kMaxTrainingWork = 100000000000ull;
+
+// Why a recipe's training would cost too much for its network, or nullopt.
+inline std::optional<std::string> trainingWorkProblem(uint64_t records, int32_t iterations, uint64_t parameters) {
+  if (records == 0 || iterations <= 0) return std::nullopt;
+  const unsigned __int128 work =
+      static_cast<unsigned __int128>(records) * static_cast<uint64_t>(iterations) * parameters;
+  if (work <= kMaxTrainingWork) return std::nullopt;
+  return "Records times NumLocalIterations times model parameters (" + std::to_string(records) + " x " +
+         std::to_string(iterations) + " x " + std::to_string(parameters) + ") is above the limit of " +
+         std::to_string(kMaxTrainingWork);
+}
+
 // The largest mapping file ("VocalClassifierMapFileName") that is read.
 inline constexpr size_t kMaxMappingFileBytes = 16u << 20;
 

@@ -542,6 +542,71 @@ TEST_F(RoundTripTest, RecordValuesThatAreNotFiniteFloatsAreRefusedByRecord) {
   expectServiceStillAnswers();
 }
 
+// The stump model of writeFixture with its "gradient_booster" replaced.
+std::string stumpWithBooster(const std::string& boosterJson) {
+  return R"({"learner": {"learner_model_param": {"base_score": "5E-1", "num_feature": "2"},
+             "objective": {"name": "binary:logistic"}, "gradient_booster": )" +
+         boosterJson + "}}";
+}
+
+TEST_F(RoundTripTest, MalformedBoostersGetTheErrorAndTheServiceGoesOn) {
+  int n = 0;
+  for (const char* booster : {"[]", R"("gbtree")", "7", R"({"name": ["gbtree"]})"}) {
+    SCOPED_TRACE(booster);
+    Value reply;
+    int status = runHostBounded(writeFixtureWith("booster" + std::to_string(n++), gbdtRecipe(),
+                                                 {{"stump.json", stumpWithBooster(booster)}, {"map.txt", "a,ann\n"}},
+                                                 {{"r1", record("A", {1.4, 1.0})}}),
+                                &reply);
+    ASSERT_EQ(status, 1) << json(reply);
+    const Value* error = reply.dictionaryValue().find("error");
+    ASSERT_TRUE(error && error->isDictionary()) << json(reply);
+    EXPECT_EQ(error->dictionaryValue().find("description")->stringValue(), "invalid tree model: unsupported booster");
+    ASSERT_TRUE(running(fService));
+  }
+  expectServiceStillAnswers();
+}
+
+TEST_F(RoundTripTest, WhatAnEvaluationThrowsBecomesThatRequestsError) {
+  // The framework is loaded at the first request: this service gets the one
+  // whose privatization throws.
+  fs::path link = fRoot / "usr/lib/lumaro/private/Sharedlore.fwk/Sharedlore";
+  fs::remove(link);
+  fs::create_symlink(QUORUMPLUG_THROWING_SHAREDLORE_LIBRARY, link);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    Value reply;
+    ASSERT_EQ(runHostBounded(writeFixture(gbdtRecipe()), &reply), 1) << json(reply);
+    const Value* error = reply.dictionaryValue().find("error");
+    ASSERT_TRUE(error && error->isDictionary()) << json(reply);
+    EXPECT_EQ(error->dictionaryValue().find("domain")->stringValue(), "RLD Obrin Evaluator");
+    EXPECT_EQ(error->dictionaryValue().find("description")->stringValue(), "Evaluation failed: the privatizer threw");
+    EXPECT_TRUE(running(fService));
+  }
+}
+
+TEST_F(RoundTripTest, TrainingBeyondTheWorkLimitIsRefusedAtOnce) {
+  // 4,028,006 parameters, 3 records and 10,000 epochs: 1.2e11 parameter
+  // passes, within the epoch and record-epoch limits but hours of training.
+  std::string model = networkText(1000, {{"hidden", 4000}, {"out", 6}}, "0");
+  platform::Array data(1001, Value(0.5));
+  platform::Dictionary recipe = gbdtRecipe();
+  recipe.set("ModelType", "Backprop");
+  recipe.set("ModelFileName", "net.json");
+  recipe.set("InputSplice", platform::Array{0, 999});
+  recipe.set("FrozenComponentIds", "0");
+  recipe.set("NumLocalIterations", 10000);
+  Value reply;
+  int status = runHostBounded(writeFixtureWith("work", recipe, {{"net.json", model}, {"map.txt", "a,ann\n"}},
+                                               {{"r1", record("A", data)}, {"r2", record("B", data)}, {"r3", record("C", data)}}),
+                              &reply);
+  ASSERT_EQ(status, 1) << json(reply).substr(0, 2000);
+  EXPECT_EQ(reply.dictionaryValue().find("error")->dictionaryValue().find("description")->stringValue(),
+            "Records times NumLocalIterations times model parameters (3 x 10000 x 4028006) is above the limit of "
+            "100000000000");
+  expectServiceStillAnswers();
+}
+
 TEST_F(RoundTripTest, MaxNormAndNormBinCountReadNumericStrings) {
   platform::Dictionary recipe = gbdtRecipe();
   recipe.set("maxNorm", "10");

@@ -381,5 +381,28 @@ TEST(NetworkTest, InvalidNetworkFilesAreRefused) {
   }
 }
 
+TEST(NetworkTest, NetworksAboveTheLimitsNameTheLimitAndTheSize) {
+  std::string streamed = R"({"format": "neurolith.net", "inputSize": 2, "layers": [{"name": "a", "outputs": 2, "weights": [)";
+  streamed.reserve(streamed.size() + 2 * (Network::kMaxParameters + 1) + 64);
+  for (size_t k = 0; k <= Network::kMaxParameters; ++k) streamed += k ? ",0" : "0";
+  streamed += R"(], "biases": [0, 0]}]})";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string why;
+  } cases[] = {
+      {"declared", Value{{"format", "neurolith.net"}, {"inputSize", 4096}, {"layers", {layerJson("a", 4096, "linear", {}, {})}}}.dump(),
+       "network too large: 16781312 parameters, above the limit of 8388608"},
+      {"streamed", streamed, "network too large: its weights and biases hold more than the limit of 8388608 parameters"},
+      {"nested", std::string(100000, '[') + std::string(100000, ']'), "model file nested deeper than 64 levels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    EXPECT_FALSE(Network::fromText(c.text, &why));
+    EXPECT_EQ(why, c.why);
+  }
+}
+
 }  // namespace
 }  // namespace neurolith

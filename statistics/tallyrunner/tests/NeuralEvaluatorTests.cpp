@@ -119,16 +119,18 @@ TEST(KaldiEvaluatorTest, FrozenComponentsAndUtilityFailures) {
   ASSERT_EQ((*result)["ModelDeltas"].size(), 1u);
   EXPECT_EQ((*result)["ModelDeltas"][0].size(), 3u * 6 + 6);
 
-  // A failure inside the utility shows only as empty outputs.
+  // A failure inside the utility leaves empty outputs and gives its reason.
   struct Case {
     const char* name;
     Value recipe;
+    std::string reason;
   };
   std::vector<Case> cases = {
-      {"features do not fit the network", {{"InputSplice", {0, 2}}}},
-      {"unknown objective", {{"InputSplice", {0, 1}}, {"ObjectiveFunction", "ctc"}}},
-      {"unknown component", {{"InputSplice", {0, 1}}, {"FrozenComponentIds", "7"}}},
-      {"targets after a drop do not fit", {{"InputSplice", {0, 1}}, {"LabelMap", {{"5", ""}}}}},
+      {"features do not fit the network", {{"InputSplice", {0, 2}}}, "feature vector does not match the network input"},
+      {"unknown objective", {{"InputSplice", {0, 1}}, {"ObjectiveFunction", "ctc"}}, "unknown objective function"},
+      {"unknown component", {{"InputSplice", {0, 1}}, {"FrozenComponentIds", "7"}}, "bad frozen component list"},
+      {"targets after a drop do not fit", {{"InputSplice", {0, 1}}, {"LabelMap", {{"5", ""}}}},
+       "target vector does not match the network output"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +138,9 @@ TEST(KaldiEvaluatorTest, FrozenComponentsAndUtilityFailures) {
     std::optional<Error> error;
     auto r = evaluator.evaluateWithModelURL(model, *failing, &error);
     ASSERT_TRUE(r);
-    EXPECT_FALSE(error);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, 0);
+    EXPECT_EQ(error->description, "Backpropagation failed: " + c.reason);
     EXPECT_EQ((*r)["ModelDeltas"], Value::array());
     EXPECT_EQ((*r)["trainingLosses"], Value::array());
     EXPECT_EQ((*r)["UpdatedModelIndices"], Value::array());

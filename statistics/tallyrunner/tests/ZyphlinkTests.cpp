@@ -130,9 +130,23 @@ TEST(ZyphlinkTest, ErrorTable) {
        false, "RLD Obrin Evaluator", 1001, "Privatization failed"},
       {"non-finite deltas", [](Value& r) { r["TranslateVector"] = {"inf", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }, false,
        "RLD Obrin Evaluator", 1001, "Privatization failed"},
-      {"unparametrised identifier", [](Value& r) { r["ModelType"] = "Backprop"; r["ModelFileName"] = "speech.net";
-                                                   r["normBinCount"] = 0; },
-       false, "RLD Obrin Evaluator", 1001, "Privatization failed"},
+      {"normBinCount 0", [](Value& r) { r["ModelType"] = "Backprop"; r["ModelFileName"] = "speech.net";
+                                          r["normBinCount"] = 0; },
+       true, "RLD Obrin Evaluator", 0, "Recipe value of normBinCount is 0: the norm needs at least one level"},
+      {"normBinCount \"0\"", [](Value& r) { r["normBinCount"] = "0"; }, true, "RLD Obrin Evaluator", 0,
+       "Recipe value of normBinCount is 0: the norm needs at least one level"},
+      {"negative maxNorm", [](Value& r) { r["maxNorm"] = -1.0; }, true, "RLD Obrin Evaluator", 0,
+       "Recipe value of maxNorm is negative"},
+      // Both orders, both sides: 4 values a threshold.
+      {"GBDT result beyond the reply", [](Value& r) {
+         Value thresholds = Value::array();
+         for (int i = 0; i < 270000; ++i) thresholds.push_back(0.5);
+         r["GBDTQuestions"] = Value::array({{{"splits", {{"0", thresholds}}}}});
+       },
+       true, "RLD Obrin Evaluator", 0,
+       "GBDT result too large for the reply: 1080000 values to report, at most 1048510 fit in the reply's 1048576 values"},
+      {"Backprop model that cannot be trained", [](Value& r) { r = Request::backpropRecipe(); r["ObjectiveFunction"] = "ctc"; },
+       true, "RLD Obrin Evaluator", 0, "Backpropagation failed: unknown objective function"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

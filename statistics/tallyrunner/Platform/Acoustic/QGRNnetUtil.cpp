@@ -48,11 +48,13 @@ std::vector<QGRLayerUpdate> QGRNnetUtil::doBackPropWithNnetModelFile(
     const std::string& modelFile, const Value& features, const Value& targets, float learningRate,
     const std::string& freezeComponents, int32_t numLocalIterations, float gradNormFactor,
     const std::string& gradNormType, float batchSize, const std::string& objectiveFunction,
-    Value* outTrainingLosses, Value* outModelLayersUpdated) {
+    Value* outTrainingLosses, Value* outModelLayersUpdated, std::string* outFailureReason) {
   if (outTrainingLosses) *outTrainingLosses = Value::array();
   if (outModelLayersUpdated) *outModelLayersUpdated = Value::array();
-  auto fail = [](const char* reason) {
+  if (outFailureReason) outFailureReason->clear();
+  auto fail = [outFailureReason](const char* reason) {
     logHandle().error("Backpropagation failed: %{public}s", reason);
+    if (outFailureReason) *outFailureReason = reason;
     return std::vector<QGRLayerUpdate>{};
   };
   std::string why;

@@ -36,13 +36,15 @@ class QGRNnetUtil {
   // Returns one update per component not frozen, in component order; sets
   // outTrainingLosses to the mean loss of each epoch and outModelLayersUpdated
   // to the numbers of the updated components. On any failure (unreadable
-  // model, sizes that do not match, unknown option) it logs the reason and
-  // returns nothing, leaving both outputs empty arrays.
+  // model, sizes that do not match, unknown option) it logs the reason, gives
+  // it in outFailureReason (when given) and returns nothing, leaving both
+  // outputs empty arrays.
   static std::vector<QGRLayerUpdate> doBackPropWithNnetModelFile(
       const std::string& modelFile, const tallyrunner::Value& features, const tallyrunner::Value& targets,
       float learningRate, const std::string& freezeComponents, int32_t numLocalIterations, float gradNormFactor,
       const std::string& gradNormType, float batchSize, const std::string& objectiveFunction,
-      tallyrunner::Value* outTrainingLosses, tallyrunner::Value* outModelLayersUpdated);
+      tallyrunner::Value* outTrainingLosses, tallyrunner::Value* outModelLayersUpdated,
+      std::string* outFailureReason = nullptr);
 };
 
 }  // namespace acoustic

@@ -159,7 +159,9 @@ std::optional<TreeEnsemble> TreeEnsemble::fromXGBoostJson(const Value& json, std
   const Value* learner = path(json, {"learner"});
   if (!learner) return refuse("not a tree-ensemble model");
   const Value* booster = path(*learner, {"gradient_booster"});
-  if (!booster || booster->value("name", "") != "gbtree") return refuse("unsupported booster");
+  const Value* boosterName = booster ? tallyrunner::plist::find(*booster, "name") : nullptr;
+  if (!boosterName || !boosterName->is_string() || boosterName->get_ref<const std::string&>() != "gbtree")
+    return refuse("unsupported booster");
   const Value* params = path(*learner, {"learner_model_param"});
   if (!params) return refuse("missing model parameters");
   const Value* featureField = tallyrunner::plist::find(*params, "num_feature");

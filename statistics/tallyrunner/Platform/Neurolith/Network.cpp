@@ -109,6 +109,7 @@ class NetworkParser : public nlohmann::json_sax<Value> {
   bool binary(binary_t&) override { return scalar(Kind::Other); }
 
   bool start_object(std::size_t) override {
+    if (fStack.size() >= Network::kMaxNesting) return giveUp(nestingReason());
     Place place = here();
     if (fStack.empty()) {
       fTopIsObject = true;
@@ -130,6 +131,7 @@ class NetworkParser : public nlohmann::json_sax<Value> {
     return true;
   }
   bool start_array(std::size_t) override {
+    if (fStack.size() >= Network::kMaxNesting) return giveUp(nestingReason());
     Place place = here();
     if (fStack.empty()) {
       fStack.push_back(Place::Skip);
@@ -160,7 +162,11 @@ class NetworkParser : public nlohmann::json_sax<Value> {
     return true;
   }
   bool key(string_t& key) override {
-    if (here() == Place::Top && key == "learner") fSawLearner = true;
+    // A tree-ensemble model: its own parser reads it, this one stops here.
+    if (fStack.size() == 1 && here() == Place::Top && key == "learner") {
+      fSawLearner = true;
+      return giveUp("a tree-ensemble model");
+    }
     fKey = std::move(key);
     return true;
   }
@@ -183,6 +189,9 @@ class NetworkParser : public nlohmann::json_sax<Value> {
   enum class Kind { String, Number, Integer, Other };
 
   Place here() const { return fStack.empty() ? Place::Top : fStack.back(); }
+  static std::string nestingReason() {
+    return "model file nested deeper than " + std::to_string(Network::kMaxNesting) + " levels";
+  }
   bool giveUp(const std::string& reason) {
     fWhy = reason;
     return false;
@@ -222,7 +231,9 @@ class NetworkParser : public nlohmann::json_sax<Value> {
         (weights ? layer.weightsBad : layer.biasesBad) = true;
         return true;
       }
-      if (++fNumbers > Network::kMaxParameters) return giveUp("network too large");
+      if (++fNumbers > Network::kMaxParameters)
+        return giveUp("network too large: its weights and biases hold more than the limit of " +
+                      std::to_string(Network::kMaxParameters) + " parameters");
       if (!fShapeOnly) (weights ? layer.weights : layer.biases).push_back(f);
       return true;
     }
@@ -312,6 +323,17 @@ std::optional<Network> NetworkParser::finish(std::string* why) {
   if (fLayers.empty() || fLayers.size() > Network::kMaxLayers) return fail("bad layer count");
   size_t inputs = net.fInputSize;
   size_t parameters = 0;
+  // The size the layers declare, for the error that refuses it: each factor
+  // is within the parameter limit, so the sum cannot overflow.
+  auto declaredParameters = [&] {
+    uint64_t total = 0, width = net.fInputSize;
+    for (const LayerDraft& d : fLayers) {
+      if (!d.outputs || *d.outputs <= 0 || *d.outputs > static_cast<int64_t>(Network::kMaxParameters)) break;
+      total += static_cast<uint64_t>(*d.outputs) * (width + 1);
+      width = static_cast<uint64_t>(*d.outputs);
+    }
+    return total;
+  };
   for (LayerDraft& draft : fLayers) {
     if (!draft.isObject) return fail("layer is not a dictionary");
     if (draft.nameBad || !draft.name || draft.name->empty()) return fail("layer without name");
@@ -324,7 +346,9 @@ std::optional<Network> NetworkParser::finish(std::string* why) {
     layer.name = std::move(*draft.name);
     layer.outputs = static_cast<size_t>(*draft.outputs);
     layer.inputs = inputs;
-    if (layer.outputs > (Network::kMaxParameters - parameters) / (inputs + 1)) return fail("network too large");
+    if (layer.outputs > (Network::kMaxParameters - parameters) / (inputs + 1))
+      return fail("network too large: " + std::to_string(declaredParameters()) + " parameters, above the limit of " +
+                  std::to_string(Network::kMaxParameters));
     parameters += layer.outputs * (inputs + 1);
     auto activation = draft.activationBad ? std::nullopt : activationFromName(draft.activation);
     if (!activation) return fail("unknown activation");
@@ -346,7 +370,7 @@ std::optional<Network> Network::fromText(std::string_view text, std::string* why
   if (isTreeModel) *isTreeModel = false;
   NetworkParser parser(false);
   bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &parser);
-  if (isTreeModel) *isTreeModel = parser.sawLearner() && parser.why() != "network file is not JSON";
+  if (isTreeModel) *isTreeModel = parser.sawLearner();
   if (!parsed) {
     if (why) *why = parser.why().empty() ? "network file is not JSON" : parser.why();
     return std::nullopt;

@@ -59,10 +59,13 @@ class Network {
   static constexpr size_t kMaxParameters = 8u << 20;
   static constexpr size_t kMaxLayers = 1024;
   static constexpr size_t kMaxNameBytes = 256;
+  // Arrays and objects inside each other: a network needs 4 levels.
+  static constexpr size_t kMaxNesting = 64;
 
   // Parses and validates a network description as it is read, without a
   // JSON tree; nullopt with the reason. isTreeModel, when given, tells
-  // whether the text is instead a JSON object with the key "learner".
+  // whether the text is instead a JSON object with the key "learner" (the
+  // parse stops at that key; the rest is the tree parser's to read).
   static std::optional<Network> fromText(std::string_view text, std::string* why, bool* isTreeModel = nullptr);
   static std::optional<Network> fromJson(const tallyrunner::Value& json, std::string* why);
   // Reads a network file (a regular file, not through a link); nullopt with the reason.
