@@ -122,14 +122,15 @@ std::vector<std::string> GBDTEvaluator::makeKeysWithInputVectors(const Vectors& 
 
 std::optional<std::vector<double>> GBDTEvaluator::computePredictionsFromModelWithInputVectors(
     const Vectors& inputVectors, const inferix::MDModel& model, std::optional<Error>* error) {
-  std::vector<std::string> keys = makeKeysWithInputVectors(inputVectors);
+  // The features are named "0", "1", ... up to the first vector's length, as
+  // makeKeysWithInputVectors names them; the provider names them by index, so
+  // a record of millions of values costs no name string and no pair a value.
+  const size_t keyCount = inputVectors.empty() ? 0 : inputVectors.front().size();
   std::vector<double> scores;
   scores.reserve(inputVectors.size());
   for (const std::vector<float>& input : inputVectors) {
-    std::vector<std::pair<std::string, double>> features;
-    features.reserve(keys.size());
-    for (size_t k = 0; k < keys.size() && k < input.size(); ++k) features.emplace_back(keys[k], input[k]);
-    auto prediction = model.predictionFromFeatures(inferix::MDDictionaryFeatureProvider(std::move(features)), error);
+    auto features = inferix::MDDictionaryFeatureProvider::withIndexedValues(input.data(), std::min(keyCount, input.size()));
+    auto prediction = model.predictionFromFeatures(features, error);
     if (!prediction) return std::nullopt;
     auto score = prediction->featureValueForName("predictedValue");
     if (!score) {

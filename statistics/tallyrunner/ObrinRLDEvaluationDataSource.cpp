@@ -94,16 +94,20 @@ std::optional<int64_t> slotIndex(const std::string& text) {
   return v;
 }
 
-// Parsed mapping files, by path; an entry is used while the file keeps its
-// modification time and size, so a request never sees another file's mapping.
+// Label-map detail lines ("Label-merge", "Label-drop") one request writes at
+// debug level; the counts go to one info line.
+constexpr size_t kMaxLabelMapDetailLines = 64;
+
+// The last parsed mapping file; it is used while the file keeps its path,
+// modification time and size, so a request never sees another file's
+// mapping. One entry only: a host that downloads each recipe into a new
+// folder replaces it rather than growing the cache.
 struct MappingCache {
   std::mutex mutex;
-  struct Entry {
-    std::filesystem::file_time_type modified;
-    uintmax_t size = 0;
-    std::map<std::string, std::string> mapping;
-  };
-  std::map<std::filesystem::path, Entry> entries;
+  std::filesystem::path path;
+  std::filesystem::file_time_type modified;
+  uintmax_t size = 0;
+  std::shared_ptr<const ClassificationMapping> mapping;
 };
 
 MappingCache& mappingCache() {
@@ -292,50 +296,113 @@ int64_t ObrinRLDEvaluationDataSource::classificationWithInteger(int32_t age,
   return age >= threshold ? 5 : 4;
 }
 
-std::optional<std::map<std::string, std::string>> ObrinRLDEvaluationDataSource::classificationMappingFromURL(
+ClassificationMapping ClassificationMapping::parse(std::string_view text) {
+  ClassificationMapping mapping;
+  // Entries never grow beyond the text: each is a line's two fields with one
+  // separator and one terminator, and offsets fit 32 bits for any file read.
+  mapping.fEntries.reserve(std::min<size_t>(text.size(), kMaxMappingFileBytes));
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    size_t comma = line.find(',');
+    if (line.empty() || comma == std::string_view::npos) continue;
+    std::string_view letter = line.substr(0, comma);
+    std::string_view name = line.substr(comma + 1);
+    name = name.substr(0, name.find(','));
+    if (mapping.fEntries.size() + name.size() + letter.size() + 2 > UINT32_MAX) break;
+    mapping.fOffsets.push_back(static_cast<uint32_t>(mapping.fEntries.size()));
+    for (char c : name) mapping.fEntries += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    mapping.fEntries += ',';
+    for (char c : letter) mapping.fEntries += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    mapping.fEntries += '\n';
+  }
+  // Sorted by name, and of equal names only the last line's entry is kept.
+  std::stable_sort(mapping.fOffsets.begin(), mapping.fOffsets.end(),
+                   [&](uint32_t a, uint32_t b) { return mapping.nameAt(a) < mapping.nameAt(b); });
+  std::vector<uint32_t> kept;
+  kept.reserve(mapping.fOffsets.size());
+  for (size_t i = 0; i < mapping.fOffsets.size(); ++i) {
+    if (i + 1 < mapping.fOffsets.size() &&
+        mapping.nameAt(mapping.fOffsets[i]) == mapping.nameAt(mapping.fOffsets[i + 1]))
+      continue;
+    kept.push_back(mapping.fOffsets[i]);
+  }
+  mapping.fOffsets = std::move(kept);
+  mapping.fEntries.shrink_to_fit();
+  return mapping;
+}
+
+std::string_view ClassificationMapping::nameAt(uint32_t offset) const {
+  std::string_view rest(fEntries.data() + offset, fEntries.size() - offset);
+  return rest.substr(0, rest.find(','));
+}
+
+std::optional<std::string_view> ClassificationMapping::find(std::string_view name) const {
+  // No name of a mapping holds a separator.
+  if (name.find_first_of(",\n") != std::string_view::npos) return std::nullopt;
+  auto it = std::lower_bound(fOffsets.begin(), fOffsets.end(), name,
+                             [&](uint32_t offset, std::string_view key) { return nameAt(offset) < key; });
+  if (it == fOffsets.end() || nameAt(*it) != name) return std::nullopt;
+  std::string_view rest(fEntries.data() + *it + name.size() + 1, fEntries.size() - *it - name.size() - 1);
+  return rest.substr(0, rest.find('\n'));
+}
+
+std::shared_ptr<const ClassificationMapping> ObrinRLDEvaluationDataSource::classificationMappingFromURL(
     const std::optional<std::filesystem::path>& url) {
-  if (!url) return std::nullopt;
+  if (!url) return nullptr;
   std::string why;
   auto text = readRegularFile(*url, kMaxMappingFileBytes, &why);
   if (!text) {
     logHandle().error("Failed to read mapping file: %@", why.c_str());
-    return std::nullopt;
+    return nullptr;
   }
-  std::map<std::string, std::string> mapping;
-  for (const std::string& line : split(*text, '\n')) {
-    if (line.empty()) continue;
-    std::vector<std::string> fields = split(line, ',');
-    if (fields.size() < 2) continue;
-    mapping[lowercased(fields[1])] = lowercased(fields[0]);
-  }
-  return mapping;
+  return std::make_shared<const ClassificationMapping>(ClassificationMapping::parse(*text));
 }
 
 std::optional<std::string> ObrinRLDEvaluationDataSource::classificationMappedFromName(
     const std::optional<std::string>& name) const {
   if (!name) return std::string("unknown");
-  std::optional<std::map<std::string, std::string>> mapping;
+  const ClassificationMapping* mapping = nullptr;
   if (fMappingFileURL) {
-    MappingCache& cache = mappingCache();
-    std::lock_guard lock(cache.mutex);
+    // The file's state decides which parse serves: the one this request
+    // holds, the cached one, or a new one that then replaces the cached.
     std::error_code ec;
     auto modified = std::filesystem::last_write_time(*fMappingFileURL, ec);
     auto size = ec ? 0 : std::filesystem::file_size(*fMappingFileURL, ec);
-    auto it = cache.entries.find(*fMappingFileURL);
-    if (!ec && it != cache.entries.end() && it->second.modified == modified && it->second.size == size) {
-      mapping = it->second.mapping;
-    } else {
-      mapping = classificationMappingFromURL(fMappingFileURL);
-      // A failed load is not kept, so the next request tries again.
-      if (mapping && !ec) cache.entries[*fMappingFileURL] = {modified, size, *mapping};
+    if (ec || !fMapping || fMapping->modified != modified || fMapping->size != size) {
+      fMapping.reset();
+      MappingCache& cache = mappingCache();
+      std::shared_ptr<const ClassificationMapping> found;
+      if (!ec) {
+        std::lock_guard lock(cache.mutex);
+        if (cache.mapping && cache.path == *fMappingFileURL && cache.modified == modified && cache.size == size)
+          found = cache.mapping;
+      }
+      if (!found) {
+        // Parsed outside the lock: other requests' lookups go on meanwhile.
+        found = classificationMappingFromURL(fMappingFileURL);
+        // A failed load is not kept, so the next call tries again.
+        if (found && !ec) {
+          std::lock_guard lock(cache.mutex);
+          cache.path = *fMappingFileURL;
+          cache.modified = modified;
+          cache.size = size;
+          cache.mapping = found;
+        }
+      }
+      if (found) fMapping = HeldMapping{found, modified, size};
     }
+    if (fMapping) mapping = fMapping->mapping.get();
   }
   std::string word = name->substr(0, name->find(' '));
   if (word.empty()) return std::string("unknown");
   if (!mapping) return std::nullopt;
-  auto it = mapping->find(lowercased(word));
-  if (it == mapping->end()) return std::nullopt;
-  return it->second;
+  auto letter = mapping->find(lowercased(word));
+  if (!letter) return std::nullopt;
+  return std::string(*letter);
 }
 
 std::optional<Value> ObrinRLDEvaluationDataSource::vectorForClassification(int64_t classification,
@@ -348,6 +415,7 @@ std::optional<Value> ObrinRLDEvaluationDataSource::vectorForClassification(int64
   std::vector<double> v(kClassCount, kCold);
   v[classification] = kHot;
   std::vector<bool> drop(kClassCount, false);
+  size_t merges = 0, drops = 0;
   if (labelMap.is_object()) {
     for (auto it = labelMap.begin(); it != labelMap.end(); ++it) {
       auto k = slotIndex(it.key());
@@ -366,7 +434,11 @@ std::optional<Value> ObrinRLDEvaluationDataSource::vectorForClassification(int64
           setError(error, inputError("Bad LabelMap entry (" + it.key() + ")"));
           return std::nullopt;
         }
-        logHandle().info("Label-merge %lu into %lu", static_cast<unsigned long>(*p), static_cast<unsigned long>(*k));
+        ++merges;
+        if (fLabelMapDetailLines < kMaxLabelMapDetailLines) {
+          ++fLabelMapDetailLines;
+          logHandle().debug("Label-merge %lu into %lu", static_cast<unsigned long>(*p), static_cast<unsigned long>(*k));
+        }
         if (v[*p] == kHot) v[*k] = kHot;
       }
     }
@@ -374,10 +446,22 @@ std::optional<Value> ObrinRLDEvaluationDataSource::vectorForClassification(int64
   Value result = Value::array();
   for (size_t slot = 0; slot < kClassCount; ++slot) {
     if (drop[slot]) {
-      logHandle().info("Label-drop at index %lu", static_cast<unsigned long>(slot));
+      ++drops;
+      if (fLabelMapDetailLines < kMaxLabelMapDetailLines) {
+        ++fLabelMapDetailLines;
+        logHandle().debug("Label-drop at index %lu", static_cast<unsigned long>(slot));
+      }
       continue;
     }
     result.push_back(v[slot]);
+  }
+  // The label map is the request's, the same for every record: one line
+  // says what it does, where a line per part would let a recipe size the log.
+  if (!fLabelMapSummaryLogged && (merges > 0 || drops > 0)) {
+    fLabelMapSummaryLogged = true;
+    logHandle().info("Label map: %lu merges and %lu drops for each record (details at debug level, at most %lu lines)",
+                     static_cast<unsigned long>(merges), static_cast<unsigned long>(drops),
+                     static_cast<unsigned long>(kMaxLabelMapDetailLines));
   }
   return result;
 }

@@ -1,22 +1,47 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "statistics/tallyrunner/ObrinRLDEvaluatorDataSource.h"
 
 namespace tallyrunner {
 
+// A parsed mapping file: lowercased name to lowercased class letter. The
+// entries are kept as one buffer of "name,letter\n" and their offsets sorted
+// by name, so a mapping takes about its file's size (plus 4 bytes a name),
+// and a lookup is a binary search that copies nothing. Immutable.
+class ClassificationMapping {
+ public:
+  // Lines of two or more comma-separated fields; a later line for the same
+  // name wins.
+  static ClassificationMapping parse(std::string_view text);
+  // The letter of a lowercased name, or nullopt.
+  std::optional<std::string_view> find(std::string_view name) const;
+  size_t size() const { return fOffsets.size(); }
+  // The memory the entries take.
+  size_t bytes() const { return fEntries.capacity() + fOffsets.capacity() * sizeof(uint32_t); }
+
+ private:
+  std::string_view nameAt(uint32_t offset) const;
+  std::string fEntries;
+  std::vector<uint32_t> fOffsets;
+};
+
 // The data source of one request: the recipe's parameters over their
 // defaults, the records, their classes and target vectors.
 //
 // Threads: created and used on the request's connection queue; not changed
-// after the request flow sets the mapping-file URL. The parsed mapping files
-// are cached process-wide under a lock, by path and modification time.
+// after the request flow sets the mapping-file URL. A parsed mapping file is
+// shared, never copied: the data source holds the one it uses, and a
+// process-wide cache under a lock keeps the last one loaded (by path,
+// modification time and size) for the next request, so at most one mapping
+// stays in memory besides those of the requests being evaluated.
 class ObrinRLDEvaluationDataSource : public ObrinRLDEvaluatorDataSource {
  public:
   // Copies the infos (an array of dictionaries) and datas, lays the recipe over
@@ -76,14 +101,17 @@ class ObrinRLDEvaluationDataSource : public ObrinRLDEvaluatorDataSource {
   const std::vector<DataRef>& recordDatas() const { return fRecordDatas; }
   void setRecordDatas(std::vector<DataRef> datas) { fRecordDatas = std::move(datas); }
   const std::optional<std::filesystem::path>& mappingFileURL() const { return fMappingFileURL; }
-  void setMappingFileURL(std::optional<std::filesystem::path> url) { fMappingFileURL = std::move(url); }
+  void setMappingFileURL(std::optional<std::filesystem::path> url) {
+    fMappingFileURL = std::move(url);
+    fMapping.reset();
+  }
 
   // Record classes by letter: "A" 0 ... "E" 4, anything else 5 (case-sensitive).
   static int64_t classificationFromString(const std::string& letter);
   // Class from an age and the name's mapped letter (see the class threshold).
   int64_t classificationWithInteger(int32_t age, const std::optional<std::string>& nameClass) const;
   // Parses a mapping file: lowercased second field to lowercased first field.
-  static std::optional<std::map<std::string, std::string>> classificationMappingFromURL(
+  static std::shared_ptr<const ClassificationMapping> classificationMappingFromURL(
       const std::optional<std::filesystem::path>& url);
   // The mapped letter of a name's first word: "unknown" for no name or an
   // empty first word, nullopt when the mapping has no entry or cannot be read.
@@ -103,6 +131,16 @@ class ObrinRLDEvaluationDataSource : public ObrinRLDEvaluatorDataSource {
   Value fRecordInfos = Value::array();
   std::vector<DataRef> fRecordDatas;
   std::optional<std::filesystem::path> fMappingFileURL;
+  // The mapping in use, with the file state it was read at.
+  struct HeldMapping {
+    std::shared_ptr<const ClassificationMapping> mapping;
+    std::filesystem::file_time_type modified;
+    uintmax_t size = 0;
+  };
+  mutable std::optional<HeldMapping> fMapping;
+  // Label-map lines written for this request (the summary once, details capped).
+  mutable bool fLabelMapSummaryLogged = false;
+  mutable size_t fLabelMapDetailLines = 0;
 };
 
 }  // namespace tallyrunner

@@ -42,6 +42,11 @@ inline std::optional<std::string> trainingWorkProblem(uint64_t records, int32_t 
          std::to_string(kMaxTrainingWork);
 }
 
+// Requests evaluated at the same time, whatever the number of connections:
+// the others wait their turn on their connection's queue, so the memory
+// limits of one evaluation hold for the whole service within this factor.
+inline constexpr int64_t kMaxConcurrentEvaluations = 2;
+
 // The largest mapping file ("VocalClassifierMapFileName") that is read.
 inline constexpr size_t kMaxMappingFileBytes = 16u << 20;
 

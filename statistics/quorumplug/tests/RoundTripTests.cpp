@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,10 @@ int waitExit(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The service's peak growth while 16 requests of 15.6 MB each arrive at
+// once (README, Limits), with a margin for a sanitized build's redzones.
+constexpr size_t kConcurrentPeakBound = size_t{1536} << 20;
+
 class RoundTripTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,7 +112,8 @@ class RoundTripTest : public ::testing::Test {
     // service's peak memory shows what it holds.
     const char* asan = std::getenv("ASAN_OPTIONS");
     fService = spawn({(bin / "tallyrunner").string()},
-                     {"LUMARO_LOG_STDERR=0", "TMPDIR=" + (fRoot / "tmp").string(),
+                     {"LUMARO_LOG_STDERR=0", "LUMARO_LOG_FILE=" + (fRoot / "service.log").string(),
+                      "TMPDIR=" + (fRoot / "tmp").string(),
                       std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "quarantine_size_mb=16"});
     ASSERT_GT(fService, 0);
 #if !defined(__SANITIZE_ADDRESS__)
@@ -256,6 +262,8 @@ class RoundTripTest : public ::testing::Test {
     EXPECT_EQ(runHostBounded(writeFixture(gbdtRecipe())), 0);
     EXPECT_TRUE(running(fService));
   }
+
+  std::pair<int, size_t> runTreeModel(const std::string& name, const std::string& model, Value* reply);
 
   // The service's peak resident memory in bytes.
   size_t servicePeakBytes() const {
@@ -604,6 +612,151 @@ TEST_F(RoundTripTest, TrainingBeyondTheWorkLimitIsRefusedAtOnce) {
   EXPECT_EQ(reply.dictionaryValue().find("error")->dictionaryValue().find("description")->stringValue(),
             "Records times NumLocalIterations times model parameters (3 x 10000 x 4028006) is above the limit of "
             "100000000000");
+  expectServiceStillAnswers();
+}
+
+TEST_F(RoundTripTest, ConcurrentLargeGBDTRequestsAreAnsweredWithinTheServiceBound) {
+  // A client of its own, entitled like the host, sends 16 requests at once,
+  // each with one record of 3.9 M floats (15.6 MB).
+  fs::path bin = std::getenv("LUMARO_BIN_DIR") ? std::getenv("LUMARO_BIN_DIR") : ".";
+  fs::copy_file(bin / "tallyrunner_concurrent_client", fRoot / "usr/libexec/concurrent-client");
+  writeFile(fRoot / "etc/lumaro/identities/clients.json",
+            json(platform::Dictionary{
+                {"identities", platform::Array{platform::Dictionary{
+                                   {"executable", "/usr/libexec/concurrent-client"},
+                                   {"entitlements", platform::Dictionary{{"com.orvane.private.kwx-service", true}}}}}}}));
+  fs::path fixture = writeFixture(gbdtRecipe());
+  const size_t before = servicePeakBytes();
+  pid_t client = spawn({(fRoot / "usr/libexec/concurrent-client").string(), "16", "3900000",
+                        (fixture / "stump.json").string(), (fixture / "map.txt").string()},
+                       {"LUMARO_LOG_STDERR=0"});
+  ASSERT_GT(client, 0);
+  EXPECT_EQ(waitExit(client), 0);
+  ASSERT_TRUE(running(fService));
+  const size_t growth = servicePeakBytes() - before;
+  std::printf("[ figure   ] peak growth with 16 requests of 15.6 MB at once: %zu bytes\n", growth);
+  EXPECT_LT(growth, kConcurrentPeakBound) << "peak grew by " << growth << " bytes";
+  expectServiceStillAnswers();
+}
+
+TEST_F(RoundTripTest, MappingsOfNewFoldersKeepTheServiceFlatAndAreNotCopiedPerRecord) {
+  // A host that downloads each recipe into a new folder: 6 requests, each
+  // with a 14 MB mapping (1.4 M names) of its own path and 500 records
+  // classified by name. Each name lookup used to copy the whole mapping, and
+  // each path's mapping used to stay for the life of the service.
+  std::string mapping;
+  char line[32];
+  for (int i = 0; i < 1400000; ++i) mapping.append(line, std::snprintf(line, sizeof line, "b,n%07d\n", i));
+  mapping += "a,ann\n";
+  const std::string model = readFile(writeFixture(gbdtRecipe()) / "stump.json");
+  platform::Dictionary records;
+  for (int r = 0; r < 500; ++r) {
+    records.set("r" + std::to_string(r),
+                platform::Dictionary{{"type", "com.orvane.quorumplug"},
+                                     {"info", platform::Dictionary{{"Name", r % 2 ? "Ann Lee" : "Nobody"}, {"Age", 30}}},
+                                     {"data", platform::Array{1.4, 1.0}}});
+  }
+  size_t afterSecond = 0;
+  for (int n = 0; n < 6; ++n) {
+    SCOPED_TRACE(n);
+    Value reply;
+    ASSERT_EQ(runHostBounded(writeFixtureWith("download" + std::to_string(n), gbdtRecipe(),
+                                              {{"stump.json", model}, {"map.txt", mapping}}, records),
+                             &reply),
+              0)
+        << json(reply).substr(0, 2000);
+    // Ann maps to "a" (class 0 at 30, target 0); nobody else is in the mapping (class 5, skipped).
+    EXPECT_EQ(reply.dictionaryValue().find("result")->dictionaryValue().find("NumberTrainingRecords")->int64Value(), 250);
+    if (n == 1) afterSecond = servicePeakBytes();
+  }
+  const size_t growth = servicePeakBytes() - afterSecond;
+  std::printf("[ figure   ] peak growth over the 4 later mappings: %zu bytes\n", growth);
+  EXPECT_LT(growth, size_t{96} << 20) << "peak grew by " << growth << " bytes over 4 more mappings of "
+                                      << mapping.size() << " bytes";
+}
+
+TEST_F(RoundTripTest, LabelMapsWriteOneLineARequest) {
+  // A 2 MB recipe: a label map entry of a million parts, over 3 records.
+  std::string parts = "0";
+  for (int i = 1; i < 1000000; ++i) parts += ",0";
+  platform::Dictionary recipe = gbdtRecipe();
+  recipe.set("ModelType", "Backprop");
+  recipe.set("ModelFileName", "net.json");
+  recipe.set("LabelMap", platform::Dictionary{{"1", parts}});
+  Value reply;
+  ASSERT_EQ(runHostBounded(writeFixtureWith("labelmap", recipe,
+                                            {{"net.json", networkText(2, {{"out", 6}})}, {"map.txt", "a,ann\n"}},
+                                            {{"r1", record("A", {1.0, 0.5})}, {"r2", record("B", {0.5, 1.0})},
+                                             {"r3", record("C", {0.0, 1.0})}}),
+                           &reply),
+            0)
+      << json(reply).substr(0, 2000);
+  const std::string log = readFile(fRoot / "service.log");
+  EXPECT_LT(log.size(), size_t{1} << 20);
+  EXPECT_NE(log.find("Label map: 1000000 merges and 0 drops for each record"), std::string::npos);
+  expectServiceStillAnswers();
+}
+
+// A tree model of `trees` trees of 2047 nodes each (every inner node splits
+// feature 0 or 1), written with the fewest digits.
+std::string treeModelText(size_t trees) {
+  std::string tree = R"({"tree_param": {"num_nodes": "2047"}, "left_children": [)";
+  auto list = [&](auto value) {
+    for (int i = 0; i < 2047; ++i) (tree += i ? "," : "") += std::to_string(value(i));
+    tree += "]";
+  };
+  list([](int i) { return i < 1023 ? 2 * i + 1 : -1; });
+  tree += R"(, "right_children": [)";
+  list([](int i) { return i < 1023 ? 2 * i + 2 : -1; });
+  tree += R"(, "split_indices": [)";
+  list([](int i) { return i % 2; });
+  tree += R"(, "split_conditions": [)";
+  list([](int i) { return i % 3; });
+  tree += R"(, "default_left": [)";
+  list([](int i) { return i % 2; });
+  tree += "}";
+  std::string out = R"({"learner": {"learner_model_param": {"base_score": "5E-1", "num_feature": "2"},
+    "objective": {"name": "binary:logistic"}, "gradient_booster": {"name": "gbtree", "model": {"trees": [)";
+  out.reserve(out.size() + trees * (tree.size() + 1) + 8);
+  for (size_t t = 0; t < trees; ++t) (out += t ? "," : "") += tree;
+  return out + "]}}}}";
+}
+
+// Runs the GBDT recipe over a model text of its own folder; returns the exit
+// status and the growth of the service's peak memory.
+std::pair<int, size_t> RoundTripTest::runTreeModel(const std::string& name, const std::string& model, Value* reply) {
+  const size_t before = servicePeakBytes();
+  int status = runHostBounded(writeFixtureWith(name, gbdtRecipe(), {{"stump.json", model}, {"map.txt", "a,ann\n"}},
+                                               {{"r1", record("A", {1.4, 1.0})}}),
+                              reply);
+  return {status, servicePeakBytes() - before};
+}
+
+TEST_F(RoundTripTest, TreeModelsCompileInMemoryNearTheirSize) {
+  // 2,000 trees, 4 M nodes in 55 MB, near the 64 MiB limit.
+  const std::string model = treeModelText(2000);
+  Value reply;
+  auto [status, growth] = runTreeModel("trees", model, &reply);
+  ASSERT_EQ(status, 0) << json(reply).substr(0, 2000);
+  std::printf("[ figure   ] peak growth %zu bytes for a tree model of %zu bytes\n", growth, model.size());
+  EXPECT_LT(growth, 6 * model.size()) << "peak grew by " << growth << " bytes for a model of " << model.size();
+  EXPECT_TRUE(fs::is_empty(fRoot / "tmp"));
+  expectServiceStillAnswers();
+}
+
+TEST_F(RoundTripTest, TreeModelFilesAboveTheLimitAreRefusedUnparsed) {
+  // A file with the key of a tree model: what it costs is reading it.
+  std::string model = R"({"learner": [)";
+  while (model.size() <= (size_t{64} << 20)) model += "{},";
+  model += "{}]}";
+  Value reply;
+  auto [status, growth] = runTreeModel("oversized", model, &reply);
+  ASSERT_EQ(status, 1) << json(reply).substr(0, 2000);
+  EXPECT_EQ(reply.dictionaryValue().find("error")->dictionaryValue().find("description")->stringValue(),
+            "invalid tree model: tree model of " + std::to_string(model.size()) +
+                " bytes is above the limit of 67108864 bytes");
+  std::printf("[ figure   ] peak growth %zu bytes for a refused file of %zu bytes\n", growth, model.size());
+  EXPECT_LT(growth, 3 * model.size()) << "peak grew by " << growth << " bytes for a file of " << model.size();
   expectServiceStillAnswers();
 }
 

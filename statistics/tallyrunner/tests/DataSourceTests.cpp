@@ -182,6 +182,25 @@ TEST(DataSourceTest, MappingOfALaterRequestIsNotIgnored) {
   EXPECT_EQ(ds->classificationForRecord(0), 1);
 }
 
+TEST(DataSourceTest, MappingsKeepTheLastLineOfANameAndTakeAboutTheirFilesSize) {
+  auto mapping = ClassificationMapping::parse("a,Ann\nb,bob,extra\n\nlonely\nB,ann\nc,\n");
+  EXPECT_EQ(mapping.size(), 3u);  // ann (last line wins), bob, and the empty name
+  EXPECT_EQ(mapping.find("ann"), "b");
+  EXPECT_EQ(mapping.find("bob"), "b");
+  EXPECT_EQ(mapping.find("extra"), std::nullopt);
+  EXPECT_EQ(mapping.find("lonely"), std::nullopt);
+  EXPECT_EQ(mapping.find("ann,b"), std::nullopt);
+
+  // 1.4 M names in 14 MB: the parse holds little more than the text.
+  std::string text;
+  char line[32];
+  for (int i = 0; i < 1400000; ++i) text.append(line, std::snprintf(line, sizeof line, "a,N%07d\n", i));
+  auto large = ClassificationMapping::parse(text);
+  EXPECT_EQ(large.size(), 1400000u);
+  EXPECT_EQ(large.find("n0123456"), "a");
+  EXPECT_LT(large.bytes(), text.size() * 3 / 2);
+}
+
 TEST(DataSourceTest, UnreadableMappingFileClassesByAgeAndLogsNoName) {
   platform::log::Capture capture;
   auto ds = makeRecords(Value::object(), Value::array({{{"Name", "Ann"}, {"Age", 9}}, {{"Name", "Ann"}, {"Age", 40}}}));
@@ -228,6 +247,27 @@ TEST(DataSourceTest, TargetVectorsWithMergeAndDrop) {
     ASSERT_EQ(v->size(), k.expected.size());
     for (size_t i = 0; i < k.expected.size(); ++i) EXPECT_EQ((*v)[i].get<double>(), k.expected[i]) << i;
   }
+}
+
+TEST(DataSourceTest, LabelMapsLogOneLineARequestWithTheirCounts) {
+  // One entry of 100,000 parts and one drop, over three records.
+  std::string parts = "0";
+  for (int i = 1; i < 100000; ++i) parts += ",0";
+  Value labelMap = {{"1", parts}, {"5", ""}};
+  auto ds = make(Value::object());
+  platform::log::Capture capture;
+  for (int record = 0; record < 3; ++record) {
+    std::optional<Error> error;
+    ASSERT_TRUE(ds->vectorForClassification(0, labelMap, &error));
+  }
+  EXPECT_EQ(capture.count("Label map: 100000 merges and 1 drops for each record"), 1u);
+  size_t detail = 0;
+  for (const platform::log::Record& r : capture.records()) {
+    if (r.message.rfind("Label-merge", 0) != 0 && r.message.rfind("Label-drop", 0) != 0) continue;
+    EXPECT_EQ(r.level, platform::log::Level::Debug);
+    ++detail;
+  }
+  EXPECT_EQ(detail, 64u);
 }
 
 TEST(DataSourceTest, OutOfRangeClassesAndLabelMapIndicesAreRefused) {

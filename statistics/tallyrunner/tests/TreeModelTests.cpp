@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 
@@ -89,6 +90,13 @@ TEST(TreeModelTest, InvalidModelsAreRefused) {
       {"categorical split", [&](Value& m) { tree(m)["split_type"][0] = 1; }},
       {"non-numeric condition", [&](Value& m) { tree(m)["split_conditions"][0] = "x"; }},
       {"other booster", [](Value& m) { m["learner"]["gradient_booster"]["name"] = "dart"; }},
+      {"booster an array", [](Value& m) { m["learner"]["gradient_booster"] = Value::array(); }},
+      {"booster a string", [](Value& m) { m["learner"]["gradient_booster"] = "gbtree"; }},
+      {"booster name an array", [](Value& m) { m["learner"]["gradient_booster"]["name"] = {"gbtree"}; }},
+      {"trees not an array", [](Value& m) { m["learner"]["gradient_booster"]["model"]["trees"] = 1; }},
+      {"tree not a dictionary", [](Value& m) { m["learner"]["gradient_booster"]["model"]["trees"][1] = "tree"; }},
+      {"node array a number", [&](Value& m) { tree(m)["default_left"] = 0; }},
+      {"feature names fewer than the features", [](Value& m) { m["learner"]["feature_names"] = {"a"}; }},
       {"several classes", [](Value& m) { m["learner"]["learner_model_param"]["num_class"] = "3"; }},
       {"unknown objective", [](Value& m) { m["learner"]["objective"]["name"] = "rank:pairwise"; }},
       {"logistic base score of 1", [](Value& m) {
@@ -145,6 +153,78 @@ TEST(TreeModelTest, DamagedCompiledModelsAreRefused) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
   EXPECT_TRUE(MDModel::modelWithContentsOfURL(*compiled, nullptr));
   std::filesystem::remove_all(*compiled);
+}
+
+TEST(TreeModelTest, SourceFilesBeyondTheLimitsAreRefused) {
+  std::string oversized = R"({"learner": [)";
+  while (oversized.size() <= TreeEnsemble::kMaxSourceBytes) oversized += "{},";
+  oversized += "{}]}";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string description;
+  } cases[] = {
+      {"file above the limit", oversized,
+       "invalid tree model: tree model of " + std::to_string(oversized.size()) + " bytes is above the limit of 67108864 bytes"},
+      {"nesting", R"({"learner": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "invalid tree model: nested deeper than 64 levels"},
+      {"not JSON", R"({"learner": {"gradient_booster": )", "model file is not JSON"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    auto source = dir.write("m.json", c.text);
+    std::optional<Error> error;
+    EXPECT_FALSE(MDModel::compileModelAtURL(source, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description, c.description);
+  }
+}
+
+TEST(TreeModelTest, NamedFeaturesAreFoundByName) {
+  // The model's features are named "1" and "0": the row's value 0 goes to
+  // the model's feature 1, whether given by name or by index.
+  Value model = treeModel();
+  model["learner"]["feature_names"] = {"1", "0"};
+  TempDir dir;
+  auto compiled = MDModel::compileModelAtURL(dir.write("m.json", model.dump()), nullptr);
+  ASSERT_TRUE(compiled);
+  auto loaded = MDModel::modelWithContentsOfURL(*compiled, nullptr);
+  std::filesystem::remove_all(*compiled);
+  ASSERT_TRUE(loaded);
+  const float row[] = {3, 0.5};  // "0" = 3, "1" = 0.5: model f0 = 0.5 < 1
+  auto byIndex = loaded->predictionFromFeatures(MDDictionaryFeatureProvider::withIndexedValues(row, 2), nullptr);
+  auto byName = loaded->predictionFromFeatures(MDDictionaryFeatureProvider({{"0", 3}, {"1", 0.5}}), nullptr);
+  ASSERT_TRUE(byIndex && byName);
+  EXPECT_FLOAT_EQ(*byIndex->featureValueForName("predictedValue"), 0.5f - 2);
+  EXPECT_FLOAT_EQ(*byName->featureValueForName("predictedValue"), 0.5f - 2);
+}
+
+TEST(TreeModelTest, ManyNamedFeaturesAreLookedUpInLinearTime) {
+  // 200,000 named features, each given by name: a search through the names
+  // per feature would take minutes.
+  constexpr uint32_t kCount = 200000;
+  Value model = treeModel();
+  model["learner"]["learner_model_param"]["num_feature"] = std::to_string(kCount);
+  Value names = Value::array();
+  for (uint32_t i = 0; i < kCount; ++i) names.push_back("f" + std::to_string(i));
+  model["learner"]["feature_names"] = names;
+  TempDir dir;
+  auto compiled = MDModel::compileModelAtURL(dir.write("m.json", model.dump()), nullptr);
+  ASSERT_TRUE(compiled);
+  auto loaded = MDModel::modelWithContentsOfURL(*compiled, nullptr);
+  std::filesystem::remove_all(*compiled);
+  ASSERT_TRUE(loaded);
+  std::vector<std::pair<std::string, double>> features;
+  for (uint32_t i = kCount; i-- > 0;) features.emplace_back("f" + std::to_string(i), i == 0 ? 3.0 : i == 1 ? -1.0 : 0.0);
+  const auto start = std::chrono::steady_clock::now();
+  auto prediction = loaded->predictionFromFeatures(MDDictionaryFeatureProvider(std::move(features)), nullptr);
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(prediction);
+  // f0 = 3, f1 = -1: each tree gives 0.25.
+  EXPECT_FLOAT_EQ(*prediction->featureValueForName("predictedValue"), 0.5f + 0.5f);
+  // Far above the milliseconds it takes, far below the minutes of a search per name.
+  EXPECT_LT(seconds, 20.0);
 }
 
 }  // namespace

@@ -19,11 +19,25 @@ class MDDictionaryFeatureProvider {
                                                                        std::optional<tallyrunner::Error>* error);
   explicit MDDictionaryFeatureProvider(std::vector<std::pair<std::string, double>> features)
       : fFeatures(std::move(features)) {}
+  // The features "0", "1", ... "count - 1" holding values[0] ... values[count
+  // - 1], without a name string a value: a row of a record. The values are
+  // borrowed and must outlive the provider.
+  static MDDictionaryFeatureProvider withIndexedValues(const float* values, size_t count) {
+    MDDictionaryFeatureProvider provider({});
+    provider.fIndexed = values;
+    provider.fIndexedCount = count;
+    return provider;
+  }
 
   const std::vector<std::pair<std::string, double>>& features() const { return fFeatures; }
+  // The indexed values (nullptr for named features).
+  const float* indexedValues() const { return fIndexed; }
+  size_t indexedCount() const { return fIndexedCount; }
 
  private:
   std::vector<std::pair<std::string, double>> fFeatures;
+  const float* fIndexed = nullptr;
+  size_t fIndexedCount = 0;
 };
 
 // The output features of one prediction.

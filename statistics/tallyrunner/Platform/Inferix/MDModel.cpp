@@ -61,29 +61,24 @@ std::optional<MDDictionaryFeatureProvider> MDDictionaryFeatureProvider::initWith
 std::optional<std::filesystem::path> MDModel::compileModelAtURL(const std::filesystem::path& url,
                                                                 std::optional<Error>* error) {
   std::string why;
-  // One read limit for both kinds: the network limits are set to fit it.
-  auto text = tallyrunner::readRegularFile(url, TreeEnsemble::kMaxSourceBytes, &why);
+  // The network limit is the larger: a tree model is held to its own once
+  // its kind is known, before it is parsed.
+  auto text = tallyrunner::readRegularFile(url, neurolith::Network::kMaxFileBytes, &why);
   if (!text) {
     tallyrunner::setError(error, frameworkError(1, "cannot read model file: " + why));
     return std::nullopt;
   }
-  // A network is read as it streams by, within its own limits; only a tree
-  // model is parsed into a whole JSON tree.
+  // Both kinds are read as they stream by, each within its own limits; the
+  // network parser stops at the key that marks a tree model.
   bool isTreeModel = false;
   auto network = neurolith::Network::fromText(*text, &why, &isTreeModel);
   if (isTreeModel) {
-    Value json = Value::parse(*text, nullptr, false);
+    auto ensemble = TreeEnsemble::fromXGBoostText(*text, &why);
     text.reset();
-    if (json.is_discarded()) {
-      tallyrunner::setError(error, frameworkError(2, "model file is not JSON"));
-      return std::nullopt;
-    }
-    auto ensemble = TreeEnsemble::fromXGBoostJson(json, &why);
     if (!ensemble) {
-      tallyrunner::setError(error, frameworkError(2, "invalid tree model: " + why));
+      tallyrunner::setError(error, frameworkError(2, why == "model file is not JSON" ? why : "invalid tree model: " + why));
       return std::nullopt;
     }
-    json = Value();
     auto folder = makeCompiledFolder(url);
     if (!folder) {
       tallyrunner::setError(error, frameworkError(1, "cannot make the compiled model folder"));
@@ -152,6 +147,21 @@ std::optional<MDPrediction> MDModel::predictionFromFeatures(const MDDictionaryFe
   }
   std::fill(row, row + count, std::numeric_limits<float>::quiet_NaN());
   size_t known = 0;
+  if (const float* values = features.indexedValues()) {
+    const size_t given = features.indexedCount();
+    if (!fEnsemble.namedFeatures()) {
+      known = std::min<size_t>(given, count);
+      std::copy(values, values + known, row);
+    } else {
+      // Model features whose names are indices of the row.
+      const std::vector<int64_t>& indices = fEnsemble.featureNameIndices();
+      for (uint32_t f = 0; f < count; ++f) {
+        if (indices[f] < 0 || static_cast<uint64_t>(indices[f]) >= given) continue;
+        row[f] = values[indices[f]];
+        ++known;
+      }
+    }
+  }
   for (const auto& [name, value] : features.features()) {
     uint32_t index = 0;
     if (!fEnsemble.namedFeatures()) {
@@ -160,10 +170,9 @@ std::optional<MDPrediction> MDModel::predictionFromFeatures(const MDDictionaryFe
       // "007" is not the name of feature 7.
       if (name.size() > 1 && name[0] == '0') continue;
     } else {
-      const auto& names = fEnsemble.featureNames();
-      auto it = std::find(names.begin(), names.end(), name);
-      if (it == names.end()) continue;
-      index = static_cast<uint32_t>(it - names.begin());
+      auto found = fEnsemble.featureIndex(name);
+      if (!found) continue;
+      index = *found;
     }
     row[index] = static_cast<float>(value);
     ++known;

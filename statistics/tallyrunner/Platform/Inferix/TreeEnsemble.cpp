@@ -3,6 +3,7 @@
 #include "statistics/tallyrunner/Platform/RegularFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -109,7 +110,7 @@ class Reader {
 bool TreeEnsemble::addTree(std::vector<Node> nodes, std::string* why) {
   size_t n = nodes.size();
   if (n == 0) return fail(why, "empty tree");
-  if (n > kMaxNodes - fNodes.size()) return fail(why, "model too large");
+  if (n > kMaxNodes - fFlat.size()) return fail(why, "model too large");
   for (const Node& node : nodes) {
     if (!std::isfinite(node.value)) return fail(why, "non-finite node value");
     bool leaf = node.left == -1;
@@ -117,7 +118,9 @@ bool TreeEnsemble::addTree(std::vector<Node> nodes, std::string* why) {
     if (leaf) continue;
     if (node.left < 1 || node.right < 1 || static_cast<size_t>(node.left) >= n || static_cast<size_t>(node.right) >= n)
       return fail(why, "child index out of range");
-    if (node.feature >= fFeatureCount) return fail(why, "feature index out of range");
+    // The feature count may not be known yet while a source model is read:
+    // the largest index is checked against it once it is.
+    fMaxFeature = std::max(fMaxFeature, static_cast<int64_t>(node.feature));
   }
   // Every node may be reached once from the root: refuses cycles and shared subtrees.
   std::vector<uint8_t> seen(n, 0);
@@ -134,112 +137,392 @@ bool TreeEnsemble::addTree(std::vector<Node> nodes, std::string* why) {
       stack.push_back({nodes[i].right, d + 1});
     }
   }
-  int32_t base = static_cast<int32_t>(fNodes.size());
-  for (Node& node : nodes) {
-    int32_t self = static_cast<int32_t>(fNodes.size());
+  int32_t base = static_cast<int32_t>(fFlat.size());
+  for (const Node& node : nodes) {
+    int32_t self = static_cast<int32_t>(fFlat.size());
     if (node.left != -1) {
-      node.left += base;
-      node.right += base;
-      fFlat.push_back({node.feature | (node.defaultLeft ? 0x80000000u : 0u), node.value, {node.left, node.right}});
+      fFlat.push_back({node.feature | (node.defaultLeft ? 0x80000000u : 0u), node.value,
+                       {node.left + base, node.right + base}});
     } else {
       fFlat.push_back({0, node.value, {self, self}});
     }
-    fNodes.push_back(node);
   }
   fRoots.push_back(base);
   fDepths.push_back(depth);
   return true;
 }
 
-std::optional<TreeEnsemble> TreeEnsemble::fromXGBoostJson(const Value& json, std::string* why) {
-  auto refuse = [&](const char* reason) -> std::optional<TreeEnsemble> {
-    fail(why, reason);
-    return std::nullopt;
+void TreeEnsemble::indexNames() {
+  fNameIndex.clear();
+  fNameIndices.assign(fFeatureNames.size(), -1);
+  fNameIndex.reserve(fFeatureNames.size());
+  for (uint32_t i = 0; i < fFeatureNames.size(); ++i) {
+    const std::string& name = fFeatureNames[i];
+    fNameIndex.emplace(name, i);  // the first of equal names wins
+    uint64_t index = 0;
+    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), index);
+    if (ec == std::errc() && end == name.data() + name.size() && !(name.size() > 1 && name[0] == '0') &&
+        index <= static_cast<uint64_t>(INT64_MAX))
+      fNameIndices[i] = static_cast<int64_t>(index);
+  }
+}
+
+std::optional<uint32_t> TreeEnsemble::featureIndex(const std::string& name) const {
+  auto it = fNameIndex.find(name);
+  if (it == fNameIndex.end()) return std::nullopt;
+  return it->second;
+}
+
+// Reads the xgboost JSON model as it streams by: only the fields of the
+// model are kept (the parameters, the feature names and each tree's node
+// arrays as compact numbers), everything else is skipped unseen, and each
+// tree is checked and added to the ensemble as soon as its object ends. The
+// nesting, the trees and the nodes are counted as they come and
+// the parse is given up at the first limit passed; the file's size, checked
+// before, bounds the rest.
+class TreeModelParser : public nlohmann::json_sax<Value> {
+ public:
+  enum class Place { Top, Learner, Params, Objective, Names, Booster, BoosterModel, Trees, Tree, TreeParam, NodeArray, Skip };
+  enum Array { kLeft, kRight, kFeature, kCondition, kDefault, kType, kArrayCount };
+
+  explicit TreeModelParser(TreeEnsemble& model) : fModel(model) {}
+
+  bool null() override { return scalar(Value()); }
+  bool boolean(bool v) override { return scalar(Value(v)); }
+  bool number_integer(number_integer_t v) override { return scalar(Value(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return scalar(Value(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return scalar(Value(v)); }
+  bool string(string_t& v) override { return scalar(Value(std::move(v))); }
+  bool binary(binary_t&) override { return scalar(Value::object()); }
+
+  bool start_object(std::size_t) override {
+    if (!enter()) return false;
+    Place place = here(), next = Place::Skip;
+    if (fStack.empty()) {
+      next = Place::Top;
+    } else if (place == Place::Top && fKey == "learner") {
+      next = Place::Learner;
+      fLearnerSeen = true;
+    } else if (place == Place::Learner && fKey == "learner_model_param") {
+      next = Place::Params;
+      fParamsSeen = true;
+      fParams.clear();
+    } else if (place == Place::Learner && fKey == "objective") {
+      next = Place::Objective;
+      fObjective = Value();
+    } else if (place == Place::Learner && fKey == "gradient_booster") {
+      next = Place::Booster;
+      fBoosterName = Value();
+      fBoosterBad = false;
+      fTreesSeen = false;
+      resetTrees();
+    } else if (place == Place::Booster && fKey == "model") {
+      next = Place::BoosterModel;
+    } else if (place == Place::Trees) {
+      if (fModel.fRoots.size() + fTreeErrors >= TreeEnsemble::kMaxTrees) return giveUp("model too large");
+      next = Place::Tree;
+      for (auto& a : fArrays) a = NodeArrayDraft();
+      fNumNodes = Value();
+    } else if (place == Place::Tree && fKey == "tree_param") {
+      next = Place::TreeParam;
+    } else {
+      markContainer();
+    }
+    fStack.push_back(next);
+    return true;
+  }
+  bool end_object() override {
+    Place place = here();
+    fStack.pop_back();
+    if (place == Place::Tree) return finishTree();
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    if (!enter()) return false;
+    Place place = here(), next = Place::Skip;
+    if (place == Place::BoosterModel && fKey == "trees") {
+      next = Place::Trees;
+      fTreesSeen = true;
+      resetTrees();
+    } else if (place == Place::Learner && fKey == "feature_names") {
+      next = Place::Names;
+      fNames.clear();
+      fNamesBad = false;
+    } else if (place == Place::Tree && arrayIndex(fKey) >= 0) {
+      next = Place::NodeArray;
+      fArray = arrayIndex(fKey);
+      fArrays[fArray] = NodeArrayDraft();
+      fArrays[fArray].seen = true;
+    } else {
+      markContainer();
+    }
+    fStack.push_back(next);
+    return true;
+  }
+  bool end_array() override {
+    fStack.pop_back();
+    return true;
+  }
+  bool key(string_t& key) override {
+    fKey = std::move(key);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    if (fWhy.empty()) fWhy = "model file is not JSON";
+    return false;
+  }
+
+  const std::string& why() const { return fWhy; }
+  // After a complete parse: whether the model holds together, else the reason.
+  bool finish(std::string* why);
+
+ private:
+  struct NodeArrayDraft {
+    bool seen = false;
+    bool bad = false;         // an element that is not a number of the array's kind
+    bool outOfRange = false;  // an index beyond its type
+    std::vector<int32_t> integers;
+    std::vector<float> floats;
+    size_t size() const { return integers.size() + floats.size(); }
   };
-  const Value* learner = path(json, {"learner"});
-  if (!learner) return refuse("not a tree-ensemble model");
-  const Value* booster = path(*learner, {"gradient_booster"});
-  const Value* boosterName = booster ? tallyrunner::plist::find(*booster, "name") : nullptr;
-  if (!boosterName || !boosterName->is_string() || boosterName->get_ref<const std::string&>() != "gbtree")
-    return refuse("unsupported booster");
-  const Value* params = path(*learner, {"learner_model_param"});
-  if (!params) return refuse("missing model parameters");
-  const Value* featureField = tallyrunner::plist::find(*params, "num_feature");
-  const Value* baseField = tallyrunner::plist::find(*params, "base_score");
-  int64_t numFeature = -1;
-  double baseScore = NAN;
-  if (featureField) numFeature = integerField(*featureField).value_or(-1);
-  if (baseField) baseScore = floatField(*baseField).value_or(NAN);
-  if (numFeature < 0 || numFeature > kMaxFeatures) return refuse("bad feature count");
-  if (!std::isfinite(baseScore)) return refuse("bad base score");
-  for (const char* key : {"num_class", "num_target"}) {
-    if (params->contains(key)) {
-      auto v = integerField((*params)[key]);
-      if (!v || *v > 1) return refuse("only models with one output are supported");
-    }
-  }
-  const Value* objective = path(*learner, {"objective", "name"});
-  if (!objective || !objective->is_string()) return refuse("missing objective");
-  auto margin = baseMarginFor(objective->get<std::string>(), static_cast<float>(baseScore));
-  if (!margin) return refuse("unsupported objective or base score");
 
-  TreeEnsemble model;
-  model.fFeatureCount = static_cast<uint32_t>(numFeature);
-  model.fBaseMargin = *margin;
-  const Value* names = path(*learner, {"feature_names"});
-  if (names && names->is_array() && !names->empty()) {
-    if (names->size() != model.fFeatureCount) return refuse("feature names do not match the feature count");
-    for (const Value& name : *names) {
-      if (!name.is_string()) return refuse("bad feature name");
-      model.fFeatureNames.push_back(name.get<std::string>());
-    }
-    model.fNamed = true;
-  } else {
-    for (uint32_t i = 0; i < model.fFeatureCount; ++i) model.fFeatureNames.push_back(std::to_string(i));
+  static int arrayIndex(const std::string& key) {
+    static const char* const kKeys[kArrayCount] = {"left_children", "right_children", "split_indices",
+                                                   "split_conditions", "default_left", "split_type"};
+    for (int i = 0; i < kArrayCount; ++i)
+      if (key == kKeys[i]) return i;
+    return -1;
   }
 
-  const Value* trees = path(*booster, {"model", "trees"});
-  if (!trees || !trees->is_array()) return refuse("missing trees");
-  if (trees->size() > kMaxTrees) return refuse("model too large");
-  for (const Value& tree : *trees) {
-    const Value* numNodes = path(tree, {"tree_param", "num_nodes"});
-    auto n = numNodes ? integerField(*numNodes) : std::nullopt;
-    if (!n || *n <= 0 || *n > kMaxNodes) return refuse("bad node count");
-    const char* arrays[] = {"left_children", "right_children", "split_indices", "split_conditions", "default_left"};
-    for (const char* key : arrays) {
-      const Value* a = path(tree, {key});
-      if (!a || !a->is_array() || a->size() != static_cast<size_t>(*n)) return refuse("bad node arrays");
+  Place here() const { return fStack.empty() ? Place::Top : fStack.back(); }
+  bool giveUp(std::string reason) {
+    fWhy = std::move(reason);
+    return false;
+  }
+  bool enter() {
+    if (fStack.size() >= TreeEnsemble::kMaxNesting)
+      return giveUp("nested deeper than " + std::to_string(TreeEnsemble::kMaxNesting) + " levels");
+    return true;
+  }
+  void resetTrees() {
+    // A second "trees" (or booster) replaces what an earlier one gave.
+    fModel.fRoots.clear();
+    fModel.fFlat.clear();
+    fModel.fDepths.clear();
+    fModel.fMaxFeature = -1;
+    fTreeErrors = 0;
+    fTreeWhy.clear();
+  }
+
+  // A container where a scalar of the model belongs.
+  void markContainer() { scalarAt(Value::object()); }
+
+  bool scalar(Value v) {
+    if (fStack.empty()) return true;  // a top-level scalar: not a model
+    return scalarAt(std::move(v));
+  }
+
+  bool scalarAt(Value v) {
+    switch (here()) {
+      case Place::Learner:
+        if (fKey == "gradient_booster") fBoosterName = Value(), fBoosterBad = true;
+        if (fKey == "learner_model_param") fParamsSeen = false;
+        if (fKey == "feature_names") fNames.clear(), fNamesBad = false;
+        if (fKey == "objective") fObjective = Value();
+        break;
+      case Place::Params:
+        if (fKey == "num_feature" || fKey == "base_score" || fKey == "num_class" || fKey == "num_target")
+          fParams[fKey] = std::move(v);
+        break;
+      case Place::Objective:
+        if (fKey == "name") fObjective = std::move(v);
+        break;
+      case Place::Names:
+        if (!v.is_string()) {
+          fNamesBad = true;
+        } else {
+          fNames.push_back(v.get<std::string>());
+        }
+        break;
+      case Place::Booster:
+        if (fKey == "name") fBoosterName = std::move(v);
+        if (fKey == "model") fTreesSeen = false, resetTrees();
+        break;
+      case Place::BoosterModel:
+        if (fKey == "trees") fTreesSeen = false, resetTrees();
+        break;
+      case Place::Trees:
+        // A tree that is not an object.
+        ++fTreeErrors;
+        if (fTreeWhy.empty()) fTreeWhy = "bad node count";
+        break;
+      case Place::Tree:
+        if (arrayIndex(fKey) >= 0) {
+          fArrays[arrayIndex(fKey)] = NodeArrayDraft();
+          fArrays[arrayIndex(fKey)].seen = true;
+          fArrays[arrayIndex(fKey)].bad = true;
+        }
+        if (fKey == "tree_param") fNumNodes = Value();
+        break;
+      case Place::TreeParam:
+        if (fKey == "num_nodes") fNumNodes = std::move(v);
+        break;
+      case Place::NodeArray:
+        return element(v);
+      default:
+        break;
     }
-    if (const Value* types = path(tree, {"split_type"}); types && types->is_array()) {
-      for (const Value& t : *types) {
-        if (integerField(t).value_or(1) != 0) return refuse("categorical splits are not supported");
+    return true;
+  }
+
+  bool element(const Value& v) {
+    NodeArrayDraft& a = fArrays[fArray];
+    if (a.size() >= TreeEnsemble::kMaxNodes) return giveUp("model too large");
+    if (fArray == kCondition) {
+      auto f = floatField(v);
+      if (!f) a.bad = true;
+      a.floats.push_back(f ? static_cast<float>(*f) : 0.0f);
+      return true;
+    }
+    auto i = integerField(v);
+    if (!i) a.bad = true;
+    int64_t x = i.value_or(0);
+    if (fArray == kLeft || fArray == kRight) {
+      if (x < -1 || x > INT32_MAX) a.outOfRange = true, x = 0;
+    } else if (fArray == kFeature) {
+      if (x < 0 || x > UINT32_MAX) a.outOfRange = true, x = 0;
+    } else if (fArray == kDefault) {
+      x = x != 0;
+    } else if (fArray == kType) {
+      if (x != 0) a.outOfRange = true;
+      x = 0;
+    }
+    a.integers.push_back(static_cast<int32_t>(static_cast<uint32_t>(x)));
+    return true;
+  }
+
+  // A tree's object ended: checked, and added to the ensemble or its error kept.
+  bool finishTree() {
+    std::string why = treeProblem();
+    if (why.empty()) {
+      std::vector<TreeEnsemble::Node> nodes(fArrays[kLeft].integers.size());
+      for (size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i].left = fArrays[kLeft].integers[i];
+        nodes[i].right = fArrays[kRight].integers[i];
+        nodes[i].feature = static_cast<uint32_t>(fArrays[kFeature].integers[i]);
+        nodes[i].value = fArrays[kCondition].floats[i];
+        nodes[i].defaultLeft = static_cast<uint8_t>(fArrays[kDefault].integers[i]);
+        // A leaf's split index is meaningless; keep it in range for the check.
+        if (nodes[i].left == -1) nodes[i].feature = 0;
+      }
+      for (auto& a : fArrays) a = NodeArrayDraft();
+      if (!fModel.addTree(std::move(nodes), &why)) {
+        if (why == "model too large") return giveUp(why);
+      } else {
+        return true;
       }
     }
-    std::vector<Node> nodes(static_cast<size_t>(*n));
-    for (size_t i = 0; i < nodes.size(); ++i) {
-      auto left = integerField(tree["left_children"][i]);
-      auto right = integerField(tree["right_children"][i]);
-      auto feature = integerField(tree["split_indices"][i]);
-      auto value = floatField(tree["split_conditions"][i]);
-      auto defaultLeft = integerField(tree["default_left"][i]);
-      if (!left || !right || !feature || !value || !defaultLeft) return refuse("bad node value");
-      if (*left < -1 || *left > INT32_MAX || *right < -1 || *right > INT32_MAX) return refuse("child index out of range");
-      if (*feature < 0 || *feature > UINT32_MAX) return refuse("feature index out of range");
-      nodes[i].left = static_cast<int32_t>(*left);
-      nodes[i].right = static_cast<int32_t>(*right);
-      nodes[i].feature = static_cast<uint32_t>(*feature);
-      nodes[i].value = static_cast<float>(*value);
-      nodes[i].defaultLeft = *defaultLeft != 0;
-      // A leaf's split index is meaningless; keep it in range for the check.
-      if (nodes[i].left == -1) nodes[i].feature = 0;
-    }
-    if (!model.addTree(std::move(nodes), why)) return std::nullopt;
+    for (auto& a : fArrays) a = NodeArrayDraft();
+    ++fTreeErrors;
+    if (fTreeWhy.empty()) fTreeWhy = why;
+    return true;
   }
+
+  std::string treeProblem() const {
+    auto n = integerField(fNumNodes);
+    if (!n || *n <= 0 || *n > TreeEnsemble::kMaxNodes) return "bad node count";
+    for (int i = kLeft; i <= kDefault; ++i) {
+      const NodeArrayDraft& a = fArrays[i];
+      if (!a.seen || a.bad || a.size() != static_cast<size_t>(*n)) return "bad node arrays";
+    }
+    if (fArrays[kType].seen && (fArrays[kType].bad || fArrays[kType].outOfRange))
+      return "categorical splits are not supported";
+    if (fArrays[kLeft].outOfRange || fArrays[kRight].outOfRange) return "child index out of range";
+    if (fArrays[kFeature].outOfRange) return "feature index out of range";
+    return "";
+  }
+
+  TreeEnsemble& fModel;
+  std::vector<Place> fStack;
+  std::string fKey, fWhy;
+  bool fLearnerSeen = false, fParamsSeen = false, fTreesSeen = false, fBoosterBad = false;
+  Value fParams = Value::object();
+  Value fObjective, fBoosterName, fNumNodes;
+  std::vector<std::string> fNames;
+  bool fNamesBad = false;
+  NodeArrayDraft fArrays[kArrayCount];
+  int fArray = 0;
+  size_t fTreeErrors = 0;
+  std::string fTreeWhy;
+
+  friend class TreeEnsemble;
+};
+
+bool TreeModelParser::finish(std::string* why) {
+  if (!fLearnerSeen) return fail(why, "not a tree-ensemble model");
+  if (fBoosterBad || !fBoosterName.is_string() || fBoosterName.get_ref<const std::string&>() != "gbtree")
+    return fail(why, "unsupported booster");
+  if (!fParamsSeen) return fail(why, "missing model parameters");
+  int64_t numFeature = -1;
+  double baseScore = NAN;
+  if (fParams.contains("num_feature")) numFeature = integerField(fParams["num_feature"]).value_or(-1);
+  if (fParams.contains("base_score")) baseScore = floatField(fParams["base_score"]).value_or(NAN);
+  if (numFeature < 0 || numFeature > TreeEnsemble::kMaxFeatures) return fail(why, "bad feature count");
+  if (!std::isfinite(baseScore)) return fail(why, "bad base score");
+  for (const char* key : {"num_class", "num_target"}) {
+    if (fParams.contains(key)) {
+      auto v = integerField(fParams[key]);
+      if (!v || *v > 1) return fail(why, "only models with one output are supported");
+    }
+  }
+  if (!fObjective.is_string()) return fail(why, "missing objective");
+  auto margin = baseMarginFor(fObjective.get<std::string>(), static_cast<float>(baseScore));
+  if (!margin) return fail(why, "unsupported objective or base score");
+  fModel.fFeatureCount = static_cast<uint32_t>(numFeature);
+  fModel.fBaseMargin = *margin;
+  if (fNamesBad) return fail(why, "bad feature name");
+  if (!fNames.empty()) {
+    if (fNames.size() != fModel.fFeatureCount) return fail(why, "feature names do not match the feature count");
+    fModel.fFeatureNames = std::move(fNames);
+    fModel.fNamed = true;
+  } else {
+    for (uint32_t i = 0; i < fModel.fFeatureCount; ++i) fModel.fFeatureNames.push_back(std::to_string(i));
+  }
+  if (!fTreesSeen) return fail(why, "missing trees");
+  if (fTreeErrors > 0) {
+    if (why) *why = fTreeWhy;
+    return false;
+  }
+  if (fModel.fMaxFeature >= static_cast<int64_t>(fModel.fFeatureCount)) return fail(why, "feature index out of range");
+  fModel.indexNames();
+  return true;
+}
+
+std::optional<TreeEnsemble> TreeEnsemble::fromXGBoostText(std::string_view text, std::string* why) {
+  if (text.size() > kMaxSourceBytes) {
+    if (why)
+      *why = "tree model of " + std::to_string(text.size()) + " bytes is above the limit of " +
+             std::to_string(kMaxSourceBytes) + " bytes";
+    return std::nullopt;
+  }
+  TreeEnsemble model;
+  TreeModelParser parser(model);
+  if (!nlohmann::json::sax_parse(text.begin(), text.end(), &parser)) {
+    if (why) *why = parser.why().empty() ? "model file is not JSON" : parser.why();
+    return std::nullopt;
+  }
+  if (!parser.finish(why)) return std::nullopt;
   return model;
 }
 
 bool TreeEnsemble::writeCompiled(const std::filesystem::path& file, std::string* why) const {
+  // Written through a small buffer: the file is never held whole in memory.
+  std::ofstream f(file, std::ios::binary | std::ios::trunc);
   std::string out(kMagic, sizeof kMagic);
+  auto flush = [&] {
+    f.write(out.data(), static_cast<std::streamsize>(out.size()));
+    out.clear();
+  };
   put<uint32_t>(out, fFeatureCount);
   put<float>(out, fBaseMargin);
   put<uint8_t>(out, fNamed ? 1 : 0);
@@ -247,24 +530,26 @@ bool TreeEnsemble::writeCompiled(const std::filesystem::path& file, std::string*
     for (const std::string& name : fFeatureNames) {
       put<uint32_t>(out, static_cast<uint32_t>(name.size()));
       out += name;
+      if (out.size() >= (1u << 20)) flush();
     }
   }
   put<uint32_t>(out, static_cast<uint32_t>(fRoots.size()));
   for (size_t t = 0; t < fRoots.size(); ++t) {
-    size_t begin = fRoots[t];
-    size_t end = t + 1 < fRoots.size() ? fRoots[t + 1] : fNodes.size();
+    const int32_t begin = fRoots[t];
+    const int32_t end = t + 1 < fRoots.size() ? fRoots[t + 1] : static_cast<int32_t>(fFlat.size());
     put<uint32_t>(out, static_cast<uint32_t>(end - begin));
-    for (size_t i = begin; i < end; ++i) {
-      const Node& node = fNodes[i];
-      put<int32_t>(out, node.left == -1 ? -1 : node.left - static_cast<int32_t>(begin));
-      put<int32_t>(out, node.right == -1 ? -1 : node.right - static_cast<int32_t>(begin));
-      put<uint32_t>(out, node.feature);
+    for (int32_t i = begin; i < end; ++i) {
+      const FlatNode& node = fFlat[i];
+      const bool leaf = node.child[0] == i;
+      put<int32_t>(out, leaf ? -1 : node.child[0] - begin);
+      put<int32_t>(out, leaf ? -1 : node.child[1] - begin);
+      put<uint32_t>(out, leaf ? 0 : node.featureAndDefault & 0x7fffffffu);
       put<float>(out, node.value);
-      put<uint8_t>(out, node.defaultLeft);
+      put<uint8_t>(out, leaf ? 0 : static_cast<uint8_t>(node.featureAndDefault >> 31));
+      if (out.size() >= (1u << 20)) flush();
     }
   }
-  std::ofstream f(file, std::ios::binary | std::ios::trunc);
-  f.write(out.data(), static_cast<std::streamsize>(out.size()));
+  flush();
   f.close();
   if (!f) return fail(why, "cannot write compiled model");
   return true;
@@ -276,7 +561,7 @@ std::optional<TreeEnsemble> TreeEnsemble::readCompiled(const std::filesystem::pa
     return std::nullopt;
   };
   std::string reason;
-  auto bytes = tallyrunner::readRegularFile(file, kMaxSourceBytes, &reason);
+  auto bytes = tallyrunner::readRegularFile(file, kMaxCompiledBytes, &reason);
   if (!bytes) return refuse(reason.rfind("larger than", 0) == 0 ? "model too large" : "cannot read compiled model");
   Reader r(*bytes);
   std::string magic;
@@ -313,6 +598,8 @@ std::optional<TreeEnsemble> TreeEnsemble::readCompiled(const std::filesystem::pa
     if (!model.addTree(std::move(nodes), why)) return std::nullopt;
   }
   if (!r.atEnd()) return refuse("trailing bytes after the model");
+  if (model.fMaxFeature >= static_cast<int64_t>(model.fFeatureCount)) return refuse("feature index out of range");
+  model.indexNames();
   return model;
 }
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "statistics/tallyrunner/Platform/PropertyList.h"
@@ -25,10 +27,20 @@ namespace inferix {
 
 class TreeEnsemble {
  public:
-  static constexpr uint64_t kMaxSourceBytes = 256ull << 20;
+  friend class TreeModelParser;
+  // A source model is read as it streams by, keeping only the trees' nodes
+  // (16 bytes each once added) and the current tree's node arrays, so its
+  // cost is a small multiple of the file (a node takes at least 10 bytes of
+  // it): the largest accepted file compiles within a few hundred MB.
+  static constexpr uint64_t kMaxSourceBytes = 64ull << 20;
   static constexpr uint32_t kMaxTrees = 1u << 20;
-  static constexpr uint32_t kMaxNodes = 1u << 25;
+  static constexpr uint32_t kMaxNodes = 1u << 23;
   static constexpr uint32_t kMaxFeatures = 1u << 20;
+  // Objects and arrays inside each other: a model needs 7 levels. (The
+  // file's size bounds its number of JSON values, each at least 2 bytes.)
+  static constexpr size_t kMaxNesting = 64;
+  // A compiled model: 17 bytes a node besides the feature names.
+  static constexpr uint64_t kMaxCompiledBytes = 17ull * kMaxNodes + kMaxSourceBytes + 4096;
 
   struct Node {
     int32_t left = -1;   // absolute node index, -1 for a leaf
@@ -38,8 +50,9 @@ class TreeEnsemble {
     uint8_t defaultLeft = 0;
   };
 
-  // Reads the xgboost JSON model; nullopt with the reason.
-  static std::optional<TreeEnsemble> fromXGBoostJson(const tallyrunner::Value& json, std::string* why);
+  // Reads the xgboost JSON model text as it streams by; nullopt with the
+  // reason (a text above kMaxSourceBytes is refused unread).
+  static std::optional<TreeEnsemble> fromXGBoostText(std::string_view text, std::string* why);
   // Writes / reads the compiled node-array file.
   bool writeCompiled(const std::filesystem::path& path, std::string* why) const;
   static std::optional<TreeEnsemble> readCompiled(const std::filesystem::path& path, std::string* why);
@@ -51,11 +64,18 @@ class TreeEnsemble {
   // when it has none (then namedFeatures() is false).
   const std::vector<std::string>& featureNames() const { return fFeatureNames; }
   bool namedFeatures() const { return fNamed; }
+  // The index of the first feature of that name, found in a hash map.
+  std::optional<uint32_t> featureIndex(const std::string& name) const;
+  // For each feature, the row index its name writes in decimal ("0", "12";
+  // not "007"), or -1.
+  const std::vector<int64_t>& featureNameIndices() const { return fNameIndices; }
 
   // Raw margin of one row of featureCount() values (NaN = missing).
   float predict(const float* row) const;
 
  private:
+  // Builds the name lookups once the names are known.
+  void indexNames();
   // Checks one tree given by local indices and appends it to the flat arrays.
   bool addTree(std::vector<Node> nodes, std::string* why);
 
@@ -71,9 +91,11 @@ class TreeEnsemble {
   float fBaseMargin = 0;
   bool fNamed = false;
   std::vector<std::string> fFeatureNames;
+  std::unordered_map<std::string, uint32_t> fNameIndex;
+  std::vector<int64_t> fNameIndices;
   std::vector<int32_t> fRoots;
-  std::vector<Node> fNodes;
   std::vector<FlatNode> fFlat;
+  int64_t fMaxFeature = -1;  // the largest split feature of the trees added
   std::vector<uint32_t> fDepths;  // edges from each tree's root to its deepest leaf
 };
 
