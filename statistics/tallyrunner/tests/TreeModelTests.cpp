@@ -30,6 +30,16 @@ Value treeModel() {
             {"gradient_booster", {{"name", "gbtree"}, {"model", {{"trees", {tree, tree}}}}}}}}};
 }
 
+// The model compiled and loaded (its compiled folder removed), or nullptr.
+std::shared_ptr<MDModel> load(const Value& model) {
+  TempDir dir;
+  auto compiled = MDModel::compileModelAtURL(dir.write("m.json", model.dump()), nullptr);
+  if (!compiled) return nullptr;
+  auto loaded = MDModel::modelWithContentsOfURL(*compiled, nullptr);
+  std::filesystem::remove_all(*compiled);
+  return loaded;
+}
+
 std::optional<float> margin(const Value& model, std::vector<std::pair<std::string, double>> features,
                             std::optional<Error>* error = nullptr) {
   TempDir dir;
@@ -186,11 +196,7 @@ TEST(TreeModelTest, NamedFeaturesAreFoundByName) {
   // the model's feature 1, whether given by name or by index.
   Value model = treeModel();
   model["learner"]["feature_names"] = {"1", "0"};
-  TempDir dir;
-  auto compiled = MDModel::compileModelAtURL(dir.write("m.json", model.dump()), nullptr);
-  ASSERT_TRUE(compiled);
-  auto loaded = MDModel::modelWithContentsOfURL(*compiled, nullptr);
-  std::filesystem::remove_all(*compiled);
+  auto loaded = load(model);
   ASSERT_TRUE(loaded);
   const float row[] = {3, 0.5};  // "0" = 3, "1" = 0.5: model f0 = 0.5 < 1
   auto byIndex = loaded->predictionFromFeatures(MDDictionaryFeatureProvider::withIndexedValues(row, 2), nullptr);
@@ -209,11 +215,7 @@ TEST(TreeModelTest, ManyNamedFeaturesAreLookedUpInLinearTime) {
   Value names = Value::array();
   for (uint32_t i = 0; i < kCount; ++i) names.push_back("f" + std::to_string(i));
   model["learner"]["feature_names"] = names;
-  TempDir dir;
-  auto compiled = MDModel::compileModelAtURL(dir.write("m.json", model.dump()), nullptr);
-  ASSERT_TRUE(compiled);
-  auto loaded = MDModel::modelWithContentsOfURL(*compiled, nullptr);
-  std::filesystem::remove_all(*compiled);
+  auto loaded = load(model);
   ASSERT_TRUE(loaded);
   std::vector<std::pair<std::string, double>> features;
   for (uint32_t i = kCount; i-- > 0;) features.emplace_back("f" + std::to_string(i), i == 0 ? 3.0 : i == 1 ? -1.0 : 0.0);
