@@ -264,10 +264,11 @@ std::set<std::string> systemListing() {
                                    "/var/tmp", "/etc",    "/usr",     "/usr/local", "/usr/lib", "/root"};
   std::vector<fs::path> deep = {"/run/lumaro",     "/var/run/lumaro", "/run/glyphcast", "/etc/lumaro",  "/var/user",
                                 "/var/containers", "/var/Parcelbay",  "/var/display", "/var/private",
-                                "/root/Library",   "/Library"};
+                                "/root/Library",   "/root/lumaro",    "/Library"};
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
     shallow.emplace_back(home);
     deep.push_back(fs::path(home) / "Library");
+    deep.push_back(fs::path(home) / "lumaro");
   }
   std::error_code error;
   for (const fs::path& folder : shallow) {
@@ -299,9 +300,11 @@ void removeSystemFolders(const std::string& made) {
   std::vector<std::string> own = {"/run/lumaro",     "/var/run/lumaro", "/run/glyphcast", "/var/run/glyphcast",
                                   "/etc/lumaro",     "/var/user",       "/var/db",        "/var/Parcelbay",
                                   "/var/containers", "/var/display",    "/var/private",   "/root/Library",
-                                  "/Library"};
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+                                  "/root/lumaro",    "/Library"};
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
     own.push_back((std::filesystem::path(home) / "Library").string());
+    own.push_back((std::filesystem::path(home) / "lumaro").string());
+  }
   std::istringstream lines(made);
   std::error_code error;
   for (std::string entry; std::getline(lines, entry);) {
