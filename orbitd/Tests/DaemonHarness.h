@@ -78,6 +78,7 @@ class DaemonHarness {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
     }
+    killOtherDaemons();
     if (fPtyMaster >= 0) ::close(fPtyMaster);
   }
 
@@ -126,6 +127,35 @@ class DaemonHarness {
   void addEnvironment(std::string entry) { fExtraEnvironment.push_back(std::move(entry)); }
 
   void startDaemon() { fDaemon = spawn({(binDir() / "orbitd").string()}, "/dev/null"); }
+  // Another daemon in the same root, its log in `log`, with the `extra`
+  // environment entries; with `activationSocket` >= 0, that socket is handed
+  // to it as the service manager does (descriptor 3, LISTEN_FDS=1,
+  // LISTEN_PID its pid). Ended with the harness unless waitOtherDaemon saw
+  // it end.
+  pid_t startOtherDaemon(const std::filesystem::path& log, const std::vector<std::string>& extra = {},
+                         int activationSocket = -1) {
+    const std::vector<std::string> saved = fExtraEnvironment;
+    fExtraEnvironment.push_back("LUMARO_LOG_FILE=" + log.string());
+    fExtraEnvironment.insert(fExtraEnvironment.end(), extra.begin(), extra.end());
+    const pid_t pid = spawn({(binDir() / "orbitd").string()}, "/dev/null", false, activationSocket);
+    fExtraEnvironment = saved;
+    if (pid > 0) fOtherDaemons.push_back(pid);
+    return pid;
+  }
+  // The other daemon's exit status once it has ended (nullopt on time-out).
+  std::optional<int> waitOtherDaemon(pid_t pid, double seconds = 30) {
+    std::optional<int> status = waitExit(pid, seconds);
+    if (status) std::erase(fOtherDaemons, pid);
+    return status;
+  }
+  // Ends the other daemons still running.
+  void killOtherDaemons() {
+    for (pid_t pid : fOtherDaemons) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    fOtherDaemons.clear();
+  }
 
   // Runs a client to its end; returns its exit status (-1 on time-out) and
   // leaves its output in `output`.
@@ -246,7 +276,8 @@ class DaemonHarness {
     return result;
   }
 
-  pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& out, bool holdStdin = false) {
+  pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& out, bool holdStdin = false,
+              int activationSocket = -1) {
     std::vector<std::string> env = environment();
     int stdinPipe[2] = {-1, -1};
     if (holdStdin && ::pipe(stdinPipe) != 0) return -1;
@@ -267,6 +298,15 @@ class DaemonHarness {
         ::close(stdinPipe[1]);
       }
       for (const std::string& entry : env) ::putenv(const_cast<char*>(entry.c_str()));
+      if (activationSocket >= 0) {
+        if (activationSocket != 3) {
+          ::dup2(activationSocket, 3);
+        } else {
+          ::fcntl(3, F_SETFD, 0);
+        }
+        ::setenv("LISTEN_FDS", "1", 1);
+        ::setenv("LISTEN_PID", std::to_string(::getpid()).c_str(), 1);
+      }
       std::vector<char*> args;
       for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
       args.push_back(nullptr);
@@ -292,6 +332,7 @@ class DaemonHarness {
   int fPtyMaster = -1;
   pid_t fDaemon = -1;
   std::vector<pid_t> fClients;
+  std::vector<pid_t> fOtherDaemons;
   std::vector<int> fHeldStdin;
   std::vector<std::string> fExtraEnvironment;
   int fClientRuns = 0;

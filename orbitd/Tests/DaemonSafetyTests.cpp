@@ -4,11 +4,14 @@
 // that the daemon still runs.
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <iostream>
 #include <filesystem>
@@ -99,6 +102,117 @@ TEST(DaemonSafetyTest, ServiceStartsAndServesWhileAnotherUserHoldsItsLockFile) {
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_FALSE(platform::ipc::testing::OtherUserLock(lock).held());
   }
+}
+
+namespace {
+
+// The service's lock file as an earlier run made it: this user's, readable
+// by others, so a starting daemon replaces it.
+void plantOldLock(const DaemonHarness& daemon) {
+  const std::filesystem::path lock = daemon.socketPath().string() + ".lock";
+  std::filesystem::create_directories(lock.parent_path());
+  std::filesystem::remove(lock);
+  std::ofstream(lock).close();
+  ::chmod(lock.c_str(), 0644);
+}
+
+// A line the daemon logs once it has its listener, and the one it logs when
+// refused it.
+constexpr const char* kServingLine = "#gdm,takeOsTransaction";
+constexpr const char* kRefusedLine = "#orbitdClientManager,listener failed";
+
+// Waits until the daemon logging to `log` serves or is refused: true when
+// it serves. A daemon that does neither in time fails the test.
+bool servesOrIsRefused(const std::filesystem::path& log, bool& decided) {
+  decided = DaemonHarness::waitFor([&] {
+    const std::string text = readFile(log);
+    return text.find(kServingLine) != std::string::npos || text.find(kRefusedLine) != std::string::npos;
+  });
+  return decided && readFile(log).find(kRefusedLine) == std::string::npos;
+}
+
+}  // namespace
+
+TEST(DaemonSafetyTest, DaemonsStartedTogetherAgainstAnOldLockFileNeverServeTogether) {
+  DaemonHarness daemon(1);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    plantOldLock(daemon);
+    std::vector<std::filesystem::path> logs;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 3; ++i) {
+      logs.push_back(daemon.root().path() / ("daemon-" + std::to_string(round) + "-" + std::to_string(i) + ".log"));
+      pids.push_back(daemon.startOtherDaemon(logs.back()));
+    }
+    int serving = 0;
+    for (int i = 0; i < 3; ++i) {
+      bool decided = false;
+      if (servesOrIsRefused(logs[i], decided)) {
+        ++serving;
+      } else {
+        ASSERT_TRUE(decided) << readFile(logs[i]);
+        EXPECT_EQ(exitCodeOf(daemon.waitOtherDaemon(pids[i])), 255);
+        EXPECT_NE(readFile(logs[i]).find("already served"), std::string::npos) << readFile(logs[i]);
+      }
+    }
+    EXPECT_EQ(serving, 1);
+    daemon.killOtherDaemons();
+  }
+}
+
+TEST(DaemonSafetyTest, ADaemonSlowToReplaceAnOldLockFileLeavesTheServiceToTheOneThatServes) {
+  DaemonHarness daemon(1);
+  plantOldLock(daemon);
+  const std::filesystem::path slowLog = daemon.root().path() / "slow.log";
+  const std::filesystem::path quickLog = daemon.root().path() / "quick.log";
+  // The slow daemon has looked at the old lock and is about to change it
+  // when the quick one starts, replaces it and serves.
+  const pid_t slow = daemon.startOtherDaemon(
+      slowLog, {"LD_PRELOAD=" + (DaemonHarness::libDir() / "liborbitd_test_slow_lock.so").string(),
+                "LUMARO_TEST_SLOW_LOCK_MS=1500", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"});
+  ASSERT_TRUE(DaemonHarness::waitFor([&] { return readFile(slowLog).find("replacing") != std::string::npos; }))
+      << readFile(slowLog);
+  daemon.startOtherDaemon(quickLog);
+  bool decided = false;
+  ASSERT_TRUE(servesOrIsRefused(quickLog, decided)) << readFile(quickLog);
+  // The slow one, acting on what it saw, must not take the service too.
+  const std::optional<int> status = daemon.waitOtherDaemon(slow);
+  ASSERT_TRUE(status) << "both daemons serve\n" << readFile(slowLog);
+  EXPECT_EQ(exitCodeOf(status), 255);
+  EXPECT_NE(readFile(slowLog).find("already served"), std::string::npos) << readFile(slowLog);
+  EXPECT_EQ(readFile(quickLog).find(kRefusedLine), std::string::npos);
+}
+
+TEST(DaemonSafetyTest, ADaemonStartedBesideASocketActivatedOneLeavesTheServiceToIt) {
+  DaemonHarness daemon(1);
+  // The service manager's socket, bound at the service's path.
+  std::filesystem::create_directories(daemon.socketPath().parent_path());
+  ::chmod(daemon.socketPath().parent_path().c_str(), 0755);
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(socket, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, daemon.socketPath().c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(socket, 16), 0);
+  const std::filesystem::path activatedLog = daemon.root().path() / "activated.log";
+  const std::filesystem::path otherLog = daemon.root().path() / "other.log";
+  const pid_t activated = daemon.startOtherDaemon(activatedLog, {}, socket);
+  ::close(socket);
+  bool decided = false;
+  ASSERT_TRUE(servesOrIsRefused(activatedLog, decided)) << readFile(activatedLog);
+  const pid_t other = daemon.startOtherDaemon(otherLog);
+  const std::optional<int> status = daemon.waitOtherDaemon(other);
+  ASSERT_TRUE(status) << "both daemons serve\n" << readFile(otherLog);
+  EXPECT_EQ(exitCodeOf(status), 255);
+  EXPECT_NE(readFile(otherLog).find("already served"), std::string::npos) << readFile(otherLog);
+  // The activated daemon still serves its socket.
+  EXPECT_EQ(readFile(activatedLog).find(kRefusedLine), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_socket(daemon.socketPath()));
+  std::vector<json> output;
+  EXPECT_EQ(daemon.runClient({R"({"type":"PING"})"}, output), 0);
+  EXPECT_EQ(resultsIn(output).count("PING"), 1u) << readFile(activatedLog);
+  (void)activated;
 }
 
 TEST(DaemonSafetyTest, StoreThatIsAFifoOrALinkIsNoStoreAndNeverBlocksTheDaemon) {

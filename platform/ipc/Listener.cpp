@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -160,68 +161,112 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Takes the lock that marks the live listener of a service: flock on
-// `lockPath`. flock is granted on any descriptor, a read-only one too, so
-// whoever can open the file can hold the lock and keep the service from
-// ever starting. Only this user may open it: it is created 0600 (fchmod on
-// the new descriptor, whatever the umask), and a file at the name that is
-// not such a file of this user (another owner, group or other permission
+bool privateFileOfThisUser(const struct stat& info) {
+  return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+// A new private lock file beside `lockPath` under a temporary name (in
+// `temporary`), already locked by this process.
+UniqueFd lockedTemporary(const std::string& lockPath, std::string& temporary, std::string& error) {
+  temporary = lockPath + ".XXXXXX";
+  UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (!fd || ::fchmod(fd.get(), 0600) != 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    error = "cannot make a new lock beside " + lockPath + " (" + std::strerror(errno) + ")";
+    if (fd) ::unlink(temporary.c_str());
+    return {};
+  }
+  return fd;
+}
+
+// Takes the lock that marks the live listener of a service: flock on the
+// file at `lockPath`. flock is granted on any descriptor, a read-only one
+// too, so whoever can open the file can hold the lock and keep the service
+// from ever starting. Only this user may open it: it is created 0600 (fchmod
+// on the new descriptor, whatever the umask), and an entry at the name that
+// is not such a file of this user (another owner, group or other permission
 // bits, as older listeners made it, a link, anything but a regular file) is
 // replaced by a new one, so whoever holds that one keeps an unlinked file.
 // Only root and this user can place an entry in the runtime directory (see
-// prepareRuntimeDirectory). An invalid descriptor, with the reason in
-// `error`, when the lock is held (the service is served) or cannot be made.
+// prepareRuntimeDirectory).
+//
+// Listeners starting together must never end up holding locks on two
+// different files. So the entry examined is never removed by name (another
+// listener may have put its own fresh lock there meanwhile): the new lock is
+// made under a temporary name and locked first, then swapped with whatever
+// is at the name in one step (RENAME_EXCHANGE). What came out is removed
+// only if it is the entry examined; anything else (another listener's lock)
+// is swapped back at once. So the file at the name is always one that a
+// live listener holds, or the stale entry, and a lock is only ever taken on
+// the file at the name. An invalid descriptor, with the reason in `error`,
+// when the lock is held (the service is served) or cannot be made.
 UniqueFd takeServiceLock(const std::string& lockPath, std::string& error) {
-  // Each round either takes the lock, fails, or removes an entry that was
-  // not ours; a few rounds are enough unless the entry keeps coming back.
-  for (int round = 0; round < 4; ++round) {
+  // Each round either takes the lock, fails, or finds the name changed
+  // under it; a few rounds are enough unless the entry keeps coming back.
+  for (int round = 0; round < 8; ++round) {
+    struct stat examined{};
+    struct stat named{};
     UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd) {
-      if (::fchmod(fd.get(), 0600) != 0) {
+      if (::fchmod(fd.get(), 0600) != 0 || ::fstat(fd.get(), &examined) != 0) {
         error = "cannot set the mode of " + lockPath + " (" + std::strerror(errno) + ")";
-        ::unlink(lockPath.c_str());
         return {};
       }
     } else if (errno == EEXIST) {
       // O_NONBLOCK: opening a FIFO at the name must not wait for a writer.
       fd = UniqueFd(::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-      if (!fd && errno == ENOENT) continue;  // removed meanwhile
+      if (fd ? ::fstat(fd.get(), &examined) != 0 : ::lstat(lockPath.c_str(), &examined) != 0) {
+        if (errno == ENOENT) continue;  // removed meanwhile
+        error = "cannot open " + lockPath + " (" + std::strerror(errno) + ")";
+        return {};
+      }
+      if (!fd && S_ISDIR(examined.st_mode)) {
+        error = "cannot open " + lockPath + " (a directory)";
+        return {};
+      }
     } else {
       error = "cannot create " + lockPath + " (" + std::strerror(errno) + ")";
       return {};
     }
-    struct stat opened{};
-    struct stat named{};
-    const bool ours = fd && ::fstat(fd.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
-                      opened.st_uid == ::geteuid() && (opened.st_mode & 077) == 0;
-    if (!ours) {
-      // Removed only while the name still shows what was looked at (or,
-      // when it could not be opened, anything but a directory).
-      if (::lstat(lockPath.c_str(), &named) == 0 && !S_ISDIR(named.st_mode) &&
-          (!fd || sameFile(opened, named))) {
-        detail::log().notice("zyphlink: replacing %{public}s: not a private file of this user",
-                             lockPath.c_str());
-        if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) {
-          error = "cannot replace " + lockPath + " (" + std::strerror(errno) + ")";
-          return {};
+    if (fd && privateFileOfThisUser(examined)) {
+      if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+          error = "the service is already served by another listener";
+        } else {
+          error = "cannot lock " + lockPath + " (" + std::strerror(errno) + ")";
         }
-      } else if (!fd && errno != ENOENT) {
-        error = "cannot open " + lockPath + " (" + std::strerror(errno) + ")";
         return {};
       }
+      // The file locked must still be the one at the name.
+      if (::lstat(lockPath.c_str(), &named) == 0 && sameFile(examined, named)) return fd;
       continue;
     }
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EWOULDBLOCK) {
-        error = "the service is already served by another listener";
-      } else {
-        error = "cannot lock " + lockPath + " (" + std::strerror(errno) + ")";
-      }
+    fd.reset();
+    detail::log().notice("zyphlink: replacing %{public}s: not a private file of this user", lockPath.c_str());
+    std::string temporary;
+    UniqueFd fresh = lockedTemporary(lockPath, temporary, error);
+    if (!fresh) return {};
+    struct stat freshInfo{};
+    ::fstat(fresh.get(), &freshInfo);
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, lockPath.c_str(), RENAME_EXCHANGE) != 0) {
+      const int failure = errno;
+      ::unlink(temporary.c_str());
+      if (failure == ENOENT) continue;  // the entry went meanwhile
+      error = "cannot replace " + lockPath + " (" + std::strerror(failure) + ")";
       return {};
     }
-    // The file locked must still be the one at the name: another listener
-    // may have replaced it between the open and the lock.
-    if (::lstat(lockPath.c_str(), &named) == 0 && sameFile(opened, named)) return fd;
+    struct stat out{};
+    if (::lstat(temporary.c_str(), &out) == 0 && sameFile(out, examined) && !privateFileOfThisUser(out)) {
+      ::unlink(temporary.c_str());
+      return fresh;
+    }
+    // Not what was examined: another listener's lock had taken the name.
+    // It goes back, and the next round finds it.
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, lockPath.c_str(), RENAME_EXCHANGE) != 0 ||
+        ::lstat(temporary.c_str(), &out) != 0 || !sameFile(out, freshInfo)) {
+      error = "cannot take the lock " + lockPath + ": it keeps being replaced";
+      return {};
+    }
+    ::unlink(temporary.c_str());
   }
   error = "cannot take the lock " + lockPath + ": it keeps being replaced";
   return {};
@@ -303,6 +348,13 @@ std::shared_ptr<Listener> Listener::forService(std::string serviceName, std::str
   if (activated >= 0) {
     state->socket = UniqueFd(activated);
     state->activated = true;
+    // A handed-over socket is served under the same lock as a bound one,
+    // so a listener started by hand beside it finds the service served
+    // (and does not replace its socket).
+    auto directory = runtimeDirectory();
+    if (!prepareRuntimeDirectory(directory, error)) return failed();
+    state->lock = takeServiceLock((directory / serviceName).string() + ".lock", error);
+    if (!state->lock) return failed();
     std::string ignored;
     int control = activatedSocket(serviceName + "@control", ignored, true);
     if (control >= 0) state->controlSocket = UniqueFd(control);
