@@ -174,7 +174,7 @@ TEST_F(CommPcieTest, WriteErrorsEndTheProcessAfterTheExitCallbackHasRun) {
   TemporaryFolderScope scratch;  // the dying children's settings folders go inside it
   auto pcie = make();
   ASSERT_TRUE(pcie->open());
-  link->writeStatus = 0xe00002c0;
+  link->writeStatus = 0xe00002e8;
   const uint8_t data[3] = {1, 2, 3};
   EXPECT_EQ(pcie->write(data, 3), 3);
   link->drain();
@@ -266,7 +266,7 @@ TEST_F(CommPcieTest, StrobeFailuresGiveTheEmptyResult) {
   ASSERT_TRUE(pcie->open());
   link->timeSync = FakeBasebandLink::TimeSync::kFail;
   EXPECT_FALSE(pcie->pulseTimeMarkStrobe().valid);
-  EXPECT_TRUE(capture.contains("#pcie,#tt,completion failure,0xe00002bc"));
+  EXPECT_TRUE(capture.contains("#pcie,#tt,completion failure,0xe00002eb"));
   EXPECT_TRUE(capture.contains("#pcie,#tt,null meas"));
   EXPECT_TRUE(seen.marks.empty());
   const GnssHal::TimeMarkStrobeResult empty = pcie->emptyValue();

@@ -559,9 +559,18 @@ TEST(DaemonTest, ResourceWatcherRunsOnlyWithVendorLogQa) {
     daemon.startDaemon();
     ASSERT_TRUE(daemon.waitForSocket());
     std::filesystem::path out;
-    daemon.startClient({"--no-greeting", "--hold", "--gap-ms", "200", R"({"type":"BUILD_DEVICE"})",
-                        R"({"type":"START"})", R"({"type":"STOP"})"},
+    // The watcher starts on the device queue after the start's acceptance,
+    // which comes before START_COMPLETED; a STOP sent only after that
+    // indication is queued behind the watcher's start. A STOP that overtook
+    // it would rightly start no watcher at all.
+    daemon.startClient({"--no-greeting", "--hold", R"({"type":"BUILD_DEVICE"})", R"({"type":"START"})",
+                        "--await-indication", "START_COMPLETED", R"({"type":"STOP"})"},
                        out);
+    if (qa) {
+      EXPECT_TRUE(daemon.waitForLog("OrbitdResourceWatcher, created timer"));
+    }
+    // The stop's completion runs on the device queue after the STOP, so the
+    // watcher would have started by then.
     ASSERT_TRUE(daemon.waitForLog("#gdm,stop,onCompleted success"));
     EXPECT_EQ(daemon.logPosition("OrbitdResourceWatcher, created timer") != std::string::npos, qa);
     daemon.releaseClients();

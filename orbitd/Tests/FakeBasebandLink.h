@@ -58,7 +58,7 @@ class FakeBasebandLink : public GnssHal::BasebandLink {
         fThread.async([completion, m = measurement] { completion(0, &m); });
         break;
       case TimeSync::kFail:
-        fThread.async([completion] { completion(0xe00002bc, nullptr); });
+        fThread.async([completion] { completion(0xe00002eb, nullptr); });
         break;
       case TimeSync::kHold:
         held = std::move(completion);

@@ -276,9 +276,9 @@ TEST_F(GpioTest, StrobeFailuresGiveTheEmptyResult) {
   EXPECT_EQ(result.beforeContNs, 0u);
   EXPECT_TRUE(capture.contains("#gpio,#tt,TogglePIN,failed,Result,00000000"));
   driver->toggleOutputs = {1, 2};
-  driver->toggleCode = static_cast<int32_t>(0xe00002c2);
+  driver->toggleCode = static_cast<int32_t>(0xe00002eb);
   EXPECT_FALSE(gpio->pulseTimeMarkStrobe().valid);
-  EXPECT_TRUE(capture.contains("#gpio,#tt,TogglePIN,failed,Result,e00002c2"));
+  EXPECT_TRUE(capture.contains("#gpio,#tt,TogglePIN,failed,Result,e00002eb"));
   EXPECT_EQ(driver->closed, 2);
   driver->failure = GpioDriver::ConnectFailure::kNoService;
   EXPECT_FALSE(gpio->pulseTimeMarkStrobe().valid);
