@@ -256,13 +256,24 @@ TEST(DaemonSafetyTest, StoreThatIsAFifoOrALinkIsNoStoreAndNeverBlocksTheDaemon) 
   }
 }
 
-TEST(DaemonSafetyTest, FloodOfLargeRequestsKeepsTheDaemonsMemoryWithinTheBacklogBound) {
-  constexpr size_t kMiB = size_t{1} << 20;
-  constexpr int kRequests = 60;              // 900 MiB in all
+namespace {
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+// The bound the README states for a client's requests, with S the largest
+// request: the backlog (16 MiB) and the IPC layer's inbox (64 MiB), and 21
+// requests' worth of copies in hand around them (the README counts them).
+constexpr size_t requestMemoryBound(size_t requestBytes) { return 16 * kMiB + 64 * kMiB + 21 * requestBytes; }
+
+// Floods a daemon whose device queue is blocked with 60 requests of 15 MiB
+// (900 MiB), of `type` (RTI files of random data, or assistance files of
+// one repeated byte), with `preferences`; then lets the device queue go,
+// and checks that the daemon stopped reading meanwhile, answered every
+// request in the end, and held no more memory than the stated bound.
+void floodWithLargeRequests(const json& preferences, Request::Type type) {
+  constexpr int kRequests = 60;
   constexpr size_t kRequestBytes = 15 * kMiB;  // within the IPC layer's 16 MiB frames
-  // The daemon's stated bound (README): 16 MiB of requests waiting.
-  constexpr size_t kBacklogBytes = 16 * kMiB;
-  DaemonHarness daemon(1);
+  DaemonHarness daemon(1, preferences);
   // The engine's build waits for the gate file, and with it the device
   // queue, so the requests pile up behind it.
   const std::filesystem::path gate = daemon.root() / "gate";
@@ -280,10 +291,25 @@ TEST(DaemonSafetyTest, FloodOfLargeRequestsKeepsTheDaemonsMemoryWithinTheBacklog
   }));
   const long baselineKb = daemon.daemonStatusKb("VmRSS");
 
-  Request inject = OrbitdTestClient::request(Request::INJECT_ASSISTANCE_FILE);
-  inject.mutable_inject_assistance_file()->set_predictions_file(std::string(kRequestBytes, '\x5a'));
+  Request inject = OrbitdTestClient::request(type);
+  if (type == Request::INJECT_RTI_FILE) {
+    // Random: compressors gain nothing and zlib is slow on it.
+    std::string random(kRequestBytes, '\0');
+    uint64_t state = 0x9e3779b97f4a7c15ull;
+    for (char& c : random) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      c = static_cast<char>(state >> 24);
+    }
+    inject.mutable_inject_rti_file()->set_rti_file(random);
+  } else {
+    inject.mutable_inject_assistance_file()->set_predictions_file(std::string(kRequestBytes, '\x5a'));
+  }
   const std::string bytes = inject.SerializeAsString();
-  auto paused = [&] { return daemon.logPosition("#orbitdClientManager,request backlog above bound") != std::string::npos; };
+  auto paused = [&] {
+    return daemon.logPosition("#orbitdClientManager,request backlog above bound") != std::string::npos;
+  };
   // Requests the daemon parsed, BUILD_DEVICE included.
   auto parsed = [&] { return countOf(daemon.log(), "#orbitdClientManager,receivedRequest,"); };
   // Sent as fast as the daemon reads them, each once the client's own
@@ -307,24 +333,36 @@ TEST(DaemonSafetyTest, FloodOfLargeRequestsKeepsTheDaemonsMemoryWithinTheBacklog
   }
   ASSERT_TRUE(client.waitUntil(
       [&](const auto& tally) {
-        auto it = tally.responses.find(Request::INJECT_ASSISTANCE_FILE);
+        auto it = tally.responses.find(type);
         return it != tally.responses.end() && it->second == kRequests;
       },
       300))
       << daemon.log().substr(daemon.log().size() > 4000 ? daemon.log().size() - 4000 : 0);
   EXPECT_NE(daemon.logPosition("#orbitdClientManager,request backlog drained"), std::string::npos);
 
-  // At its peak the daemon held the device queue's backlog (its bound and
-  // the request that passed it), the IPC layer's inbox (64 MiB and the
-  // message that passed it) and the copies of the requests in hand: the
-  // frame being read, the message and its parse on the receive queue, and
-  // on the device queue the file's copy, the copy kept on disk read back
-  // and what the engine takes.
   const long peakMiB = (daemon.daemonStatusKb("VmHWM") - baselineKb) / 1024;
-  const size_t boundMiB = (kBacklogBytes + kRequestBytes + 64 * kMiB + kRequestBytes + 8 * kRequestBytes) / kMiB;
+  const size_t boundMiB = requestMemoryBound(kRequestBytes) / kMiB;
   EXPECT_LE(static_cast<size_t>(peakMiB), boundMiB) << "of " << kRequests * kRequestBytes / kMiB << " MiB sent";
-  std::cout << "[flood] peak " << peakMiB << " MiB above " << baselineKb / 1024 << " MiB for "
-            << kRequests * kRequestBytes / kMiB << " MiB of requests" << std::endl;
+  std::cout << "[flood] peak " << peakMiB << " MiB above " << baselineKb / 1024 << " MiB (bound " << boundMiB
+            << " MiB) for " << kRequests * kRequestBytes / kMiB << " MiB of requests" << std::endl;
   client.close();
   ::unsetenv("LUMARO_ROOT");
+}
+
+}  // namespace
+
+TEST(DaemonSafetyTest, FloodOfLargeRequestsKeepsTheDaemonsMemoryWithinTheBacklogBound) {
+  // The default settings: no protocol log, the engine log on lz4.
+  floodWithLargeRequests(json::object(), Request::INJECT_ASSISTANCE_FILE);
+}
+
+TEST(DaemonSafetyTest, FloodLoggedByTheProtocolLogOnLz4KeepsTheDaemonsMemoryWithinTheBacklogBound) {
+  floodWithLargeRequests({{"EnableProtobufBinaryLog", true}}, Request::INJECT_RTI_FILE);
+}
+
+TEST(DaemonSafetyTest, FloodLoggedByTheProtocolLogOnZlibKeepsTheDaemonsMemoryWithinTheBacklogBound) {
+  // zlib is slow on random data: the log's writer falls behind the device
+  // queue, and its copies count in the backlog.
+  floodWithLargeRequests({{"EnableProtobufBinaryLog", true}, {"VendorLogLz4", false}, {"VendorLogZlib", true}},
+                         Request::INJECT_RTI_FILE);
 }

@@ -67,7 +67,14 @@ OrbitdClientManager::OrbitdClientManager()
   }
 
   const OrbitdPreferences& preferences = *OrbitdPreferences::instance();
-  if (preferences.enableProtobufBinaryLog()) fProtobufLogger = std::make_unique<ProtobufLogger>();
+  if (preferences.enableProtobufBinaryLog()) {
+    fProtobufLogger = std::make_unique<ProtobufLogger>();
+    fLogWriter = &fProtobufLogger->writer();
+    fLogWriter->setWrittenHandler([this](size_t queuedBytes) {
+      std::lock_guard<std::mutex> lock(fBacklogMutex);
+      resumeIfDrainedLocked(queuedBytes);
+    });
+  }
   if (preferences.enableInterfaceTelemetry()) fInterfaceTelemetry = std::make_unique<OrbitdInterfaceTelemetry>();
   fProtobufTextLog = preferences.enableProtobufTextLog();
 
@@ -306,7 +313,9 @@ void OrbitdClientManager::admitToBacklog(const std::shared_ptr<Connection>& conn
   std::lock_guard<std::mutex> lock(fBacklogMutex);
   ++fBacklogRequests;
   fBacklogBytes += bytes;
-  if ((fBacklogRequests <= kMaxBacklogRequests && fBacklogBytes <= kMaxBacklogBytes) ||
+  // The log writer's copy of this request is already queued.
+  const size_t logBytes = logBacklogBytes();
+  if ((fBacklogRequests <= kMaxBacklogRequests && fBacklogBytes + logBytes <= kMaxBacklogBytes) ||
       fPausedConnection == connection)
     return;
   // A client replaced while it was not read has been cancelled: its
@@ -314,7 +323,7 @@ void OrbitdClientManager::admitToBacklog(const std::shared_ptr<Connection>& conn
   if (fPausedConnection) fPausedConnection->resume();
   orbitd::log::warning().notice(
       "#orbitdClientManager,request backlog above bound,requests,%{public}zu,bytes,%{public}zu,not reading client",
-      fBacklogRequests, fBacklogBytes);
+      fBacklogRequests, fBacklogBytes + logBytes);
   fPausedConnection = connection;
   connection->suspend();
 }
@@ -323,11 +332,18 @@ void OrbitdClientManager::releaseFromBacklog(size_t bytes) {
   std::lock_guard<std::mutex> lock(fBacklogMutex);
   --fBacklogRequests;
   fBacklogBytes -= bytes;
-  if (!fPausedConnection || fBacklogRequests > kMaxBacklogRequests / 2 || fBacklogBytes > kMaxBacklogBytes / 2)
+  resumeIfDrainedLocked(logBacklogBytes());
+}
+
+size_t OrbitdClientManager::logBacklogBytes() const { return fLogWriter ? fLogWriter->queuedBytes() : 0; }
+
+void OrbitdClientManager::resumeIfDrainedLocked(size_t logBytes) {
+  if (!fPausedConnection || fBacklogRequests > kMaxBacklogRequests / 2 ||
+      fBacklogBytes + logBytes > kMaxBacklogBytes / 2)
     return;
   orbitd::log::general().notice(
       "#orbitdClientManager,request backlog drained,requests,%{public}zu,bytes,%{public}zu,reading client",
-      fBacklogRequests, fBacklogBytes);
+      fBacklogRequests, fBacklogBytes + logBytes);
   fPausedConnection->resume();
   fPausedConnection.reset();
 }

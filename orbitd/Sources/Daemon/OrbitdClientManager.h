@@ -16,6 +16,7 @@
 
 class OrbitdInterfaceTelemetry;
 class ProtobufLogger;
+class VendorLogger;
 namespace Vesk::LogEntry {
 class LogEntry;
 }
@@ -82,6 +83,10 @@ class OrbitdClientManager {
   // while the backlog is above the bound, and is read again once it drained.
   void admitToBacklog(const std::shared_ptr<platform::ipc::Connection>& connection, size_t bytes);
   void releaseFromBacklog(size_t bytes);
+  // Under fBacklogMutex: resumes the paused client once the device queue's
+  // and the log writer's backlogs are down to half their bounds.
+  void resumeIfDrainedLocked(size_t logBytes);
+  size_t logBacklogBytes() const;
   Vesk::LogEntry::LogEntry stampLogEntry() const;
   [[noreturn]] void exitNow();
   // Under fSendMutex: hands the message to the client's connection through
@@ -104,9 +109,14 @@ class OrbitdClientManager {
   // client connection suspended for them. Under fBacklogMutex, which is
   // also held around that connection's suspend and resume, so that they
   // pair up.
+  // The protocol log's writer holds a copy of each request until it is
+  // written (slowly, with some compressions): its queued bytes count in the
+  // same bound (fLogWriter: set in the constructor, or null without that
+  // log).
   std::mutex fBacklogMutex;
   size_t fBacklogRequests = 0;
   size_t fBacklogBytes = 0;
+  VendorLogger* fLogWriter = nullptr;
   std::shared_ptr<platform::ipc::Connection> fPausedConnection;
   // Written on the receive queue, read by the senders.
   std::atomic<uint64_t> fLastRequestTimeNs{0};

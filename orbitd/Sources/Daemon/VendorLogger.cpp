@@ -169,6 +169,7 @@ void VendorLogger::enqueue(Entry::Kind kind, GnssHal::LogLevel level, double tim
     std::lock_guard lock(fPendingMutex);
     fPending.entries.push_back({kind, level, time, fPending.bytes.size(), size});
     if (size > 0) fPending.bytes.insert(fPending.bytes.end(), data, data + size);
+    fQueuedBytes.fetch_add(size, std::memory_order_relaxed);
     // A short wait gathers the records of a burst into one batch, instead of
     // waking the queue for each. The timer is only touched under the mutex.
     if (!std::exchange(fDrainQueued, true)) {
@@ -260,11 +261,18 @@ void VendorLogger::routeToSysLog(GnssHal::LogLevel level, const std::string& tex
   }
 }
 
+void VendorLogger::setWrittenHandler(std::function<void(size_t)> handler) {
+  std::lock_guard lock(fPendingMutex);
+  fWrittenHandler = std::move(handler);
+}
+
 void VendorLogger::drain() {
+  bool notify = false;
   {
     std::lock_guard lock(fPendingMutex);
     std::swap(fPending, fWorking);
     fDrainQueued = false;
+    notify = static_cast<bool>(fWrittenHandler);
   }
   // One clock reading serves the backlog check of the whole batch.
   const double now = continuousSeconds();
@@ -293,10 +301,16 @@ void VendorLogger::drain() {
   fWorking.entries.clear();
   fWorking.bytes.clear();
   fWorking.steps.clear();
-  if (fWorking.bytes.capacity() > kKeptBatchBytes && used < fWorking.bytes.capacity() / 4) {
+  // A batch of large records (a flood of large requests in the protocol
+  // log) gives its memory back at once, so the two batches' buffers hold no
+  // more than what waits in them.
+  if (fWorking.bytes.capacity() > kKeptBatchBytes &&
+      (used < fWorking.bytes.capacity() / 4 || fWorking.bytes.capacity() > 4 * kKeptBatchBytes)) {
     fWorking.bytes = {};
     fWorking.entries = {};
   }
+  const size_t queued = fQueuedBytes.fetch_sub(used, std::memory_order_relaxed) - used;
+  if (notify) fWrittenHandler(queued);
 }
 
 void VendorLogger::checkBacklog(double time, double now) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cstdint>
 #include <cstdio>
@@ -133,6 +134,13 @@ class VendorLogger {
   // Closes the file and prunes the directory; returns when done.
   void prepareForTermination();
 
+  // Bytes of the records logged and not yet written out: waiting for the
+  // queue, or in the batch it is writing. Safe to call from any thread.
+  size_t queuedBytes() const { return fQueuedBytes.load(std::memory_order_relaxed); }
+  // Called on the logger's queue, with queuedBytes(), each time a batch has
+  // been written. Set once, before the first record is logged.
+  void setWrittenHandler(std::function<void(size_t queuedBytes)> handler);
+
   const Config& config() const { return fConfig; }
   bool enabled() const { return fConfig.levelMask.any(); }
 
@@ -194,6 +202,11 @@ class VendorLogger {
   Batch fPending;             // guarded by fPendingMutex
   // Guarded by fPendingMutex: a drain() will run that takes what is pending.
   bool fDrainQueued = false;
+  // Record bytes in fPending and fWorking; raised under fPendingMutex,
+  // lowered by the queue once a batch is written.
+  std::atomic<size_t> fQueuedBytes{0};
+  // Set under fPendingMutex before any record; read by the queue.
+  std::function<void(size_t)> fWrittenHandler;
   // Runs the drain of a batch of records once they had time to gather; set
   // and cancelled only under fPendingMutex.
   std::optional<platform::dispatch::Timer> fGatherTimer;

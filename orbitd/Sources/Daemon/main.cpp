@@ -1,6 +1,7 @@
 // The orbitd process entry: decides once whether this device is served,
 // then builds the client manager and hands the main thread to the run loop.
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -47,6 +48,12 @@ constexpr platform::system::DaemonUsage kUsage{
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Buffers of a megabyte and more (requests and their copies, up to the IPC
+  // layer's 16 MiB frames) are mapped on their own and go back to the system
+  // when freed. Left to the allocator's moving threshold, they come from the
+  // heaps of the threads that made them, each of which keeps its own peak,
+  // and the daemon's memory is that sum, not the bound on what it holds.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
   const int status = platform::system::checkDaemonStart(argc, argv, kUsage, platform::ipc::Listener::runtimeDirectory());
   if (status >= 0) return status;
   orbitd::log::general();
