@@ -1,6 +1,12 @@
 // The command-line exercisers of the logs and the store, run as processes.
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -120,8 +126,9 @@ TEST(LogToolsTest, NvStoreToolRecallCreatesAndChangesNothing) {
   TempDirectory directory;
   const std::string file = (directory / "nv.bin").string();
   std::string output;
-  ASSERT_TRUE(run(tool("orbitd_nvstore_tool") + " " + quoted(file) + " recall 1", output));
-  EXPECT_EQ(output, "\n");
+  // No store there: said, not taken for an empty item.
+  EXPECT_FALSE(run(tool("orbitd_nvstore_tool") + " " + quoted(file) + " recall 1 2>/dev/null", output));
+  EXPECT_EQ(output, "");
   EXPECT_EQ(snapshot(directory.path()).size(), 1u);  // the directory alone
 
   ASSERT_TRUE(run(tool("orbitd_nvstore_tool") + " " + quoted(file) + " store 1 kept flush", output));
@@ -131,6 +138,73 @@ TEST(LogToolsTest, NvStoreToolRecallCreatesAndChangesNothing) {
   ASSERT_TRUE(run(tool("orbitd_nvstore_tool") + " " + quoted(file) + " recall 1 recall 2", output));
   EXPECT_EQ(output, "newer\n\n");
   EXPECT_EQ(snapshot(directory.path()), before);
+}
+
+// The store tool's exit status for `arguments`, with standard output in
+// `out` and standard error in `err`.
+int runNvStoreTool(const TempDirectory& directory, const std::string& arguments, std::string& out, std::string& err) {
+  const std::string errFile = (directory / "tool.err").string();
+  const std::string command = tool("orbitd_nvstore_tool") + " " + arguments + " 2>" + quoted(errFile);
+  out.clear();
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  std::ifstream in(errFile);
+  err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::filesystem::remove(errFile);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Each way the store tool cannot do what it was asked ends non-zero with
+// the reason, and touches nothing that is not a store file.
+TEST(LogToolsTest, NvStoreToolRefusesWhatIsNoStoreWithTheReason) {
+  TempDirectory directory;
+  namespace fs = std::filesystem;
+  const fs::path store = directory / "store.bin";
+  std::string out;
+  std::string err;
+  ASSERT_EQ(runNvStoreTool(directory, quoted(store.string()) + " store 1 kept", out, err), 0) << err;
+  const fs::path folder = directory / "somedir";
+  fs::create_directories(folder);
+  directory.write("somedir/mine.txt", "the user's");
+  const fs::path fifo = directory / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path link = directory / "link";
+  fs::create_symlink(store, link);
+  struct Case {
+    const char* what;
+    std::string arguments;
+    int status;
+    std::string reason;
+  };
+  const std::vector<Case> cases{
+      {"a store written over a directory", quoted(folder.string()) + " store 1 x", 1, "was not written"},
+      {"an empty FILE", "'' store 1 x", 64, "FILE is empty"},
+      {"an option", "--bogus store 1 x", 64, "unknown option --bogus"},
+      {"recall from a missing file", quoted((directory / "missing.bin").string()) + " recall 1", 1,
+       "No such file or directory"},
+      {"recall from a directory", quoted(folder.string()) + " recall 1", 1, "a directory"},
+      {"recall from a FIFO", quoted(fifo.string()) + " recall 1", 1, "a FIFO"},
+      {"recall through a link", quoted(link.string()) + " recall 1", 1, "a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = snapshot(directory.path());
+    EXPECT_EQ(runNvStoreTool(directory, c.arguments, out, err), c.status) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_EQ(out, "");
+    // Nothing moved, made or left behind: the user's folder keeps its name
+    // and content.
+    EXPECT_EQ(snapshot(directory.path()), before);
+  }
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+  EXPECT_TRUE(fs::exists(folder / "mine.txt"));
+  // A real store still answers, an empty item with an empty line.
+  EXPECT_EQ(runNvStoreTool(directory, quoted(store.string()) + " recall 1 recall 2", out, err), 0) << err;
+  EXPECT_EQ(out, "kept\n\n");
 }
 
 }  // namespace

@@ -12,10 +12,16 @@
 // A refused store prints "refused" and makes the exit status 1; so does a
 // write of FILE that fails (at load, flush, clear, clear-all or the final
 // flush), with the store's reason on standard error. Commands that only
-// recall read FILE (and its ".bak") and create nothing. --help prints the
-// usage, bad arguments give 64.
+// recall read FILE (and its ".bak") and create nothing; when neither is a
+// store file (missing, a directory, a FIFO, a link, unreadable) they print
+// nothing, say why and exit 1. --help prints the usage, bad arguments (an
+// empty FILE, an option) give 64 with the reason.
 
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,7 +43,19 @@ constexpr const char* kUsage =
     "usage: orbitd_nvstore_tool FILE [store ID TEXT | store-session ID TEXT | recall ID | clear ID | flush |\n"
     "                                 clear-all]...\n";
 
-int usage() { return platform::system::usageError(kUsage); }
+int usage(const std::string& why) { return platform::system::usageError(kUsage, "orbitd_nvstore_tool", why.c_str()); }
+
+// Why `path` is no file the store reads (it takes regular files only and
+// follows no link), or "" when it is a regular file.
+std::string notAStoreFile(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (S_ISLNK(info.st_mode)) return "a symbolic link, which the store does not follow";
+  if (S_ISDIR(info.st_mode)) return "a directory";
+  if (S_ISFIFO(info.st_mode)) return "a FIFO";
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  return "";
+}
 
 struct Command {
   std::string name;
@@ -108,9 +126,18 @@ class ReadOnlyCopy {
     if (::mkdtemp(scratch.data()) == nullptr) return;
     fDirectory = scratch;
     for (const std::string suffix : {"", ".bak"}) {
-      const platform::FileRead read =
-          platform::readFile(file + suffix, static_cast<size_t>(GnssHal::PlatformNvStore::kMaxFileBytes));
-      if (read.ok()) platform::writeFileAtomically(fDirectory / ("nv.bin" + suffix), read.bytes);
+      std::string why = notAStoreFile(file + suffix);
+      if (why.empty()) {
+        const platform::FileRead read =
+            platform::readFile(file + suffix, static_cast<size_t>(GnssHal::PlatformNvStore::kMaxFileBytes));
+        if (read.ok()) {
+          platform::writeFileAtomically(fDirectory / ("nv.bin" + suffix), read.bytes);
+          fCopied = true;
+        } else {
+          why = read.error;
+        }
+      }
+      if (fWhy.empty()) fWhy = why;
     }
   }
   ~ReadOnlyCopy() {
@@ -122,16 +149,27 @@ class ReadOnlyCopy {
 
   bool ok() const { return !fDirectory.empty(); }
   std::string file() const { return (fDirectory / "nv.bin").string(); }
+  // Whether FILE or its ".bak" was a store file that could be read, and
+  // why FILE was not, when it was not.
+  bool copied() const { return fCopied; }
+  const std::string& why() const { return fWhy; }
 
  private:
   std::filesystem::path fDirectory;
+  bool fCopied = false;
+  std::string fWhy;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (platform::system::helpRequested(argc, argv)) return platform::system::printUsage(kUsage);
-  if (argc < 2) return usage();
+  if (argc < 2) return usage("no FILE given");
+  const std::string file = argv[1];
+  if (file.empty()) return usage("FILE is empty");
+  // A name that starts with '-' is an option this tool does not have (a
+  // file of that name is given as "./-name").
+  if (file[0] == '-') return usage("unknown option " + file);
   // Every command is checked before the store is opened: opening writes the
   // file.
   std::vector<Command> commands;
@@ -144,8 +182,12 @@ int main(int argc, char** argv) {
     } else if ((command.name == "recall" || command.name == "clear") && i + 1 < argc &&
                parseId(argv[i + 1], command.id)) {
       ++i;
+    } else if (command.name == "store" || command.name == "store-session") {
+      return usage(command.name + " takes an item ID (a whole number) and TEXT");
+    } else if (command.name == "recall" || command.name == "clear") {
+      return usage(command.name + " takes an item ID (a whole number)");
     } else if (command.name != "flush" && command.name != "clear-all") {
-      return usage();
+      return usage("unknown command " + command.name);
     }
     commands.push_back(std::move(command));
   }
@@ -158,6 +200,10 @@ int main(int argc, char** argv) {
     copy.emplace(argv[1]);
     if (!copy->ok()) {
       std::fprintf(stderr, "orbitd_nvstore_tool: no scratch directory to read %s in\n", argv[1]);
+      return 1;
+    }
+    if (!copy->copied()) {
+      std::fprintf(stderr, "orbitd_nvstore_tool: no store to recall at %s: %s\n", argv[1], copy->why().c_str());
       return 1;
     }
   }

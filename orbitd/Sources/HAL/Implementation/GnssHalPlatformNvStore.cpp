@@ -413,6 +413,16 @@ bool PlatformNvStore::writeCacheToDisk(Cache& cache, bool rotate) {
   }
   if (std::fclose(file) != 0) general().error("NvStore,Failed to close file,%{public}d", errno);
 
+  // Only a regular file is rotated: anything else at the store's name (a
+  // directory, a link, a FIFO) is not the store's to move, and the rename
+  // below then replaces a link or fails on a directory.
+  struct stat primaryInfo {};
+  struct stat backupInfo {};
+  if (rotate && (::lstat(primary.c_str(), &primaryInfo) != 0 || !S_ISREG(primaryInfo.st_mode))) rotate = false;
+  if (rotate && ::lstat(backup.c_str(), &backupInfo) == 0 && S_ISDIR(backupInfo.st_mode)) {
+    general().error("NvStore,Failed to remove backup file,%{public}s", std::strerror(EISDIR));
+    rotate = false;
+  }
   if (rotate) {
     general().debug("NvStore,Before moving primary to backup");
     if (std::remove(backup.c_str()) != 0) {
@@ -433,6 +443,7 @@ bool PlatformNvStore::writeCacheToDisk(Cache& cache, bool rotate) {
   }
   if (std::rename(temporary.c_str(), primary.c_str()) != 0) {
     general().error("NvStore,Failed to move temp file to primary,%{public}s", std::strerror(errno));
+    std::remove(temporary.c_str());
     return false;
   }
   syncDirectoryOf(primary);
