@@ -40,32 +40,52 @@ int lastEpochLogged(const std::string& content) {
   return last;
 }
 
-// The PVTM indications among the protocol log's frames in `content`, read
-// by read_protocol_log.py; at most the one frame a kill cut short may be bad.
-int pvtmFramesIn(const std::string& content, const std::filesystem::path& scratch) {
+// Runs read_protocol_log.py, as the README does, on `files`: its standard
+// output, with its standard error in `errors`.
+std::string readProtocolLogs(const std::vector<std::filesystem::path>& files, const std::filesystem::path& scratch,
+                             std::string& errors) {
   const char* sourceDir = std::getenv("LUMARO_SOURCE_DIR");
   const std::string source = sourceDir != nullptr ? sourceDir : ORBITD_TEST_SOURCE_DIR;
   const std::string protos = source + "/orbitd/Sources/Protobuf";
   const auto generated = scratch / "python";
-  std::filesystem::create_directories(generated);
   std::string output;
-  EXPECT_TRUE(vendorlogtest::run("protoc -I '" + protos + "' --python_out='" + generated.string() + "' '" +
-                                     protos + "'/*.proto",
-                                 output));
-  const auto plain = scratch / "decoded.bin";
-  std::ofstream(plain, std::ios::binary) << content;
-  vendorlogtest::run("/usr/bin/python3 '" + source + "/orbitd/Tests/read_protocol_log.py' '" + generated.string() +
-                         "' '" + plain.string() + "' 2>/dev/null",
-                     output);
-  std::istringstream fields(output);
+  if (!std::filesystem::exists(generated / "VeskLogEntry_pb2.py")) {
+    std::filesystem::create_directories(generated);
+    EXPECT_TRUE(vendorlogtest::run("protoc -I '" + protos + "' --python_out='" + generated.string() + "' '" +
+                                       protos + "'/*.proto",
+                                   output));
+  }
+  std::string command = "/usr/bin/python3 '" + source + "/orbitd/Tests/read_protocol_log.py' '" + generated.string() + "'";
+  for (const auto& file : files) command += " '" + file.string() + "'";
+  const auto errorFile = scratch / "reader.err";
+  vendorlogtest::run(command + " 2>'" + errorFile.string() + "'", output);
+  std::ifstream in(errorFile);
+  errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return output;
+}
+
+// The PVTM indications in one line of the reader's output; at most the one
+// frame a kill cut short may be bad.
+int pvtmFramesInLine(const std::string& line) {
+  std::istringstream fields(line);
   std::string path;
   int good = 0;
-  int bad = 0;
+  int bad = -1;
   fields >> path >> good >> bad;
-  EXPECT_LE(bad, 1) << output;
+  EXPECT_GE(bad, 0) << line;
+  EXPECT_LE(bad, 1) << line;
   int pvtm = 0;
   for (std::string kind; fields >> kind;) pvtm += kind == "indication:PVTM" ? 1 : 0;
   return pvtm;
+}
+
+// The PVTM indications among the protocol log's frames in `content`, read
+// by read_protocol_log.py.
+int pvtmFramesIn(const std::string& content, const std::filesystem::path& scratch) {
+  const auto plain = scratch / "decoded.bin";
+  std::ofstream(plain, std::ios::binary) << content;
+  std::string errors;
+  return pvtmFramesInLine(readProtocolLogs({plain}, scratch, errors));
 }
 
 TEST(DaemonLogTest, SessionKilledAfterSecondsOfRecordsLeavesLogsReadableUpToTheLastFlush) {
@@ -116,6 +136,21 @@ TEST(DaemonLogTest, SessionKilledAfterSecondsOfRecordsLeavesLogsReadableUpToTheL
     EXPECT_GE(epochs, static_cast<int>(received) - lossAllowed) << "of " << received;
     const int pvtm = pvtmFramesIn(vendorlogtest::decodeUnfinished(protocolFiles[0]), daemon.root().path());
     EXPECT_GE(pvtm, static_cast<int>(received) - lossAllowed) << "of " << received;
+    if (std::string(c.suffix) == ".lz4") {
+      // The reader on the killed run's file itself, twice: it reads what
+      // decodes, says the file is truncated, and goes on to the next file.
+      std::string errors;
+      const std::string output =
+          readProtocolLogs({protocolFiles[0], protocolFiles[0]}, daemon.root().path(), errors);
+      const std::vector<std::string> lines = vendorlogtest::lines(output);
+      ASSERT_EQ(lines.size(), 2u) << output << errors;
+      for (const std::string& line : lines) {
+        EXPECT_EQ(line.rfind(protocolFiles[0].string() + " ", 0), 0u) << line;
+        EXPECT_GE(pvtmFramesInLine(line), static_cast<int>(received) - lossAllowed) << "of " << received;
+      }
+      EXPECT_NE(errors.find("truncated"), std::string::npos) << errors;
+      EXPECT_EQ(errors.find("Traceback"), std::string::npos) << errors;
+    }
   }
 }
 

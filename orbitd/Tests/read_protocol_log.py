@@ -8,8 +8,11 @@ Each file (".lz4" files are decoded with the lz4 tool) holds frames
 record (little-endian) with one 5D inserted after every 7E that precedes a
 7D or 5D. Prints one line per file: the file name, the number of good and of
 bad frames, then the records' kinds ("request:<type>", "response:<type>",
-"indication:<type>", "empty"), separated by blanks. Exits 1 if any frame is
-bad.
+"indication:<type>", "empty"), separated by blanks. A compressed file that a
+killed run left unfinished is read as far as it decodes, with a note on
+standard error that it is truncated; a file that cannot be read at all gets
+a note there, and the files after it are read all the same. Exits 1 if any
+frame is bad or any file could not be read whole.
 """
 import subprocess
 import sys
@@ -23,10 +26,25 @@ START = b"\x7e\x7d\x01"
 
 
 def content_of(path):
+    """The file's frames as bytes, and whether the file was read whole."""
     if path.endswith(".lz4"):
-        return subprocess.run(["lz4", "-dc", path], check=True, capture_output=True).stdout
-    with open(path, "rb") as f:
-        return f.read()
+        try:
+            done = subprocess.run(["lz4", "-dc", path], capture_output=True)
+        except OSError as error:
+            print("%s: cannot run the lz4 tool: %s" % (path, error), file=sys.stderr)
+            return b"", False
+        if done.returncode != 0:
+            # What decoded before the end of the stream is still good.
+            reason = done.stderr.decode(errors="replace").strip().splitlines()
+            print("%s: truncated (%s); reading what decodes" % (path, reason[-1] if reason else "lz4 failed"),
+                  file=sys.stderr)
+        return done.stdout, done.returncode == 0
+    try:
+        with open(path, "rb") as f:
+            return f.read(), True
+    except OSError as error:
+        print("%s: cannot read: %s" % (path, error.strerror), file=sys.stderr)
+        return b"", False
 
 
 def unstuff(body):
@@ -62,7 +80,7 @@ def kind(entry):
 
 
 def read(path):
-    data = content_of(path)
+    data, whole = content_of(path)
     good, bad, kinds = 0, 0, []
     if not data.startswith(START[:2]) and data:
         bad += 1
@@ -85,16 +103,16 @@ def read(path):
         except Exception as error:  # every damage counts as one bad frame
             print("bad frame in %s: %s" % (path, error), file=sys.stderr)
             bad += 1
-    return good, bad, kinds
+    return good, bad, kinds, whole
 
 
 def main():
-    total_bad = 0
+    failed = False
     for path in sys.argv[2:]:
-        good, bad, kinds = read(path)
-        total_bad += bad
+        good, bad, kinds, whole = read(path)
+        failed = failed or bad > 0 or not whole
         print(path, good, bad, " ".join(kinds))
-    return 1 if total_bad else 0
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
