@@ -140,13 +140,13 @@ TEST(LogToolsTest, NvStoreToolRecallCreatesAndChangesNothing) {
   EXPECT_EQ(snapshot(directory.path()), before);
 }
 
-// The store tool's exit status for `arguments`, with standard output in
-// `out` and standard error in `err`.
-int runNvStoreTool(const TempDirectory& directory, const std::string& arguments, std::string& out, std::string& err) {
+// The exit status of `command` (a shell command line), with standard
+// output in `out` and standard error in `err`; the error output goes through
+// a file beside `directory`'s content and is removed.
+int runCommand(const TempDirectory& directory, const std::string& command, std::string& out, std::string& err) {
   const std::string errFile = (directory / "tool.err").string();
-  const std::string command = tool("orbitd_nvstore_tool") + " " + arguments + " 2>" + quoted(errFile);
   out.clear();
-  FILE* pipe = ::popen(command.c_str(), "r");
+  FILE* pipe = ::popen(("(" + command + ") 2>" + quoted(errFile)).c_str(), "r");
   if (pipe == nullptr) return -1;
   char buffer[4096];
   size_t n;
@@ -156,6 +156,11 @@ int runNvStoreTool(const TempDirectory& directory, const std::string& arguments,
   err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   std::filesystem::remove(errFile);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The store tool's exit status for `arguments`.
+int runNvStoreTool(const TempDirectory& directory, const std::string& arguments, std::string& out, std::string& err) {
+  return runCommand(directory, tool("orbitd_nvstore_tool") + " " + arguments, out, err);
 }
 
 // Each way the store tool cannot do what it was asked ends non-zero with
@@ -205,6 +210,61 @@ TEST(LogToolsTest, NvStoreToolRefusesWhatIsNoStoreWithTheReason) {
   // A real store still answers, an empty item with an empty line.
   EXPECT_EQ(runNvStoreTool(directory, quoted(store.string()) + " recall 1 recall 2", out, err), 0) << err;
   EXPECT_EQ(out, "kept\n\n");
+}
+
+// The log tools take whole numbers in their stated ranges only, say what
+// was wrong, and end non-zero with the reason when their folder cannot be
+// listed, written or resolved, leaving no scratch folder behind.
+TEST(LogToolsTest, LogToolsRefuseWhatTheyCannotDoWithTheReason) {
+  TempDirectory directory;
+  namespace fs = std::filesystem;
+  const std::string vendor = tool("orbitd_vendorlog_tool");
+  const std::string proto = tool("orbitd_protolog_tool");
+  const fs::path scratch = directory / "tmp";
+  fs::create_directories(scratch);
+  const std::string file = directory.write("a-file", "x").string();
+  fs::create_directories(directory / "real");
+  fs::create_symlink(directory / "real", directory / "link");
+  const fs::path gone = directory / "gone";
+  struct Case {
+    const char* what;
+    std::string command;
+    int status;
+    std::string reason;
+  };
+  const std::string dir = " --dir " + quoted((directory / "logs").string());
+  const std::vector<Case> cases{
+      {"vendor: --lines of 10^20", vendor + dir + " --lines 100000000000000000000", 64, "--lines takes"},
+      {"vendor: --line-bytes of 10^20", vendor + dir + " --lines 1 --line-bytes 100000000000000000000", 64,
+       "--line-bytes takes"},
+      {"vendor: --max-files past int", vendor + dir + " --lines 1 --max-files 4294967297", 64, "--max-files takes"},
+      {"vendor: --lines not a number", vendor + dir + " --lines 1x", 64, "--lines takes"},
+      {"vendor: an unknown option", vendor + dir + " --lines 1 --bogus 1", 64, "unknown option --bogus"},
+      {"vendor: no --lines", vendor + dir, 64, "--lines is required"},
+      {"vendor: --dir a file", vendor + " --dir " + quoted(file) + " --lines 5", 1, "cannot list"},
+      {"vendor: --dir a link", vendor + " --dir " + quoted((directory / "link").string()) + " --lines 5", 1,
+       "nothing was written into"},
+      {"proto: --records of 10^20", proto + dir + " --records 100000000000000000000", 64, "--records takes"},
+      {"proto: --sessions past int", proto + dir + " --records 1 --sessions 4294967297", 64, "--sessions takes"},
+      {"proto: an unknown option", proto + dir + " --records 1 --bogus 1", 64, "unknown option --bogus"},
+      {"proto: a value missing", proto + dir + " --records", 64, "--records takes a value"},
+      {"proto: --dir a file", proto + " --dir " + quoted(file) + " --records 5", 1, "nothing was written into"},
+      {"proto: a working folder that is gone",
+       "mkdir " + quoted(gone.string()) + " && cd " + quoted(gone.string()) + " && rmdir " + quoted(gone.string()) +
+           " && " + proto + " --dir logs --records 5",
+       1, "cannot resolve logs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out;
+    std::string err;
+    EXPECT_EQ(runCommand(directory, "export TMPDIR=" + quoted(scratch.string()) + "; " + c.command, out, err), c.status)
+        << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_empty(scratch)) << "a scratch folder was left";
+    EXPECT_TRUE(fs::is_empty(directory / "real"));
+    EXPECT_FALSE(fs::exists(directory / "logs"));
+  }
 }
 
 }  // namespace

@@ -6,12 +6,17 @@
 // LUMARO_ROOT.
 //
 //   orbitd_protolog_tool --dir DIR --records N [--sessions S] [--compression lz4|none]
-// Exit status 0 (1 when DIR cannot be listed); --help prints the usage, bad arguments give 64.
+// Numbers are whole, in the ranges the usage states. Exit status 0 when
+// every record reached the files; 1, with the reason, when DIR could not be
+// written, listed or resolved; --help prints the usage, bad arguments give
+// 64 with the reason.
 
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,6 +25,7 @@
 #include "orbitd/Sources/Daemon/OrbitdPreferences.h"
 #include "orbitd/Sources/Daemon/ProtobufLogger.h"
 #include "orbitd/Sources/Protobuf/Generated/VeskLogEntry.pb.h"
+#include "orbitd/Tools/LogToolSupport.h"
 #include "platform/log/Log.h"
 #include "platform/prefs/Store.h"
 #include "platform/system/DeviceIdentity.h"
@@ -27,10 +33,12 @@
 
 namespace {
 
+constexpr const char* kTool = "orbitd_protolog_tool";
 constexpr const char* kUsage =
-    "usage: orbitd_protolog_tool --dir DIR --records N [--sessions S] [--compression lz4|none]\n";
+    "usage: orbitd_protolog_tool --dir DIR --records N [--sessions S] [--compression lz4|none]\n"
+    "  N from 0 to 1000000 records a session, S from 1 to 1000 sessions\n";
 
-int usage() { return platform::system::usageError(kUsage); }
+int usage(const std::string& why) { return platform::system::usageError(kUsage, kTool, why.c_str()); }
 
 Vesk::LogEntry::LogEntry stamped(double seconds) {
   Vesk::LogEntry::LogEntry record;
@@ -49,32 +57,58 @@ int main(int argc, char** argv) {
   std::string directory;
   long long records = -1, sessions = 1;
   bool lz4 = true;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string option = argv[i], value = argv[i + 1];
-    char* end = nullptr;
-    const long long number = std::strtoll(value.c_str(), &end, 10);
-    const bool numeric = end != value.c_str() && *end == '\0' && number >= 0;
-    if (option == "--dir") directory = value;
-    else if (option == "--records" && numeric) records = number;
-    else if (option == "--sessions" && numeric) sessions = number;
-    else if (option == "--compression" && (value == "lz4" || value == "none")) lz4 = value == "lz4";
-    else return usage();
+  for (int i = 1; i < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option != "--dir" && option != "--records" && option != "--sessions" && option != "--compression")
+      return usage("unknown option " + option);
+    if (i + 1 >= argc) return usage(option + " takes a value");
+    const std::string value = argv[i + 1];
+    if (option == "--dir") {
+      if (value.empty()) return usage("--dir takes a folder");
+      directory = value;
+    } else if (option == "--records") {
+      if (!platform::system::parseWholeNumber(value.c_str(), 0, 1'000'000, &records))
+        return usage("--records takes a whole number from 0 to 1000000");
+    } else if (option == "--sessions") {
+      if (!platform::system::parseWholeNumber(value.c_str(), 1, 1000, &sessions))
+        return usage("--sessions takes a whole number from 1 to 1000");
+    } else if (value == "lz4" || value == "none") {
+      lz4 = value == "lz4";
+    } else {
+      return usage("--compression takes lz4 or none");
+    }
   }
-  if (argc % 2 == 0 || directory.empty() || records < 0) return usage();
+  if (directory.empty()) return usage("--dir is required");
+  if (records < 0) return usage("--records is required");
   platform::log::setStderrEnabled(false);
 
+  // The logger resolves its directory preference like every fixed path,
+  // under LUMARO_ROOT, and leaves a relative one as it is: given relative
+  // to the working directory, DIR is the directory the user named.
+  std::error_code resolved;
+  const std::filesystem::path workingDirectory = std::filesystem::current_path(resolved);
+  const std::string relative =
+      resolved ? std::string() : std::filesystem::proximate(directory, workingDirectory, resolved).string();
+  if (resolved) {
+    std::fprintf(stderr, "%s: cannot resolve %s from the working directory: %s\n", kTool, directory.c_str(),
+                 resolved.message().c_str());
+    return 1;
+  }
+
   // Settings of the tool's own in a scratch directory.
-  std::string scratch = (std::filesystem::temp_directory_path() / "orbitd-protolog-XXXXXX").string();
-  if (::mkdtemp(scratch.data()) == nullptr) return 1;
+  std::error_code noTemporary;
+  std::string scratch = (std::filesystem::temp_directory_path(noTemporary) / "orbitd-protolog-XXXXXX").string();
+  if (noTemporary || ::mkdtemp(scratch.data()) == nullptr) {
+    std::fprintf(stderr, "%s: no scratch folder for the tool's settings (%s)\n", kTool, std::strerror(errno));
+    return 1;
+  }
+  platform::log::Capture capture;
   {
     platform::system::DeviceIdentity identity;
     identity.hardwareNumber = 33;
     OrbitdPlatformInfo platform(OrbitdPlatformInfo::Hardware(33), identity);
     platform::prefs::Store store("orbitd-protolog-tool", std::filesystem::path(scratch) / "prefs");
-    // The logger resolves its directory preference like every fixed path,
-    // under LUMARO_ROOT, and leaves a relative one as it is: given relative
-    // to the working directory, DIR is the directory the user named.
-    store.setValue("ProtobufLogDirectory", platform::Value(std::filesystem::proximate(directory).string()));
+    store.setValue("ProtobufLogDirectory", platform::Value(relative));
     store.setValue("VendorLogLz4", platform::Value(lz4));
     OrbitdPreferences preferences(OrbitdPreferences::kOrbitd, store, platform,
                                   std::filesystem::path(scratch) / "managed.plist", false);
@@ -112,14 +146,10 @@ int main(int argc, char** argv) {
   }
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
-       entry.increment(error)) {
-    std::printf("%s\n", entry->path().c_str());
-  }
-  if (error) {
-    std::fprintf(stderr, "orbitd_protolog_tool: %s: %s\n", directory.c_str(), error.message().c_str());
+  size_t listed = 0;
+  const bool listable = orbitd::tools::listDirectory(kTool, directory, &listed);
+  if (orbitd::tools::reportWriterFailures(kTool, directory, listed > 0, orbitd::tools::writerFailures(capture)) ||
+      !listable)
     return 1;
-  }
   return 0;
 }

@@ -5,25 +5,33 @@
 //                         [--rotation-bytes B] [--line-bytes L] [--max-files N]
 //                         [--max-directory-bytes B] [--prefix P]
 // Each line is "line,<i>," padded with letters to L bytes (default 80).
-// Exit status 0; --help prints the usage, bad arguments give 64.
+// Numbers are whole, in the ranges the usage states. Exit status 0 when
+// every line reached the files; 1, with the writer's reasons, when DIR
+// could not be written (or listed); --help prints the usage, bad arguments
+// give 64 with the reason.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "orbitd/Sources/Daemon/VendorLogger.h"
+#include "orbitd/Tools/LogToolSupport.h"
 #include "platform/log/Log.h"
 #include "platform/system/Usage.h"
 
 namespace {
 
+constexpr const char* kTool = "orbitd_vendorlog_tool";
 constexpr const char* kUsage =
     "usage: orbitd_vendorlog_tool --dir DIR --lines N [--compression lz4|zlib|lzma|quvex|none]\n"
-    "       [--rotation-bytes B] [--line-bytes L] [--max-files N] [--max-directory-bytes B] [--prefix P]\n";
+    "       [--rotation-bytes B] [--line-bytes L] [--max-files N] [--max-directory-bytes B] [--prefix P]\n"
+    "  N from 0 to 10000000 lines, L from 1 to 1048576 bytes, --max-files from 1 to 100000,\n"
+    "  B from 1 to 1099511627776 bytes\n";
 
-int usage() { return platform::system::usageError(kUsage); }
+int usage(const std::string& why) { return platform::system::usageError(kUsage, kTool, why.c_str()); }
 
 bool parseCompression(const std::string& text, std::optional<VendorLogCompressor::Algorithm>& out) {
   using A = VendorLogCompressor::Algorithm;
@@ -35,6 +43,20 @@ bool parseCompression(const std::string& text, std::optional<VendorLogCompressor
   else return false;
   return true;
 }
+
+// A whole-number option's range.
+struct Range {
+  const char* option;
+  long long low;
+  long long high;
+};
+constexpr Range kRanges[] = {
+    {"--lines", 0, 10'000'000},
+    {"--line-bytes", 1, 1 << 20},
+    {"--rotation-bytes", 1, 1ll << 40},
+    {"--max-files", 1, 100'000},
+    {"--max-directory-bytes", 1, 1ll << 40},
+};
 
 }  // namespace
 
@@ -55,26 +77,38 @@ int main(int argc, char** argv) {
 
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    if (i + 1 >= argc) return usage();
+    const Range* range = nullptr;
+    for (const Range& r : kRanges)
+      if (option == r.option) range = &r;
+    if (option != "--dir" && option != "--prefix" && option != "--compression" && range == nullptr)
+      return usage("unknown option " + option);
+    if (i + 1 >= argc) return usage(option + " takes a value");
     const std::string value = argv[++i];
-    char* end = nullptr;
-    const long long number = std::strtoll(value.c_str(), &end, 10);
-    const bool numeric = end != value.c_str() && *end == '\0' && number >= 0;
-    if (option == "--dir") config.directory = value;
-    else if (option == "--prefix") config.filePrefix = value;
-    else if (option == "--compression") {
-      if (!parseCompression(value, compression)) return usage();
-    } else if (!numeric) return usage();
-    else if (option == "--lines") lines = number;
-    else if (option == "--rotation-bytes") config.rotationSizeBytes = number;
-    else if (option == "--line-bytes") lineBytes = static_cast<size_t>(number);
-    else if (option == "--max-files") config.maxNumberOfFiles = static_cast<int32_t>(number);
-    else if (option == "--max-directory-bytes") config.maxDirectorySizeBytes = number;
-    else return usage();
+    if (option == "--dir") {
+      if (value.empty()) return usage("--dir takes a folder");
+      config.directory = value;
+    } else if (option == "--prefix") {
+      if (value.empty()) return usage("--prefix takes a file-name prefix");
+      config.filePrefix = value;
+    } else if (option == "--compression") {
+      if (!parseCompression(value, compression)) return usage("--compression takes lz4, zlib, lzma, quvex or none");
+    } else {
+      long long number = 0;
+      if (!platform::system::parseWholeNumber(value.c_str(), range->low, range->high, &number))
+        return usage(option + " takes a whole number from " + std::to_string(range->low) + " to " +
+                     std::to_string(range->high));
+      if (option == "--lines") lines = number;
+      else if (option == "--rotation-bytes") config.rotationSizeBytes = number;
+      else if (option == "--line-bytes") lineBytes = static_cast<size_t>(number);
+      else if (option == "--max-files") config.maxNumberOfFiles = static_cast<int32_t>(number);
+      else config.maxDirectorySizeBytes = number;
+    }
   }
-  if (config.directory.empty() || lines < 0 || config.filePrefix.empty()) return usage();
+  if (config.directory.empty()) return usage("--dir is required");
+  if (lines < 0) return usage("--lines is required");
 
   platform::log::setStderrEnabled(false);
+  platform::log::Capture capture;
   {
     VendorLogger::Services services;
     services.compression = compression;
@@ -86,8 +120,11 @@ int main(int argc, char** argv) {
     }
     logger.prepareForTermination();
   }
-  for (const auto& entry : std::filesystem::directory_iterator(config.directory)) {
-    std::printf("%s\n", entry.path().c_str());
-  }
+  size_t listed = 0;
+  const bool listable = orbitd::tools::listDirectory(kTool, config.directory, &listed);
+  if (orbitd::tools::reportWriterFailures(kTool, config.directory, listed > 0,
+                                          orbitd::tools::writerFailures(capture)) ||
+      !listable)
+    return 1;
   return 0;
 }
