@@ -160,17 +160,19 @@ class DaemonHarness {
   // Runs a client to its end; returns its exit status (-1 on time-out) and
   // leaves its output in `output`.
   int runClient(const std::vector<std::string>& args, std::vector<nlohmann::json>& output,
-                const std::filesystem::path& executable = {}) {
+                const std::filesystem::path& executable = {}, std::string* errors = nullptr) {
     const std::filesystem::path out = fRoot / ("client" + std::to_string(++fClientRuns) + ".out");
+    const std::filesystem::path err = out.string() + ".err";
     std::vector<std::string> argv{executable.empty() ? (binDir() / "orbitctl").string() : executable.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    const pid_t pid = spawn(argv, out);
+    const pid_t pid = spawn(argv, out, false, -1, errors ? err : std::filesystem::path());
     const std::optional<int> status = waitExit(pid, 60);
     if (!status) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
     }
     output = readLines(out);
+    if (errors) *errors = readFile(err);
     return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
   }
 
@@ -277,7 +279,7 @@ class DaemonHarness {
   }
 
   pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& out, bool holdStdin = false,
-              int activationSocket = -1) {
+              int activationSocket = -1, const std::filesystem::path& err = {}) {
     std::vector<std::string> env = environment();
     int stdinPipe[2] = {-1, -1};
     if (holdStdin && ::pipe(stdinPipe) != 0) return -1;
@@ -291,6 +293,13 @@ class DaemonHarness {
       if (fd >= 0) {
         ::dup2(fd, 1);
         ::close(fd);
+      }
+      if (!err.empty()) {
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (errFd >= 0) {
+          ::dup2(errFd, 2);
+          ::close(errFd);
+        }
       }
       if (holdStdin) {
         ::dup2(stdinPipe[0], 0);

@@ -133,8 +133,12 @@ TEST(DaemonTest, RefusedClientsLeaveTheCurrentClientAlone) {
   ASSERT_TRUE(DaemonHarness::waitFor([&] { return responses(DaemonHarness::readLines(firstOut)).size() >= 1; }));
 
   std::vector<json> lines;
-  EXPECT_EQ(daemon.runClient({"--timeout", "20", R"({"type":"PING"})"}, lines, denied), 3);
+  std::string errors;
+  EXPECT_EQ(daemon.runClient({"--timeout", "20", R"({"type":"PING"})"}, lines, denied, &errors), 3);
   EXPECT_TRUE(responses(lines).empty());
+  // The refused client is told so, and why a client may be refused.
+  EXPECT_NE(errors.find("the client was refused"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("identity registry"), std::string::npos) << errors;
   EXPECT_EQ(daemon.runClient({"--timeout", "20", R"({"type":"PING"})"}, lines, textual), 3);
   EXPECT_TRUE(responses(lines).empty());
   EXPECT_NE(daemon.logPosition("#orbitdClientManager,TaskCredsCopyValueForEntitlement check failed"),
@@ -173,6 +177,26 @@ TEST(DaemonTest, NewerClientReplacesTheFirst) {
   EXPECT_TRUE(daemon.daemonRunning());
   daemon.releaseClients();
   EXPECT_EQ(exitCode(daemon.waitDaemonExit()), 255);
+}
+
+// A second client replaces the first; its BUILD_DEVICE, which the built
+// daemon does not answer, is no success for orbitctl, whatever indications
+// arrive meanwhile.
+TEST(DaemonTest, ClientWaitsForAResponseToEveryRequest) {
+  DaemonHarness daemon(1);
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  std::filesystem::path firstOut;
+  daemon.startClient({"--hold", R"({"type":"BUILD_DEVICE"})"}, firstOut);
+  ASSERT_TRUE(DaemonHarness::waitFor([&] { return responses(DaemonHarness::readLines(firstOut)).size() == 1; }));
+  std::vector<json> lines;
+  std::string errors;
+  const int status = daemon.runClient({"--timeout", "30", R"({"type":"BUILD_DEVICE"})"}, lines, {}, &errors);
+  EXPECT_NE(daemon.logPosition("#orbitdClientManager,fRemoteConnection already exists"), std::string::npos);
+  EXPECT_TRUE(responses(lines).empty());
+  EXPECT_NE(status, 0) << errors;
+  EXPECT_NE(errors.find("1 of 1 requests got no response"), std::string::npos) << errors;
+  daemon.releaseClients();
 }
 
 TEST(DaemonTest, EveryRequestGetsOneResponseThroughTheTables) {

@@ -8,8 +8,9 @@
 // Usage: orbitctl [options] [REQUEST_JSON ...]
 //   --no-greeting         do not send the "connection_ns" greeting
 //   --count N             wait until N messages (responses and indications)
-//                         arrived (default: one per request, plus STATUS for
-//                         the greeting)
+//                         arrived (default: a response to every request, and
+//                         one message per request plus STATUS for the
+//                         greeting)
 //   --wait-indication T   wait until an indication of type T (e.g. STATUS)
 //   --timeout S           give up after S seconds (10); exit status 2
 //   --time-ns N           the "timeNs" of the requests (default: now)
@@ -24,7 +25,10 @@
 //                         instead of JSON, a progress line while it waits,
 //                         and a one-line summary at the end
 // With --await-* steps and neither --count nor --wait-indication, orbitctl
-// ends once every request sent got its response.
+// ends once every request sent got its response. Without --count, a request
+// left unanswered when the connection ends or the time passes is said on
+// standard error (and the exit status is 3 or 2); a client the daemon
+// refuses (closes before answering) is told why a client may be refused.
 // When the connection fails, the event line carries the layer's reason
 // ({"event": "connection invalid", "detail": "..."}) and standard error says
 // which socket was tried and, when there is none, what to do.
@@ -60,6 +64,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/ipc/Connection.h"
 #include "platform/ipc/ServiceFailure.h"
+#include "platform/root/Root.h"
 #include "platform/system/Usage.h"
 
 namespace {
@@ -275,7 +280,11 @@ int main(int argc, char** argv) {
       return usage(("unknown option " + arg).c_str());
     } else {
       proto::orbitd::Request request;
-      if (!google::protobuf::util::JsonStringToMessage(arg, &request).ok()) return usage("bad request JSON");
+      const auto parsed = google::protobuf::util::JsonStringToMessage(arg, &request);
+      if (!parsed.ok()) {
+        const std::string why = "bad request JSON " + arg + ": " + std::string(parsed.message());
+        return usage(why.c_str());
+      }
       std::string bytes;
       request.SerializeToString(&bytes);
       Step step;
@@ -285,9 +294,12 @@ int main(int argc, char** argv) {
       ++requests;
     }
   }
-  // With waits in the sequence, indications keep arriving: count responses.
-  const bool countResponses = options.awaits && options.count < 0 && options.waitIndication.empty();
-  if (options.count < 0 && options.waitIndication.empty()) options.count = requests + (options.greeting ? 1 : 0);
+  // Without --count or --wait-indication, every request waits for its
+  // response (an indication, an EXCEPTION above all, stands in for none);
+  // without --await-* steps also for as many messages as requests, and the
+  // greeting's STATUS.
+  const bool countResponses = options.count < 0 && options.waitIndication.empty();
+  if (countResponses && !options.awaits) options.count = requests + (options.greeting ? 1 : 0);
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -328,11 +340,19 @@ int main(int argc, char** argv) {
         std::lock_guard<std::mutex> lock(mutex);
         answered = tally.received > 0;
       }
-      // Before any answer the connection could not be made; later it is the
-      // daemon that ended (the event line says so).
+      // Before any answer the connection could not be made, or the daemon
+      // closed it at once: it refuses a client that the identity registry
+      // does not entitle. Later it is the daemon that ended (the event line
+      // says so).
       if (event.isError(platform::ipc::ConnectionError::Invalid) && !answered) {
         std::fprintf(stderr, "orbitctl: %s\n",
                      platform::ipc::describeServiceFailure(kServiceName, event.errorDetail).c_str());
+      } else if (event.isError(platform::ipc::ConnectionError::Interrupted) && !answered) {
+        std::fprintf(stderr,
+                     "orbitctl: %s closed the connection before answering: the client was refused. orbitd "
+                     "serves only a client that the identity registry (%s) entitles with \"%s\" (its uid, "
+                     "and its program where the entry names one)\n",
+                     kServiceName, platform::rootPath("/etc/lumaro/identities").c_str(), kServiceName);
       }
     } else if (event.isMessage()) {
       if (const platform::Bytes* data = event.message.data("orbitdResponse")) {
@@ -387,13 +407,15 @@ int main(int argc, char** argv) {
   // Waits until `done` holds, the connection ends or the time-out passes;
   // in readable mode shows a progress line after a quiet second. Holds lock.
   auto waitUntil = [&](std::unique_lock<std::mutex>& lock, const std::function<bool()>& done) {
+    // The progress line counts this wait's seconds.
+    const auto waitBegan = std::chrono::steady_clock::now();
     while (!done() && !tally.ended) {
       const auto now = std::chrono::steady_clock::now();
       if (now >= deadline) return false;
       if (options.readable && now - tally.lastArrival >= std::chrono::seconds(1)) {
         char text[120];
         std::snprintf(text, sizeof text, "  ... waiting (%.1f s, %d fixes so far)",
-                      std::chrono::duration<double>(now - began).count(), tally.fixes);
+                      std::chrono::duration<double>(now - waitBegan).count(), tally.fixes);
         if (terminal) {
           std::fprintf(stdout, "\r\033[K%s", text);
           std::fflush(stdout);
@@ -448,10 +470,15 @@ int main(int argc, char** argv) {
     if (status < 0) {
       const auto satisfied = [&] {
         if (!options.waitIndication.empty()) return tally.indicationSeen;
-        if (countResponses) return tally.responses >= static_cast<int>(number);
+        if (countResponses) return tally.responses >= static_cast<int>(number) && tally.received >= options.count;
         return tally.received >= options.count;
       };
       status = waitUntil(lock, satisfied) ? 0 : (tally.ended ? 3 : 2);
+      if (status != 0 && countResponses && tally.responses < static_cast<int>(number)) {
+        std::fprintf(stderr, "orbitctl: %d of %llu requests got no response (%s)\n",
+                     static_cast<int>(number) - tally.responses, static_cast<unsigned long long>(number),
+                     tally.ended ? "the connection ended" : "time-out");
+      }
     }
     if (options.readable) {
       std::string summary = "summary: fixes received " + std::to_string(tally.fixes) + ", first fix ";
