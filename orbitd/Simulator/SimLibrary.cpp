@@ -1,11 +1,13 @@
 // The three C entry points of the simulated engine library. Nothing else is
 // exported (see exports.map) and no exception leaves them.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -40,6 +42,154 @@ std::string resultProblem(const nlohmann::json& value, const std::string& where)
   return {};
 }
 
+// What each key of a scenario holds. The tables name every key the engine
+// reads: any other key (a misspelt one above all) or a value of another
+// kind fails the build as a wrong result does, rather than leaving the
+// default in force unseen.
+enum class Kind {
+  kBool,
+  kNumber,       // any finite number
+  kPositive,     // a number above 0
+  kWhole,        // an integer
+  kCount,        // an integer from 0
+  kString,
+  kStringOrNull,
+  kStrings,      // an array of strings
+  kResult,       // checked by resultProblem
+  kSection,      // an object of the keys in `fields`
+  kOperations,   // an object of operation names, each an operation's section
+};
+struct Field {
+  const char* key;
+  Kind kind;
+  const std::vector<Field>* fields = nullptr;
+};
+
+const std::vector<Field> kOperation{{"result", Kind::kResult},         {"delayMs", Kind::kCount},
+                                    {"calls", Kind::kCount},           {"completedResult", Kind::kResult},
+                                    {"completedDelayMs", Kind::kCount}, {"completedCalls", Kind::kCount}};
+const std::vector<Field> kFactory{{"result", Kind::kResult},     {"delayMs", Kind::kCount},
+                                  {"calls", Kind::kCount},       {"gate", Kind::kString},
+                                  {"returnNull", Kind::kBool},   {"leave", Kind::kStrings}};
+const std::vector<Field> kEpochs{{"rateHz", Kind::kPositive},
+                                 {"count", Kind::kCount},
+                                 {"burst", Kind::kCount},
+                                 {"latitude", Kind::kNumber},
+                                 {"longitude", Kind::kNumber},
+                                 {"altitude", Kind::kNumber},
+                                 {"speedMps", Kind::kNumber},
+                                 {"courseDeg", Kind::kNumber},
+                                 {"constellations", Kind::kStrings},
+                                 {"satellitesPerConstellation", Kind::kCount},
+                                 {"fixes", Kind::kBool},
+                                 {"horizontalAccuracyM", Kind::kNumber},
+                                 {"logLines", Kind::kCount},
+                                 {"afterStopMs", Kind::kCount}};
+const std::vector<Field> kReceiverClock{
+    {"mode", Kind::kString}, {"jumpAtEpoch", Kind::kCount}, {"jumpNs", Kind::kWhole}};
+const std::vector<Field> kNmea{{"enabled", Kind::kBool}};
+const std::vector<Field> kPower{{"everyEpochs", Kind::kCount}, {"avgPwrMw", Kind::kNumber}};
+const std::vector<Field> kDecodedFile{{"integrity", Kind::kBool},
+                                      {"dataStartGpsSeconds", Kind::kCount},
+                                      {"dataEndGpsSeconds", Kind::kCount},
+                                      {"fileGenerationGpsSeconds", Kind::kCount}};
+const std::vector<Field> kTimeTransfer{{"result", Kind::kResult},
+                                       {"quality", Kind::kWhole},
+                                       {"uncertaintyNs", Kind::kNumber},
+                                       {"constellationsUsed", Kind::kCount},
+                                       {"delayMs", Kind::kCount}};
+const std::vector<Field> kBasebandReset{
+    {"code", Kind::kWhole}, {"reason", Kind::kString}, {"delayMs", Kind::kCount}};
+const std::vector<Field> kExtensions{{"ltlRequest", Kind::kWhole},
+                                     {"basebandReset", Kind::kSection, &kBasebandReset},
+                                     {"recoveryStatistics", Kind::kBool},
+                                     {"cntin", Kind::kBool}};
+const std::vector<Field> kControlPlane{{"assistanceNeeded", Kind::kBool},
+                                       {"ftAssistanceNetworkType", Kind::kWhole},
+                                       {"measurementReport", Kind::kBool},
+                                       {"measurementReportWithEstimate", Kind::kBool},
+                                       {"positionReports", Kind::kCount},
+                                       {"summary", Kind::kBool}};
+const std::vector<Field> kSupl{{"server", Kind::kString},          {"port", Kind::kCount},
+                               {"request", Kind::kString},         {"locationIdNeeded", Kind::kBool},
+                               {"wlanNeeded", Kind::kBool},        {"wlanResponseTimeSeconds", Kind::kCount},
+                               {"readTimeoutMs", Kind::kCount}};
+const std::vector<Field> kEmergency{{"cplane", Kind::kSection, &kControlPlane},
+                                    {"supl", Kind::kSection, &kSupl}};
+const std::vector<Field> kDecodeSuplInit{
+    {"returns", Kind::kWhole}, {"posMethod", Kind::kWhole}, {"horizontalAccuracy", Kind::kCount}};
+const std::vector<Field> kScenarioFields{{"trace", Kind::kString},
+                                         {"libraryVersion", Kind::kWhole},
+                                         {"deviceVersion", Kind::kWhole},
+                                         {"versionString", Kind::kStringOrNull},
+                                         {"factory", Kind::kSection, &kFactory},
+                                         {"operations", Kind::kOperations, &kOperation},
+                                         {"epochs", Kind::kSection, &kEpochs},
+                                         {"receiverClock", Kind::kSection, &kReceiverClock},
+                                         {"nmea", Kind::kSection, &kNmea},
+                                         {"power", Kind::kSection, &kPower},
+                                         {"assistanceFile", Kind::kSection, &kDecodedFile},
+                                         {"rtiFile", Kind::kSection, &kDecodedFile},
+                                         {"timeTransfer", Kind::kSection, &kTimeTransfer},
+                                         {"extensions", Kind::kSection, &kExtensions},
+                                         {"emergency", Kind::kSection, &kEmergency},
+                                         {"decodeSuplInit", Kind::kSection, &kDecodeSuplInit}};
+
+// What a value of `kind` must be, for the problem line; "" when `value` is one.
+std::string kindProblem(const nlohmann::json& value, Kind kind) {
+  switch (kind) {
+    case Kind::kBool: return value.is_boolean() ? "" : "true or false";
+    case Kind::kNumber: return value.is_number() ? "" : "a number";
+    case Kind::kPositive: return value.is_number() && value.get<double>() > 0 ? "" : "a number above 0";
+    case Kind::kWhole: return value.is_number_integer() ? "" : "a whole number";
+    case Kind::kCount:
+      return value.is_number_unsigned() || (value.is_number_integer() && value.get<long long>() >= 0)
+                 ? ""
+                 : "a whole number from 0";
+    case Kind::kString: return value.is_string() ? "" : "a string";
+    case Kind::kStringOrNull: return value.is_string() || value.is_null() ? "" : "a string or null";
+    case Kind::kStrings:
+      if (!value.is_array()) return "an array of strings";
+      for (const auto& item : value)
+        if (!item.is_string()) return "an array of strings";
+      return "";
+    case Kind::kResult: return "";
+    case Kind::kSection:
+    case Kind::kOperations: return value.is_object() ? "" : "an object";
+  }
+  return "";
+}
+
+std::string keyNames(const std::vector<Field>& fields) {
+  std::string names;
+  for (const Field& field : fields) names += (names.empty() ? "" : ", ") + std::string(field.key);
+  return names;
+}
+
+// The first key below `value` (an object of `fields`) that the engine does
+// not read or whose value is of another kind.
+std::string schemaProblem(const nlohmann::json& value, const std::vector<Field>& fields, const std::string& where) {
+  for (const auto& [key, entry] : value.items()) {
+    const std::string path = where.empty() ? key : where + "." + key;
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return key == f.key; });
+    if (field == fields.end()) return "key " + path + ": unknown key (one of " + keyNames(fields) + ")";
+    if (const std::string want = kindProblem(entry, field->kind); !want.empty())
+      return "key " + path + ": " + entry.dump() + " is not " + want;
+    std::string problem;
+    if (field->kind == Kind::kSection) {
+      problem = schemaProblem(entry, *field->fields, path);
+    } else if (field->kind == Kind::kOperations) {
+      for (const auto& [name, operation] : entry.items()) {
+        if (!operation.is_object()) return "key " + path + "." + name + ": " + operation.dump() + " is not an object";
+        problem = schemaProblem(operation, *field->fields, path + "." + name);
+        if (!problem.empty()) break;
+      }
+    }
+    if (!problem.empty()) return problem;
+  }
+  return {};
+}
+
 Scenario loadScenario() {
   Scenario scenario;
   const char* path = std::getenv("GNSSSIM_SCENARIO");
@@ -57,6 +207,8 @@ Scenario loadScenario() {
     scenario.problem = name + "is not a JSON object";
   } else if (std::string problem = resultProblem(json, ""); !problem.empty()) {
     scenario.problem = name + problem;
+  } else if (std::string wrong = schemaProblem(json, kScenarioFields, ""); !wrong.empty()) {
+    scenario.problem = name + wrong;
   } else {
     scenario.json = std::move(json);
   }

@@ -216,6 +216,14 @@ TEST(EngineBuildTest, ScenarioThatCannotBeRunFailsTheBuildNamingFileAndKey) {
        "key operations.start.result: unknown result 12"},
       {"unknown completion result", R"({"operations": {"stop": {"completedResult": "kDone"}}})",
        "key operations.stop.completedResult: unknown result \"kDone\""},
+      {"rate that is a word", R"({"epochs": {"rateHz": "fast"}})", "key epochs.rateHz: \"fast\" is not a number above 0"},
+      {"negative rate", R"({"epochs": {"rateHz": -5}})", "key epochs.rateHz: -5 is not a number above 0"},
+      {"delay that is a word", R"({"operations": {"start": {"delayMs": "x"}}})",
+       "key operations.start.delayMs: \"x\" is not a whole number from 0"},
+      {"misspelt section", R"({"factroy": {"result": "kSuccess"}})", "key factroy: unknown key (one of trace,"},
+      {"key in the wrong place", R"({"epoch": {"rateHz": 2}})", "key epoch: unknown key"},
+      {"misspelt key in a section", R"({"epochs": {"rateHZ": 2}})", "key epochs.rateHZ: unknown key (one of rateHz,"},
+      {"section that is no object", R"({"power": 3})", "key power: 3 is not an object"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
