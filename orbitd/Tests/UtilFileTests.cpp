@@ -56,6 +56,16 @@ TEST(ReadFileIntoVector, FailureLeavesTheOutput) {
   EXPECT_EQ(out, (std::vector<uint8_t>{9, 9}));
 }
 
+TEST(ReadFileIntoVector, FileOverTheLimitIsNotRead) {
+  TempDirectory dir;
+  const auto file = dir.write("copy", std::string(1001, 'e'));
+  std::vector<uint8_t> out = {9};
+  EXPECT_FALSE(readFileIntoVector(file.c_str(), out, 1000));
+  EXPECT_EQ(out, (std::vector<uint8_t>{9}));
+  ASSERT_TRUE(readFileIntoVector(file.c_str(), out, 1001));
+  EXPECT_EQ(out.size(), 1001u);
+}
+
 TEST(WriteVectorToClassDFile, ReplacesTheTargetThroughTheTemporary) {
   TempDirectory dir;
   const auto target = dir.write("lto2.dat", "old content");

@@ -77,8 +77,8 @@ platform::FileRead readRegularFile(const std::string& path, size_t maxBytes) {
   return read;
 }
 
-bool readFileIntoVector(const char* path, std::vector<uint8_t>& out) {
-  const platform::FileRead read = readRegularFile(path == nullptr ? "" : path, std::numeric_limits<size_t>::max());
+bool readFileIntoVector(const char* path, std::vector<uint8_t>& out, size_t maxBytes) {
+  const platform::FileRead read = readRegularFile(path == nullptr ? "" : path, maxBytes);
   if (!read.ok()) {
     if (read.error.rfind("open:", 0) == 0 || path == nullptr) {
       log::general().notice("readFileIntoVector,failed to open %{public}s", path == nullptr ? "(null)" : path);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,9 @@ platform::FileRead readRegularFile(const std::string& path, size_t maxBytes);
 
 // Reads the whole file at `path` into `out` (as readRegularFile) and returns
 // true. Returns false, leaving `out` as it was, when the file cannot be
-// opened or a read fails part way.
-bool readFileIntoVector(const char* path, std::vector<uint8_t>& out);
+// opened, is larger than `maxBytes` or a read fails part way.
+bool readFileIntoVector(const char* path, std::vector<uint8_t>& out,
+                        size_t maxBytes = std::numeric_limits<size_t>::max());
 
 // Creates `path` afresh for reading and writing with exactly `mode` (the
 // umask does not apply): a file of that name is removed first and a link

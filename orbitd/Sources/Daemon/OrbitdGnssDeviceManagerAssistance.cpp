@@ -76,8 +76,12 @@ void OrbitdGnssDeviceManager::onLtlInfoWithoutSession() { fEngine->setSpinUpTime
 
 bool OrbitdGnssDeviceManager::keepExtendedEphemerisCopy(const std::vector<uint8_t>& content) {
   const std::string path = platform::rootPath(kExtendedEphemerisCopyPath).string();
+  // The copy kept is compared, not trusted: one larger than any copy worth
+  // keeping is not read (a planted file must not cost that much memory), it
+  // is written over.
+  constexpr size_t kMaxExtendedEphemerisCopyBytes = 16'000'000;
   std::vector<uint8_t> existing;
-  const bool readable = orbitd::util::readFileIntoVector(path.c_str(), existing);
+  const bool readable = orbitd::util::readFileIntoVector(path.c_str(), existing, kMaxExtendedEphemerisCopyBytes);
   const uint32_t existingSha = readable ? orbitd::util::truncatedSha256(existing.data(), existing.size()) : 0;
   const uint32_t incomingSha = orbitd::util::truncatedSha256(content.data(), content.size());
   const bool writeRequired = !readable || existingSha != incomingSha;
