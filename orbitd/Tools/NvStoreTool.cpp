@@ -192,6 +192,8 @@ int main(int argc, char** argv) {
     commands.push_back(std::move(command));
   }
 
+  // Nothing asked: nothing read or written.
+  if (commands.empty()) return 0;
   platform::log::setStderrEnabled(false);
   bool readOnly = true;
   for (const Command& command : commands) readOnly = readOnly && command.name == "recall";
