@@ -1088,10 +1088,15 @@ void SimDevice::runCplaneSequence(uint32_t sessionId) {
     report.session_info = session;
     report.location_info.fix_type = 1;
     report.loc_estimate.shape_type = 9;
+    // An injected position may be anything: the report's fields hold
+    // latitudes and longitudes in range only.
+    const auto inRange = [](double value, double limit) {
+      return std::isfinite(value) ? std::clamp(value, -limit, limit) : 0.0;
+    };
     report.loc_estimate.shape.point_altitude_uncertain_ellipsoid.point.latitude =
-        static_cast<int32_t>(fLatitude / 90.0 * 8388608.0);
+        static_cast<int32_t>(inRange(fLatitude, 90.0) / 90.0 * 8388608.0);
     report.loc_estimate.shape.point_altitude_uncertain_ellipsoid.point.longitude =
-        static_cast<int32_t>(fLongitude / 360.0 * 16777216.0);
+        static_cast<int32_t>(inRange(fLongitude, 180.0) / 360.0 * 16777216.0);
     gnss::Result r = fCplanePosition(report);
     fTrace->record("callback", "cplanePosition", {{"sessionId", sessionId}, {"returned", resultName(r)}});
   }
