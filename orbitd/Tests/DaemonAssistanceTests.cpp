@@ -352,8 +352,14 @@ TEST(DaemonEmergencyTest, ControlPlanePositionSessionWithReportsAndAnAgedRespons
     uint32_t expected = c.engineGets;
     if (c.responseTime == 20 && age <= 10) expected = 20 - static_cast<uint32_t>(std::lround(age));
     EXPECT_EQ(calls[0].value("responseTime", 0u), expected);
-    EXPECT_EQ(daemon.logPosition("#cp,startEmergencyPosition timeout adjustment,out of range,-2") != std::string::npos,
-              c.responseTime == 2);
+    // A response time shorter than the age is out of range by what the
+    // daemon measured, which a slow start makes more than the stamped age.
+    const std::string outOfRange = "#cp,startEmergencyPosition timeout adjustment,out of range,";
+    if (c.responseTime == 2) {
+      EXPECT_NE(daemon.logPosition(outOfRange + std::to_string(2 - std::lround(age))), std::string::npos);
+    } else {
+      EXPECT_EQ(daemon.logPosition(outOfRange), std::string::npos);
+    }
     EXPECT_EQ(indicationsIn(lines, "EMERG_ASSISTANCE_NEEDED_REPORT").size(), 1u);
     EXPECT_EQ(indicationsIn(lines, "EMERG_POSITION_REPORT").size(), 1u);
     ASSERT_EQ(indicationsIn(lines, "EMERG_SUMMARY_REPORT").size(), 1u);

@@ -619,8 +619,7 @@ TEST_F(RoundTripTest, TrainingBeyondTheWorkLimitIsRefusedAtOnce) {
 TEST_F(RoundTripTest, ConcurrentLargeGBDTRequestsAreAnsweredWithinTheServiceBound) {
   // A client of its own, entitled like the host, sends 16 requests at once,
   // each with one record of 3.9 M floats (15.6 MB).
-  fs::path bin = std::getenv("LUMARO_BIN_DIR") ? std::getenv("LUMARO_BIN_DIR") : ".";
-  fs::copy_file(bin / "tallyrunner_concurrent_client", fRoot / "usr/libexec/concurrent-client");
+  fs::copy_file(QUORUMPLUG_CONCURRENT_CLIENT, fRoot / "usr/libexec/concurrent-client");
   writeFile(fRoot / "etc/lumaro/identities/clients.json",
             json(platform::Dictionary{
                 {"identities", platform::Array{platform::Dictionary{
