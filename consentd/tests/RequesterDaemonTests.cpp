@@ -69,6 +69,12 @@ class RequesterDaemonTest : public ::testing::Test {
     std::filesystem::remove(fLog);
     launchDaemon(fRoot.path(), fLog, sliceMs, &fPid, preload);
   }
+  // Whether the daemon has ended on its own (it is then reaped).
+  bool reaped() {
+    if (fPid <= 0 || ::waitpid(fPid, nullptr, WNOHANG) != fPid) return fPid <= 0;
+    fPid = -1;
+    return true;
+  }
   // Ends the daemon with `signal` and gives its wait status.
   int kill(int signal) {
     if (fPid <= 0) return -1;
@@ -460,12 +466,7 @@ TEST_F(RequesterDaemonTest, ARunningExtensionHoldsOffTheIdleExit) {
   prepareApproval("#!/bin/sh\nsleep 3\ncat > \"$1\"\n", output);
   launch("500");
   pushToStoreTopic({{"0", kStoreDSID}, {"8", "req-ext"}, {"9", 1}});
-  ASSERT_TRUE(waitUntil([&] {
-    int status = 0;
-    if (::waitpid(fPid, &status, WNOHANG) != fPid) return false;
-    fPid = -1;
-    return true;
-  })) << logText();
+  ASSERT_TRUE(waitUntil([&] { return reaped(); })) << logText();
   const std::string log = logText();
   size_t completed = log.find("Extension completed");
   size_t exited = log.find("Stopping for idle-exit");
@@ -482,12 +483,7 @@ TEST_F(RequesterDaemonTest, APushBeingRoutedHoldsOffTheIdleExit) {
                  standin::Reply{200, R"({"requestInfo": {"velmId": 555, "declinedString": "No.", "approverFirstName": "Mum"}})"});
   launch("100");
   pushToStoreTopic({{"0", kStoreDSID}, {"8", "req-slow"}, {"9", 0}});
-  ASSERT_TRUE(waitUntil([&] {
-    int status = 0;
-    if (::waitpid(fPid, &status, WNOHANG) != fPid) return false;
-    fPid = -1;
-    return true;
-  })) << logText();
+  ASSERT_TRUE(waitUntil([&] { return reaped(); })) << logText();
   const std::string log = logText();
   const size_t handled = log.find("Handled requester remote notification");
   ASSERT_NE(handled, std::string::npos) << log;
