@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -168,8 +169,9 @@ TEST(DaemonSafetyTest, ADaemonSlowToReplaceAnOldLockFileLeavesTheServiceToTheOne
   // The slow daemon has looked at the old lock and is about to change it
   // when the quick one starts, replaces it and serves.
   const pid_t slow = daemon.startOtherDaemon(
-      slowLog, {"LD_PRELOAD=" + (DaemonHarness::libDir() / "liborbitd_test_slow_lock.so").string(),
-                "LUMARO_TEST_SLOW_LOCK_MS=1500", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"});
+      slowLog, {"LD_PRELOAD=" + (DaemonHarness::libDir() / "liborbitd_test_slow_rename.so").string(),
+                "LUMARO_TEST_SLOW_NAME=.lock", "LUMARO_TEST_SLOW_MS=1500",
+                "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"});
   ASSERT_TRUE(DaemonHarness::waitFor([&] { return readFile(slowLog).find("replacing") != std::string::npos; }))
       << readFile(slowLog);
   daemon.startOtherDaemon(quickLog);
@@ -365,4 +367,39 @@ TEST(DaemonSafetyTest, FloodLoggedByTheProtocolLogOnZlibKeepsTheDaemonsMemoryWit
   // queue, and its copies count in the backlog.
   floodWithLargeRequests({{"EnableProtobufBinaryLog", true}, {"VendorLogLz4", false}, {"VendorLogZlib", true}},
                          Request::INJECT_RTI_FILE);
+}
+
+TEST(DaemonSafetyTest, AnExitStillUnderWayAfterItsAnswerIsAnsweredOnce) {
+  // Archiving the protocol log, an exit's last step, takes 2 s: the exit the
+  // device queue answered is still under way when the receive queue's EXIT
+  // backstop has waited its second.
+  DaemonHarness daemon(1, json{{"EnableProtobufBinaryLog", true}});
+  daemon.addEnvironment("LD_PRELOAD=" + (DaemonHarness::libDir() / "liborbitd_test_slow_rename.so").string());
+  daemon.addEnvironment("LUMARO_TEST_SLOW_NAME=proto");
+  daemon.addEnvironment("LUMARO_TEST_SLOW_MS=2000");
+  daemon.addEnvironment("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0");
+  daemon.startDaemon();
+  ASSERT_TRUE(daemon.waitForSocket());
+  ::setenv("LUMARO_ROOT", daemon.root().path().c_str(), 1);
+  std::mutex mutex;
+  std::vector<int> exitAnswers;
+  {
+    OrbitdTestClient client(false, [&](const proto::orbitd::Response& response) {
+      std::lock_guard lock(mutex);
+      if (response.request_type() == Request::EXIT) exitAnswers.push_back(response.result_code());
+    });
+    Request exit = OrbitdTestClient::request(Request::EXIT);
+    exit.mutable_exit_message()->set_reason("client asked");
+    client.send(exit);
+    EXPECT_EQ(exitCodeOf(daemon.waitDaemonExit()), 255);
+    EXPECT_TRUE(client.waitUntil([](const auto& t) { return t.ended; }));
+  }
+  ::unsetenv("LUMARO_ROOT");
+  EXPECT_NE(daemon.logPosition("#gdm,Exiting,reason,client asked"), std::string::npos);
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(exitAnswers.size(), 1u);
+  // The device queue's answer, unless a machine too slow for it to answer
+  // within the second had the backstop answer instead.
+  const bool backstopAnswered = daemon.logPosition("gdm did not handle EXIT") != std::string::npos;
+  EXPECT_EQ(exitAnswers[0], backstopAnswered ? proto::gnss::kAborted : proto::gnss::kSuccess);
 }

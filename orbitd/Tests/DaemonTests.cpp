@@ -294,7 +294,7 @@ TEST(DaemonTest, ExitRequestAnswersAndEnds) {
     EXPECT_TRUE(client.waitUntil([](const auto& t) { return t.ended; }));
     const auto tally = client.tally();
     EXPECT_EQ(tally.totalResponses, 2);
-    EXPECT_EQ(tally.responses.count(Request::EXIT), 1u);
+    EXPECT_EQ(tally.responses.at(Request::EXIT), 1);
   }
   ::unsetenv("LUMARO_ROOT");
   {

@@ -296,13 +296,16 @@ void OrbitdClientManager::handleRequestMessage(const std::shared_ptr<Connection>
 
   if (type == Request::EXIT) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Answered by the device queue: its exit, which follows the answer, is
+    // under way and ends the process.
+    if (fExitAnswered.exchange(true)) return;
     orbitd::log::general().error(
         "#orbitdClientManager,gdm did not handle EXIT request,%{public}s,handling from ClientManager",
         parsed.exit_message().reason().c_str());
     Response response;
     response.set_request_type(Request::EXIT);
     response.set_result_code(proto::gnss::kAborted);
-    handleResponse(response);
+    sendResponse(response);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     orbitd::log::general().error("#orbitdClientManager,Exiting from ClientManager");
     exitNow();
@@ -360,6 +363,17 @@ Vesk::LogEntry::LogEntry OrbitdClientManager::stampLogEntry() const {
 }
 
 void OrbitdClientManager::handleResponse(Response& response) {
+  // An EXIT has one answer: the device queue's, unless the backstop gave
+  // its own first.
+  if (response.request_type() == Request::EXIT && fExitAnswered.exchange(true)) {
+    orbitd::log::general().notice("#orbitdClientManager,EXIT already answered,dropping response,%{public}d",
+                                  static_cast<int>(response.result_code()));
+    return;
+  }
+  sendResponse(response);
+}
+
+void OrbitdClientManager::sendResponse(Response& response) {
   std::lock_guard<std::mutex> lock(fSendMutex);
   const Request::Type type = response.request_type();
   const bool textLog =
@@ -464,6 +478,11 @@ void OrbitdClientManager::sendToClient(platform::ipc::Message message) {
 }
 
 void OrbitdClientManager::drainBeforeExit() {
+  // The backstop's exit and the device queue's can meet: the first one
+  // drains and ends the process, the other waits for that end.
+  if (fExitStarted.exchange(true)) {
+    for (;;) ::pause();
+  }
   std::shared_ptr<Connection> connection;
   {
     std::lock_guard<std::mutex> lock(fSendMutex);

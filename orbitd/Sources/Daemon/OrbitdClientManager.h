@@ -68,7 +68,8 @@ class OrbitdClientManager {
   // Lets the messages already queued for the client leave (bounded by
   // kExitDrainBudgetNs) and closes the protocol log's file (archived name,
   // directory pruned); called right before every immediate exit. Any
-  // thread.
+  // thread; a second caller never returns (the first one's exit ends the
+  // process).
   void drainBeforeExit();
 
  private:
@@ -95,6 +96,8 @@ class OrbitdClientManager {
   // messages queue behind it, and a burst of indications is not held up by
   // the socket's copy and the client's wake-ups on the device queue.
   void sendToClient(platform::ipc::Message message);
+  // handleResponse without the EXIT answer's claim.
+  void sendResponse(proto::orbitd::Response& response);
 
   std::unique_ptr<OrbitdGnssDeviceManager> fGnssDeviceManager;
   std::shared_ptr<platform::ipc::Listener> fListenerConnection;
@@ -121,4 +124,9 @@ class OrbitdClientManager {
   // Written on the receive queue, read by the senders.
   std::atomic<uint64_t> fLastRequestTimeNs{0};
   bool fProtobufTextLog = false;
+  // An EXIT is answered once, by the device queue or by the receive queue's
+  // backstop when the device queue has not answered within a second; the
+  // first to set this answers and ends the process.
+  std::atomic<bool> fExitAnswered{false};
+  std::atomic<bool> fExitStarted{false};  // see drainBeforeExit
 };
