@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/prefs/Store.h"
@@ -11,7 +13,9 @@
 #include "services/hitchtrace/Platform/HitchtraceCapture.h"
 #include "services/hitchtrace/Platform/KernelTrace.h"
 #include "services/hitchtrace/Platform/Queues.h"
+#include "services/hitchtrace/Platform/TraceFile.h"
 #include "services/hitchtrace/Platform/TraceFormat.h"
+#include "services/hitchtrace/Sources/StagedFile.h"
 #include "services/hitchtrace/Sources/Subcommands.h"
 #include "services/hitchtrace/Sources/Usage.h"
 
@@ -110,16 +114,26 @@ int symbolicate_subcommand(int argc, char** argv) {
     return 1;
   }
 
-  kerntrace::File* file = kerntrace::kerntrace_file_open(path.c_str(), kerntrace::kOpenAppend);
+  // The symbols are appended to a copy of the file, renamed over it once
+  // whole: a failure or a kill on the way leaves the file as it was. A
+  // linked path stands for the file it leads to.
+  std::string whyNot = std::strerror(ENOENT);
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  if (!real) whyNot = std::strerror(errno);
+  std::shared_ptr<StagedFile> copy = real ? StagedFile::create(real.get(), true, 0, whyNot) : nullptr;
+  int err = 0;
+  std::shared_ptr<kerntrace::File> file =
+      copy ? kerntrace::File::openDescriptor(copy->fd(), kerntrace::File::Mode::kAppend, err) : nullptr;
   if (!file) {
-    std::fprintf(stderr, "%sCould not open the hitchtrace file to append symbol chunks\n",
-                 kErrorTag);
+    std::fprintf(stderr, "%sCould not open the hitchtrace file to append symbol chunks (%s)\n", kErrorTag,
+                 copy ? std::strerror(err) : whyNot.c_str());
     return 255;
   }
-  hitchtrace_symbolicate_file_async(file, debugbundle, 0, queues::main(), [file, path](int result) {
-    kerntrace::kerntrace_file_close(file);
-    if (result == kSymbolicateDone || result == kSymbolicateNothingKnown ||
-        result == kSymbolicateAlreadyDone) {
+  hitchtrace_symbolicate_file_async(file.get(), debugbundle, 0, queues::main(), [file, copy, path](int result) {
+    const bool ok = result == kSymbolicateDone ? copy->commit() == 0
+                                               : result == kSymbolicateNothingKnown || result == kSymbolicateAlreadyDone;
+    copy->discard();
+    if (ok) {
       std::printf("Symbolicated hitchtrace file '%s'.\n", path.c_str());
       queues::finish(0);
     }

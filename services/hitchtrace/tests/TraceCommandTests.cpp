@@ -446,52 +446,62 @@ TEST_F(TraceCommands, AFailedAugmentLeavesTheFileAsItWas) {
   EXPECT_EQ(stat.err.find("damaged"), std::string::npos) << stat.err;
 }
 
-// A kill in the middle of an augment, made certain by a shim that stops the
-// tool halfway through writing its first chunk, leaves the file as it was:
-// the same bytes, read by "stat" as a whole trace, nothing left beside it.
-TEST_F(TraceCommands, AKillDuringAnAugmentLeavesTheFileAsItWas) {
+// A kill in the middle of an augment or a symbolicate, made certain by a
+// shim that stops the tool halfway through writing its first chunk, leaves
+// the file as it was: the same bytes, read by "stat" as a whole trace,
+// nothing left beside it.
+TEST_F(TraceCommands, AKillDuringAnAppendLeavesTheFileAsItWas) {
   REQUIRE_ROOT();
-  const fs::path good = savedFile("good.hitchtrace");
-  const std::string before = readFile(good);
   writeFile(at("/var/db/tessel/a.plist"), "{}");
-  const fs::path marker = root() / ".stalled";
-  std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-  const std::string savedSanitizer = sanitizer;
-  sanitizer += std::string(sanitizer.empty() ? "" : ":") + "verify_asan_link_order=0";
-  setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
-  setenv("LD_PRELOAD", HITCHTRACE_STALL_SHIM, 1);
-  setenv("HITCHTRACE_TEST_STALL_MARKER", marker.c_str(), 1);
-  ToolResult killed;
-  std::thread tool([&] { killed = run({"augment", "-s", "-a", "good.hitchtrace"}); });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::vector<std::vector<std::string>> commands = {{"augment", "-s", "-a", "good.hitchtrace"},
+                                                          {"symbolicate", "good.hitchtrace"}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0]);
+    fs::remove(root() / "good.hitchtrace");
+    const fs::path good = savedFile("good.hitchtrace");
+    const std::string before = readFile(good);
+    const fs::path marker = root() / ".stalled";
+    std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    const std::string savedSanitizer = sanitizer;
+    sanitizer += std::string(sanitizer.empty() ? "" : ":") + "verify_asan_link_order=0";
+    setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
+    setenv("LD_PRELOAD", HITCHTRACE_STALL_SHIM, 1);
+    setenv("HITCHTRACE_TEST_STALL_MARKER", marker.c_str(), 1);
+    ToolResult killed;
+    std::thread tool([&] { killed = run(command); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const bool stalled = fs::exists(marker);
+    if (stalled) kill(std::stoi(readFile(marker)), SIGKILL);
+    tool.join();
+    fs::remove(marker);
+    unsetenv("HITCHTRACE_TEST_STALL_MARKER");
+    unsetenv("LD_PRELOAD");
+    if (savedSanitizer.empty()) {
+      unsetenv("ASAN_OPTIONS");
+    } else {
+      setenv("ASAN_OPTIONS", savedSanitizer.c_str(), 1);
+    }
+    ASSERT_TRUE(stalled) << "the tool never began to append: " << killed.err;
+    EXPECT_EQ(killed.status, 128 + SIGKILL);
+    EXPECT_EQ(readFile(good), before);
+    ToolResult stat = run({"stat", "good.hitchtrace"});
+    EXPECT_EQ(stat.status, 0) << stat.err;
+    EXPECT_EQ(stat.err.find("stopped"), std::string::npos) << stat.err;
+    for (const auto& entry : fs::directory_iterator(root())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "good.hitchtrace" || name.find("good.hitchtrace") == std::string::npos) << name;
+    }
+    // Run again to the end, the chunks are stored.
+    ToolResult done = run(command);
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_TRUE(chunkJson(good, format::kTagSymbols));
+    if (command[0] == "augment") {
+      EXPECT_EQ((*chunkJson(good, format::kTagTesselPlists))["a.plist"], "{}");
+    }
   }
-  const bool stalled = fs::exists(marker);
-  if (stalled) kill(std::stoi(readFile(marker)), SIGKILL);
-  tool.join();
-  unsetenv("HITCHTRACE_TEST_STALL_MARKER");
-  unsetenv("LD_PRELOAD");
-  if (savedSanitizer.empty()) {
-    unsetenv("ASAN_OPTIONS");
-  } else {
-    setenv("ASAN_OPTIONS", savedSanitizer.c_str(), 1);
-  }
-  ASSERT_TRUE(stalled) << "the tool never began to append: " << killed.err;
-  EXPECT_EQ(killed.status, 128 + SIGKILL);
-  EXPECT_EQ(readFile(good), before);
-  ToolResult stat = run({"stat", "good.hitchtrace"});
-  EXPECT_EQ(stat.status, 0) << stat.err;
-  EXPECT_EQ(stat.err.find("stopped"), std::string::npos) << stat.err;
-  for (const auto& entry : fs::directory_iterator(root())) {
-    const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "good.hitchtrace" || name.find("good.hitchtrace") == std::string::npos) << name;
-  }
-  // Run again to the end, the augment is stored.
-  ToolResult done = run({"augment", "-s", "-a", "good.hitchtrace"});
-  EXPECT_EQ(done.status, 0) << done.err;
-  EXPECT_TRUE(chunkJson(good, format::kTagSymbols));
-  EXPECT_EQ((*chunkJson(good, format::kTagTesselPlists))["a.plist"], "{}");
 }
 
 TEST_F(TraceCommands, AugmentStatusNeverWrapsToSuccess) {
