@@ -249,6 +249,10 @@ TEST(LogToolsTest, LogToolsRefuseWhatTheyCannotDoWithTheReason) {
       {"proto: an unknown option", proto + dir + " --records 1 --bogus 1", 64, "unknown option --bogus"},
       {"proto: a value missing", proto + dir + " --records", 64, "--records takes a value"},
       {"proto: --dir a file", proto + " --dir " + quoted(file) + " --records 5", 1, "nothing was written into"},
+      {"proto: --dir a link", proto + " --dir " + quoted((directory / "link").string()) + " --records 5", 1,
+       "nothing was written into"},
+      {"proto: --dir a link, relative", "cd " + quoted(directory.path().string()) + " && " + proto +
+       " --dir link --records 5", 1, "nothing was written into"},
       {"proto: a working folder that is gone",
        "mkdir " + quoted(gone.string()) + " && cd " + quoted(gone.string()) + " && rmdir " + quoted(gone.string()) +
            " && " + proto + " --dir logs --records 5",

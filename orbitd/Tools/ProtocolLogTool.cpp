@@ -84,11 +84,13 @@ int main(int argc, char** argv) {
 
   // The logger resolves its directory preference like every fixed path,
   // under LUMARO_ROOT, and leaves a relative one as it is: given relative
-  // to the working directory, DIR is the directory the user named.
+  // to the working directory, DIR is the directory the user named. The
+  // path is made relative by its names alone, so a link DIR stays a link,
+  // which the logger refuses, and is not replaced by where it leads.
   std::error_code resolved;
   const std::filesystem::path workingDirectory = std::filesystem::current_path(resolved);
   const std::string relative =
-      resolved ? std::string() : std::filesystem::proximate(directory, workingDirectory, resolved).string();
+      resolved ? std::string() : (workingDirectory / directory).lexically_proximate(workingDirectory).string();
   if (resolved) {
     std::fprintf(stderr, "%s: cannot resolve %s from the working directory: %s\n", kTool, directory.c_str(),
                  resolved.message().c_str());
