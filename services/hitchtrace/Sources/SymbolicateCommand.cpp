@@ -130,8 +130,9 @@ int symbolicate_subcommand(int argc, char** argv) {
     return 255;
   }
   hitchtrace_symbolicate_file_async(file.get(), debugbundle, 0, queues::main(), [file, copy, path](int result) {
-    const bool ok = result == kSymbolicateDone ? copy->commit() == 0
-                                               : result == kSymbolicateNothingKnown || result == kSymbolicateAlreadyDone;
+    // Only new symbols change the file; with none to add it stays as it is.
+    const bool unchanged = result == kSymbolicateNothingKnown || result == kSymbolicateAlreadyDone;
+    const bool ok = result == kSymbolicateDone ? copy->commit() == 0 : unchanged;
     copy->discard();
     if (ok) {
       std::printf("Symbolicated hitchtrace file '%s'.\n", path.c_str());
