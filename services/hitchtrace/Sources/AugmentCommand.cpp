@@ -38,12 +38,9 @@ void augmentNext(std::shared_ptr<AugmentChain> chain) {
   while (chain->next < chain->paths.size()) {
     const std::string& path = chain->paths[chain->next++];
     // The chunks are appended to a copy of the file, renamed over it once
-    // whole: a failure or a kill on the way leaves the file as it was. A
-    // linked path stands for the file it leads to.
-    std::string whyNot = std::strerror(ENOENT);
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    if (!real) whyNot = std::strerror(errno);
-    std::shared_ptr<StagedFile> copy = real ? StagedFile::create(real.get(), true, 0, whyNot) : nullptr;
+    // whole: a failure or a kill on the way leaves the file as it was.
+    std::string whyNot;
+    std::shared_ptr<StagedFile> copy = StagedFile::copyOf(path, whyNot);
     if (!copy) {
       std::fprintf(stderr, "%sUnable to open %s for augmenting - failed due to %s\n", kErrorTag,
                    path.c_str(), whyNot.c_str());

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -47,6 +48,15 @@ int copyAll(int from, int to) {
 }
 
 }  // namespace
+
+std::unique_ptr<StagedFile> StagedFile::copyOf(const std::string& path, std::string& reason) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  if (!real) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  return create(real.get(), true, 0, reason);
+}
 
 StagedFile::StagedFile(int directoryFd, std::string name, int fd, std::string temporaryName)
     : fDirectoryFd(directoryFd), fName(std::move(name)), fFd(fd), fTemporaryName(std::move(temporaryName)) {}

@@ -26,6 +26,9 @@ class StagedFile {
   // null and sets `reason` to the error text.
   static std::unique_ptr<StagedFile> create(const std::string& path, bool copyCurrent, mode_t mode,
                                             std::string& reason);
+  // A copy of the file at `path` to append to (create with copyCurrent); a
+  // linked path stands for the file it leads to.
+  static std::unique_ptr<StagedFile> copyOf(const std::string& path, std::string& reason);
   ~StagedFile();  // a stage not committed is dropped
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;

@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -115,12 +114,9 @@ int symbolicate_subcommand(int argc, char** argv) {
   }
 
   // The symbols are appended to a copy of the file, renamed over it once
-  // whole: a failure or a kill on the way leaves the file as it was. A
-  // linked path stands for the file it leads to.
-  std::string whyNot = std::strerror(ENOENT);
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  if (!real) whyNot = std::strerror(errno);
-  std::shared_ptr<StagedFile> copy = real ? StagedFile::create(real.get(), true, 0, whyNot) : nullptr;
+  // whole: a failure or a kill on the way leaves the file as it was.
+  std::string whyNot;
+  std::shared_ptr<StagedFile> copy = StagedFile::copyOf(path, whyNot);
   int err = 0;
   std::shared_ptr<kerntrace::File> file =
       copy ? kerntrace::File::openDescriptor(copy->fd(), kerntrace::File::Mode::kAppend, err) : nullptr;
