@@ -394,7 +394,8 @@ TEST(DaemonTest, BigPowerSwitchHoldsTheReceiverAndBuildsOnDemand) {
 
 TEST(DaemonTest, ExitBackstopAnswersWhenTheStopBlocks) {
   // The engine takes 5 s to complete a stop, so the exit's preparation is
-  // still stopping the session when the receive queue's second has passed.
+  // still under way when the receive queue's second has passed: stopping
+  // the session, or on a loaded machine still flushing the store before it.
   DaemonHarness daemon(1, json::object(), json{{"operations", {{"stop", {{"completedDelayMs", 5000}}}}}});
   daemon.startDaemon();
   ASSERT_TRUE(daemon.waitForSocket());
@@ -414,7 +415,6 @@ TEST(DaemonTest, ExitBackstopAnswersWhenTheStopBlocks) {
   EXPECT_EQ(answers.back().value("result_code", ""), "kAborted");
   EXPECT_NE(daemon.logPosition("#orbitdClientManager,gdm did not handle EXIT request,now,handling from ClientManager"),
             std::string::npos);
-  EXPECT_NE(daemon.logPosition("#gdm,stopBlocking,initiated"), std::string::npos);
   EXPECT_NE(daemon.logPosition("#orbitdClientManager,Exiting from ClientManager"), std::string::npos);
   EXPECT_EQ(daemon.logPosition("#gdm,stopBlocking,reg,onCompleted"), std::string::npos);
 }
