@@ -182,8 +182,11 @@ TEST(DaemonSessionTest, BasebandResetRequestIsIgnoredInAnEmergencySessionAndEnds
   daemon.startDaemon();
   ASSERT_TRUE(daemon.waitForSocket());
   std::filesystem::path out;
+  // The engine asks for the reset as each session begins, before its first
+  // epoch: the emergency session is stopped only once a fix shows that it
+  // began (and asked) while it ran.
   daemon.startClient({"--no-greeting", "--hold", "--gap-ms", "300", R"({"type":"BUILD_DEVICE"})",
-                      R"({"type":"START_EMERGENCY_PREEMPTIVE_SESSION"})",
+                      R"({"type":"START_EMERGENCY_PREEMPTIVE_SESSION"})", "--await-fixes", "1",
                       R"({"type":"STOP_EMERGENCY_PREEMPTIVE_SESSION"})", R"({"type":"START"})"},
                      out);
   EXPECT_EQ(exitCodeOf(daemon.waitDaemonExit()), 255);
