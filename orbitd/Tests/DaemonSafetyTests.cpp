@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <cstdlib>
 #include <iostream>
@@ -18,7 +19,9 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -183,6 +186,46 @@ TEST(DaemonSafetyTest, ADaemonSlowToReplaceAnOldLockFileLeavesTheServiceToTheOne
   EXPECT_EQ(exitCodeOf(status), 255);
   EXPECT_NE(readFile(slowLog).find("already served"), std::string::npos) << readFile(slowLog);
   EXPECT_EQ(readFile(quickLog).find(kRefusedLine), std::string::npos);
+}
+
+TEST(DaemonSafetyTest, DaemonsReplacingAnOldLockFileTogetherLeaveTheLockOfTheOneThatServes) {
+  DaemonHarness daemon(1);
+  plantOldLock(daemon);
+  // Two daemons slow to change the lock's entry (each change 2 s late), the
+  // second started a second after the first, have both looked at the old
+  // lock when a quick one replaces it and serves. The slow ones' swaps then
+  // interleave: each takes out the other's new file or the quick one's lock,
+  // and must put back what is not its own.
+  const std::vector<std::string> slowly = {
+      "LD_PRELOAD=" + (DaemonHarness::libDir() / "liborbitd_test_slow_rename.so").string(),
+      "LUMARO_TEST_SLOW_NAME=.lock", "LUMARO_TEST_SLOW_MS=2000",
+      "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
+  const std::filesystem::path root = daemon.root().path();
+  std::vector<pid_t> slow;
+  for (const char* name : {"slow-1.log", "slow-2.log"}) {
+    if (!slow.empty()) std::this_thread::sleep_for(std::chrono::seconds(1));
+    slow.push_back(daemon.startOtherDaemon(root / name, slowly));
+    ASSERT_TRUE(DaemonHarness::waitFor([&] { return readFile(root / name).find("replacing") != std::string::npos; }))
+        << readFile(root / name);
+  }
+  daemon.startOtherDaemon(root / "quick.log");
+  bool decided = false;
+  ASSERT_TRUE(servesOrIsRefused(root / "quick.log", decided)) << readFile(root / "quick.log");
+  for (size_t i = 0; i < slow.size(); ++i) {
+    const std::filesystem::path log = root / ("slow-" + std::to_string(i + 1) + ".log");
+    EXPECT_EQ(exitCodeOf(daemon.waitOtherDaemon(slow[i])), 255) << readFile(log);
+    EXPECT_NE(readFile(log).find("already served"), std::string::npos) << readFile(log);
+  }
+  // The quick one's lock is the one at the name: a daemon started now is
+  // refused, and nothing is left beside the lock.
+  const std::optional<int> late = daemon.waitOtherDaemon(daemon.startOtherDaemon(root / "late.log"));
+  EXPECT_EQ(exitCodeOf(late), 255);
+  EXPECT_NE(readFile(root / "late.log").find("already served"), std::string::npos) << readFile(root / "late.log");
+  for (const auto& entry : std::filesystem::directory_iterator(daemon.socketPath().parent_path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.find(".lock.") == std::string::npos) << name;
+  }
+  daemon.killOtherDaemons();
 }
 
 TEST(DaemonSafetyTest, ADaemonStartedBesideASocketActivatedOneLeavesTheServiceToIt) {

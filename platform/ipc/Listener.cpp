@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/ipc/ConnectionState.h"
 #include "platform/root/Root.h"
@@ -195,11 +197,14 @@ UniqueFd lockedTemporary(const std::string& lockPath, std::string& temporary, st
 // made under a temporary name and locked first, then swapped with whatever
 // is at the name in one step (RENAME_EXCHANGE). What came out is removed
 // only if it is the entry examined; anything else (another listener's lock)
-// is swapped back at once. So the file at the name is always one that a
+// is swapped back until the listener has its own new file again. So the file at the name is always one that a
 // live listener holds, or the stale entry, and a lock is only ever taken on
 // the file at the name. An invalid descriptor, with the reason in `error`,
 // when the lock is held (the service is served) or cannot be made.
 UniqueFd takeServiceLock(const std::string& lockPath, std::string& error) {
+  // About five seconds: a listener descheduled on a loaded machine while it
+  // holds another's file gets that long to swap it back.
+  constexpr int kMaxRestoringSwaps = 5000;
   // Each round either takes the lock, fails, or finds the name changed
   // under it; a few rounds are enough unless the entry keeps coming back.
   for (int round = 0; round < 8; ++round) {
@@ -260,9 +265,20 @@ UniqueFd takeServiceLock(const std::string& lockPath, std::string& error) {
       return fresh;
     }
     // Not what was examined: another listener's lock had taken the name.
-    // It goes back, and the next round finds it.
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, lockPath.c_str(), RENAME_EXCHANGE) != 0 ||
-        ::lstat(temporary.c_str(), &out) != 0 || !sameFile(out, freshInfo)) {
+    // It goes back, and the next round finds it. Listeners replacing the
+    // entry together hand one another's files around: each swaps with the
+    // name until its own new file is back under its temporary name (one that
+    // holds another listener's file for a while waits for it to act), so every
+    // file that came out goes back, and the one left at the name is the lock
+    // of the listener that took the entry examined.
+    bool restored = false;
+    for (int swap = 0; swap < kMaxRestoringSwaps && !restored; ++swap) {
+      if (swap > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      restored = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, lockPath.c_str(), RENAME_EXCHANGE) == 0 &&
+                 ::lstat(temporary.c_str(), &out) == 0 && sameFile(out, freshInfo);
+    }
+    if (!restored) {
+      // Another listener's file may be under the temporary name: it stays.
       error = "cannot take the lock " + lockPath + ": it keeps being replaced";
       return {};
     }
