@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -197,9 +197,9 @@ UniqueFd lockedTemporary(const std::string& lockPath, std::string& temporary, st
 // made under a temporary name and locked first, then swapped with whatever
 // is at the name in one step (RENAME_EXCHANGE). What came out is removed
 // only if it is the entry examined; anything else (another listener's lock)
-// is swapped back until the listener has its own new file again. So the file at the name is always one that a
-// live listener holds, or the stale entry, and a lock is only ever taken on
-// the file at the name. An invalid descriptor, with the reason in `error`,
+// is swapped back until the listener has its own new file again. So the
+// file at the name is always one that a live listener holds, or the stale
+// entry, and a lock is only ever taken on the file at the name. An invalid descriptor, with the reason in `error`,
 // when the lock is held (the service is served) or cannot be made.
 UniqueFd takeServiceLock(const std::string& lockPath, std::string& error) {
   // About five seconds: a listener descheduled on a loaded machine while it
